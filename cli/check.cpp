@@ -1,0 +1,31 @@
+// velmoran-cli check SCENE: one line per inconsistency; exit 0 only when there is none.
+
+#include <ostream>
+
+#include "cli/command.h"
+#include "platform/env.h"
+#include "scene/scene.h"
+#include "scene/scene_check.h"
+
+namespace velmoran::cli {
+
+void AddCheckCommand(CLI::App& app, Action& action) {
+    auto* command =
+        app.add_subcommand("check", "Report sizes that disagree and whether a save is exact");
+    auto scene_path = std::make_shared<std::string>();
+    command->add_option("SCENE", *scene_path, "Scene file")->required();
+    command->callback([&action, scene_path] {
+        action = [scene_path](Context& context) {
+            return Guard(context, *scene_path, [&] {
+                Scene scene(context.env);
+                scene.Open(*scene_path);
+                std::string bytes = ReadWholeFile(*context.env, *scene_path);
+                auto problems = CheckScene(scene.document(), bytes);
+                for (const auto& line : problems) context.out << line << '\n';
+                return problems.empty() ? kExitOk : kExitFailure;
+            });
+        };
+    });
+}
+
+}  // namespace velmoran::cli

@@ -1,0 +1,30 @@
+// velmoran-cli save SCENE [--output OUT]: open and save, in place or into OUT.
+
+#include "cli/command.h"
+#include "scene/scene.h"
+
+namespace velmoran::cli {
+
+void AddSaveCommand(CLI::App& app, Action& action) {
+    auto* command = app.add_subcommand("save", "Open a scene and save it back, or into --output");
+    auto scene_path = std::make_shared<std::string>();
+    auto output = std::make_shared<std::string>();
+    command->add_option("SCENE", *scene_path, "Scene file")->required();
+    command->add_option("--output", *output, "Write here instead, leaving SCENE untouched");
+    command->callback([&action, scene_path, output] {
+        action = [scene_path, output](Context& context) {
+            return Guard(context, *scene_path, [&] {
+                Scene scene(context.env);
+                scene.Open(*scene_path);
+                if (output->empty()) {
+                    scene.Save();
+                } else {
+                    scene.SaveCopy(*output);
+                }
+                return kExitOk;
+            });
+        };
+    });
+}
+
+}  // namespace velmoran::cli

@@ -1,0 +1,76 @@
+#pragma once
+
+// The file layer. Everything the core does with files goes through `Env` and `File`, so that
+// tests can put an in-memory or a failing implementation in place of the real one.
+//
+// Every failure throws velmoran::Error carrying an input/output code (see error.h):
+//   Read  of fewer bytes than asked        -> 100 "Read beyond end of file"
+//   Write of fewer bytes than asked        -> 101 "Disk full"
+//   any call on a file that is not open    -> 103 "I/O error 103"
+//   a system failure                       -> the system's code mapped by MapSystemError.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace velmoran {
+
+class File {
+public:
+    virtual ~File() = default;
+
+    // Reads exactly n bytes at the current position and moves past them.
+    virtual void Read(void* buffer, size_t n) = 0;
+    // Writes exactly n bytes at the current position and moves past them.
+    virtual void Write(const void* data, size_t n) = 0;
+    // Moves the position; a position past the end is no error, only a read there is.
+    virtual void Seek(uint64_t position) = 0;
+    virtual uint64_t Position() = 0;
+    virtual uint64_t Size() = 0;
+    // Makes the length exactly `length` bytes.
+    virtual void Truncate(uint64_t length) = 0;
+    // Makes sure the first `length` bytes have disk space, so that later writes there
+    // cannot fail for want of space. Never shortens the file.
+    virtual void Reserve(uint64_t length) = 0;
+    // Pushes written bytes to the disk.
+    virtual void Sync() = 0;
+    virtual void Close() = 0;
+
+    virtual const std::string& Path() const = 0;
+};
+
+enum class OpenMode {
+    kReadWrite,  // an existing file, read and write; others may read and write it meanwhile
+    kReadOnly,   // an existing file, read only
+};
+
+class Env {
+public:
+    virtual ~Env() = default;
+
+    // The real file system of this platform; lives for the whole program.
+    static Env* Default();
+
+    virtual std::unique_ptr<File> Open(const std::string& path, OpenMode mode) = 0;
+    // Creates the file, or empties it when it exists; opened for writing.
+    virtual std::unique_ptr<File> Create(const std::string& path) = 0;
+
+    // Creates a new, empty, uniquely named file in the folder of `beside` for writing, and
+    // returns it; its path is File::Path(). Throws when the folder does not allow it.
+    virtual std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) = 0;
+    // Puts `from` in the place of `to` in one step (rename over), giving it the permissions
+    // `to` had. Both lie in one folder.
+    virtual void ReplaceFile(const std::string& from, const std::string& to) = 0;
+    virtual void RemoveFile(const std::string& path) = 0;
+    // The path with every symbolic link resolved; the path itself when it names no link.
+    virtual std::string ResolveLinks(const std::string& path) = 0;
+};
+
+// Maps a system error number onto the codes of the error table.
+int MapSystemError(int error_number);
+
+// Reads a whole file through `env` (for small files such as exchange files and tests).
+std::string ReadWholeFile(Env& env, const std::string& path);
+
+}  // namespace velmoran

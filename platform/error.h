@@ -1,0 +1,45 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace velmoran {
+
+// Codes the file layer sets itself; every other code is the system's own.
+enum IoCode : int {
+    kFileNotFound = 2,
+    kInvalidFilename = 3,
+    kTooManyOpenFiles = 4,
+    kAccessDenied = 5,
+    kReadBeyondEnd = 100,
+    kDiskFull = 101,
+    kFileNotOpen = 103,
+};
+
+// The one error type of the program. `message()` is the exact text shown to the user;
+// `code()` is the input/output error code for file errors and 0 for every other error
+// (conversions, ranges, malformed chunks).
+class Error : public std::runtime_error {
+public:
+    explicit Error(const std::string& message, int code = 0)
+        : std::runtime_error(message), code_(code) {}
+
+    // An input/output error with the text that belongs to `code`.
+    static Error Io(int code);
+
+    int code() const { return code_; }
+    bool isIo() const { return code_ != 0; }
+    std::string message() const { return what(); }
+
+private:
+    int code_;
+};
+
+// "File not found", "Disk full", ..., or "I/O error <code>" for codes without a text.
+std::string IoErrorText(int code);
+
+// Texts of the run time's own errors.
+inline constexpr const char* kRangeCheckError = "Range check error";
+inline constexpr const char* kOutOfMemory = "Out of memory";
+
+}  // namespace velmoran

@@ -1,0 +1,62 @@
+#pragma once
+
+// Files held in memory: the scene reader runs on them for bytes that never touched a disk
+// (fuzzing, tests), and MemoryEnv gives tests a whole file system without a disk.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/env.h"
+
+namespace velmoran {
+
+class MemoryFile final : public File {
+public:
+    explicit MemoryFile(std::shared_ptr<std::string> bytes, std::string path = "<memory>")
+        : bytes_(std::move(bytes)), path_(std::move(path)) {}
+    // A private copy of `bytes`.
+    explicit MemoryFile(std::string bytes, std::string path = "<memory>")
+        : MemoryFile(std::make_shared<std::string>(std::move(bytes)), std::move(path)) {}
+
+    void Read(void* buffer, size_t n) override;
+    void Write(const void* data, size_t n) override;
+    void Seek(uint64_t position) override;
+    uint64_t Position() override;
+    uint64_t Size() override;
+    void Truncate(uint64_t length) override;
+    void Reserve(uint64_t length) override;
+    void Sync() override;
+    void Close() override;
+    const std::string& Path() const override { return path_; }
+
+private:
+    void CheckOpen() const;
+
+    std::shared_ptr<std::string> bytes_;
+    std::string path_;
+    uint64_t position_ = 0;
+    bool open_ = true;
+};
+
+class MemoryEnv final : public Env {
+public:
+    std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
+    std::unique_ptr<File> Create(const std::string& path) override;
+    std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) override;
+    void ReplaceFile(const std::string& from, const std::string& to) override;
+    void RemoveFile(const std::string& path) override;
+    std::string ResolveLinks(const std::string& path) override { return path; }
+
+    // Direct access for tests.
+    void Put(const std::string& path, std::string bytes);
+    bool Exists(const std::string& path) const { return files_.count(path) != 0; }
+    std::string Get(const std::string& path) const;
+    size_t FileCount() const { return files_.size(); }
+
+private:
+    std::map<std::string, std::shared_ptr<std::string>> files_;
+    int temporary_counter_ = 0;
+};
+
+}  // namespace velmoran

@@ -1,0 +1,86 @@
+#include "scene/scene.h"
+
+#include "platform/error.h"
+#include "scene/file_io.h"
+#include "scene/scene_writer.h"
+
+namespace velmoran {
+
+void Scene::Open(const std::string& path, const ProgressCallback& progress) {
+    std::unique_ptr<File> file = env_->Open(path, OpenMode::kReadWrite);
+    SceneDocument document = ReadScene(*file, progress);
+    // Only a complete document takes the place of the current one.
+    document_ = std::move(document);
+    sceneFile_ = std::move(file);
+    path_ = path;
+}
+
+bool Scene::ReplaceThroughTemporary(const std::string& target) {
+    std::unique_ptr<File> temporary;
+    try {
+        temporary = env_->CreateTemporaryBeside(target);
+    } catch (const Error&) {
+        return false;
+    }
+    std::string temporary_path = temporary->Path();
+    try {
+        FileWriter out(*temporary);
+        WriteScene(out, document_);
+        out.Flush();
+        temporary->Sync();
+        temporary->Close();
+        env_->ReplaceFile(temporary_path, target);
+    } catch (...) {
+        temporary.reset();
+        try {
+            env_->RemoveFile(temporary_path);
+        } catch (const Error&) {
+            // Nothing more can be done about a leftover temporary file.
+        }
+        throw;
+    }
+    return true;
+}
+
+void Scene::WriteInPlace(File& file) {
+    // Reserve the whole new length first, so that a full disk fails before the first old
+    // byte is overwritten.
+    file.Reserve(SceneByteLength(document_));
+    file.Seek(0);
+    FileWriter out(file);
+    WriteScene(out, document_);
+    out.Flush();
+    file.Truncate(out.written());
+    file.Sync();
+}
+
+void Scene::Save() {
+    if (!sceneFile_) throw Error::Io(kFileNotOpen);
+    std::string target = env_->ResolveLinks(path_);
+    if (!ReplaceThroughTemporary(target)) {
+        WriteInPlace(*sceneFile_);
+        return;
+    }
+    // The scene file is now the new one; keep it open in place of the old.
+    try {
+        sceneFile_ = env_->Open(path_, OpenMode::kReadWrite);
+    } catch (const Error&) {
+        // The content is safely on disk; the old handle still marks the scene as open and
+        // the next save goes by the path again.
+    }
+}
+
+void Scene::SaveCopy(const std::string& path) {
+    std::string target = env_->ResolveLinks(path);
+    if (ReplaceThroughTemporary(target)) return;
+    std::unique_ptr<File> file;
+    try {
+        file = env_->Open(target, OpenMode::kReadWrite);
+    } catch (const Error&) {
+        file = env_->Create(target);
+    }
+    WriteInPlace(*file);
+    file->Close();
+}
+
+}  // namespace velmoran
