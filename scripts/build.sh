@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Configures (once) and builds the project into build/. Binaries land in build/bin/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+if [[ ! -f build/build.ninja ]]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build build

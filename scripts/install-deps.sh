@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the project needs. Idempotent: does nothing when all are
+# there. Extra package sets: "fuzz" (clang and its sanitizer runtime), "windows" (mingw-w64
+# and Wine), "screenshot" (Xvfb and ImageMagick).
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev nlohmann-json3-dev
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core)
+for set in "$@"; do
+  case "$set" in
+    fuzz) packages+=(clang-14 libclang-rt-14-dev llvm-14) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64) ;;
+    screenshot) packages+=(xvfb xauth imagemagick x11-apps) ;;
+    *) echo "install-deps.sh: unknown package set '$set'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+"${sudo_cmd[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,68 @@
+#pragma once
+
+// An Env that passes every call to a real one but fails chosen calls on purpose: the k-th
+// write, sync, read, replace or temporary-file creation, with a given error, or a write that
+// puts only part of its bytes down before the disk is full.
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "platform/env.h"
+
+namespace velmoran::testing {
+
+enum class FaultOp {
+    kNone,
+    kRead,
+    kWrite,
+    kShortWrite,  // half the bytes are written, then "Disk full"
+    kSync,
+    kReplace,
+    kCreateTemporary,
+    kTruncate,
+    kReserve,
+};
+
+class ErrorEnv final : public Env {
+public:
+    explicit ErrorEnv(Env* base) : base_(base) {}
+
+    // Fail the `nth` (counted from 1) call of `op` with input/output code `code`.
+    void FailNth(FaultOp op, int nth, int code) {
+        op_ = op;
+        nth_ = nth;
+        code_ = code;
+        counts_ = {};
+        fired_ = false;
+    }
+    void Clear() { op_ = FaultOp::kNone; }
+    // How many calls of `op` were seen since the last FailNth (or ever).
+    int Count(FaultOp op) const { return counts_[static_cast<int>(op)]; }
+      bool fired() const { return fired_; }
+
+    std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
+    std::unique_ptr<File> Create(const std::string& path) override;
+    std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) override;
+    void ReplaceFile(const std::string& from, const std::string& to) override;
+    void RemoveFile(const std::string& path) override { base_->RemoveFile(path); }
+    std::string ResolveLinks(const std::string& path) override {
+        return base_->ResolveLinks(path);
+    }
+
+    // Called by the wrapped files: true when this call of `op` is the one to fail.
+    bool Hit(FaultOp op);
+    int code() const { return code_; }
+
+private:
+    std::unique_ptr<File> Wrap(std::unique_ptr<File> file);
+
+    Env* base_;
+    FaultOp op_ = FaultOp::kNone;
+    int nth_ = 0;
+    int code_ = 0;
+    bool fired_ = false;
+    std::array<int, 16> counts_{};
+};
+
+}  // namespace velmoran::testing
