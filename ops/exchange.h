@@ -1,0 +1,33 @@
+#pragma once
+
+// Exchange files (".dnc"): exactly one record chunk, from offset 0 to the end of the file,
+// with nothing before or after it. The first u16 (the chunk's tag) tells the kind.
+
+#include <optional>
+#include <string>
+
+#include "platform/env.h"
+#include "scene/records.h"
+
+namespace velmoran {
+
+// Writes record `index` of `category` as exactly its chunk into a new file at `path`; an
+// existing file there is replaced. The index must lie inside the collection.
+void ExportRecord(Env& env, const std::string& path, const SceneDocument& document,
+                  Category category, size_t index);
+
+// Reads the exchange file at `path` (read-only) and appends its record at the end of its
+// collection, raising rootSize by the file's whole length. Returns the record's category, or
+// nothing when the first u16 names no record kind (then nothing changes). A failed read
+// appends nothing; the file is closed on every path.
+//
+// An object or definition takes every byte after its name up to the end of the file as its
+// tail (an empty tail when the file ends right after the name); a UV-scrolling or init-script
+// record ends after its name or data, and later bytes are not read.
+std::optional<Category> ImportDncFile(Env& env, const std::string& path,
+                                      SceneDocument& document);
+
+// The same on bytes in memory, for tests and fuzzing; `file_length` is what rootSize grows by.
+std::optional<Category> ImportDncBytes(const std::string& bytes, SceneDocument& document);
+
+}  // namespace velmoran

@@ -1,0 +1,7 @@
+#include "ops/rename.h"
+
+namespace velmoran {
+
+void RenameRecord(SceneDocument&, Category, size_t, std::string_view, std::string_view) {}
+
+}  // namespace velmoran
