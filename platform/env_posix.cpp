@@ -32,6 +32,10 @@ int MapSystemError(int error_number) {
         case EDQUOT:
 #endif
             return kDiskFull;
+        case EIO:
+            // EIO is 5 on Linux, which the error table reserves for a denied access; a
+            // device error gets the code the same failure has on Windows instead.
+            return kDeviceError;
         default:
             return error_number;
     }

@@ -14,6 +14,7 @@ enum IoCode : int {
     kReadBeyondEnd = 100,
     kDiskFull = 101,
     kFileNotOpen = 103,
+    kDeviceError = 1117,  // a device failed the operation; shown as "I/O error 1117"
 };
 
 // The one error type of the program. `message()` is the exact text shown to the user;
