@@ -1,19 +1,160 @@
 #include "ops/exchange.h"
 
+#include <type_traits>
+#include <variant>
+
 #include "platform/error.h"
+#include "platform/memory_env.h"
+#include "scene/chunks.h"
+#include "scene/file_io.h"
 
 namespace velmoran {
+namespace {
 
-void ExportRecord(Env&, const std::string&, const SceneDocument&, Category, size_t) {
-    throw Error("not yet");
+template <typename Record>
+void ExportChunk(Env& env, const std::string& path, const Record& record) {
+    auto file = env.Create(path);
+    FileWriter out(*file);
+    WriteRecordChunk(out, record);
+    out.Flush();
+    file->Close();
 }
 
-std::optional<Category> ImportDncFile(Env&, const std::string&, SceneDocument&) {
-    throw Error("not yet");
+// An object or definition runs to the end of the file: its tail is everything after the name.
+void ReadTailToEnd(FileReader& in, Bytes& tail) {
+    in.ReadBytes(tail, in.remaining());
 }
 
-std::optional<Category> ImportDncBytes(const std::string&, SceneDocument&) {
-    throw Error("not yet");
+standobj ReadObjectChunk(FileReader& in) {
+    standobj r;
+    r.tag = in.ReadU16();
+    r.size = in.ReadU32();
+    uint16_t next = in.ReadU16();
+    in.Back(2);
+    if (next == kObjectSubChunkTag)
+        in.Read(r.subBlock.data(), kSubBlockSize);
+    r.nameTag = in.ReadU16();
+    r.nameSize = in.ReadI32();
+    in.ReadBytes(r.name, CountedBytes(r.nameSize, kFramingSize));
+    ReadTailToEnd(in, r.tail);
+    return r;
+}
+
+definition ReadDefinitionChunk(FileReader& in) {
+    definition r;
+    r.tag = in.ReadU16();
+    r.size = in.ReadU32();
+    r.nameTag = in.ReadU16();
+    r.nameSize = in.ReadI32();
+    in.ReadBytes(r.name, CountedBytes(r.nameSize, kFramingSize));
+    ReadTailToEnd(in, r.tail);
+    return r;
+}
+
+UVScrolling ReadUvScrollingChunk(FileReader& in) {
+    UVScrolling r;
+    r.tag = in.ReadU16();
+    r.size = in.ReadU32();
+    in.Read(r.params.data(), kParamsSize);
+    r.nameLength = in.ReadI32();
+    in.ReadBytes(r.name, CountedBytes(r.nameLength));
+    return r;
+}
+
+initscript ReadInitScriptChunk(FileReader& in) {
+    initscript r;
+    r.tag = in.ReadU16();
+    r.size = in.ReadU32();
+    r.flag = in.ReadU8();
+    r.nameLength = in.ReadI32();
+    in.ReadBytes(r.name, CountedBytes(r.nameLength));
+    r.dataLength = in.ReadI32();
+    if (r.dataLength < 0)
+        throw Error(kRangeCheckError);
+    in.ReadBytes(r.data, CountedBytes(r.dataLength));
+    return r;
+}
+
+using AnyRecord = std::variant<standobj, definition, UVScrolling, initscript>;
+
+// The one chunk of an exchange file, read whole; nothing when the first u16 names no kind.
+std::optional<AnyRecord> ReadExchangeRecord(File& file) {
+    FileReader in(file, 64 * 1024);
+    uint16_t kind = in.ReadU16();
+    in.Seek(0);
+    switch (kind) {
+        case kObjectTag:
+            return ReadObjectChunk(in);
+        case kDefinitionTag:
+            return ReadDefinitionChunk(in);
+        case kUvScrollingTag:
+            return ReadUvScrollingChunk(in);
+        case kInitScriptTag:
+            return ReadInitScriptChunk(in);
+        default:
+            return std::nullopt;
+    }
+}
+
+// Appends the record to its collection and raises rootSize by the file's whole length.
+Category Append(SceneDocument& document, AnyRecord&& record, uint64_t file_length) {
+    Category category = Category::kObjects;
+    std::visit(
+        [&](auto&& r) {
+            using Record = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<Record, standobj>) {
+                document.objects.push_back(std::move(r));
+                category = Category::kObjects;
+            } else if constexpr (std::is_same_v<Record, definition>) {
+                document.definitions.push_back(std::move(r));
+                category = Category::kDefinitions;
+            } else if constexpr (std::is_same_v<Record, UVScrolling>) {
+                document.uvScrollings.push_back(std::move(r));
+                category = Category::kOther;
+            } else {
+                document.initScripts.push_back(std::move(r));
+                category = Category::kInitScripts;
+            }
+        },
+        std::move(record));
+    document.sceneHeader.rootSize += static_cast<uint32_t>(file_length);
+    return category;
+}
+
+std::optional<Category> ImportFromFile(File& file, SceneDocument& document, bool close) {
+    uint64_t file_length = file.Size();
+    auto record = ReadExchangeRecord(file);
+    if (close)
+        file.Close();
+    if (!record)
+        return std::nullopt;
+    return Append(document, std::move(*record), file_length);
+}
+
+}  // namespace
+
+void ExportRecord(Env& env, const std::string& path, const SceneDocument& document,
+                  Category category, size_t index) {
+    switch (category) {
+        case Category::kObjects:
+            return ExportChunk(env, path, document.objects.at(index));
+        case Category::kDefinitions:
+            return ExportChunk(env, path, document.definitions.at(index));
+        case Category::kInitScripts:
+            return ExportChunk(env, path, document.initScripts.at(index));
+        case Category::kOther:
+            return ExportChunk(env, path, document.uvScrollings.at(index));
+    }
+}
+
+std::optional<Category> ImportDncFile(Env& env, const std::string& path, SceneDocument& document) {
+    auto file = env.Open(path, OpenMode::kReadOnly);
+    return ImportFromFile(*file, document, /*close=*/true);
+}
+
+std::optional<Category> ImportDncBytes(const std::string& bytes, SceneDocument& document) {
+    MemoryFile file(bytes);
+    return ImportFromFile(file, document, /*close=*/false);
 }
 
 }  // namespace velmoran

@@ -27,7 +27,7 @@ void ExportRecord(Env& env, const std::string& path, const SceneDocument& docume
 std::optional<Category> ImportDncFile(Env& env, const std::string& path,
                                       SceneDocument& document);
 
-// The same on bytes in memory, for tests and fuzzing; `file_length` is what rootSize grows by.
+// The same on bytes in memory, for tests and fuzzing; rootSize grows by bytes.size().
 std::optional<Category> ImportDncBytes(const std::string& bytes, SceneDocument& document);
 
 }  // namespace velmoran

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "ops/exchange.h"
+#include "platform/error.h"
+#include "platform/memory_env.h"
+#include "scene/scene_reader.h"
+#include "support/test_support.h"
+
+namespace velmoran {
+namespace {
+
+using testing::ByteBuilder;
+using testing::Name;
+
+std::string ErrorText(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+// One chunk of each kind, as the exchange file holds it.
+struct Kind {
+    const char* what;
+    std::string chunk;
+    Category category;
+};
+
+std::vector<Kind> Kinds() {
+    return {
+        {"object with sub-chunk", ByteBuilder().object(Name("tree"), "TAIL", true),
+         Category::kObjects},
+        {"object without sub-chunk", ByteBuilder().object(Name("\xE4\xEE\xEC"), "T"),
+         Category::kObjects},
+        {"definition", ByteBuilder().definition(Name("def"), "DT"), Category::kDefinitions},
+        {"UV scrolling", ByteBuilder().uvScrolling(Name("uv")), Category::kOther},
+        {"init script", ByteBuilder().initScript(Name("s"), "DATA"), Category::kInitScripts},
+    };
+}
+
+TEST(Exchange, ImportThenExportGivesTheChunkBackForEveryKind) {
+    for (const auto& kind : Kinds()) {
+        SCOPED_TRACE(kind.what);
+        MemoryEnv env;
+        env.Put("in.dnc", kind.chunk);
+        SceneDocument d;
+        d.sceneHeader.rootSize = 1000;
+        ASSERT_EQ(ImportDncFile(env, "in.dnc", d), kind.category);
+        ASSERT_EQ(RecordCount(d, kind.category), 1u);
+        EXPECT_EQ(d.sceneHeader.rootSize, 1000 + kind.chunk.size());
+        ExportRecord(env, "out.dnc", d, kind.category, 0);
+        EXPECT_EQ(env.Get("out.dnc"), kind.chunk);
+    }
+}
+
+TEST(Exchange, ImportAppendsAtTheEndOfItsCollection) {
+    std::string bytes = testing::SceneBytes(ByteBuilder().object(Name("a"), "x"), "", {}, "");
+    SceneDocument d = ReadSceneFromBytes(bytes);
+    MemoryEnv env;
+    env.Put("o.dnc", ByteBuilder().object(Name("b"), "y"));
+    ImportDncFile(env, "o.dnc", d);
+    ImportDncFile(env, "o.dnc", d);  // twice: two equal records, the length added twice
+    ASSERT_EQ(d.objects.size(), 3u);
+    EXPECT_EQ(d.objects[1], d.objects[2]);
+    EXPECT_EQ(d.objects[2].name, Name("b"));
+    EXPECT_EQ(d.sceneHeader.rootSize, bytes.size() + 2 * env.Get("o.dnc").size());
+}
+
+TEST(Exchange, TrailingBytesBelongToTailsOrAreIgnoredButAlwaysCount) {
+    SceneDocument d;
+    std::string object = ByteBuilder().object(Name("o"), "T");
+    ImportDncBytes(object + "EXTRA", d);
+    EXPECT_EQ(d.objects.at(0).tail, "TEXTRA");
+    EXPECT_EQ(d.objects.at(0).size, object.size());  // size as read
+    std::string uv = ByteBuilder().uvScrolling(Name("u"));
+    ImportDncBytes(uv + "EXTRA", d);
+    EXPECT_EQ(d.uvScrollings.at(0).name, Name("u"));
+    std::string script = ByteBuilder().initScript(Name("s"), "D");
+    ImportDncBytes(script + "EXTRA", d);
+    EXPECT_EQ(d.initScripts.at(0).data, "D");
+    EXPECT_EQ(d.sceneHeader.rootSize, object.size() + uv.size() + script.size() + 15);
+}
+
+TEST(Exchange, ObjectOrDefinitionEndingRightAfterItsNameHasAnEmptyTail) {
+    SceneDocument d;
+    ImportDncBytes(ByteBuilder().object(Name("o"), ""), d);
+    ImportDncBytes(ByteBuilder().definition(Name("d"), ""), d);
+    EXPECT_EQ(d.objects.at(0).tail, "");
+    EXPECT_EQ(d.definitions.at(0).tail, "");
+}
+
+TEST(Exchange, UnknownFirstTagChangesNothing) {
+    SceneDocument d;
+    d.sceneHeader.rootSize = 7;
+    std::string scene = testing::SceneBytes("", "", {}, "");
+    EXPECT_EQ(ImportDncBytes(scene, d), std::nullopt);
+    EXPECT_EQ(ImportDncBytes(ByteBuilder().u16(0x4000).u32(6), d), std::nullopt);
+    EXPECT_EQ(d, SceneDocument{.sceneHeader = {.rootSize = 7}});
+}
+
+TEST(Exchange, FailedImportsAppendNothing) {
+    const std::string eof = "Read beyond end of file";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"empty file", "", eof},
+        {"one byte", "\x10", eof},
+        {"object cut inside its name", ByteBuilder().object(Name("name"), "").str().substr(0, 14),
+         eof},
+        {"object cut before its name sub-chunk", ByteBuilder().u16(kObjectTag).u32(12), eof},
+        {"huge name count", ByteBuilder().u16(kDefinitionTag).u32(0).u16(0).i32(0x7FFFFFF0), eof},
+        {"UV scrolling cut in params", ByteBuilder().u16(kUvScrollingTag).u32(0).zeros(3), eof},
+        {"negative dataLength", ByteBuilder().u16(kInitScriptTag).u32(0).u8(0).i32(0).i32(-1),
+         "Range check error"},
+        {"huge data count", ByteBuilder().u16(kInitScriptTag).u32(0).u8(0).i32(0).i32(0x7FFFFFF0),
+         eof},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneDocument d;
+        EXPECT_EQ(ErrorText([&] { ImportDncBytes(c.bytes, d); }), c.message);
+        EXPECT_EQ(d, SceneDocument{});
+    }
+}
+
+TEST(Exchange, MissingFileGivesFileNotFound) {
+    MemoryEnv env;
+    SceneDocument d;
+    EXPECT_EQ(ErrorText([&] { ImportDncFile(env, "missing.dnc", d); }), "File not found");
+    EXPECT_EQ(d, SceneDocument{});
+}
+
+TEST(Exchange, ExportReplacesAnExistingFile) {
+    MemoryEnv env;
+    env.Put("x.dnc", std::string(1000, 'z'));
+    SceneDocument d;
+    ImportDncBytes(ByteBuilder().uvScrolling(Name("u")), d);
+    ExportRecord(env, "x.dnc", d, Category::kOther, 0);
+    EXPECT_EQ(env.Get("x.dnc"), ByteBuilder().uvScrolling(Name("u")).str());
+}
+
+}  // namespace
+}  // namespace velmoran
