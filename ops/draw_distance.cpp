@@ -19,7 +19,7 @@ namespace {
 // Unsigned integer of any size: little-endian base 2^32 limbs, no zero limb at the top (zero is
 // the empty vector).
 class BigUint {
-public:
+  public:
     BigUint() = default;
     explicit BigUint(uint64_t value) {
         for (; value != 0; value >>= 32) {
@@ -79,7 +79,9 @@ public:
                 limbs_.push_back(carry);
             }
         }
-        limbs_.insert(limbs_.begin(), static_cast<size_t>(bits / 32), 0u);
+        if (bits >= 32) {
+            limbs_.insert(limbs_.begin(), static_cast<size_t>(bits / 32), 0u);
+        }
     }
 
     // *this /= divisor; returns the remainder.
@@ -140,7 +142,7 @@ public:
         return out;
     }
 
-private:
+  private:
     void Trim() {
         while (!limbs_.empty() && limbs_.back() == 0) {
             limbs_.pop_back();
@@ -281,7 +283,8 @@ float RoundToFloat(const std::string& digits, int64_t exp10) {
         return 0.0f;  // below half the smallest subnormal
     }
     const uint64_t kept_bits = dropped == 64 ? 0 : significand >> dropped;
-    const uint64_t rest = dropped == 64 ? significand : significand & ((uint64_t{1} << dropped) - 1);
+    const uint64_t rest =
+        dropped == 64 ? significand : significand & ((uint64_t{1} << dropped) - 1);
     const uint64_t half = uint64_t{1} << (dropped - 1);
     uint64_t result = kept_bits;
     if (rest > half || (rest == half && (kept_bits & 1) != 0)) {
@@ -295,7 +298,9 @@ float RoundToFloat(const std::string& digits, int64_t exp10) {
     return std::ldexp(static_cast<float>(result), static_cast<int>(result_exp2));
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
