@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/env.h"
 
@@ -25,41 +26,49 @@ enum class FaultOp {
 };
 
 class ErrorEnv final : public Env {
-public:
+  public:
     explicit ErrorEnv(Env* base) : base_(base) {}
 
     // Fail the `nth` (counted from 1) call of `op` with input/output code `code`.
+    // Fail the `nth` (counted from 1) call of `op` with input/output code `code`; forgets
+    // earlier faults and starts counting afresh.
     void FailNth(FaultOp op, int nth, int code) {
-        op_ = op;
-        nth_ = nth;
-        code_ = code;
+        Clear();
+        AlsoFailNth(op, nth, code);
+    }
+    // One more fault besides those already set.
+    void AlsoFailNth(FaultOp op, int nth, int code) { faults_.push_back({op, nth, code}); }
+    void Clear() {
+        faults_.clear();
         counts_ = {};
         fired_ = false;
     }
-    void Clear() { op_ = FaultOp::kNone; }
     // How many calls of `op` were seen since the last FailNth (or ever).
     int Count(FaultOp op) const { return counts_[static_cast<int>(op)]; }
-      bool fired() const { return fired_; }
+    bool fired() const { return fired_; }
 
     std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
     std::unique_ptr<File> Create(const std::string& path) override;
     std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) override;
     void ReplaceFile(const std::string& from, const std::string& to) override;
     void RemoveFile(const std::string& path) override { base_->RemoveFile(path); }
-    std::string ResolveLinks(const std::string& path) override {
-        return base_->ResolveLinks(path);
-    }
+    std::string ResolveLinks(const std::string& path) override { return base_->ResolveLinks(path); }
 
-    // Called by the wrapped files: true when this call of `op` is the one to fail.
+    // Called by the wrapped files: true when this call of `op` is one to fail; code() then
+    // tells with what.
     bool Hit(FaultOp op);
     int code() const { return code_; }
 
-private:
+  private:
     std::unique_ptr<File> Wrap(std::unique_ptr<File> file);
 
     Env* base_;
-    FaultOp op_ = FaultOp::kNone;
-    int nth_ = 0;
+    struct Fault {
+        FaultOp op;
+        int nth;
+        int code;
+    };
+    std::vector<Fault> faults_;
     int code_ = 0;
     bool fired_ = false;
     std::array<int, 16> counts_{};

@@ -28,11 +28,11 @@ ByteBuilder& ByteBuilder::bytes(const std::string& b) {
     return *this;
 }
 
-ByteBuilder& ByteBuilder::object(const std::string& name, const std::string& tail,
-                                 bool sub_block) {
+ByteBuilder& ByteBuilder::object(const std::string& name, const std::string& tail, bool sub_block) {
     uint32_t s = sub_block ? 10 : 0;
     u16(kObjectTag).u32(static_cast<uint32_t>(12 + s + name.size() + tail.size()));
-    if (sub_block) u16(kObjectSubChunkTag).bytes("\x01\x02\x03\x04\x05\x06\x07\x08");
+    if (sub_block)
+        u16(kObjectSubChunkTag).bytes("\x01\x02\x03\x04\x05\x06\x07\x08");
     return u16(0x0010).i32(static_cast<int32_t>(name.size() + 6)).bytes(name).bytes(tail);
 }
 
@@ -77,7 +77,8 @@ std::string SceneBytes(const std::string& objects, const std::string& definition
     ByteBuilder body;
     body.bytes(framed(kObjectsSectionTag, objects));
     body.bytes(framed(kDefinitionsSectionTag, definitions));
-    if (uv) body.bytes(framed(kUvScrollingSectionTag, *uv));
+    if (uv)
+        body.bytes(framed(kUvScrollingSectionTag, *uv));
     body.bytes(framed(kInitScriptsSectionTag, init_scripts));
     uint32_t total = static_cast<uint32_t>(78 + body.size());
     return HeaderBytes(total) + body.str();

@@ -11,7 +11,7 @@ namespace velmoran::testing {
 
 // Appends little-endian fields to a byte string.
 class ByteBuilder {
-public:
+  public:
     ByteBuilder& u8(uint8_t v);
     ByteBuilder& u16(uint16_t v);
     ByteBuilder& u32(uint32_t v);
@@ -31,7 +31,7 @@ public:
     const std::string& str() const { return data_; }
     operator std::string() const { return data_; }
 
-private:
+  private:
     std::string data_;
 };
 
@@ -40,7 +40,9 @@ private:
 std::string HeaderBytes(uint32_t root_size = 0, uint32_t draw_distance_bits = 0x43FA0000);
 
 // A name as stored: the text and its NUL.
-inline std::string Name(const std::string& text) { return text + std::string(1, '\0'); }
+inline std::string Name(const std::string& text) {
+    return text + std::string(1, '\0');
+}
 
 // Offset of the objects framing in a scene with an empty title.
 inline constexpr size_t kObjectsFramingOffset = 78;

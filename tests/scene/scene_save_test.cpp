@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/error.h"
+#include "scene/scene.h"
+#include "scene/scene_reader.h"
+#include "scene/scene_writer.h"
+#include "support/error_env.h"
+#include "support/temp_dir.h"
+#include "support/test_support.h"
+#include "tools/scenegen/scene_generator.h"
+
+namespace velmoran {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ByteBuilder;
+using testing::ErrorEnv;
+using testing::FaultOp;
+using testing::Name;
+using testing::TempDir;
+
+std::string ErrorText(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+std::string SampleBytes(uint64_t seed = 7) {
+    GeneratorOptions options;
+    options.seed = seed;
+    return SceneToBytes(GenerateScene(options));
+}
+
+TEST(SceneSave, OpenAndSaveGivesTheFileBackByteForByteAndStaysOpen) {
+    TempDir dir;
+    dir.Write("scene2.bin", SampleBytes());
+    Scene scene;
+    scene.Open(dir.path("scene2.bin"));
+    scene.Save();
+    EXPECT_EQ(dir.Read("scene2.bin"), SampleBytes());
+    // A rename is written by the next save, and again by the one after.
+    scene.document().objects[0].name = Name("zz");  // keep invariants by hand
+    scene.document().objects[0].nameSize = 9;
+    scene.document().objects[0].size =
+        static_cast<uint32_t>(12 + (scene.document().objects[0].hasSubBlock() ? 10 : 0) + 3 +
+                              scene.document().objects[0].tail.size());
+    scene.Save();
+    scene.Save();
+    EXPECT_EQ(ReadSceneFromBytes(dir.Read("scene2.bin")), scene.document());
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"scene2.bin"});
+}
+
+TEST(SceneSave, SaveBeforeAnyOpenFailsWithCode103AndWritesNothing) {
+    TempDir dir;
+    Scene scene;
+    try {
+        scene.Save();
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "I/O error 103");
+        EXPECT_EQ(e.code(), 103);
+    }
+    EXPECT_TRUE(dir.List().empty());
+}
+
+TEST(SceneSave, FailedOpenKeepsThePreviousDocumentAndFile) {
+    TempDir dir;
+    dir.Write("good.bin", SampleBytes());
+    dir.Write("bad.bin", SampleBytes().substr(0, 200));
+    Scene scene;
+    scene.Open(dir.path("good.bin"));
+    SceneDocument before = scene.document();
+    EXPECT_EQ(ErrorText([&] { scene.Open(dir.path("bad.bin")); }), "Read beyond end of file");
+    EXPECT_EQ(ErrorText([&] { scene.Open(dir.path("missing.bin")); }), "File not found");
+    EXPECT_EQ(scene.document(), before);
+    EXPECT_EQ(scene.path(), dir.path("good.bin"));
+    scene.Save();  // into the good file, not the bad one
+    EXPECT_EQ(dir.Read("bad.bin"), SampleBytes().substr(0, 200));
+    EXPECT_EQ(dir.Read("good.bin"), SampleBytes());
+}
+
+TEST(SceneSave, SecondOpenReplacesTheFirstCompletely) {
+    TempDir dir;
+    dir.Write("a.bin", SampleBytes(1));
+    GeneratorOptions small;
+    small.objects = 1;
+    small.uvScrollingSection = false;
+    small.initScripts = 0;
+    dir.Write("b.bin", SceneToBytes(GenerateScene(small)));
+    Scene scene;
+    scene.Open(dir.path("a.bin"));
+    scene.Open(dir.path("b.bin"));
+    EXPECT_EQ(scene.document(), GenerateScene(small));
+    scene.Save();
+    EXPECT_EQ(dir.Read("a.bin"), SampleBytes(1));
+}
+
+TEST(SceneSave, EmptyCollectionsStillWriteTheirFramingsAndNothingStaleRemains) {
+    TempDir dir;
+    // A file with no objects, definitions or init scripts, and an empty UV-scrolling section.
+    std::string bytes = testing::SceneBytes("", "", std::string(), "");
+    dir.Write("s.bin", bytes);
+    Scene scene;
+    scene.Open(dir.path("s.bin"));
+    scene.Save();
+    EXPECT_EQ(dir.Read("s.bin"), bytes);
+    // A save that writes less than the file held: the file ends where the new content does.
+    std::string script = ByteBuilder().initScript(Name("s"), "");
+    std::string with_tail =
+        testing::SceneBytes(ByteBuilder().object(Name("o"), ""), "", {}, script);
+    dir.Write("t.bin", with_tail);
+    scene.Open(dir.path("t.bin"));
+    scene.document().initScripts.clear();
+    scene.Save();
+    std::string saved = dir.Read("t.bin");
+    EXPECT_EQ(saved.size(), with_tail.size() - script.size());
+    EXPECT_TRUE(ReadSceneFromBytes(saved).initScripts.empty());
+}
+
+TEST(SceneSave, SymbolicLinkStaysALinkAndPermissionsAreKept) {
+    TempDir dir;
+    dir.Write("real.bin", SampleBytes());
+    fs::permissions(dir.path("real.bin"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(dir.path("real.bin"), dir.path("link.bin"));
+    Scene scene;
+    scene.Open(dir.path("link.bin"));
+    scene.document().sceneHeader.trailer = 42;
+    scene.Save();
+    EXPECT_TRUE(fs::is_symlink(dir.path("link.bin")));
+    EXPECT_EQ(ReadSceneFromBytes(dir.Read("real.bin")).sceneHeader.trailer, 42u);
+    EXPECT_EQ(fs::status(dir.path("real.bin")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST(SceneSave, FailuresLeaveTheOldFileAndTheDocumentAsTheyWere) {
+    struct Case {
+        const char* what;
+        FaultOp op;
+        int code;
+        std::string message;
+    } cases[] = {
+        {"write fails with a full disk", FaultOp::kWrite, kDiskFull, "Disk full"},
+        {"short write", FaultOp::kShortWrite, kDiskFull, "Disk full"},
+        {"flush to disk fails", FaultOp::kSync, kDeviceError, "I/O error 1117"},
+        {"replace fails", FaultOp::kReplace, kAccessDenied, "File access denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.Write("scene2.bin", SampleBytes());
+        ErrorEnv env(Env::Default());
+        Scene scene(&env);
+        scene.Open(dir.path("scene2.bin"));
+        scene.document().sceneHeader.trailer = 1;
+        SceneDocument changed = scene.document();
+        env.FailNth(c.op, 1, c.code);
+        EXPECT_EQ(ErrorText([&] { scene.Save(); }), c.message);
+        EXPECT_TRUE(env.fired());
+        EXPECT_EQ(dir.Read("scene2.bin"), SampleBytes());
+        EXPECT_EQ(scene.document(), changed);
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"scene2.bin"});  // no temporary left
+        env.Clear();
+        scene.Save();
+        EXPECT_EQ(ReadSceneFromBytes(dir.Read("scene2.bin")), changed);
+    }
+}
+
+TEST(SceneSave, WithoutATemporaryFileTheSaveWritesInPlaceAfterReserving) {
+    TempDir dir;
+    dir.Write("scene2.bin", SampleBytes());
+    ErrorEnv env(Env::Default());
+    Scene scene(&env);
+    scene.Open(dir.path("scene2.bin"));
+    scene.document().objects.pop_back();  // shorter: the file must shrink with it
+    env.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
+    scene.Save();
+    EXPECT_EQ(dir.Read("scene2.bin"), SceneToBytes(scene.document()));
+    // A full disk at the reservation fails before any old byte is touched.
+    std::string before = dir.Read("scene2.bin");
+    scene.document().objects.push_back(scene.document().objects.front());
+    env.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
+    env.AlsoFailNth(FaultOp::kReserve, 1, kDiskFull);
+    EXPECT_EQ(ErrorText([&] { scene.Save(); }), "Disk full");
+    EXPECT_EQ(dir.Read("scene2.bin"), before);
+}
+
+}  // namespace
+}  // namespace velmoran

@@ -1,0 +1,30 @@
+#pragma once
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velmoran::testing {
+
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string path(const std::string& name) const { return (root_ / name).string(); }
+    const std::filesystem::path& root() const { return root_; }
+
+    void Write(const std::string& name, const std::string& bytes) const;
+    std::string Read(const std::string& name) const;
+    // Names of the files in the folder, sorted.
+    std::vector<std::string> List() const;
+
+  private:
+    std::filesystem::path root_;
+};
+
+}  // namespace velmoran::testing
