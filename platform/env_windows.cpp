@@ -1,0 +1,401 @@
+// The file layer on Windows. Paths are UTF-8 in the program and UTF-16 for the system; the
+// system's error numbers are the input/output codes of the error table, except a full disk.
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cwchar>
+#include <string>
+
+#include "platform/env.h"
+#include "platform/error.h"
+
+namespace velmoran {
+
+int MapSystemError(int error_number) {
+    switch (error_number) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return kDiskFull;
+        default:
+            // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_TOO_MANY_OPEN_FILES and
+            // ERROR_ACCESS_DENIED are the table's own codes 2 to 5; every other error is
+            // shown with its number.
+            return error_number;
+    }
+}
+
+namespace {
+
+[[noreturn]] void ThrowSystemError(DWORD error_number) {
+    throw Error::Io(MapSystemError(static_cast<int>(error_number)));
+}
+
+[[noreturn]] void ThrowLastError() {
+    ThrowSystemError(::GetLastError());
+}
+
+// UTF-8 to UTF-16. Text that is not UTF-8 cannot name a file.
+std::wstring Widen(const std::string& utf8) {
+    if (utf8.empty())
+        return {};
+    if (utf8.size() > static_cast<size_t>(INT32_MAX))
+        throw Error::Io(kInvalidFilename);
+    int length = static_cast<int>(utf8.size());
+    int wide_length =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, nullptr, 0);
+    if (wide_length <= 0)
+        throw Error::Io(kInvalidFilename);
+    std::wstring wide(static_cast<size_t>(wide_length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), length, wide.data(),
+                          wide_length);
+    return wide;
+}
+
+std::string Narrow(const std::wstring& wide) {
+    if (wide.empty())
+        return {};
+    int length = static_cast<int>(wide.size());
+    int utf8_length =
+        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    if (utf8_length <= 0)
+        throw Error::Io(kInvalidFilename);
+    std::string utf8(static_cast<size_t>(utf8_length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(), utf8_length, nullptr,
+                          nullptr);
+    return utf8;
+}
+
+// The folder part of a path, with its trailing separator ("" for a bare name, "C:" for a
+// name relative to a drive's current folder).
+std::string FolderPrefixOf(const std::string& path) {
+    auto last = path.find_last_of("/\\");
+    if (last != std::string::npos)
+        return path.substr(0, last + 1);
+    if (path.size() >= 2 && path[1] == ':')
+        return path.substr(0, 2);
+    return {};
+}
+
+std::string BaseNameOf(const std::string& path) {
+    return path.substr(FolderPrefixOf(path).size());
+}
+
+// The scene file stays open while it is saved over: others, and the save itself, may read,
+// write, rename and replace it meanwhile.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// One ReadFile or WriteFile moves at most this many bytes.
+constexpr size_t kMaxTransfer = 1u << 30;
+
+OVERLAPPED OffsetOf(uint64_t position) {
+    OVERLAPPED overlapped{};
+    overlapped.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
+    overlapped.OffsetHigh = static_cast<DWORD>(position >> 32);
+    return overlapped;
+}
+
+class WindowsFile final : public File {
+  public:
+    WindowsFile(HANDLE handle, std::string path, bool writable)
+        : handle_(handle), path_(std::move(path)), writable_(writable) {}
+    ~WindowsFile() override {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle_);
+    }
+
+    void Read(void* buffer, size_t n) override {
+        CheckOpen();
+        auto* out = static_cast<char*>(buffer);
+        while (n > 0) {
+            if (position_ > static_cast<uint64_t>(INT64_MAX))
+                throw Error::Io(kReadBeyondEnd);
+            auto piece = static_cast<DWORD>(std::min(n, kMaxTransfer));
+            OVERLAPPED at = OffsetOf(position_);
+            DWORD got = 0;
+            if (!::ReadFile(handle_, out, piece, &got, &at)) {
+                DWORD error = ::GetLastError();
+                if (error == ERROR_HANDLE_EOF)
+                    throw Error::Io(kReadBeyondEnd);
+                ThrowSystemError(error);
+            }
+            if (got == 0)
+                throw Error::Io(kReadBeyondEnd);
+            out += got;
+            n -= got;
+            position_ += got;
+        }
+    }
+
+    void Write(const void* data, size_t n) override {
+        CheckOpen();
+        auto* in = static_cast<const char*>(data);
+        while (n > 0) {
+            auto piece = static_cast<DWORD>(std::min(n, kMaxTransfer));
+            OVERLAPPED at = OffsetOf(position_);
+            DWORD put = 0;
+            if (!::WriteFile(handle_, in, piece, &put, &at))
+                ThrowLastError();
+            if (put == 0)
+                throw Error::Io(kDiskFull);
+            in += put;
+            n -= put;
+            position_ += put;
+        }
+    }
+
+    void Seek(uint64_t position) override {
+        CheckOpen();
+        position_ = position;
+    }
+
+    uint64_t Position() override {
+        CheckOpen();
+        return position_;
+    }
+
+    uint64_t Size() override {
+        CheckOpen();
+        LARGE_INTEGER size{};
+        if (!::GetFileSizeEx(handle_, &size))
+            ThrowLastError();
+        return static_cast<uint64_t>(size.QuadPart);
+    }
+
+    void Truncate(uint64_t length) override {
+        CheckOpen();
+        if (length > static_cast<uint64_t>(INT64_MAX))
+            throw Error::Io(kDiskFull);
+        LARGE_INTEGER end{};
+        end.QuadPart = static_cast<LONGLONG>(length);
+        // Reads and writes go by their own offsets, so the system's file pointer is free to
+        // mark the new end.
+        if (!::SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN))
+            ThrowLastError();
+        if (!::SetEndOfFile(handle_))
+            ThrowLastError();
+    }
+
+    void Reserve(uint64_t length) override {
+        CheckOpen();
+        if (length > static_cast<uint64_t>(INT64_MAX))
+            throw Error::Io(kDiskFull);
+        // An allocation below the end of the file would cut the file short; the bytes up to
+        // the end already have their space.
+        if (length <= Size())
+            return;
+        FILE_ALLOCATION_INFO allocation{};
+        allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(length);
+        if (::SetFileInformationByHandle(handle_, FileAllocationInfo, &allocation,
+                                         sizeof allocation)) {
+            return;
+        }
+        DWORD error = ::GetLastError();
+        // A file system that keeps no allocation apart from the length cannot reserve.
+        if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+            error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED) {
+            return;
+        }
+        ThrowSystemError(error);
+    }
+
+    void Sync() override {
+        CheckOpen();
+        // A file opened only for reading has nothing to push, and Windows refuses to flush it.
+        if (!writable_)
+            return;
+        if (!::FlushFileBuffers(handle_)) {
+            DWORD error = ::GetLastError();
+            // Devices such as the console have no buffers to flush.
+            if (error == ERROR_INVALID_HANDLE || error == ERROR_INVALID_FUNCTION)
+                return;
+            ThrowSystemError(error);
+        }
+    }
+
+    void Close() override {
+        CheckOpen();
+        HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        if (!::CloseHandle(handle))
+            ThrowLastError();
+    }
+
+    const std::string& Path() const override { return path_; }
+
+  private:
+    void CheckOpen() const {
+        if (handle_ == INVALID_HANDLE_VALUE)
+            throw Error::Io(kFileNotOpen);
+    }
+
+    HANDLE handle_;
+    std::string path_;
+    bool writable_;
+    uint64_t position_ = 0;
+};
+
+HANDLE OpenHandle(const std::wstring& path, DWORD access, DWORD disposition) {
+    HANDLE handle = ::CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        ThrowLastError();
+    return handle;
+}
+
+std::wstring WidePath(const std::string& path) {
+    if (path.empty())
+        throw Error::Io(kFileNotFound);
+    return Widen(path);
+}
+
+// A name no other file in the folder has, for a temporary file: the scene's name with a
+// suffix that differs from call to call and from process to process.
+std::string TemporaryName(const std::string& beside, unsigned attempt) {
+    static std::atomic<uint32_t> counter{0};
+    LARGE_INTEGER ticks{};
+    ::QueryPerformanceCounter(&ticks);
+    uint64_t mix = static_cast<uint64_t>(ticks.QuadPart) ^
+                   (static_cast<uint64_t>(::GetCurrentProcessId()) << 32) ^
+                   (static_cast<uint64_t>(counter.fetch_add(1)) << 16) ^ attempt;
+    // SplitMix64: spreads the bits of the counters over the whole suffix.
+    mix += 0x9E3779B97F4A7C15ull;
+    mix = (mix ^ (mix >> 30)) * 0xBF58476D1CE4E5B9ull;
+    mix = (mix ^ (mix >> 27)) * 0x94D049BB133111EBull;
+    mix ^= mix >> 31;
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuv";
+    std::string suffix;
+    for (int i = 0; i < 8; ++i) {
+        suffix += kDigits[mix & 31];
+        mix >>= 5;
+    }
+    return FolderPrefixOf(beside) + "." + BaseNameOf(beside) + ".saving-" + suffix;
+}
+
+// The attributes of a path, or INVALID_FILE_ATTRIBUTES when it names nothing.
+DWORD AttributesOf(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str());
+}
+
+class WindowsEnv final : public Env {
+  public:
+    std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
+        bool writable = mode == OpenMode::kReadWrite;
+        DWORD access = writable ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+        // A folder cannot be opened as a file: CreateFileW refuses it with "access denied".
+        HANDLE handle = OpenHandle(WidePath(path), access, OPEN_EXISTING);
+        return std::make_unique<WindowsFile>(handle, path, writable);
+    }
+
+    std::unique_ptr<File> Create(const std::string& path) override {
+        HANDLE handle = OpenHandle(WidePath(path), GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+        return std::make_unique<WindowsFile>(handle, path, true);
+    }
+
+    std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) override {
+        for (unsigned attempt = 0;; ++attempt) {
+            std::string name = TemporaryName(beside, attempt);
+            HANDLE handle =
+                ::CreateFileW(Widen(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle != INVALID_HANDLE_VALUE) {
+                return std::make_unique<WindowsFile>(handle, name, true);
+            }
+            DWORD error = ::GetLastError();
+            bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+            if (!taken || attempt >= 100)
+                ThrowSystemError(error);
+        }
+    }
+
+    void ReplaceFile(const std::string& from, const std::string& to) override {
+        std::wstring wide_from = Widen(from);
+        std::wstring wide_to = Widen(to);
+        if (AttributesOf(wide_to) != INVALID_FILE_ATTRIBUTES) {
+            // Keeps the replaced file's attributes, security and creation time.
+            if (::ReplaceFileW(wide_to.c_str(), wide_from.c_str(), nullptr,
+                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+                return;
+            }
+            DWORD error = ::GetLastError();
+            // The scene file vanished in between: the replacement simply takes its name.
+            if (error != ERROR_FILE_NOT_FOUND)
+                ThrowSystemError(error);
+        }
+        if (!::MoveFileExW(wide_from.c_str(), wide_to.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            ThrowLastError();
+        }
+    }
+
+    void RemoveFile(const std::string& path) override {
+        if (!::DeleteFileW(WidePath(path).c_str()))
+            ThrowLastError();
+    }
+
+    std::string ResolveLinks(const std::string& path) override {
+        if (path.empty())
+            return path;
+        std::wstring wide;
+        try {
+            wide = Widen(path);
+        } catch (const Error&) {
+            return path;
+        }
+        DWORD attributes = AttributesOf(wide);
+        // Only a link in the last part of the path matters: a file in a linked folder is
+        // replaced beside itself all the same.
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            return path;
+        }
+        HANDLE handle = ::CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return path;
+        std::wstring final_path(MAX_PATH, L'\0');
+        DWORD length = 0;
+        for (;;) {
+            length = ::GetFinalPathNameByHandleW(handle, final_path.data(),
+                                                 static_cast<DWORD>(final_path.size()),
+                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+            if (length < final_path.size())
+                break;
+            final_path.resize(length + 1);
+        }
+        ::CloseHandle(handle);
+        if (length == 0)
+            return path;
+        final_path.resize(length);
+        // "\\?\C:\folder\file" and "\\?\UNC\server\share\file" become ordinary paths when
+        // they are short enough to work without the prefix.
+        if (final_path.size() < MAX_PATH) {
+            if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+                final_path = L"\\\\" + final_path.substr(8);
+            } else if (final_path.rfind(L"\\\\?\\", 0) == 0) {
+                final_path = final_path.substr(4);
+            }
+        }
+        try {
+            return Narrow(final_path);
+        } catch (const Error&) {
+            return path;
+        }
+    }
+};
+
+}  // namespace
+
+Env* Env::Default() {
+    static WindowsEnv env;
+    return &env;
+}
+
+}  // namespace velmoran
