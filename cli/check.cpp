@@ -21,7 +21,8 @@ void AddCheckCommand(CLI::App& app, Action& action) {
                 scene.Open(*scene_path);
                 std::string bytes = ReadWholeFile(*context.env, *scene_path);
                 auto problems = CheckScene(scene.document(), bytes);
-                for (const auto& line : problems) context.out << line << '\n';
+                for (const auto& line : problems)
+                    context.out << line << '\n';
                 return problems.empty() ? kExitOk : kExitFailure;
             });
         };

@@ -18,8 +18,38 @@ CLI::Option* AddCategoryOption(CLI::App& command, Category& category) {
         {"init-scripts", Category::kInitScripts},
         {"other", Category::kOther},
     };
-    return command.add_option("--category", category, "objects, definitions, init-scripts or other")
+    return command
+        .add_option("--category", category, "objects, definitions, init-scripts or other")
         ->transform(CLI::CheckedTransformer(kCategories));
+}
+
+CLI::Option* AddOutputOption(CLI::App& command, std::string& output) {
+    return command.add_option("--output", output, "Write the result here, leaving SCENE untouched");
+}
+
+bool CheckIndexes(Context& context, const SceneDocument& document, Category category,
+                  const std::vector<size_t>& indexes) {
+    size_t count = RecordCount(document, category);
+    for (size_t index : indexes) {
+        if (index >= count) {
+            context.err << "velmoran-cli: --index " << index
+                        << " is outside the category, which has " << count << " records\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+int SaveScene(Context& context, Scene& scene, const std::string& output) {
+    const std::string& target = output.empty() ? scene.path() : output;
+    return Guard(context, target, [&] {
+        if (output.empty()) {
+            scene.Save();
+        } else {
+            scene.SaveCopy(output);
+        }
+        return kExitOk;
+    });
 }
 
 int Guard(Context& context, const std::string& file, const std::function<int()>& body) {
@@ -34,8 +64,9 @@ int Guard(Context& context, const std::string& file, const std::function<int()>&
 }
 
 int Run(int argc, const char* const* argv, Context& context) {
-    CLI::App app{"Reads, checks and changes Velmoran scene files (scene2.bin) from the command line",
-                 "velmoran-cli"};
+    CLI::App app{
+        "Reads, checks and changes Velmoran scene files (scene2.bin) from the command line",
+        "velmoran-cli"};
     app.set_version_flag("--version", std::string("velmoran-cli ") + VELMORAN_VERSION);
     app.require_subcommand(1);
     Action action;
@@ -43,6 +74,10 @@ int Run(int argc, const char* const* argv, Context& context) {
     AddDumpCommand(app, action);
     AddSaveCommand(app, action);
     AddCheckCommand(app, action);
+    AddExportCommand(app, action);
+    AddImportCommand(app, action);
+    AddRenameCommand(app, action);
+    AddDrawDistanceCommand(app, action);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

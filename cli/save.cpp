@@ -10,19 +10,15 @@ void AddSaveCommand(CLI::App& app, Action& action) {
     auto scene_path = std::make_shared<std::string>();
     auto output = std::make_shared<std::string>();
     command->add_option("SCENE", *scene_path, "Scene file")->required();
-    command->add_option("--output", *output, "Write here instead, leaving SCENE untouched");
+    AddOutputOption(*command, *output);
     command->callback([&action, scene_path, output] {
         action = [scene_path, output](Context& context) {
-            return Guard(context, *scene_path, [&] {
-                Scene scene(context.env);
+            Scene scene(context.env);
+            int opened = Guard(context, *scene_path, [&] {
                 scene.Open(*scene_path);
-                if (output->empty()) {
-                    scene.Save();
-                } else {
-                    scene.SaveCopy(*output);
-                }
                 return kExitOk;
             });
+            return opened != kExitOk ? opened : SaveScene(context, scene, *output);
         };
     });
 }

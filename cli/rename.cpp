@@ -1,0 +1,54 @@
+// velmoran-cli rename SCENE --category C --index N[,N...] [--prefix P] [--postfix S]
+// [--output OUT]: put P before and S after the names of the records, then save.
+
+#include "ops/rename.h"
+#include "cli/command.h"
+#include "platform/codepage.h"
+#include "scene/scene.h"
+
+namespace velmoran::cli {
+
+void AddRenameCommand(CLI::App& app, Action& action) {
+    auto* command =
+        app.add_subcommand("rename", "Put a prefix and a postfix around names and save");
+    struct Options {
+        std::string scene;
+        Category category = Category::kObjects;
+        std::vector<size_t> indexes;
+        std::string prefix;
+        std::string postfix;
+        std::string output;
+    };
+    auto o = std::make_shared<Options>();
+    command->add_option("SCENE", o->scene, "Scene file")->required();
+    AddCategoryOption(*command, o->category)->required();
+    command->add_option("--index", o->indexes, "Positions of the records, e.g. 0,3,4")
+        ->required()
+        ->delimiter(',');
+    command->add_option("--prefix", o->prefix, "Text put before each name");
+    command->add_option("--postfix", o->postfix, "Text put after each name");
+    AddOutputOption(*command, o->output);
+    command->callback([&action, o] {
+        action = [o](Context& context) {
+            Scene scene(context.env);
+            int opened = Guard(context, o->scene, [&] {
+                scene.Open(o->scene);
+                return kExitOk;
+            });
+            if (opened != kExitOk)
+                return opened;
+            if (!CheckIndexes(context, scene.document(), o->category, o->indexes)) {
+                return kExitUsage;
+            }
+            // Names are bytes in the name code page; so are the texts put around them.
+            std::string prefix = EncodeName(o->prefix);
+            std::string postfix = EncodeName(o->postfix);
+            for (size_t index : o->indexes) {
+                RenameRecord(scene.document(), o->category, index, prefix, postfix);
+            }
+            return SaveScene(context, scene, o->output);
+        };
+    });
+}
+
+}  // namespace velmoran::cli
