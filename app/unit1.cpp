@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
-#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
@@ -44,17 +44,27 @@ namespace {
 const QString kTitle = QStringLiteral("Velmoran");
 const QString kCountText = QStringLiteral("Объекты: ");
 
+}  // namespace
+
+bool IsMonospace(const QFont& font) {
+    // Font databases do not always mark monospace fonts as such; the advances tell.
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(QLatin1Char('i'));
+    return width == metrics.horizontalAdvance(QLatin1Char('W')) &&
+           width == metrics.horizontalAdvance(QChar(0x0416));  // Cyrillic capital Zhe
+}
+
+namespace {
+
 // "Lucida Console" at `pixels` pixels; where that family is missing, the platform's
-// monospace font takes its place, never a proportional one.
+// monospace font (found by the style hint) takes its place, never a proportional one.
 QFont LucidaConsole(int pixels) {
     QFont font(QStringLiteral("Lucida Console"));
     font.setStyleHint(QFont::TypeWriter);
     font.setPixelSize(pixels);
-    if (!QFontInfo(font).fixedPitch()) {
-        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setFamilies({QStringLiteral("Lucida Console"), fixed.family()});
-        if (!QFontInfo(font).fixedPitch())
-            font.setFamilies({fixed.family()});
+    if (!IsMonospace(font)) {
+        const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+        font.setFamilies({QStringLiteral("Lucida Console"), fixed});
     }
     return font;
 }

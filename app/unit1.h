@@ -19,6 +19,7 @@
 #include "scene/scene.h"
 
 class QAction;
+class QFont;
 class QButtonGroup;
 class QFrame;
 class QLabel;
@@ -153,6 +154,9 @@ Category CategoryOfButton(int index);
 
 // A stored name as the list shows it: the bytes before the first NUL, in the name code page.
 QString NameToText(const Bytes& name);
+
+// Whether every character of `font` takes the same width (Latin and Cyrillic alike).
+bool IsMonospace(const QFont& font);
 
 // A path as the file layer takes it.
 std::string ToFilePath(const QString& path);
