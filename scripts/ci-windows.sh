@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Windows: cross-builds the core, the command-line tool and the core tests with mingw-w64 into
+# build-windows/, then runs the tests and a command-line round trip of the sample scene under
+# Wine. Headless and non-interactive; Wine gets a fresh prefix of its own, removed afterwards.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+bash scripts/install-deps.sh windows
+
+build=build-windows
+if [[ ! -f $build/build.ninja ]]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+    -DVELMORAN_BUILD_APP=OFF -DVELMORAN_BUILD_BENCH=OFF
+fi
+
+# Wine: a prefix of our own, no display, no messages, no offer to install Mono or Gecko.
+wine_prefix=$(mktemp -d "${TMPDIR:-/tmp}/velmoran-wine.XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/tmp}/velmoran-windows.XXXXXX")
+export WINEPREFIX=$wine_prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$wine_prefix" "$work"
+}
+trap cleanup EXIT
+
+wine=$(command -v wine || command -v wine64)
+echo "Preparing the Wine prefix"
+"$wine" wineboot --init >/dev/null 2>&1 || true
+wineserver -w
+
+# The build runs the test program under Wine to list its tests, so the prefix comes first.
+cmake --build "$build"
+
+# Names are read in the system's ANSI code page; the core tests expect Windows-1251, which is
+# the code page of a Russian system.
+run_windows() {
+  LC_ALL=ru_RU.UTF-8 "$wine" "$@"
+}
+
+echo "Running the core tests under Wine"
+run_windows "$build/bin/velmoran_core_tests.exe"
+# The name code page follows the system's: the code page tests again on a Western system.
+LC_ALL=de_DE.UTF-8 "$wine" "$build/bin/velmoran_core_tests.exe" --gtest_filter='WindowsCodePage.*'
+
+echo "Round trip of the sample scene through velmoran-cli.exe"
+cli=$build/bin/velmoran-cli.exe
+run_windows "$cli" save samples/scene2.bin --output "$work/scene2.bin"
+cmp samples/scene2.bin "$work/scene2.bin"
+run_windows "$cli" check "$work/scene2.bin"
+run_windows "$cli" list "$work/scene2.bin" >"$work/names.txt"
+test -s "$work/names.txt"
+
+echo "ci-windows: Windows build, core tests and sample round trip under Wine all passed"
