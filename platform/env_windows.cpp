@@ -172,6 +172,8 @@ class WindowsFile final : public File {
 
     void Truncate(uint64_t length) override {
         CheckOpen();
+        if (!writable_)
+            throw Error::Io(kAccessDenied);
         if (length > static_cast<uint64_t>(INT64_MAX))
             throw Error::Io(kDiskFull);
         LARGE_INTEGER end{};
@@ -186,6 +188,8 @@ class WindowsFile final : public File {
 
     void Reserve(uint64_t length) override {
         CheckOpen();
+        if (!writable_)
+            throw Error::Io(kAccessDenied);
         if (length > static_cast<uint64_t>(INT64_MAX))
             throw Error::Io(kDiskFull);
         // An allocation below the end of the file would cut the file short; the bytes up to
@@ -257,9 +261,9 @@ std::wstring WidePath(const std::string& path) {
     return Widen(path);
 }
 
-// A name no other file in the folder has, for a temporary file: the scene's name with a
-// suffix that differs from call to call and from process to process.
-std::string TemporaryName(const std::string& beside, unsigned attempt) {
+// A name for a temporary file beside `beside`: its name, `kind` and a suffix that differs
+// from call to call and from process to process.
+std::string TemporaryName(const std::string& beside, const char* kind, unsigned attempt) {
     static std::atomic<uint32_t> counter{0};
     LARGE_INTEGER ticks{};
     ::QueryPerformanceCounter(&ticks);
@@ -277,12 +281,29 @@ std::string TemporaryName(const std::string& beside, unsigned attempt) {
         suffix += kDigits[mix & 31];
         mix >>= 5;
     }
-    return FolderPrefixOf(beside) + "." + BaseNameOf(beside) + ".saving-" + suffix;
+    return FolderPrefixOf(beside) + "." + BaseNameOf(beside) + kind + suffix;
 }
 
 // The attributes of a path, or INVALID_FILE_ATTRIBUTES when it names nothing.
 DWORD AttributesOf(const std::wstring& path) {
     return ::GetFileAttributesW(path.c_str());
+}
+
+// Renames `from` to `to`, over a file `to` that may exist, on disk before returning.
+void Move(const std::wstring& from, const std::wstring& to) {
+    if (!::MoveFileExW(from.c_str(), to.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ThrowLastError();
+    }
+}
+
+// A name beside `beside` that no file has at the moment.
+std::wstring FreeNameBeside(const std::string& beside) {
+    for (unsigned attempt = 0;; ++attempt) {
+        std::wstring name = Widen(TemporaryName(beside, ".replaced-", attempt));
+        if (AttributesOf(name) == INVALID_FILE_ATTRIBUTES || attempt >= 100)
+            return name;
+    }
 }
 
 class WindowsEnv final : public Env {
@@ -302,7 +323,7 @@ class WindowsEnv final : public Env {
 
     std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) override {
         for (unsigned attempt = 0;; ++attempt) {
-            std::string name = TemporaryName(beside, attempt);
+            std::string name = TemporaryName(beside, ".saving-", attempt);
             HANDLE handle =
                 ::CreateFileW(Widen(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -319,21 +340,47 @@ class WindowsEnv final : public Env {
     void ReplaceFile(const std::string& from, const std::string& to) override {
         std::wstring wide_from = Widen(from);
         std::wstring wide_to = Widen(to);
-        if (AttributesOf(wide_to) != INVALID_FILE_ATTRIBUTES) {
-            // Keeps the replaced file's attributes, security and creation time.
-            if (::ReplaceFileW(wide_to.c_str(), wide_from.c_str(), nullptr,
-                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-                return;
-            }
+        DWORD attributes = AttributesOf(wide_to);
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            Move(wide_from, wide_to);
+            return;
+        }
+        // The old file steps aside under a name of its own rather than being deleted, so
+        // that whatever step fails, one of the two files still has the scene's name or can
+        // be given it back.
+        std::wstring backup = FreeNameBeside(to);
+        // Keeps the replaced file's security and creation time.
+        if (!::ReplaceFileW(wide_to.c_str(), wide_from.c_str(), backup.c_str(),
+                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
             DWORD error = ::GetLastError();
-            // The scene file vanished in between: the replacement simply takes its name.
-            if (error != ERROR_FILE_NOT_FOUND)
-                ThrowSystemError(error);
+            switch (error) {
+                case ERROR_FILE_NOT_FOUND:
+                    // The scene file vanished in between: the new one simply takes its name.
+                    if (AttributesOf(wide_to) == INVALID_FILE_ATTRIBUTES) {
+                        Move(wide_from, wide_to);
+                        return;
+                    }
+                    break;
+                case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+                    // The old file already carries the backup name: give it its name back.
+                    ::MoveFileExW(backup.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH);
+                    break;
+                default:
+                    break;
+            }
+            ThrowSystemError(error);
         }
-        if (!::MoveFileExW(wide_from.c_str(), wide_to.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            ThrowLastError();
+        // Not every implementation carries the attributes (hidden, archive...) over.
+        constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        DWORD now = AttributesOf(wide_to);
+        if (now != INVALID_FILE_ATTRIBUTES && (now & kKept) != (attributes & kKept)) {
+            DWORD wanted = (now & ~kKept & ~FILE_ATTRIBUTE_NORMAL) | (attributes & kKept);
+            ::SetFileAttributesW(wide_to.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted);
         }
+        // The old content goes; while someone still has it open, it goes when they close it.
+        ::DeleteFileW(backup.c_str());
     }
 
     void RemoveFile(const std::string& path) override {

@@ -34,8 +34,24 @@ wineserver -w
 # The build runs the test program under Wine to list its tests, so the prefix comes first.
 cmake --build "$build"
 
-# Names are read in the system's ANSI code page; the core tests expect Windows-1251, which is
-# the code page of a Russian system.
+# Wine takes the system's ANSI code page, in which names are read, from the locale, and its
+# file names from the locale's UTF-8. The core tests expect Windows-1251, the code page of a
+# Russian system; a Western one (Windows-1252) checks that the code page follows the system.
+# The locales are made privately, without touching the machine's.
+if [[ ! -f /usr/share/i18n/locales/ru_RU ]]; then
+  echo "Installing: locales"
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends locales
+fi
+export LOCPATH=$work/locale
+mkdir -p "$LOCPATH"
+for locale in ru_RU de_DE; do
+  # localedef fails on mere warnings; the locale is there all the same.
+  localedef -i "$locale" -f UTF-8 "$LOCPATH/$locale.UTF-8" >/dev/null ||
+    test -f "$LOCPATH/$locale.UTF-8/LC_CTYPE"
+done
 run_windows() {
   LC_ALL=ru_RU.UTF-8 "$wine" "$@"
 }
@@ -43,7 +59,8 @@ run_windows() {
 echo "Running the core tests under Wine"
 run_windows "$build/bin/velmoran_core_tests.exe"
 # The name code page follows the system's: the code page tests again on a Western system.
-LC_ALL=de_DE.UTF-8 "$wine" "$build/bin/velmoran_core_tests.exe" --gtest_filter='WindowsCodePage.*'
+LC_ALL=de_DE.UTF-8 "$wine" "$build/bin/velmoran_core_tests.exe" \
+  --gtest_filter='WindowsCodePage.*:WindowsEnvTest.PathsAreUtf8'
 
 echo "Round trip of the sample scene through velmoran-cli.exe"
 cli=$build/bin/velmoran-cli.exe
