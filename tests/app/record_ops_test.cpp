@@ -1,12 +1,14 @@
 // The editor's record commands: export and import of exchange files, renaming, and the draw
 // distance panel.
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -79,6 +81,7 @@ class RecordOpsTest : public QObject {
     void drawDistanceInvalidTextLeavesPanel2Up_data();
     void drawDistanceInvalidTextLeavesPanel2Up();
     void drawDistanceWithCommaSeparator();
+    void errorOfAClickedButtonReachesTheErrorBox();
 };
 
 void RecordOpsTest::init() {
@@ -540,6 +543,23 @@ void RecordOpsTest::drawDistanceWithCommaSeparator() {
     w.Button3Click(nullptr);
     QCOMPARE(e.dialogs.errors, QStringList({"'12.5' is not a valid floating point value"}));
     QLocale::setDefault(QLocale::c());
+}
+
+void RecordOpsTest::errorOfAClickedButtonReachesTheErrorBox() {
+    Editor e;
+    TForm1& w = e.w();
+    QVERIFY(e.Show());
+    w.N7->trigger();
+    QVERIFY(w.Panel2->isVisible());
+    w.Edit1->setText(QStringLiteral("x"));
+    QTest::mouseClick(w.Button3, Qt::LeftButton);
+    QCOMPARE(e.dialogs.errors, QStringList({"'x' is not a valid floating point value"}));
+    // The program goes on with the next event.
+    w.Edit1->setText(QStringLiteral("3"));
+    QTest::mouseClick(w.Button3, Qt::LeftButton);
+    QCOMPARE(e.dialogs.errors.size(), 1);
+    QVERIFY(w.Panel2->isHidden());
+    QCOMPARE(DrawDistance(w.scene().document().sceneHeader), 3.0f);
 }
 
 QTEST_MAIN(RecordOpsTest)
