@@ -40,6 +40,13 @@ bool CheckIndexes(Context& context, const SceneDocument& document, Category cate
     return true;
 }
 
+int OpenScene(Context& context, Scene& scene, const std::string& path) {
+    return Guard(context, path, [&] {
+        scene.Open(path);
+        return kExitOk;
+    });
+}
+
 int SaveScene(Context& context, Scene& scene, const std::string& output) {
     const std::string& target = output.empty() ? scene.path() : output;
     return Guard(context, target, [&] {

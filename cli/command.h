@@ -48,6 +48,9 @@ CLI::Option* AddOutputOption(CLI::App& command, std::string& output);
 bool CheckIndexes(Context& context, const SceneDocument& document, Category category,
                   const std::vector<size_t>& indexes);
 
+// Opens the scene; exit code as Guard gives it.
+int OpenScene(Context& context, Scene& scene, const std::string& path);
+
 // Saves in place, or into `output` when it is not empty; exit code as Guard gives it.
 int SaveScene(Context& context, Scene& scene, const std::string& output);
 

@@ -23,12 +23,9 @@ void AddImportCommand(CLI::App& app, Action& action) {
     command->callback([&action, o] {
         action = [o](Context& context) {
             Scene scene(context.env);
-            int opened = Guard(context, o->scene, [&] {
-                scene.Open(o->scene);
-                return kExitOk;
-            });
-            if (opened != kExitOk)
+            if (int opened = OpenScene(context, scene, o->scene); opened != kExitOk) {
                 return opened;
+            }
             for (const auto& file : o->files) {
                 int imported = Guard(context, file, [&] {
                     if (!ImportDncFile(*context.env, file, scene.document())) {

@@ -31,12 +31,9 @@ void AddRenameCommand(CLI::App& app, Action& action) {
     command->callback([&action, o] {
         action = [o](Context& context) {
             Scene scene(context.env);
-            int opened = Guard(context, o->scene, [&] {
-                scene.Open(o->scene);
-                return kExitOk;
-            });
-            if (opened != kExitOk)
+            if (int opened = OpenScene(context, scene, o->scene); opened != kExitOk) {
                 return opened;
+            }
             if (!CheckIndexes(context, scene.document(), o->category, o->indexes)) {
                 return kExitUsage;
             }

@@ -14,10 +14,7 @@ void AddSaveCommand(CLI::App& app, Action& action) {
     command->callback([&action, scene_path, output] {
         action = [scene_path, output](Context& context) {
             Scene scene(context.env);
-            int opened = Guard(context, *scene_path, [&] {
-                scene.Open(*scene_path);
-                return kExitOk;
-            });
+            int opened = OpenScene(context, scene, *scene_path);
             return opened != kExitOk ? opened : SaveScene(context, scene, *output);
         };
     });

@@ -12,15 +12,6 @@ namespace {
 using testing::ByteBuilder;
 using testing::Name;
 
-std::string ErrorText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 // One chunk of each kind, as the exchange file holds it.
 struct Kind {
     const char* what;
@@ -122,7 +113,7 @@ TEST(Exchange, FailedImportsAppendNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SceneDocument d;
-        EXPECT_EQ(ErrorText([&] { ImportDncBytes(c.bytes, d); }), c.message);
+        EXPECT_EQ(testing::ErrorText([&] { ImportDncBytes(c.bytes, d); }), c.message);
         EXPECT_EQ(d, SceneDocument{});
     }
 }
@@ -130,7 +121,7 @@ TEST(Exchange, FailedImportsAppendNothing) {
 TEST(Exchange, MissingFileGivesFileNotFound) {
     MemoryEnv env;
     SceneDocument d;
-    EXPECT_EQ(ErrorText([&] { ImportDncFile(env, "missing.dnc", d); }), "File not found");
+    EXPECT_EQ(testing::ErrorText([&] { ImportDncFile(env, "missing.dnc", d); }), "File not found");
     EXPECT_EQ(d, SceneDocument{});
 }
 

@@ -20,7 +20,8 @@ TEST(Sample, IsTheGeneratorsDefaultSceneAndFullyConsistent) {
     bool with_sub = false, without_sub = false, cyrillic = false;
     for (const auto& o : d.objects) {
         (o.hasSubBlock() ? with_sub : without_sub) = true;
-        for (unsigned char c : o.name) cyrillic = cyrillic || c >= 0xC0;
+        for (unsigned char c : o.name)
+            cyrillic = cyrillic || c >= 0xC0;
     }
     EXPECT_TRUE(with_sub && without_sub && cyrillic);
     EXPECT_FALSE(d.definitions.empty() || d.uvScrollings.empty() || d.initScripts.empty());

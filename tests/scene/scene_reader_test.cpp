@@ -84,11 +84,13 @@ TEST(SceneReader, ReportsProgressAtFourStages) {
 
 TEST(SceneReader, BoundaryTagsAwayFromTheChunkEndAreTailData) {
     // 10 40 and 20 AE inside an object's tail; 21 AE, 50 AE and 02 AE inside a definition's.
-    std::string object_tail = std::string("a\x10\x40" "b\x20\xAE", 6);
+    std::string object_tail = std::string(
+        "a\x10\x40"
+        "b\x20\xAE",
+        6);
     std::string def_tail = std::string("\x21\xAE\x50\xAE\x02\xAE", 6);
     std::string bytes = SceneBytes(ByteBuilder().object(Name("o"), object_tail),
-                                   ByteBuilder().definition(Name("d"), def_tail), std::nullopt,
-                                   "");
+                                   ByteBuilder().definition(Name("d"), def_tail), std::nullopt, "");
     SceneDocument d = ReadSceneFromBytes(bytes);
     ASSERT_EQ(d.objects.size(), 1u);
     EXPECT_EQ(d.objects[0].tail, object_tail);
@@ -128,13 +130,13 @@ TEST(SceneReader, FailuresGiveTheirExactTexts) {
         {"shorter than its header", testing::HeaderBytes().substr(0, 40), eof},
         {"title count beyond the file", ByteBuilder().u16(1).u32(0).u16(2).i32(0x7FFFFFF0), eof},
         {"object size too small",
-         SceneBytes(with_size(good_object, static_cast<uint32_t>(good_object.size() - 1)), "",
-                    {}, ""),
+         SceneBytes(with_size(good_object, static_cast<uint32_t>(good_object.size() - 1)), "", {},
+                    ""),
          eof},
         {"object size pointing into a later chunk",
-         SceneBytes(with_size(good_object, static_cast<uint32_t>(good_object.size() + 3)) +
-                        good_object,
-                    "", {}, ""),
+         SceneBytes(
+             with_size(good_object, static_cast<uint32_t>(good_object.size() + 3)) + good_object,
+             "", {}, ""),
          eof},
         {"object followed by the end of the file",
          testing::HeaderBytes() + ByteBuilder().section(0x4000, 0).str() + good_object, eof},
@@ -143,12 +145,10 @@ TEST(SceneReader, FailuresGiveTheirExactTexts) {
              ByteBuilder().section(kInitScriptsSectionTag, 6).str(),
          eof},
         {"name count beyond the file",
-         SceneBytes(ByteBuilder().u16(kObjectTag).u32(100).u16(0x10).i32(0x7FFFFFF0), "", {},
-                    ""),
+         SceneBytes(ByteBuilder().u16(kObjectTag).u32(100).u16(0x10).i32(0x7FFFFFF0), "", {}, ""),
          eof},
         {"negative dataLength",
-         SceneBytes("", "", {},
-                    ByteBuilder().u16(kInitScriptTag).u32(20).u8(0).i32(0).i32(-1)),
+         SceneBytes("", "", {}, ByteBuilder().u16(kInitScriptTag).u32(20).u8(0).i32(0).i32(-1)),
          "Range check error"},
         {"data count beyond the file",
          SceneBytes("", "", {},
@@ -156,8 +156,7 @@ TEST(SceneReader, FailuresGiveTheirExactTexts) {
          eof},
         {"unknown chunk in the init scripts",
          SceneBytes("", "", {}, ByteBuilder().initScript(Name("s"), "").u16(0xBEEF).u32(6)),
-         "Unknown chunk tag 0xBEEF at offset " +
-             std::to_string(78 + 6 + 6 + 6 + 15 + 2)},
+         "Unknown chunk tag 0xBEEF at offset " + std::to_string(78 + 6 + 6 + 6 + 15 + 2)},
         {"one trailing byte", SceneBytes("", "", {}, ByteBuilder().u8(0x51)), eof},
     };
     for (const auto& c : cases) {
@@ -197,8 +196,8 @@ TEST(SceneReader, EmptyAndAbsentUvScrollingSections) {
     SceneDocument absent = ReadSceneFromBytes(SceneBytes("", "", std::nullopt, ""));
     EXPECT_FALSE(absent.hadUvScrollingSection);
     // Both come back byte for byte, the empty section included.
-    for (const auto& bytes : {SceneBytes("", "", std::string(), ""),
-                              SceneBytes("", "", std::nullopt, "")}) {
+    for (const auto& bytes :
+         {SceneBytes("", "", std::string(), ""), SceneBytes("", "", std::nullopt, "")}) {
         EXPECT_EQ(SceneToBytes(ReadSceneFromBytes(bytes)), bytes);
     }
 }

@@ -21,15 +21,6 @@ using testing::FaultOp;
 using testing::Name;
 using testing::TempDir;
 
-std::string ErrorText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 std::string SampleBytes(uint64_t seed = 7) {
     GeneratorOptions options;
     options.seed = seed;
@@ -75,8 +66,9 @@ TEST(SceneSave, FailedOpenKeepsThePreviousDocumentAndFile) {
     Scene scene;
     scene.Open(dir.path("good.bin"));
     SceneDocument before = scene.document();
-    EXPECT_EQ(ErrorText([&] { scene.Open(dir.path("bad.bin")); }), "Read beyond end of file");
-    EXPECT_EQ(ErrorText([&] { scene.Open(dir.path("missing.bin")); }), "File not found");
+    EXPECT_EQ(testing::ErrorText([&] { scene.Open(dir.path("bad.bin")); }),
+              "Read beyond end of file");
+    EXPECT_EQ(testing::ErrorText([&] { scene.Open(dir.path("missing.bin")); }), "File not found");
     EXPECT_EQ(scene.document(), before);
     EXPECT_EQ(scene.path(), dir.path("good.bin"));
     scene.Save();  // into the good file, not the bad one
@@ -160,7 +152,7 @@ TEST(SceneSave, FailuresLeaveTheOldFileAndTheDocumentAsTheyWere) {
         scene.document().sceneHeader.trailer = 1;
         SceneDocument changed = scene.document();
         env.FailNth(c.op, 1, c.code);
-        EXPECT_EQ(ErrorText([&] { scene.Save(); }), c.message);
+        EXPECT_EQ(testing::ErrorText([&] { scene.Save(); }), c.message);
         EXPECT_TRUE(env.fired());
         EXPECT_EQ(dir.Read("scene2.bin"), SampleBytes());
         EXPECT_EQ(scene.document(), changed);
@@ -186,7 +178,7 @@ TEST(SceneSave, WithoutATemporaryFileTheSaveWritesInPlaceAfterReserving) {
     scene.document().objects.push_back(scene.document().objects.front());
     env.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
     env.AlsoFailNth(FaultOp::kReserve, 1, kDiskFull);
-    EXPECT_EQ(ErrorText([&] { scene.Save(); }), "Disk full");
+    EXPECT_EQ(testing::ErrorText([&] { scene.Save(); }), "Disk full");
     EXPECT_EQ(dir.Read("scene2.bin"), before);
 }
 

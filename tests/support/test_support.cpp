@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include "platform/byte_order.h"
+#include "platform/error.h"
 
 namespace velmoran::testing {
 
@@ -51,6 +52,15 @@ ByteBuilder& ByteBuilder::initScript(const std::string& name, const std::string&
     u16(kInitScriptTag).u32(static_cast<uint32_t>(15 + name.size() + data.size())).u8(flag);
     i32(static_cast<int32_t>(name.size())).bytes(name);
     return i32(static_cast<int32_t>(data.size())).bytes(data);
+}
+
+std::string ErrorText(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "(no error)";
 }
 
 std::string HeaderBytes(uint32_t root_size, uint32_t draw_distance_bits) {

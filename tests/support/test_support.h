@@ -3,6 +3,7 @@
 // Helpers for building scene and exchange-file bytes by hand in tests.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "scene/records.h"
@@ -43,6 +44,9 @@ std::string HeaderBytes(uint32_t root_size = 0, uint32_t draw_distance_bits = 0x
 inline std::string Name(const std::string& text) {
     return text + std::string(1, '\0');
 }
+
+// The text of the velmoran::Error that `f` throws, or "(no error)".
+std::string ErrorText(const std::function<void()>& f);
 
 // Offset of the objects framing in a scene with an empty title.
 inline constexpr size_t kObjectsFramingOffset = 78;
