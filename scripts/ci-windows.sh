@@ -56,18 +56,43 @@ run_windows() {
   LC_ALL=ru_RU.UTF-8 "$wine" "$@"
 }
 
-echo "Running the core tests under Wine"
-run_windows "$build/bin/velmoran_core_tests.exe"
+# Every check runs even when an earlier one fails; the last line names those that failed.
+failed=()
+check() {
+  local name=$1
+  shift
+  echo "== $name"
+  if ! "$@"; then
+    failed+=("$name")
+  fi
+}
+
+check "core tests (Windows-1251)" run_windows "$build/bin/velmoran_core_tests.exe"
 # The name code page follows the system's: the code page tests again on a Western system.
-LC_ALL=de_DE.UTF-8 "$wine" "$build/bin/velmoran_core_tests.exe" \
-  --gtest_filter='WindowsCodePage.*:WindowsEnvTest.PathsAreUtf8'
+check "code page tests (Windows-1252)" env LC_ALL=de_DE.UTF-8 "$wine" \
+  "$build/bin/velmoran_core_tests.exe" --gtest_filter='WindowsCodePage.*:WindowsEnvTest.PathsAreUtf8'
 
-echo "Round trip of the sample scene through velmoran-cli.exe"
-cli=$build/bin/velmoran-cli.exe
-run_windows "$cli" save samples/scene2.bin --output "$work/scene2.bin"
-cmp samples/scene2.bin "$work/scene2.bin"
-run_windows "$cli" check "$work/scene2.bin"
-run_windows "$cli" list "$work/scene2.bin" >"$work/names.txt"
-test -s "$work/names.txt"
+# The sample scene through velmoran-cli.exe, with paths as a Windows user gives them (Z:\...):
+# a Unix path's leading "/" would read as an option on Windows.
+round_trip() {
+  local cli=$build/bin/velmoran-cli.exe folder=$work/scene
+  mkdir -p "$folder"
+  local out
+  out=$("$wine" winepath -w "$folder/scene2.bin" | tr -d '\r')
+  run_windows "$cli" save samples/scene2.bin --output "$out" &&
+    cmp samples/scene2.bin "$folder/scene2.bin" &&
+    run_windows "$cli" check "$out" &&
+    run_windows "$cli" save "$out" &&
+    cmp samples/scene2.bin "$folder/scene2.bin" &&
+    test "$(ls -A "$folder")" = scene2.bin &&
+    test -n "$(run_windows "$cli" list "$out")"
+}
+check "velmoran-cli round trip of samples/scene2.bin" round_trip
 
-echo "ci-windows: Windows build, core tests and sample round trip under Wine all passed"
+if ((${#failed[@]})); then
+  printf 'ci-windows: FAILED under Wine:'
+  printf ' [%s]' "${failed[@]}"
+  printf '\n'
+  exit 1
+fi
+echo "ci-windows: OK: Windows cross-build, core tests and sample round trip under Wine passed"
