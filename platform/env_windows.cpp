@@ -349,9 +349,10 @@ class WindowsEnv final : public Env {
         // that whatever step fails, one of the two files still has the scene's name or can
         // be given it back.
         std::wstring backup = FreeNameBeside(to);
-        // Keeps the replaced file's security and creation time.
+        // Keeps the replaced file's security and creation time, where it may.
         if (!::ReplaceFileW(wide_to.c_str(), wide_from.c_str(), backup.c_str(),
-                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+                            REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                            nullptr, nullptr)) {
             DWORD error = ::GetLastError();
             switch (error) {
                 case ERROR_FILE_NOT_FOUND:
@@ -376,7 +377,8 @@ class WindowsEnv final : public Env {
                                 FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
         DWORD now = AttributesOf(wide_to);
         if (now != INVALID_FILE_ATTRIBUTES && (now & kKept) != (attributes & kKept)) {
-            DWORD wanted = (now & ~kKept & ~FILE_ATTRIBUTE_NORMAL) | (attributes & kKept);
+            DWORD wanted =
+                (now & (FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_TEMPORARY)) | (attributes & kKept);
             ::SetFileAttributesW(wide_to.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted);
         }
         // The old content goes; while someone still has it open, it goes when they close it.
