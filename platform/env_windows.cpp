@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "platform/env.h"
 #include "platform/error.h"
@@ -194,21 +195,30 @@ class WindowsFile final : public File {
             throw Error::Io(kDiskFull);
         // An allocation below the end of the file would cut the file short; the bytes up to
         // the end already have their space.
-        if (length <= Size())
+        uint64_t size = Size();
+        if (length <= size)
             return;
         FILE_ALLOCATION_INFO allocation{};
         allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(length);
         if (::SetFileInformationByHandle(handle_, FileAllocationInfo, &allocation,
                                          sizeof allocation)) {
-            return;
+            FILE_STANDARD_INFO standard{};
+            if (::GetFileInformationByHandleEx(handle_, FileStandardInfo, &standard,
+                                               sizeof standard) &&
+                static_cast<uint64_t>(standard.AllocationSize.QuadPart) >= length) {
+                return;
+            }
+        } else {
+            DWORD error = ::GetLastError();
+            bool unsupported = error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+                               error == ERROR_INVALID_FUNCTION ||
+                               error == ERROR_CALL_NOT_IMPLEMENTED;
+            if (!unsupported)
+                ThrowSystemError(error);
         }
-        DWORD error = ::GetLastError();
-        // A file system that keeps no allocation apart from the length cannot reserve.
-        if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
-            error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED) {
-            return;
-        }
-        ThrowSystemError(error);
+        // The file system took the request without setting the space aside: taking it by
+        // writing zeros past the end is the one sure way.
+        FillWithZeros(size, length);
     }
 
     void Sync() override {
@@ -239,6 +249,29 @@ class WindowsFile final : public File {
     void CheckOpen() const {
         if (handle_ == INVALID_HANDLE_VALUE)
             throw Error::Io(kFileNotOpen);
+    }
+
+    // Writes zeros from `from` (the end of the file) to `to`; on failure the file gets its
+    // old length back. The position stays where it was.
+    void FillWithZeros(uint64_t from, uint64_t to) {
+        uint64_t position = position_;
+        try {
+            std::vector<char> zeros(static_cast<size_t>(std::min<uint64_t>(to - from, 1 << 20)));
+            position_ = from;
+            while (position_ < to) {
+                Write(zeros.data(),
+                      static_cast<size_t>(std::min<uint64_t>(to - position_, zeros.size())));
+            }
+        } catch (...) {
+            position_ = position;
+            try {
+                Truncate(from);
+            } catch (const Error&) {
+                // The first error is the one to report.
+            }
+            throw;
+        }
+        position_ = position;
     }
 
     HANDLE handle_;
