@@ -14,7 +14,7 @@ namespace {
 template <typename Record>
 void ExportChunk(Env& env, const std::string& path, const Record& record) {
     auto file = env.Create(path);
-    FileWriter out(*file);
+    FileWriter out(*file, 64 * 1024);  // exchange files are small
     WriteRecordChunk(out, record);
     out.Flush();
     file->Close();

@@ -8,8 +8,10 @@
 
 namespace velmoran {
 
-FileReader::FileReader(File& file, size_t buffer_size)
-    : file_(file), size_(file.Size()), buffer_(std::max<size_t>(buffer_size, 16)) {
+FileReader::FileReader(File& file, size_t buffer_size) : file_(file), size_(file.Size()) {
+    // A small file needs no larger buffer than its own length.
+    uint64_t length = std::max<uint64_t>(std::min<uint64_t>(buffer_size, size_), 16);
+    buffer_.resize(static_cast<size_t>(length));
     position_ = file.Position();
 }
 

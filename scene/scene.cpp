@@ -24,7 +24,7 @@ bool Scene::ReplaceThroughTemporary(const std::string& target) {
     }
     std::string temporary_path = temporary->Path();
     try {
-        FileWriter out(*temporary);
+        FileWriter out(*temporary, WriteBufferSize(document_));
         WriteScene(out, document_);
         out.Flush();
         temporary->Sync();
@@ -47,7 +47,7 @@ void Scene::WriteInPlace(File& file) {
     // byte is overwritten.
     file.Reserve(SceneByteLength(document_));
     file.Seek(0);
-    FileWriter out(file);
+    FileWriter out(file, WriteBufferSize(document_));
     WriteScene(out, document_);
     out.Flush();
     file.Truncate(out.written());

@@ -1,5 +1,7 @@
 #include "scene/scene_writer.h"
 
+#include <algorithm>
+
 #include "scene/chunks.h"
 
 namespace velmoran {
@@ -70,6 +72,11 @@ uint64_t SceneByteLength(const SceneDocument& document) {
     return length;
 }
 
+size_t WriteBufferSize(const SceneDocument& document) {
+    return static_cast<size_t>(
+        std::min<uint64_t>(SceneByteLength(document), FileWriter::kDefaultBufferSize));
+}
+
 uint32_t ObjectsSectionSize(const SceneDocument& d) { return SectionSize(d.objects); }
 uint32_t DefinitionsSectionSize(const SceneDocument& d) { return SectionSize(d.definitions); }
 uint32_t UvScrollingSectionSize(const SceneDocument& d) { return SectionSize(d.uvScrollings); }
@@ -84,7 +91,7 @@ namespace velmoran {
 std::string SceneToBytes(const SceneDocument& document) {
     auto bytes = std::make_shared<std::string>();
     MemoryFile file(bytes);
-    FileWriter out(file);
+    FileWriter out(file, WriteBufferSize(document));
     WriteScene(out, document);
     out.Flush();
     return *bytes;

@@ -20,6 +20,9 @@ void WriteScene(FileWriter& file, const SceneDocument& document);
 // The number of bytes WriteScene writes for `document`.
 uint64_t SceneByteLength(const SceneDocument& document);
 
+// A write buffer for the document: its whole length, up to FileWriter's default.
+size_t WriteBufferSize(const SceneDocument& document);
+
 // Section sizes as the save writes them: 6 plus the contributions, in 32 bits.
 uint32_t ObjectsSectionSize(const SceneDocument& document);
 uint32_t DefinitionsSectionSize(const SceneDocument& document);
