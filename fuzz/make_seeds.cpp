@@ -1,0 +1,241 @@
+// fuzz_make_seeds SAMPLE OUTDIR: writes the seed corpora of the three fuzz targets into
+// OUTDIR/open_scene, OUTDIR/import_dnc and OUTDIR/draw_distance. The committed corpora under
+// fuzz/corpus/ were made with it from samples/scene2.bin:
+//   build-fuzz/fuzz/fuzz_make_seeds samples/scene2.bin fuzz/corpus
+// Seeds are small: the sample scene, a few generated scenes, and hand-made files at the edges
+// of the format (each named after what it shows).
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "platform/memory_env.h"
+#include "scene/chunks.h"
+#include "scene/scene_reader.h"
+#include "scene/scene_writer.h"
+#include "tools/scenegen/scene_generator.h"
+
+namespace {
+
+using namespace velmoran;
+namespace fs = std::filesystem;
+
+class Builder {
+  public:
+    Builder& u8(uint8_t v) {
+        s_ += static_cast<char>(v);
+        return *this;
+    }
+    Builder& u16(uint16_t v) {
+        return u8(static_cast<uint8_t>(v)).u8(static_cast<uint8_t>(v >> 8));
+    }
+    Builder& u32(uint32_t v) {
+        return u16(static_cast<uint16_t>(v)).u16(static_cast<uint16_t>(v >> 16));
+    }
+    Builder& i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
+    Builder& raw(const std::string& b) {
+        s_ += b;
+        return *this;
+    }
+    Builder& header() {
+        u16(0x3D3D).u32(0).u16(0x0002).i32(6);
+        u16(0x0100).u32(1).u32(2).u32(3).u16(0x0200).u32(4).u32(5).u32(6).u32(7);
+        u16(0x0301).u32(10).u32(0x3F000000).u16(0x0302).u32(10).u32(0x43FA0000);
+        return u16(0x0303).u32(10).u32(9).u32(0xBEEF);
+    }
+    Builder& object(const std::string& name, const std::string& tail, bool sub = false) {
+        uint32_t s = sub ? 10 : 0;
+        u16(kObjectTag).u32(static_cast<uint32_t>(12 + s + name.size() + tail.size()));
+        if (sub)
+            u16(kObjectSubChunkTag).raw("\x01\x02\x03\x04\x05\x06\x07\x08");
+        return u16(0x10).i32(static_cast<int32_t>(name.size() + 6)).raw(name).raw(tail);
+    }
+    Builder& def(const std::string& name, const std::string& tail) {
+        u16(kDefinitionTag).u32(static_cast<uint32_t>(12 + name.size() + tail.size()));
+        return u16(0x10).i32(static_cast<int32_t>(name.size() + 6)).raw(name).raw(tail);
+    }
+    Builder& uv(const std::string& name) {
+        u16(kUvScrollingTag).u32(static_cast<uint32_t>(20 + name.size())).raw("PPPPPPPPPP");
+        return i32(static_cast<int32_t>(name.size())).raw(name);
+    }
+    Builder& init(const std::string& name, const std::string& data) {
+        u16(kInitScriptTag).u32(static_cast<uint32_t>(15 + name.size() + data.size())).u8(1);
+        return i32(static_cast<int32_t>(name.size()))
+            .raw(name)
+            .i32(static_cast<int32_t>(data.size()))
+            .raw(data);
+    }
+    Builder& section(uint16_t tag, const std::string& chunks) {
+        return u16(tag).u32(static_cast<uint32_t>(6 + chunks.size())).raw(chunks);
+    }
+    operator std::string() const { return s_; }
+
+  private:
+    std::string s_;
+};
+
+std::string N(const std::string& text) {
+    return text + std::string(1, '\0');
+}
+
+std::string Scene(const std::string& objects, const std::string& defs, const std::string* uv,
+                  const std::string& inits) {
+    Builder b;
+    b.header().section(kObjectsSectionTag, objects).section(kDefinitionsSectionTag, defs);
+    if (uv)
+        b.section(kUvScrollingSectionTag, *uv);
+    return b.section(kInitScriptsSectionTag, inits);
+}
+
+void Put(const fs::path& dir, const std::string& name, const std::string& bytes) {
+    fs::create_directories(dir);
+    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+template <typename Record>
+std::string Chunk(const Record& record) {
+    auto bytes = std::make_shared<std::string>();
+    MemoryFile file(bytes);
+    FileWriter out(file);
+    WriteRecordChunk(out, record);
+    out.Flush();
+    return *bytes;
+}
+
+void OpenSceneSeeds(const fs::path& dir, const std::string& sample) {
+    Put(dir, "sample_scene2.bin", sample);
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+        GeneratorOptions o;
+        o.seed = seed;
+        o.objects = seed % 4;
+        o.definitions = (seed + 1) % 3;
+        o.uvScrollings = seed % 3;
+        o.initScripts = seed % 3;
+        o.uvScrollingSection = seed % 2 == 1;
+        o.maxTail = 12;
+        SceneDocument d = GenerateScene(o);
+        FixRootSize(d);
+        Put(dir, "generated_" + std::to_string(seed), SceneToBytes(d));
+    }
+
+    const std::string objs = Builder().object(N("a"), "T1", true).object(N("b"), "");
+    const std::string defs = Builder().def(N("d"), "DT");
+    const std::string uvs = Builder().uv(N("u"));
+    const std::string inits = Builder().init(N("s"), "DATA");
+    const std::string whole = Scene(objs, defs, &uvs, inits);
+    Put(dir, "every_kind", whole);
+    Put(dir, "empty_file", "");
+    Put(dir, "header_only", Builder().header());
+    Put(dir, "empty_sections", Scene("", "", nullptr, ""));
+    const std::string no_chunks;
+    Put(dir, "empty_uv_section", Scene("", "", &no_chunks, ""));
+    Put(dir, "no_uv_section", Scene(objs, defs, nullptr, inits));
+    Put(dir, "ends_inside_init_framing",
+        Scene(objs, defs, nullptr, "").substr(0, 78 + 6 + objs.size() + 6 + defs.size() + 3));
+    Put(dir, "one_trailing_byte", whole + "\x51");
+    Put(dir, "unknown_tag_in_init_scripts", Scene("", "", nullptr, Builder().u16(0x1234).u32(6)));
+    Put(dir, "negative_data_length",
+        Scene("", "", nullptr, Builder().u16(kInitScriptTag).u32(15).u8(0).i32(0).i32(-1)));
+    Put(dir, "huge_name_count",
+        Scene(Builder().u16(kObjectTag).u32(12).u16(0x10).i32(0x7FFFFFF0), "", nullptr, ""));
+    Put(dir, "lowest_name_size",
+        Scene(Builder().u16(kObjectTag).u32(12).u16(0x10).i32(INT32_MIN), "", nullptr, ""));
+    Put(dir, "boundary_tags_inside_tail",
+        Scene(Builder().object(N("t"), "\x10\x40\x20\xAE"),
+              Builder().def(N("d"), "\x21\xAE\x50\xAE\x02\xAE"), nullptr, ""));
+    // The first object's size reaches the second's tag: the chunk between goes into its tail.
+    std::string swallow = Builder().object(N("a"), "x").object(N("b"), "y").object(N("c"), "z");
+    swallow[2] = static_cast<char>(swallow[2] + 15);
+    Put(dir, "size_reaches_later_object", Scene(swallow, "", nullptr, ""));
+    std::string small = Builder().object(N("a"), "xyz");
+    small[2] = 9;
+    Put(dir, "size_too_small", Scene(small, "", nullptr, ""));
+    Put(dir, "ends_after_object", Builder().header().section(kObjectsSectionTag, objs).raw(objs));
+    Builder titled;
+    titled.u16(0x3D3D).u32(0).u16(2).i32(6 + 5).raw(N("titl"));
+    std::string rest = Builder().header();
+    Put(dir, "long_title",
+        std::string(titled) + rest.substr(12) +
+            std::string(Scene(objs, "", nullptr, "")).substr(78));
+}
+
+void ImportSeeds(const fs::path& dir, const std::string& sample) {
+    SceneDocument d = ReadSceneFromBytes(sample);
+    for (size_t i = 0; i < d.objects.size() && i < 2; ++i) {
+        Put(dir, "sample_object_" + std::to_string(i), Chunk(d.objects[i]));
+    }
+    if (!d.definitions.empty())
+        Put(dir, "sample_definition", Chunk(d.definitions[0]));
+    if (!d.uvScrollings.empty())
+        Put(dir, "sample_uv_scrolling", Chunk(d.uvScrollings[0]));
+    if (!d.initScripts.empty())
+        Put(dir, "sample_init_script", Chunk(d.initScripts[0]));
+    Put(dir, "object_with_sub_chunk", Builder().object(N("sub"), "TAIL", true));
+    Put(dir, "object_without_tail", Builder().object(N("bare"), ""));
+    Put(dir, "definition_empty_name", Builder().def("", "T"));
+    Put(dir, "uv_with_trailing_bytes", std::string(Builder().uv(N("u"))) + "trailing");
+    Put(dir, "init_with_trailing_bytes", std::string(Builder().init(N("s"), "D")) + "trailing");
+    Put(dir, "init_negative_data_length",
+        Builder().u16(kInitScriptTag).u32(15).u8(0).i32(0).i32(-5));
+    Put(dir, "uv_huge_name_length",
+        Builder().u16(kUvScrollingTag).u32(20).raw("PPPPPPPPPP").i32(0x7FFFFFF0));
+    Put(dir, "unknown_kind", Builder().u16(0x3D3D).u32(6));
+    Put(dir, "empty_file", "");
+    Put(dir, "one_byte", "\x10");
+}
+
+void DrawDistanceSeeds(const fs::path& dir) {
+    const char* const texts[][2] = {
+        {"plain", "500"},
+        {"negative", "-250.75"},
+        {"tenth", "0.100000001490116"},
+        {"small", "0.000150000007124618"},
+        {"scientific", "9.99999974737875E-5"},
+        {"large", "1.00000002004088E20"},
+        {"largest", "3.40282346638529E38"},
+        {"overflow", "1e39"},
+        {"underflow", "1e-50"},
+        {"subnormal", "1.4E-45"},
+        {"comma", "12,5"},
+        {"blanks", "  12.5 "},
+        {"tab", "\t1"},
+        {"negative_zero", "-0"},
+        {"separator_alone", "."},
+        {"sign_alone", "+"},
+        {"exponent_alone", "e"},
+        {"exponent_without_digits", "5e"},
+        {"exponent_limit", "1e499"},
+        {"exponent_over_limit", "1e5000"},
+        {"long_mantissa", "340282356779733661637539395458142568448"},
+        {"many_digits", "0.00000000000000000000000000000000000000000000140129846432481707"},
+        {"infinity", "INF"},
+        {"two_separators", "1.2.3"},
+        {"empty", ""},
+    };
+    for (const auto& t : texts)
+        Put(dir, t[0], t[1]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: fuzz_make_seeds SAMPLE OUTDIR\n";
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+        std::cerr << "fuzz_make_seeds: cannot read " << argv[1] << '\n';
+        return 1;
+    }
+    fs::path out = argv[2];
+    OpenSceneSeeds(out / "open_scene", sample);
+    ImportSeeds(out / "import_dnc", sample);
+    DrawDistanceSeeds(out / "draw_distance");
+    return 0;
+}
