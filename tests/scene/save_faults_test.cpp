@@ -1,0 +1,315 @@
+// Faults injected through the file layer during a save and during an open, on a real folder
+// and on in-memory files: every failing call, one at a time, for every k until the operation
+// gets through. Whatever fails, the scene file keeps its old bytes exactly, the document in
+// memory stays as it was, the error has the right text, no temporary file is left behind,
+// and the next try succeeds.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/env.h"
+#include "platform/error.h"
+#include "platform/memory_env.h"
+#include "scene/scene.h"
+#include "scene/scene_reader.h"
+#include "scene/scene_writer.h"
+#include "support/error_env.h"
+#include "support/temp_dir.h"
+#include "tools/scenegen/scene_generator.h"
+
+namespace velmoran {
+namespace {
+
+using testing::ErrorEnv;
+using testing::FaultOp;
+using testing::TempDir;
+
+// Where the scene files live: a temporary folder on disk, or a MemoryEnv.
+class Place {
+  public:
+    virtual ~Place() = default;
+    virtual Env* env() = 0;
+    virtual std::string path(const std::string& name) = 0;
+    virtual void Write(const std::string& name, const std::string& bytes) = 0;
+    virtual std::string Read(const std::string& name) = 0;
+    virtual size_t FileCount() = 0;
+};
+
+class DiskPlace final : public Place {
+  public:
+    Env* env() override { return Env::Default(); }
+    std::string path(const std::string& name) override { return dir_.path(name); }
+    void Write(const std::string& name, const std::string& bytes) override {
+        dir_.Write(name, bytes);
+    }
+    std::string Read(const std::string& name) override { return dir_.Read(name); }
+    size_t FileCount() override { return dir_.List().size(); }
+
+  private:
+    TempDir dir_;
+};
+
+class MemoryPlace final : public Place {
+  public:
+    Env* env() override { return &env_; }
+    std::string path(const std::string& name) override { return "/scenes/" + name; }
+    void Write(const std::string& name, const std::string& bytes) override {
+        env_.Put(path(name), bytes);
+    }
+    std::string Read(const std::string& name) override { return env_.Get(path(name)); }
+    size_t FileCount() override { return env_.FileCount(); }
+
+  private:
+    MemoryEnv env_;
+};
+
+using PlaceFactory = std::function<std::unique_ptr<Place>()>;
+
+// A scene of about 2.5 MB: larger than the one-megabyte buffers of reading and writing, so
+// that an open takes several reads and a save several writes, one of them a tail written
+// straight from the record.
+const SceneDocument& LargeScene() {
+    static const SceneDocument document = [] {
+        GeneratorOptions options;
+        options.seed = 11;
+        options.objects = 900;
+        options.definitions = 300;
+        options.maxTail = 2000;
+        SceneDocument d = GenerateScene(options);
+        standobj& big = d.objects[3];
+        big.tail.assign(1200 * 1024, '\x5A');
+        big.size = 12 + (big.hasSubBlock() ? 10 : 0) + static_cast<uint32_t>(big.name.size()) +
+                   static_cast<uint32_t>(big.tail.size());
+        FixRootSize(d);
+        return d;
+    }();
+    return document;
+}
+
+const std::string& OldBytes() {
+    static const std::string bytes = SceneToBytes(LargeScene());
+    return bytes;
+}
+
+// What the user changed before saving: the draw distance and one more init script.
+void ChangeDocument(SceneDocument& d) {
+    SetDrawDistance(d.sceneHeader, 750.0f);
+    d.initScripts.push_back(d.initScripts.front());
+    d.initScripts.back().flag ^= 1;
+}
+
+std::string ErrorText(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+struct Fault {
+    const char* what;
+    FaultOp op;
+    int code;
+    const char* message;
+};
+
+std::string FaultName(const Fault& f) {
+    return f.what;
+}
+
+class SaveFaults : public ::testing::TestWithParam<PlaceFactory> {};
+
+TEST_P(SaveFaults, EveryFailingCallLeavesTheOldFileAndTheDocumentAndTheNextSaveSucceeds) {
+    // A full disk is ENOSPC on POSIX; a device error (EIO) gets the code a device error has in
+    // the error table, 1117, and must not read as a denied access (code 5).
+    const Fault faults[] = {
+        {"write: disk full", FaultOp::kWrite, kDiskFull, "Disk full"},
+        {"write: device error", FaultOp::kWrite, kDeviceError, "I/O error 1117"},
+        {"short write", FaultOp::kShortWrite, kDiskFull, "Disk full"},
+        {"flush to disk: disk full", FaultOp::kSync, kDiskFull, "Disk full"},
+        {"flush to disk: device error", FaultOp::kSync, kDeviceError, "I/O error 1117"},
+        {"replace: disk full", FaultOp::kReplace, kDiskFull, "Disk full"},
+        {"replace: device error", FaultOp::kReplace, kDeviceError, "I/O error 1117"},
+    };
+    SceneDocument changed = LargeScene();
+    ChangeDocument(changed);
+    const std::string new_bytes = SceneToBytes(changed);
+
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(FaultName(fault));
+        int failed_calls = 0;
+        for (int k = 1;; ++k) {
+            SCOPED_TRACE("call " + std::to_string(k));
+            auto place = GetParam()();
+            place->Write("scene2.bin", OldBytes());
+            ErrorEnv env(place->env());
+            Scene scene(&env);
+            scene.Open(place->path("scene2.bin"));
+            ChangeDocument(scene.document());
+
+            env.FailNth(fault.op, k, fault.code);
+            std::string error = ErrorText([&] { scene.Save(); });
+            if (!env.fired()) {
+                // Fewer than k such calls: this save went through.
+                EXPECT_EQ(error, "(no error)");
+                EXPECT_EQ(place->Read("scene2.bin"), new_bytes);
+                break;
+            }
+            ++failed_calls;
+            EXPECT_EQ(error, fault.message);
+            EXPECT_TRUE(place->Read("scene2.bin") == OldBytes()) << "the old file was changed";
+            EXPECT_TRUE(scene.document() == changed) << "the document was changed";
+            EXPECT_EQ(place->FileCount(), 1u) << "a temporary file was left behind";
+
+            env.Clear();
+            EXPECT_EQ(ErrorText([&] { scene.Save(); }), "(no error)");
+            EXPECT_TRUE(place->Read("scene2.bin") == new_bytes)
+                << "the next save wrote other bytes";
+            EXPECT_EQ(place->FileCount(), 1u);
+            if (::testing::Test::HasFailure())
+                break;
+        }
+        EXPECT_GE(failed_calls, 1);
+        if (fault.op == FaultOp::kWrite || fault.op == FaultOp::kShortWrite) {
+            EXPECT_GE(failed_calls, 3) << "the save should take several writes";
+        }
+    }
+}
+
+TEST_P(SaveFaults, InPlaceSaveThatCannotReserveItsLengthLeavesTheOldFile) {
+    // No temporary file can be made in the folder; then the whole new length is reserved
+    // before the first old byte is overwritten.
+    SceneDocument changed = LargeScene();
+    ChangeDocument(changed);
+    for (int code : {kDiskFull, kDeviceError}) {
+        SCOPED_TRACE(code);
+        auto place = GetParam()();
+        place->Write("scene2.bin", OldBytes());
+        ErrorEnv env(place->env());
+        Scene scene(&env);
+        scene.Open(place->path("scene2.bin"));
+        ChangeDocument(scene.document());
+
+        env.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
+        env.AlsoFailNth(FaultOp::kReserve, 1, code);
+        EXPECT_EQ(ErrorText([&] { scene.Save(); }), IoErrorText(code));
+        EXPECT_TRUE(place->Read("scene2.bin") == OldBytes()) << "the old file was changed";
+        EXPECT_TRUE(scene.document() == changed);
+        EXPECT_EQ(place->FileCount(), 1u);
+
+        env.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
+        EXPECT_EQ(ErrorText([&] { scene.Save(); }), "(no error)");
+        EXPECT_TRUE(place->Read("scene2.bin") == SceneToBytes(changed));
+    }
+}
+
+TEST_P(SaveFaults, InPlaceSaveThatFailsMidwayKeepsTheDocumentAndTheNextSaveRepairsTheFile) {
+    // Once writing in place has begun the old bytes are gone, but nothing in memory is, and
+    // the next save writes the whole scene again, with nothing stale after it.
+    SceneDocument changed = LargeScene();
+    changed.objects.resize(changed.objects.size() / 2);  // shorter than the file on disk
+    const std::string new_bytes = SceneToBytes(changed);
+    ASSERT_LT(new_bytes.size(), OldBytes().size());
+    for (FaultOp op : {FaultOp::kWrite, FaultOp::kShortWrite, FaultOp::kTruncate, FaultOp::kSync}) {
+        SCOPED_TRACE(static_cast<int>(op));
+        auto place = GetParam()();
+        place->Write("scene2.bin", OldBytes());
+        ErrorEnv env(place->env());
+        Scene scene(&env);
+        scene.Open(place->path("scene2.bin"));
+        scene.document() = changed;
+
+        env.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
+        env.AlsoFailNth(op, 1, kDeviceError);
+        EXPECT_NE(ErrorText([&] { scene.Save(); }), "(no error)");
+        EXPECT_TRUE(scene.document() == changed);
+
+        env.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
+        EXPECT_EQ(ErrorText([&] { scene.Save(); }), "(no error)");
+        EXPECT_TRUE(place->Read("scene2.bin") == new_bytes);
+    }
+}
+
+TEST_P(SaveFaults, EveryFailingReadLeavesThePreviousSceneOpen) {
+    const Fault faults[] = {
+        {"read: device error", FaultOp::kRead, kDeviceError, "I/O error 1117"},
+        {"read: access denied", FaultOp::kRead, kAccessDenied, "File access denied"},
+        {"read: file shrank", FaultOp::kRead, kReadBeyondEnd, "Read beyond end of file"},
+    };
+    SceneDocument small = GenerateScene(GeneratorOptions{});
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(FaultName(fault));
+        int failed_calls = 0;
+        for (int k = 1;; ++k) {
+            SCOPED_TRACE("call " + std::to_string(k));
+            auto place = GetParam()();
+            place->Write("a.bin", SceneToBytes(small));
+            place->Write("b.bin", OldBytes());
+            ErrorEnv env(place->env());
+            Scene scene(&env);
+            scene.Open(place->path("a.bin"));
+            ChangeDocument(scene.document());  // not saved yet
+            const SceneDocument before = scene.document();
+
+            env.FailNth(fault.op, k, fault.code);
+            std::string error = ErrorText([&] { scene.Open(place->path("b.bin")); });
+            if (!env.fired()) {
+                EXPECT_EQ(error, "(no error)");
+                EXPECT_TRUE(scene.document() == LargeScene());
+                break;
+            }
+            ++failed_calls;
+            EXPECT_EQ(error, fault.message);
+            EXPECT_TRUE(scene.document() == before) << "a failed open changed the document";
+            EXPECT_EQ(scene.path(), place->path("a.bin"));
+
+            // The scene still saves into the file it came from.
+            env.Clear();
+            EXPECT_EQ(ErrorText([&] { scene.Save(); }), "(no error)");
+            EXPECT_TRUE(place->Read("a.bin") == SceneToBytes(before));
+            EXPECT_TRUE(place->Read("b.bin") == OldBytes());
+            if (::testing::Test::HasFailure())
+                break;
+        }
+        EXPECT_GE(failed_calls, 2) << "the open should take several reads";
+    }
+}
+
+TEST_P(SaveFaults, FailedFirstOpenLeavesNoSceneToSave) {
+    auto place = GetParam()();
+    place->Write("b.bin", OldBytes());
+    ErrorEnv env(place->env());
+    Scene scene(&env);
+    env.FailNth(FaultOp::kRead, 2, kDeviceError);
+    EXPECT_EQ(ErrorText([&] { scene.Open(place->path("b.bin")); }), "I/O error 1117");
+    EXPECT_FALSE(scene.isOpen());
+    EXPECT_TRUE(scene.document() == SceneDocument{});
+    env.Clear();
+    EXPECT_EQ(ErrorText([&] { scene.Save(); }), "I/O error 103");
+    EXPECT_TRUE(place->Read("b.bin") == OldBytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, SaveFaults,
+    ::testing::Values(PlaceFactory([] { return std::unique_ptr<Place>(new DiskPlace); }),
+                      PlaceFactory([] { return std::unique_ptr<Place>(new MemoryPlace); })),
+    [](const ::testing::TestParamInfo<PlaceFactory>& place) {
+        return place.index == 0 ? std::string("Disk") : std::string("Memory");
+    });
+
+#ifndef _WIN32
+TEST(SystemErrors, FullDiskAndDeviceErrorMapOntoTheirOwnCodes) {
+    EXPECT_EQ(MapSystemError(ENOSPC), kDiskFull);
+    EXPECT_EQ(IoErrorText(MapSystemError(ENOSPC)), "Disk full");
+    EXPECT_EQ(MapSystemError(EIO), kDeviceError);
+    EXPECT_EQ(IoErrorText(MapSystemError(EIO)), "I/O error 1117");
+}
+#endif
+
+}  // namespace
+}  // namespace velmoran
