@@ -58,8 +58,8 @@ void AppendUtf16(std::string& out, const wchar_t* text, int length) {
     }
 }
 
-// The characters of `bytes` in code page `cp`, or nothing when they are not one defined
-// character there.
+// Appends the character that `bytes` stand for in code page `cp` as UTF-8, or returns false
+// when they are no defined character there.
 bool DecodeOne(UINT cp, const char* bytes, int length, std::string& out) {
     wchar_t wide[4];
     int n = ::MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes, length, wide, 4);

@@ -36,7 +36,8 @@ cmake --build "$build"
 
 # Wine takes the system's ANSI code page, in which names are read, from the locale, and its
 # file names from the locale's UTF-8. The core tests expect Windows-1251, the code page of a
-# Russian system; a Western one (Windows-1252) checks that the code page follows the system.
+# Russian system; Western (Windows-1252) and Japanese (932, two bytes a character) ones check
+# that the code page follows the system.
 # The locales are made privately, without touching the machine's.
 if [[ ! -f /usr/share/i18n/locales/ru_RU ]]; then
   echo "Installing: locales"
@@ -47,7 +48,7 @@ if [[ ! -f /usr/share/i18n/locales/ru_RU ]]; then
 fi
 export LOCPATH=$work/locale
 mkdir -p "$LOCPATH"
-for locale in ru_RU de_DE; do
+for locale in ru_RU de_DE ja_JP; do
   # localedef fails on mere warnings; the locale is there all the same.
   localedef -i "$locale" -f UTF-8 "$LOCPATH/$locale.UTF-8" >/dev/null ||
     test -f "$LOCPATH/$locale.UTF-8/LC_CTYPE"
@@ -68,9 +69,11 @@ check() {
 }
 
 check "core tests (Windows-1251)" run_windows "$build/bin/velmoran_core_tests.exe"
-# The name code page follows the system's: the code page tests again on a Western system.
-check "code page tests (Windows-1252)" env LC_ALL=de_DE.UTF-8 "$wine" \
-  "$build/bin/velmoran_core_tests.exe" --gtest_filter='WindowsCodePage.*:WindowsEnvTest.PathsAreUtf8'
+# The name code page follows the system's: the code page tests again on other systems.
+for locale in de_DE ja_JP; do
+  check "code page tests ($locale)" env LC_ALL=$locale.UTF-8 "$wine" \
+    "$build/bin/velmoran_core_tests.exe" --gtest_filter='WindowsCodePage.*:WindowsEnvTest.PathsAreUtf8'
+done
 
 # The sample scene through velmoran-cli.exe, with paths as a Windows user gives them (Z:\...):
 # a Unix path's leading "/" would read as an option on Windows.

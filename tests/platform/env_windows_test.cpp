@@ -10,6 +10,7 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -416,8 +417,9 @@ TEST_F(WindowsEnvTest, ResolveLinksFollowsALinkAndLeavesOtherPathsAlone) {
     EXPECT_EQ(Get(resolved), "real");
 }
 
-// The name code page is the system's ANSI code page. Cases for the code pages of Russian and
-// Western systems; the others are checked against the system's own conversion below.
+// The name code page is the system's ANSI code page. Cases for the code pages of Russian,
+// Western and Japanese systems; other single-byte ones are checked against the system's own
+// conversion below.
 struct CodePageCase {
     UINT code_page;
     std::string bytes;
@@ -437,6 +439,9 @@ TEST(WindowsCodePage, NamesDecodeFromTheSystemCodePage) {
         {1252, "\x81\x8D\x8F\x90\x9D",
          replacement + replacement + replacement + replacement + replacement},
         {1252, std::string("ab\0cd", 5), "ab"},
+        {932, "\x93\xFA\x96\x7B", "日本"},  // two bytes a character
+        {932, "\xB1x", "ｱx"},               // half-width katakana: one byte
+        {932, "a\x93", "a" + replacement},  // a lead byte without its second byte
     };
     int checked = 0;
     for (const CodePageCase& c : cases) {
@@ -465,6 +470,10 @@ TEST(WindowsCodePage, TextEncodesIntoTheSystemCodePage) {
         {1252, "\x80", "€"},
         {1252, "?", "д"},
         {1252, "?", "Ā"},  // no best fit to 'A'
+        {932, "\x93\xFA\x96\x7B", "日本"},
+        {932, "\xB1", "ｱ"},
+        {932, "?", "é"},  // no best fit to 'e'
+        {932, "?", "😀"},
     };
     int checked = 0;
     for (const CodePageCase& c : cases) {
