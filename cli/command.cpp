@@ -76,6 +76,7 @@ int Run(int argc, const char* const* argv, Context& context) {
         "velmoran-cli"};
     app.set_version_flag("--version", std::string("velmoran-cli ") + VELMORAN_VERSION);
     app.require_subcommand(1);
+    app.allow_windows_style_options(false);  // "/path" is a file on every platform
     Action action;
     AddListCommand(app, action);
     AddDumpCommand(app, action);

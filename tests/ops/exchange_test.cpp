@@ -88,7 +88,9 @@ TEST(Exchange, UnknownFirstTagChangesNothing) {
     std::string scene = testing::SceneBytes("", "", {}, "");
     EXPECT_EQ(ImportDncBytes(scene, d), std::nullopt);
     EXPECT_EQ(ImportDncBytes(ByteBuilder().u16(0x4000).u32(6), d), std::nullopt);
-    EXPECT_EQ(d, SceneDocument{.sceneHeader = {.rootSize = 7}});
+    SceneDocument unchanged;
+    unchanged.sceneHeader.rootSize = 7;
+    EXPECT_EQ(d, unchanged);
 }
 
 TEST(Exchange, FailedImportsAppendNothing) {

@@ -115,6 +115,9 @@ TEST(SceneSave, EmptyCollectionsStillWriteTheirFramingsAndNothingStaleRemains) {
 }
 
 TEST(SceneSave, SymbolicLinkStaysALinkAndPermissionsAreKept) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX links and permissions";
+#endif
     TempDir dir;
     dir.Write("real.bin", SampleBytes());
     fs::permissions(dir.path("real.bin"),
