@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/env.h"
@@ -67,7 +68,14 @@ class MemoryPlace final : public Place {
     MemoryEnv env_;
 };
 
-using PlaceFactory = std::function<std::unique_ptr<Place>()>;
+// A kind of place, named in the test's name and in its messages.
+struct PlaceKind {
+    const char* name;
+    std::function<std::unique_ptr<Place>()> make;
+};
+void PrintTo(const PlaceKind& kind, std::ostream* out) {
+    *out << kind.name;
+}
 
 // A scene of about 2.5 MB: larger than the one-megabyte buffers of reading and writing, so
 // that an open takes several reads and a save several writes, one of them a tail written
@@ -122,7 +130,7 @@ std::string FaultName(const Fault& f) {
     return f.what;
 }
 
-class SaveFaults : public ::testing::TestWithParam<PlaceFactory> {};
+class SaveFaults : public ::testing::TestWithParam<PlaceKind> {};
 
 TEST_P(SaveFaults, EveryFailingCallLeavesTheOldFileAndTheDocumentAndTheNextSaveSucceeds) {
     // A full disk is ENOSPC on POSIX; a device error (EIO) gets the code a device error has in
@@ -145,7 +153,7 @@ TEST_P(SaveFaults, EveryFailingCallLeavesTheOldFileAndTheDocumentAndTheNextSaveS
         int failed_calls = 0;
         for (int k = 1;; ++k) {
             SCOPED_TRACE("call " + std::to_string(k));
-            auto place = GetParam()();
+            auto place = GetParam().make();
             place->Write("scene2.bin", OldBytes());
             ErrorEnv env(place->env());
             Scene scene(&env);
@@ -188,7 +196,7 @@ TEST_P(SaveFaults, InPlaceSaveThatCannotReserveItsLengthLeavesTheOldFile) {
     ChangeDocument(changed);
     for (int code : {kDiskFull, kDeviceError}) {
         SCOPED_TRACE(code);
-        auto place = GetParam()();
+        auto place = GetParam().make();
         place->Write("scene2.bin", OldBytes());
         ErrorEnv env(place->env());
         Scene scene(&env);
@@ -215,9 +223,15 @@ TEST_P(SaveFaults, InPlaceSaveThatFailsMidwayKeepsTheDocumentAndTheNextSaveRepai
     changed.objects.resize(changed.objects.size() / 2);  // shorter than the file on disk
     const std::string new_bytes = SceneToBytes(changed);
     ASSERT_LT(new_bytes.size(), OldBytes().size());
-    for (FaultOp op : {FaultOp::kWrite, FaultOp::kShortWrite, FaultOp::kTruncate, FaultOp::kSync}) {
-        SCOPED_TRACE(static_cast<int>(op));
-        auto place = GetParam()();
+    const Fault faults[] = {
+        {"write", FaultOp::kWrite, kDeviceError, "I/O error 1117"},
+        {"short write", FaultOp::kShortWrite, kDiskFull, "Disk full"},
+        {"shortening the file", FaultOp::kTruncate, kDeviceError, "I/O error 1117"},
+        {"flush to disk", FaultOp::kSync, kDeviceError, "I/O error 1117"},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(FaultName(fault));
+        auto place = GetParam().make();
         place->Write("scene2.bin", OldBytes());
         ErrorEnv env(place->env());
         Scene scene(&env);
@@ -225,8 +239,8 @@ TEST_P(SaveFaults, InPlaceSaveThatFailsMidwayKeepsTheDocumentAndTheNextSaveRepai
         scene.document() = changed;
 
         env.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
-        env.AlsoFailNth(op, 1, kDeviceError);
-        EXPECT_NE(ErrorText([&] { scene.Save(); }), "(no error)");
+        env.AlsoFailNth(fault.op, 1, fault.code);
+        EXPECT_EQ(ErrorText([&] { scene.Save(); }), fault.message);
         EXPECT_TRUE(scene.document() == changed);
 
         env.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
@@ -247,7 +261,7 @@ TEST_P(SaveFaults, EveryFailingReadLeavesThePreviousSceneOpen) {
         int failed_calls = 0;
         for (int k = 1;; ++k) {
             SCOPED_TRACE("call " + std::to_string(k));
-            auto place = GetParam()();
+            auto place = GetParam().make();
             place->Write("a.bin", SceneToBytes(small));
             place->Write("b.bin", OldBytes());
             ErrorEnv env(place->env());
@@ -281,7 +295,7 @@ TEST_P(SaveFaults, EveryFailingReadLeavesThePreviousSceneOpen) {
 }
 
 TEST_P(SaveFaults, FailedFirstOpenLeavesNoSceneToSave) {
-    auto place = GetParam()();
+    auto place = GetParam().make();
     place->Write("b.bin", OldBytes());
     ErrorEnv env(place->env());
     Scene scene(&env);
@@ -296,11 +310,9 @@ TEST_P(SaveFaults, FailedFirstOpenLeavesNoSceneToSave) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, SaveFaults,
-    ::testing::Values(PlaceFactory([] { return std::unique_ptr<Place>(new DiskPlace); }),
-                      PlaceFactory([] { return std::unique_ptr<Place>(new MemoryPlace); })),
-    [](const ::testing::TestParamInfo<PlaceFactory>& place) {
-        return place.index == 0 ? std::string("Disk") : std::string("Memory");
-    });
+    ::testing::Values(PlaceKind{"Disk", [] { return std::unique_ptr<Place>(new DiskPlace); }},
+                      PlaceKind{"Memory", [] { return std::unique_ptr<Place>(new MemoryPlace); }}),
+    [](const ::testing::TestParamInfo<PlaceKind>& place) { return std::string(place.param.name); });
 
 #ifndef _WIN32
 TEST(SystemErrors, FullDiskAndDeviceErrorMapOntoTheirOwnCodes) {
