@@ -13,6 +13,7 @@ void Scene::Open(const std::string& path, const ProgressCallback& progress) {
     document_ = std::move(document);
     sceneFile_ = std::move(file);
     path_ = path;
+    sceneFileReplaced_ = false;
 }
 
 bool Scene::ReplaceThroughTemporary(const std::string& target) {
@@ -58,15 +59,22 @@ void Scene::Save() {
     if (!sceneFile_) throw Error::Io(kFileNotOpen);
     std::string target = env_->ResolveLinks(path_);
     if (!ReplaceThroughTemporary(target)) {
+        if (sceneFileReplaced_) {
+            // The handle names a file that an earlier save replaced: write the scene file.
+            sceneFile_ = env_->Open(path_, OpenMode::kReadWrite);
+            sceneFileReplaced_ = false;
+        }
         WriteInPlace(*sceneFile_);
         return;
     }
     // The scene file is now the new one; keep it open in place of the old.
     try {
         sceneFile_ = env_->Open(path_, OpenMode::kReadWrite);
+        sceneFileReplaced_ = false;
     } catch (const Error&) {
         // The content is safely on disk; the old handle still marks the scene as open and
         // the next save goes by the path again.
+        sceneFileReplaced_ = true;
     }
 }
 

@@ -46,6 +46,8 @@ private:
     Env* env_;
     SceneDocument document_;
     std::unique_ptr<File> sceneFile_;
+    // sceneFile_ names the file that a save replaced, because the new one could not be opened.
+    bool sceneFileReplaced_ = false;
     std::string path_;
 };
 

@@ -294,6 +294,56 @@ TEST_P(SaveFaults, EveryFailingReadLeavesThePreviousSceneOpen) {
     }
 }
 
+// Passes every call to `base`, but refuses to open files while `refuse_open` is set.
+class RefusingOpenEnv final : public Env {
+  public:
+    explicit RefusingOpenEnv(Env* base) : base_(base) {}
+    bool refuse_open = false;
+
+    std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
+        if (refuse_open)
+            throw Error::Io(kTooManyOpenFiles);
+        return base_->Open(path, mode);
+    }
+    std::unique_ptr<File> Create(const std::string& path) override { return base_->Create(path); }
+    std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) override {
+        return base_->CreateTemporaryBeside(beside);
+    }
+    void ReplaceFile(const std::string& from, const std::string& to) override {
+        base_->ReplaceFile(from, to);
+    }
+    void RemoveFile(const std::string& path) override { base_->RemoveFile(path); }
+    std::string ResolveLinks(const std::string& path) override { return base_->ResolveLinks(path); }
+
+  private:
+    Env* base_;
+};
+
+TEST_P(SaveFaults, SaveInPlaceAfterTheSceneFileCouldNotBeOpenedAgainWritesTheSceneFile) {
+    // A save through a temporary file replaces the scene file and opens the new one; when
+    // that open fails the content is on disk all the same. The handle kept from before names
+    // the replaced file, so a later save in place must not write through it.
+    auto place = GetParam().make();
+    place->Write("scene2.bin", OldBytes());
+    ErrorEnv faults(place->env());
+    RefusingOpenEnv env(&faults);
+    Scene scene(&env);
+    scene.Open(place->path("scene2.bin"));
+
+    ChangeDocument(scene.document());
+    env.refuse_open = true;
+    EXPECT_EQ(ErrorText([&] { scene.Save(); }), "(no error)");
+    env.refuse_open = false;
+    EXPECT_TRUE(place->Read("scene2.bin") == SceneToBytes(scene.document()));
+
+    scene.document().sceneHeader.trailer ^= 0xFFFF;
+    faults.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
+    EXPECT_EQ(ErrorText([&] { scene.Save(); }), "(no error)");
+    EXPECT_TRUE(place->Read("scene2.bin") == SceneToBytes(scene.document()))
+        << "a save reported success but the scene file does not hold the document";
+    EXPECT_EQ(place->FileCount(), 1u);
+}
+
 TEST_P(SaveFaults, FailedFirstOpenLeavesNoSceneToSave) {
     auto place = GetParam().make();
     place->Write("b.bin", OldBytes());
