@@ -123,7 +123,7 @@ class TForm1 : public QMainWindow {
     // Checks `button` as a command does; its handler runs when it was unchecked, and an
     // error of that handler ends the command.
     void CheckCategory(QRadioButton* button);
-    // Steps 2 to 20 of the open command, for a file name already chosen.
+    // The open command once a file name has been chosen: progress panel, reading, list.
     void OpenScene(const QString& path);
     void ReadDecimalSeparator();
 
