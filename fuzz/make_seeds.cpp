@@ -218,6 +218,11 @@ void DrawDistanceSeeds(const fs::path& dir) {
     };
     for (const auto& t : texts)
         Put(dir, t[0], t[1]);
+    // A NUL inside the text: the error message stops there, as a C string does.
+    Put(dir, "nul_inside",
+        std::string("1\0"
+                    "2",
+                    3));
 }
 
 }  // namespace

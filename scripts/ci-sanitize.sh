@@ -9,8 +9,9 @@ root=$(pwd)
 
 bash scripts/install-deps.sh
 
-flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$flags" \
+# -O1 -g: quick to build, fast enough to run, with exact stack traces; assertions stay on.
+flags="-O1 -g -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$flags" \
   -DVELMORAN_BUILD_BENCH=OFF >/dev/null
 cmake --build build-asan
 
