@@ -24,8 +24,7 @@ void ExportRecord(Env& env, const std::string& path, const SceneDocument& docume
 // An object or definition takes every byte after its name up to the end of the file as its
 // tail (an empty tail when the file ends right after the name); a UV-scrolling or init-script
 // record ends after its name or data, and later bytes are not read.
-std::optional<Category> ImportDncFile(Env& env, const std::string& path,
-                                      SceneDocument& document);
+std::optional<Category> ImportDncFile(Env& env, const std::string& path, SceneDocument& document);
 
 // The same on bytes in memory, for tests and fuzzing; rootSize grows by bytes.size().
 std::optional<Category> ImportDncBytes(const std::string& bytes, SceneDocument& document);

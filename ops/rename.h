@@ -12,7 +12,7 @@ namespace velmoran {
 
 // Renames record `index` of `category`. `prefix` and `postfix` are bytes in the name code
 // page (see EncodeName). The index must lie inside the collection.
-void RenameRecord(SceneDocument& document, Category category, size_t index,
-                  std::string_view prefix, std::string_view postfix);
+void RenameRecord(SceneDocument& document, Category category, size_t index, std::string_view prefix,
+                  std::string_view postfix);
 
 }  // namespace velmoran

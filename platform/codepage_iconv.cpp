@@ -1,10 +1,10 @@
 // The name code page through iconv: both directions are table lookups, with the tables made
 // once by asking iconv about each of the 256 bytes.
 
+#include <iconv.h>
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <iconv.h>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -35,8 +35,8 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 struct CodePageTables {
-    std::array<std::string, 256> decoded;            // byte -> UTF-8
-    std::unordered_map<char32_t, char> encoded;      // code point -> byte
+    std::array<std::string, 256> decoded;        // byte -> UTF-8
+    std::unordered_map<char32_t, char> encoded;  // code point -> byte
 
     CodePageTables() {
         iconv_t cd = iconv_open("UTF-32LE", kNameCodePage);
@@ -93,8 +93,11 @@ std::string EncodeName(std::string_view utf8) {
     size_t i = 0;
     while (i < utf8.size()) {
         auto lead = static_cast<unsigned char>(utf8[i]);
-        int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2
-                                : (lead >> 3) == 0x1E ? 3 : -1;
+        int extra = lead < 0x80           ? 0
+                    : (lead >> 5) == 0x6  ? 1
+                    : (lead >> 4) == 0xE  ? 2
+                    : (lead >> 3) == 0x1E ? 3
+                                          : -1;
         char32_t c = 0;
         bool valid = extra >= 0 && i + static_cast<size_t>(extra) < utf8.size();
         if (valid) {

@@ -17,7 +17,7 @@
 namespace velmoran {
 
 class File {
-public:
+  public:
     virtual ~File() = default;
 
     // Reads exactly n bytes at the current position and moves past them.
@@ -46,7 +46,7 @@ enum class OpenMode {
 };
 
 class Env {
-public:
+  public:
     virtual ~Env() = default;
 
     // The real file system of this platform; lives for the whole program.

@@ -21,6 +21,8 @@ std::string IoErrorText(int code) {
     }
 }
 
-Error Error::Io(int code) { return Error(IoErrorText(code), code); }
+Error Error::Io(int code) {
+    return Error(IoErrorText(code), code);
+}
 
 }  // namespace velmoran

@@ -21,7 +21,7 @@ enum IoCode : int {
 // `code()` is the input/output error code for file errors and 0 for every other error
 // (conversions, ranges, malformed chunks).
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(const std::string& message, int code = 0)
         : std::runtime_error(message), code_(code) {}
 
@@ -32,7 +32,7 @@ public:
     bool isIo() const { return code_ != 0; }
     std::string message() const { return what(); }
 
-private:
+  private:
     int code_;
 };
 

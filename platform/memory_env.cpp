@@ -7,24 +7,29 @@
 namespace velmoran {
 
 void MemoryFile::CheckOpen() const {
-    if (!open_) throw Error::Io(kFileNotOpen);
+    if (!open_)
+        throw Error::Io(kFileNotOpen);
 }
 
 void MemoryFile::Read(void* buffer, size_t n) {
     CheckOpen();
     if (position_ > bytes_->size() || bytes_->size() - position_ < n) {
         // Like a real file: whatever is there is read, then the read fails.
-        if (position_ < bytes_->size()) position_ = bytes_->size();
+        if (position_ < bytes_->size())
+            position_ = bytes_->size();
         throw Error::Io(kReadBeyondEnd);
     }
-    if (n != 0) std::memcpy(buffer, bytes_->data() + position_, n);
+    if (n != 0)
+        std::memcpy(buffer, bytes_->data() + position_, n);
     position_ += n;
 }
 
 void MemoryFile::Write(const void* data, size_t n) {
     CheckOpen();
-    if (position_ + n > bytes_->size()) bytes_->resize(position_ + n, '\0');
-    if (n != 0) std::memcpy(bytes_->data() + position_, data, n);
+    if (position_ + n > bytes_->size())
+        bytes_->resize(position_ + n, '\0');
+    if (n != 0)
+        std::memcpy(bytes_->data() + position_, data, n);
     position_ += n;
 }
 
@@ -48,9 +53,13 @@ void MemoryFile::Truncate(uint64_t length) {
     bytes_->resize(length, '\0');
 }
 
-void MemoryFile::Reserve(uint64_t /*length*/) { CheckOpen(); }
+void MemoryFile::Reserve(uint64_t /*length*/) {
+    CheckOpen();
+}
 
-void MemoryFile::Sync() { CheckOpen(); }
+void MemoryFile::Sync() {
+    CheckOpen();
+}
 
 void MemoryFile::Close() {
     CheckOpen();
@@ -59,7 +68,8 @@ void MemoryFile::Close() {
 
 std::unique_ptr<File> MemoryEnv::Open(const std::string& path, OpenMode /*mode*/) {
     auto it = files_.find(path);
-    if (it == files_.end()) throw Error::Io(kFileNotFound);
+    if (it == files_.end())
+        throw Error::Io(kFileNotFound);
     return std::make_unique<MemoryFile>(it->second, path);
 }
 
@@ -75,14 +85,16 @@ std::unique_ptr<File> MemoryEnv::CreateTemporaryBeside(const std::string& beside
 
 void MemoryEnv::ReplaceFile(const std::string& from, const std::string& to) {
     auto it = files_.find(from);
-    if (it == files_.end()) throw Error::Io(kFileNotFound);
+    if (it == files_.end())
+        throw Error::Io(kFileNotFound);
     auto bytes = it->second;
     files_.erase(it);
     files_[to] = bytes;
 }
 
 void MemoryEnv::RemoveFile(const std::string& path) {
-    if (files_.erase(path) == 0) throw Error::Io(kFileNotFound);
+    if (files_.erase(path) == 0)
+        throw Error::Io(kFileNotFound);
 }
 
 void MemoryEnv::Put(const std::string& path, std::string bytes) {
@@ -91,7 +103,8 @@ void MemoryEnv::Put(const std::string& path, std::string bytes) {
 
 std::string MemoryEnv::Get(const std::string& path) const {
     auto it = files_.find(path);
-    if (it == files_.end()) throw Error::Io(kFileNotFound);
+    if (it == files_.end())
+        throw Error::Io(kFileNotFound);
     return *it->second;
 }
 

@@ -12,7 +12,7 @@
 namespace velmoran {
 
 class MemoryFile final : public File {
-public:
+  public:
     explicit MemoryFile(std::shared_ptr<std::string> bytes, std::string path = "<memory>")
         : bytes_(std::move(bytes)), path_(std::move(path)) {}
     // A private copy of `bytes`.
@@ -30,7 +30,7 @@ public:
     void Close() override;
     const std::string& Path() const override { return path_; }
 
-private:
+  private:
     void CheckOpen() const;
 
     std::shared_ptr<std::string> bytes_;
@@ -40,7 +40,7 @@ private:
 };
 
 class MemoryEnv final : public Env {
-public:
+  public:
     std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
     std::unique_ptr<File> Create(const std::string& path) override;
     std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) override;
@@ -54,7 +54,7 @@ public:
     std::string Get(const std::string& path) const;
     size_t FileCount() const { return files_.size(); }
 
-private:
+  private:
     std::map<std::string, std::shared_ptr<std::string>> files_;
     int temporary_counter_ = 0;
 };

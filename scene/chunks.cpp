@@ -5,7 +5,8 @@ namespace velmoran {
 void WriteRecordChunk(FileWriter& file, const standobj& record) {
     file.WriteU16(record.tag);
     file.WriteU32(record.size);
-    if (record.hasSubBlock()) file.Write(record.subBlock.data(), record.subBlock.size());
+    if (record.hasSubBlock())
+        file.Write(record.subBlock.data(), record.subBlock.size());
     file.WriteU16(record.nameTag);
     file.WriteI32(record.nameSize);
     file.WriteCounted(record.name, CountedBytes(record.nameSize, kFramingSize));

@@ -16,7 +16,8 @@ FileReader::FileReader(File& file, size_t buffer_size) : file_(file), size_(file
 }
 
 void FileReader::Require(uint64_t n) const {
-    if (position_ > size_ || size_ - position_ < n) throw Error::Io(kReadBeyondEnd);
+    if (position_ > size_ || size_ - position_ < n)
+        throw Error::Io(kReadBeyondEnd);
 }
 
 const uint8_t* FileReader::Ensure(size_t n) {
@@ -73,16 +74,20 @@ uint32_t FileReader::ReadU32() {
     return v;
 }
 
-int32_t FileReader::ReadI32() { return static_cast<int32_t>(ReadU32()); }
+int32_t FileReader::ReadI32() {
+    return static_cast<int32_t>(ReadU32());
+}
 
 void FileReader::ReadBytes(Bytes& out, uint64_t n) {
     Require(n);
     out.resize(static_cast<size_t>(n));
-    if (n != 0) Read(out.data(), static_cast<size_t>(n));
+    if (n != 0)
+        Read(out.data(), static_cast<size_t>(n));
 }
 
 bool FileReader::PeekU16At(uint64_t at, uint16_t& value) {
-    if (at > size_ || size_ - at < 2) return false;
+    if (at > size_ || size_ - at < 2)
+        return false;
     uint64_t saved = position_;
     position_ = at;
     value = LoadU16(Ensure(2));
@@ -134,7 +139,8 @@ void FileWriter::WriteCounted(const Bytes& bytes, uint64_t count) {
 }
 
 void FileWriter::Flush() {
-    if (buffer_length_ == 0) return;
+    if (buffer_length_ == 0)
+        return;
     size_t length = buffer_length_;
     buffer_length_ = 0;
     file_.Write(buffer_.data(), length);

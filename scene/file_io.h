@@ -16,7 +16,7 @@ namespace velmoran {
 // Reads from a File through a large buffer. The position may be set past the end of the
 // file; only a read there fails, with "Read beyond end of file".
 class FileReader {
-public:
+  public:
     static constexpr size_t kDefaultBufferSize = 1 << 20;
 
     explicit FileReader(File& file, size_t buffer_size = kDefaultBufferSize);
@@ -39,7 +39,7 @@ public:
     // The u16 at `at`, when two bytes stand there; does not move the position.
     bool PeekU16At(uint64_t at, uint16_t& value);
 
-private:
+  private:
     const uint8_t* Ensure(size_t n);  // at least n bytes of the file at the position, buffered
     void Require(uint64_t n) const;
 
@@ -54,7 +54,7 @@ private:
 // Writes to a File through a large buffer. Flush() must be called before the bytes count as
 // written; the destructor does not flush.
 class FileWriter {
-public:
+  public:
     static constexpr size_t kDefaultBufferSize = 1 << 20;
 
     explicit FileWriter(File& file, size_t buffer_size = kDefaultBufferSize);
@@ -70,7 +70,7 @@ public:
     // Bytes handed to this writer so far.
     uint64_t written() const { return written_; }
 
-private:
+  private:
     File& file_;
     std::vector<uint8_t> buffer_;
     size_t buffer_length_ = 0;

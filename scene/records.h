@@ -82,9 +82,9 @@ struct standobj {
     uint16_t tag = 0;
     uint32_t size = 0;
     uint16_t nameTag = 0;
-    int32_t nameSize = 0;                  // name bytes + 6
+    int32_t nameSize = 0;                           // name bytes + 6
     std::array<uint8_t, kSubBlockSize> subBlock{};  // whole 0x4011 sub-chunk, or all zero
-    Bytes name;                            // counted bytes, the final NUL included
+    Bytes name;                                     // counted bytes, the final NUL included
     Bytes tail;
 
     bool hasSubBlock() const { return subBlock[0] == 0x11; }

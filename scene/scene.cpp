@@ -56,7 +56,8 @@ void Scene::WriteInPlace(File& file) {
 }
 
 void Scene::Save() {
-    if (!sceneFile_) throw Error::Io(kFileNotOpen);
+    if (!sceneFile_)
+        throw Error::Io(kFileNotOpen);
     std::string target = env_->ResolveLinks(path_);
     if (!ReplaceThroughTemporary(target)) {
         if (sceneFileReplaced_) {
@@ -80,7 +81,8 @@ void Scene::Save() {
 
 void Scene::SaveCopy(const std::string& path) {
     std::string target = env_->ResolveLinks(path);
-    if (ReplaceThroughTemporary(target)) return;
+    if (ReplaceThroughTemporary(target))
+        return;
     std::unique_ptr<File> file;
     try {
         file = env_->Open(target, OpenMode::kReadWrite);

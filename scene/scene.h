@@ -12,7 +12,7 @@ namespace velmoran {
 // The open scene: its document and the scene file it came from, which stays open for
 // reading and writing (others may share it) until the next open replaces it.
 class Scene {
-public:
+  public:
     explicit Scene(Env* env = Env::Default()) : env_(env) {}
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
@@ -37,7 +37,7 @@ public:
     SceneDocument& document() { return document_; }
     const SceneDocument& document() const { return document_; }
 
-private:
+  private:
     // Writes the document to `target` through a temporary file and returns true, or returns
     // false when no temporary file can be made beside `target`.
     bool ReplaceThroughTemporary(const std::string& target);

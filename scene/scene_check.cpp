@@ -7,12 +7,15 @@
 namespace velmoran {
 namespace {
 
-std::string Num(uint64_t v) { return std::to_string(v); }
+std::string Num(uint64_t v) {
+    return std::to_string(v);
+}
 
 template <typename Record>
 uint64_t ChunksLength(const std::vector<Record>& records) {
     uint64_t length = 0;
-    for (const auto& r : records) length += ChunkContribution(r);
+    for (const auto& r : records)
+        length += ChunkContribution(r);
     return length;
 }
 
@@ -71,7 +74,8 @@ std::vector<std::string> CheckScene(const SceneDocument& document, const std::st
     std::string saved = SceneToBytes(document);
     if (saved != bytes) {
         size_t at = 0;
-        while (at < saved.size() && at < bytes.size() && saved[at] == bytes[at]) ++at;
+        while (at < saved.size() && at < bytes.size() && saved[at] == bytes[at])
+            ++at;
         problems.push_back("a save would not give back the same bytes: it writes " +
                            Num(saved.size()) + " bytes, the file has " + Num(bytes.size()) +
                            ", first difference at offset " + Num(at));

@@ -11,7 +11,7 @@ namespace velmoran {
 namespace {
 
 class SceneReader {
-public:
+  public:
     explicit SceneReader(File& file) : in_(file) {}
 
     SceneDocument Read(const ProgressCallback& progress) {
@@ -21,12 +21,14 @@ public:
 
         in_.Skip(kFramingSize);  // objects section framing, not looked at
         standobj object;
-        while (ReadStandObj(object)) document.objects.push_back(std::move(object));
+        while (ReadStandObj(object))
+            document.objects.push_back(std::move(object));
         Report(progress, 25);
 
         in_.Skip(kFramingSize);  // definitions section framing, not looked at
         definition def;
-        while (ReadDefinition(def)) document.definitions.push_back(std::move(def));
+        while (ReadDefinition(def))
+            document.definitions.push_back(std::move(def));
         Report(progress, 50);
 
         // The one optional section, recognised by its tag.
@@ -34,7 +36,8 @@ public:
             document.hadUvScrollingSection = true;
             in_.Skip(4);  // section size
             UVScrolling uv;
-            while (ReadUVScrolling(uv)) document.uvScrollings.push_back(std::move(uv));
+            while (ReadUVScrolling(uv))
+                document.uvScrollings.push_back(std::move(uv));
         } else {
             in_.Back(2);
         }
@@ -50,9 +53,10 @@ public:
         return document;
     }
 
-private:
+  private:
     static void Report(const ProgressCallback& progress, int percent) {
-        if (progress) progress(percent);
+        if (progress)
+            progress(percent);
     }
 
     void ReadHeader(scene2params& h) {
@@ -62,9 +66,11 @@ private:
         h.titleSize = in_.ReadI32();
         in_.ReadBytes(h.title, CountedBytes(h.titleSize, kFramingSize));
         h.blockATag = in_.ReadU16();
-        for (auto& v : h.blockA) v = in_.ReadU32();
+        for (auto& v : h.blockA)
+            v = in_.ReadU32();
         h.blockBTag = in_.ReadU16();
-        for (auto& v : h.blockB) v = in_.ReadU32();
+        for (auto& v : h.blockB)
+            v = in_.ReadU32();
         for (auto& s : h.settings) {
             s.tag = in_.ReadU16();
             s.lead = in_.ReadU32();
@@ -89,19 +95,23 @@ private:
         uint16_t found = 0;
         bool at_boundary = false;
         if (end >= in_.position() && in_.PeekU16At(end, found)) {
-            for (uint16_t b : boundaries) at_boundary = at_boundary || found == b;
+            for (uint16_t b : boundaries)
+                at_boundary = at_boundary || found == b;
         }
-        if (!at_boundary) throw Error::Io(kReadBeyondEnd);
+        if (!at_boundary)
+            throw Error::Io(kReadBeyondEnd);
         in_.ReadBytes(tail, end - in_.position());
     }
 
     bool ReadStandObj(standobj& record) {
-        if (!NextTagIs(kObjectTag)) return false;
+        if (!NextTagIs(kObjectTag))
+            return false;
         uint64_t chunk_start = in_.position();
         record = standobj{};
         record.tag = in_.ReadU16();
         record.size = in_.ReadU32();
-        if (NextTagIs(kObjectSubChunkTag)) in_.Read(record.subBlock.data(), kSubBlockSize);
+        if (NextTagIs(kObjectSubChunkTag))
+            in_.Read(record.subBlock.data(), kSubBlockSize);
         record.nameTag = in_.ReadU16();
         record.nameSize = in_.ReadI32();
         in_.ReadBytes(record.name, CountedBytes(record.nameSize, kFramingSize));
@@ -110,7 +120,8 @@ private:
     }
 
     bool ReadDefinition(definition& record) {
-        if (!NextTagIs(kDefinitionTag)) return false;
+        if (!NextTagIs(kDefinitionTag))
+            return false;
         uint64_t chunk_start = in_.position();
         record = definition{};
         record.tag = in_.ReadU16();
@@ -124,7 +135,8 @@ private:
     }
 
     bool ReadUVScrolling(UVScrolling& record) {
-        if (!NextTagIs(kUvScrollingTag)) return false;
+        if (!NextTagIs(kUvScrollingTag))
+            return false;
         record = UVScrolling{};
         record.tag = in_.ReadU16();
         record.size = in_.ReadU32();
@@ -140,8 +152,7 @@ private:
             uint16_t tag = in_.ReadU16();
             char message[80];
             std::snprintf(message, sizeof message, "Unknown chunk tag 0x%04X at offset %llu",
-                          static_cast<unsigned>(tag),
-                          static_cast<unsigned long long>(chunk_start));
+                          static_cast<unsigned>(tag), static_cast<unsigned long long>(chunk_start));
             throw Error(message);
         }
         record = initscript{};
@@ -151,7 +162,8 @@ private:
         record.nameLength = in_.ReadI32();
         in_.ReadBytes(record.name, CountedBytes(record.nameLength));
         record.dataLength = in_.ReadI32();
-        if (record.dataLength < 0) throw Error(kRangeCheckError);
+        if (record.dataLength < 0)
+            throw Error(kRangeCheckError);
         in_.ReadBytes(record.data, CountedBytes(record.dataLength));
     }
 

@@ -10,14 +10,16 @@ namespace {
 template <typename Record>
 uint32_t SectionSize(const std::vector<Record>& records) {
     uint32_t size = kFramingSize;
-    for (const auto& r : records) size += ChunkContribution(r);
+    for (const auto& r : records)
+        size += ChunkContribution(r);
     return size;
 }
 
 template <typename Record>
 uint64_t SectionByteLength(const std::vector<Record>& records) {
     uint64_t length = kFramingSize;
-    for (const auto& r : records) length += ChunkContribution(r);
+    for (const auto& r : records)
+        length += ChunkContribution(r);
     return length;
 }
 
@@ -25,7 +27,8 @@ template <typename Record>
 void WriteSection(FileWriter& file, uint16_t tag, const std::vector<Record>& records) {
     file.WriteU16(tag);
     file.WriteU32(SectionSize(records));
-    for (const auto& r : records) WriteRecordChunk(file, r);
+    for (const auto& r : records)
+        WriteRecordChunk(file, r);
 }
 
 }  // namespace
@@ -37,9 +40,11 @@ void WriteHeader(FileWriter& file, const scene2params& h) {
     file.WriteI32(h.titleSize);
     file.WriteCounted(h.title, CountedBytes(h.titleSize, kFramingSize));
     file.WriteU16(h.blockATag);
-    for (uint32_t v : h.blockA) file.WriteU32(v);
+    for (uint32_t v : h.blockA)
+        file.WriteU32(v);
     file.WriteU16(h.blockBTag);
-    for (uint32_t v : h.blockB) file.WriteU32(v);
+    for (uint32_t v : h.blockB)
+        file.WriteU32(v);
     for (const auto& s : h.settings) {
         file.WriteU16(s.tag);
         file.WriteU32(s.lead);
@@ -67,7 +72,8 @@ uint64_t SceneByteLength(const SceneDocument& document) {
     uint64_t length = 78 + CountedBytes(document.sceneHeader.titleSize, kFramingSize);
     length += SectionByteLength(document.objects);
     length += SectionByteLength(document.definitions);
-    if (WritesUvScrollingSection(document)) length += SectionByteLength(document.uvScrollings);
+    if (WritesUvScrollingSection(document))
+        length += SectionByteLength(document.uvScrollings);
     length += SectionByteLength(document.initScripts);
     return length;
 }
@@ -77,10 +83,18 @@ size_t WriteBufferSize(const SceneDocument& document) {
         std::min<uint64_t>(SceneByteLength(document), FileWriter::kDefaultBufferSize));
 }
 
-uint32_t ObjectsSectionSize(const SceneDocument& d) { return SectionSize(d.objects); }
-uint32_t DefinitionsSectionSize(const SceneDocument& d) { return SectionSize(d.definitions); }
-uint32_t UvScrollingSectionSize(const SceneDocument& d) { return SectionSize(d.uvScrollings); }
-uint32_t InitScriptsSectionSize(const SceneDocument& d) { return SectionSize(d.initScripts); }
+uint32_t ObjectsSectionSize(const SceneDocument& d) {
+    return SectionSize(d.objects);
+}
+uint32_t DefinitionsSectionSize(const SceneDocument& d) {
+    return SectionSize(d.definitions);
+}
+uint32_t UvScrollingSectionSize(const SceneDocument& d) {
+    return SectionSize(d.uvScrollings);
+}
+uint32_t InitScriptsSectionSize(const SceneDocument& d) {
+    return SectionSize(d.initScripts);
+}
 
 }  // namespace velmoran
 

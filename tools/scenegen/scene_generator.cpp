@@ -10,7 +10,7 @@ namespace {
 
 // splitmix64: small, fast and the same on every platform.
 class Random {
-public:
+  public:
     explicit Random(uint64_t seed) : state_(seed) {}
     uint64_t Next() {
         uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
@@ -21,17 +21,22 @@ public:
     size_t Below(size_t n) { return n == 0 ? 0 : static_cast<size_t>(Next() % n); }
     uint8_t Byte() { return static_cast<uint8_t>(Next()); }
 
-private:
+  private:
     uint64_t state_;
 };
 
 // Name stems: Latin, and Cyrillic in Windows-1251 ("дом", "мост", "Дерево", "фонарь").
 const char* const kStems[] = {
-    "tree_oak", "house", "lamp_post", "barrel", "fence", "rock",
-    "\xE4\xEE\xEC",                  // дом
-    "\xEC\xEE\xF1\xF2",              // мост
-    "\xC4\xE5\xF0\xE5\xE2\xEE",      // Дерево
-    "\xF4\xEE\xED\xE0\xF0\xFC",      // фонарь
+    "tree_oak",
+    "house",
+    "lamp_post",
+    "barrel",
+    "fence",
+    "rock",
+    "\xE4\xEE\xEC",              // дом
+    "\xEC\xEE\xF1\xF2",          // мост
+    "\xC4\xE5\xF0\xE5\xE2\xEE",  // Дерево
+    "\xF4\xEE\xED\xE0\xF0\xFC",  // фонарь
 };
 
 Bytes MakeName(Random& random, const char* kind, size_t index) {
@@ -45,7 +50,8 @@ Bytes MakeName(Random& random, const char* kind, size_t index) {
 
 Bytes MakeBytes(Random& random, size_t max_length, bool boundary_tags) {
     Bytes bytes(random.Below(max_length + 1), '\0');
-    for (auto& b : bytes) b = static_cast<char>(random.Byte());
+    for (auto& b : bytes)
+        b = static_cast<char>(random.Byte());
     if (boundary_tags && bytes.size() >= 4 && random.Below(3) == 0) {
         // A boundary tag somewhere before the end, where it is ordinary data.
         static const uint16_t kTags[] = {kObjectTag, kDefinitionsSectionTag, kDefinitionTag,
@@ -58,7 +64,9 @@ Bytes MakeBytes(Random& random, size_t max_length, bool boundary_tags) {
     return bytes;
 }
 
-int32_t Count(const Bytes& bytes) { return static_cast<int32_t>(bytes.size()); }
+int32_t Count(const Bytes& bytes) {
+    return static_cast<int32_t>(bytes.size());
+}
 
 }  // namespace
 
@@ -92,7 +100,8 @@ SceneDocument GenerateScene(const GeneratorOptions& options) {
         if (random.Below(2) == 0) {
             o.subBlock[0] = 0x11;
             o.subBlock[1] = 0x40;
-            for (size_t k = 2; k < o.subBlock.size(); ++k) o.subBlock[k] = random.Byte();
+            for (size_t k = 2; k < o.subBlock.size(); ++k)
+                o.subBlock[k] = random.Byte();
         }
         o.name = MakeName(random, "obj", i);
         o.nameSize = Count(o.name) + 6;
@@ -117,7 +126,8 @@ SceneDocument GenerateScene(const GeneratorOptions& options) {
         for (size_t i = 0; i < options.uvScrollings; ++i) {
             UVScrolling uv;
             uv.tag = kUvScrollingTag;
-            for (auto& p : uv.params) p = random.Byte();
+            for (auto& p : uv.params)
+                p = random.Byte();
             uv.name = MakeName(random, "uv", i);
             uv.nameLength = Count(uv.name);
             uv.size = ChunkContribution(uv);
