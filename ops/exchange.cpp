@@ -21,57 +21,18 @@ void ExportChunk(Env& env, const std::string& path, const Record& record) {
 }
 
 // An object or definition runs to the end of the file: its tail is everything after the name.
-void ReadTailToEnd(FileReader& in, Bytes& tail) {
-    in.ReadBytes(tail, in.remaining());
-}
-
-standobj ReadObjectChunk(FileReader& in) {
-    standobj r;
-    r.tag = in.ReadU16();
-    r.size = in.ReadU32();
-    uint16_t next = in.ReadU16();
-    in.Back(2);
-    if (next == kObjectSubChunkTag)
-        in.Read(r.subBlock.data(), kSubBlockSize);
-    r.nameTag = in.ReadU16();
-    r.nameSize = in.ReadI32();
-    in.ReadBytes(r.name, CountedBytes(r.nameSize, kFramingSize));
-    ReadTailToEnd(in, r.tail);
+template <typename Record>
+Record ReadToEnd(FileReader& in) {
+    Record r;
+    ReadChunkHead(in, r);
+    in.ReadBytes(r.tail, in.remaining());
     return r;
 }
 
-definition ReadDefinitionChunk(FileReader& in) {
-    definition r;
-    r.tag = in.ReadU16();
-    r.size = in.ReadU32();
-    r.nameTag = in.ReadU16();
-    r.nameSize = in.ReadI32();
-    in.ReadBytes(r.name, CountedBytes(r.nameSize, kFramingSize));
-    ReadTailToEnd(in, r.tail);
-    return r;
-}
-
-UVScrolling ReadUvScrollingChunk(FileReader& in) {
-    UVScrolling r;
-    r.tag = in.ReadU16();
-    r.size = in.ReadU32();
-    in.Read(r.params.data(), kParamsSize);
-    r.nameLength = in.ReadI32();
-    in.ReadBytes(r.name, CountedBytes(r.nameLength));
-    return r;
-}
-
-initscript ReadInitScriptChunk(FileReader& in) {
-    initscript r;
-    r.tag = in.ReadU16();
-    r.size = in.ReadU32();
-    r.flag = in.ReadU8();
-    r.nameLength = in.ReadI32();
-    in.ReadBytes(r.name, CountedBytes(r.nameLength));
-    r.dataLength = in.ReadI32();
-    if (r.dataLength < 0)
-        throw Error(kRangeCheckError);
-    in.ReadBytes(r.data, CountedBytes(r.dataLength));
+template <typename Record>
+Record ReadWhole(FileReader& in) {
+    Record r;
+    ReadChunk(in, r);
     return r;
 }
 
@@ -84,13 +45,13 @@ std::optional<AnyRecord> ReadExchangeRecord(File& file) {
     in.Seek(0);
     switch (kind) {
         case kObjectTag:
-            return ReadObjectChunk(in);
+            return ReadToEnd<standobj>(in);
         case kDefinitionTag:
-            return ReadDefinitionChunk(in);
+            return ReadToEnd<definition>(in);
         case kUvScrollingTag:
-            return ReadUvScrollingChunk(in);
+            return ReadWhole<UVScrolling>(in);
         case kInitScriptTag:
-            return ReadInitScriptChunk(in);
+            return ReadWhole<initscript>(in);
         default:
             return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "scene/chunks.h"
 
+#include "platform/error.h"
+
 namespace velmoran {
 
 void WriteRecordChunk(FileWriter& file, const standobj& record) {
@@ -38,6 +40,50 @@ void WriteRecordChunk(FileWriter& file, const initscript& record) {
     file.WriteCounted(record.name, CountedBytes(record.nameLength));
     file.WriteI32(record.dataLength);
     file.WriteCounted(record.data, CountedBytes(record.dataLength));
+}
+
+void ReadChunkHead(FileReader& file, standobj& r) {
+    r = standobj{};
+    r.tag = file.ReadU16();
+    r.size = file.ReadU32();
+    uint16_t next = file.ReadU16();
+    file.Back(2);
+    if (next == kObjectSubChunkTag)
+        file.Read(r.subBlock.data(), kSubBlockSize);
+    r.nameTag = file.ReadU16();
+    r.nameSize = file.ReadI32();
+    file.ReadBytes(r.name, CountedBytes(r.nameSize, kFramingSize));
+}
+
+void ReadChunkHead(FileReader& file, definition& r) {
+    r = definition{};
+    r.tag = file.ReadU16();
+    r.size = file.ReadU32();
+    r.nameTag = file.ReadU16();
+    r.nameSize = file.ReadI32();
+    file.ReadBytes(r.name, CountedBytes(r.nameSize, kFramingSize));
+}
+
+void ReadChunk(FileReader& file, UVScrolling& r) {
+    r = UVScrolling{};
+    r.tag = file.ReadU16();
+    r.size = file.ReadU32();
+    file.Read(r.params.data(), kParamsSize);
+    r.nameLength = file.ReadI32();
+    file.ReadBytes(r.name, CountedBytes(r.nameLength));
+}
+
+void ReadChunk(FileReader& file, initscript& r) {
+    r = initscript{};
+    r.tag = file.ReadU16();
+    r.size = file.ReadU32();
+    r.flag = file.ReadU8();
+    r.nameLength = file.ReadI32();
+    file.ReadBytes(r.name, CountedBytes(r.nameLength));
+    r.dataLength = file.ReadI32();
+    if (r.dataLength < 0)
+        throw Error(kRangeCheckError);
+    file.ReadBytes(r.data, CountedBytes(r.dataLength));
 }
 
 // Fixed parts: tag 2 + size 4 + nameTag 2 + nameSize 4 = 12 for objects and definitions;

@@ -18,6 +18,16 @@ void WriteRecordChunk(FileWriter& file, const definition& record);
 void WriteRecordChunk(FileWriter& file, const UVScrolling& record);
 void WriteRecordChunk(FileWriter& file, const initscript& record);
 
+// Read the fields of a chunk at the reader's position into a fresh record. Objects and
+// definitions stop after the name: where their tail ends is decided differently in a scene
+// (at the next boundary tag) and in an exchange file (at its end). UV-scrolling and init-script
+// chunks are read whole. Counts larger than the bytes left fail with "Read beyond end of file"
+// before anything is allocated; a negative dataLength fails with "Range check error".
+void ReadChunkHead(FileReader& file, standobj& record);
+void ReadChunkHead(FileReader& file, definition& record);
+void ReadChunk(FileReader& file, UVScrolling& record);
+void ReadChunk(FileReader& file, initscript& record);
+
 // What a record adds to its section's size, from its contents (fixed fields plus the byte
 // lengths of name, tail and data); reads no count or size field.
 uint32_t ChunkContribution(const standobj& record);

@@ -5,6 +5,7 @@
 
 #include "platform/error.h"
 #include "platform/memory_env.h"
+#include "scene/chunks.h"
 #include "scene/file_io.h"
 
 namespace velmoran {
@@ -107,14 +108,7 @@ class SceneReader {
         if (!NextTagIs(kObjectTag))
             return false;
         uint64_t chunk_start = in_.position();
-        record = standobj{};
-        record.tag = in_.ReadU16();
-        record.size = in_.ReadU32();
-        if (NextTagIs(kObjectSubChunkTag))
-            in_.Read(record.subBlock.data(), kSubBlockSize);
-        record.nameTag = in_.ReadU16();
-        record.nameSize = in_.ReadI32();
-        in_.ReadBytes(record.name, CountedBytes(record.nameSize, kFramingSize));
+        ReadChunkHead(in_, record);
         ReadTail(chunk_start, record.size, {kObjectTag, kDefinitionsSectionTag}, record.tail);
         return true;
     }
@@ -123,12 +117,7 @@ class SceneReader {
         if (!NextTagIs(kDefinitionTag))
             return false;
         uint64_t chunk_start = in_.position();
-        record = definition{};
-        record.tag = in_.ReadU16();
-        record.size = in_.ReadU32();
-        record.nameTag = in_.ReadU16();
-        record.nameSize = in_.ReadI32();
-        in_.ReadBytes(record.name, CountedBytes(record.nameSize, kFramingSize));
+        ReadChunkHead(in_, record);
         ReadTail(chunk_start, record.size,
                  {kDefinitionTag, kInitScriptsSectionTag, kUvScrollingSectionTag}, record.tail);
         return true;
@@ -137,12 +126,7 @@ class SceneReader {
     bool ReadUVScrolling(UVScrolling& record) {
         if (!NextTagIs(kUvScrollingTag))
             return false;
-        record = UVScrolling{};
-        record.tag = in_.ReadU16();
-        record.size = in_.ReadU32();
-        in_.Read(record.params.data(), kParamsSize);
-        record.nameLength = in_.ReadI32();
-        in_.ReadBytes(record.name, CountedBytes(record.nameLength));
+        ReadChunk(in_, record);
         return true;
     }
 
@@ -155,16 +139,7 @@ class SceneReader {
                           static_cast<unsigned>(tag), static_cast<unsigned long long>(chunk_start));
             throw Error(message);
         }
-        record = initscript{};
-        record.tag = in_.ReadU16();
-        record.size = in_.ReadU32();
-        record.flag = in_.ReadU8();
-        record.nameLength = in_.ReadI32();
-        in_.ReadBytes(record.name, CountedBytes(record.nameLength));
-        record.dataLength = in_.ReadI32();
-        if (record.dataLength < 0)
-            throw Error(kRangeCheckError);
-        in_.ReadBytes(record.data, CountedBytes(record.dataLength));
+        ReadChunk(in_, record);
     }
 
     FileReader in_;
