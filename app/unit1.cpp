@@ -200,22 +200,26 @@ Category CategoryOfButton(int index) {
     return kCategories.at(static_cast<size_t>(index));
 }
 
+namespace {
+
+// `find`, `ListBox1` and the four category buttons, in that order, and nothing else.
+void SetListControlsEnabled(bool enabled) {
+    Form1->find->setEnabled(enabled);
+    Form1->ListBox1->setEnabled(enabled);
+    Form1->RadioButton1->setEnabled(enabled);
+    Form1->RadioButton2->setEnabled(enabled);
+    Form1->RadioButton3->setEnabled(enabled);
+    Form1->RadioButton4->setEnabled(enabled);
+}
+
+}  // namespace
+
 void DisableControls() {
-    Form1->find->setEnabled(false);
-    Form1->ListBox1->setEnabled(false);
-    Form1->RadioButton1->setEnabled(false);
-    Form1->RadioButton2->setEnabled(false);
-    Form1->RadioButton3->setEnabled(false);
-    Form1->RadioButton4->setEnabled(false);
+    SetListControlsEnabled(false);
 }
 
 void EnableControls() {
-    Form1->find->setEnabled(true);
-    Form1->ListBox1->setEnabled(true);
-    Form1->RadioButton1->setEnabled(true);
-    Form1->RadioButton2->setEnabled(true);
-    Form1->RadioButton3->setEnabled(true);
-    Form1->RadioButton4->setEnabled(true);
+    SetListControlsEnabled(true);
 }
 
 void ShowObjects() {
