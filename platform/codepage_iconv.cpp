@@ -9,30 +9,13 @@
 #include <unordered_map>
 
 #include "platform/codepage.h"
+#include "platform/utf8.h"
 
 namespace velmoran {
 namespace {
 
 constexpr const char* kNameCodePage = "CP1251";
-constexpr char32_t kReplacement = 0xFFFD;
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+constexpr char32_t kReplacement = kReplacementCharacter;
 
 struct CodePageTables {
     std::array<std::string, 256> decoded;        // byte -> UTF-8
@@ -92,31 +75,11 @@ std::string EncodeName(std::string_view utf8) {
     out.reserve(utf8.size());
     size_t i = 0;
     while (i < utf8.size()) {
-        auto lead = static_cast<unsigned char>(utf8[i]);
-        int extra = lead < 0x80           ? 0
-                    : (lead >> 5) == 0x6  ? 1
-                    : (lead >> 4) == 0xE  ? 2
-                    : (lead >> 3) == 0x1E ? 3
-                                          : -1;
         char32_t c = 0;
-        bool valid = extra >= 0 && i + static_cast<size_t>(extra) < utf8.size();
-        if (valid) {
-            c = extra == 0 ? lead : lead & (0x3F >> extra);
-            for (int k = 1; k <= extra; ++k) {
-                auto cont = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
-                if ((cont & 0xC0) != 0x80) {
-                    valid = false;
-                    break;
-                }
-                c = (c << 6) | (cont & 0x3F);
-            }
-        }
-        if (!valid) {
+        if (!NextUtf8(utf8, i, c)) {
             out += '?';
-            ++i;
             continue;
         }
-        i += static_cast<size_t>(extra) + 1;
         if (c < 0x80) {
             out += static_cast<char>(c);
             continue;
