@@ -2,7 +2,8 @@
 //
 // Every input either opens or fails with velmoran::Error (any other exception or a sanitizer
 // report is a crash). Beyond that, for each input:
-//   - the real reader and the byte-wise model (reference_reader.h) agree: the same document,
+//   - the real reader and the byte-wise model (tests/support/model_reader.h) agree: the same
+//   document,
 //     or the same error text and code;
 //   - a document that opens is written back with every byte it was read from in its place;
 //     only the framings that reading steps over without looking are written afresh, and a
@@ -16,40 +17,32 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "fuzz/reference_reader.h"
 #include "platform/error.h"
 #include "platform/memory_env.h"
 #include "scene/chunks.h"
 #include "scene/scene.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
+#include "tests/support/model_reader.h"
 
 namespace {
 
 using velmoran::Error;
 using velmoran::SceneDocument;
 
-template <typename Record>
-uint64_t ChunksLength(const std::vector<Record>& records) {
-    uint64_t length = 0;
-    for (const auto& r : records)
-        length += velmoran::ChunkContribution(r);
-    return length;
-}
-
 // True when byte `k` of the saved scene lies in a section framing that reading passes over
 // without comparing it to anything (objects, definitions, the UV-scrolling size, init scripts).
 struct SkippedFramings {
     explicit SkippedFramings(const SceneDocument& d) {
-        uint64_t at = 78 + velmoran::CountedBytes(d.sceneHeader.titleSize, 6);
+        uint64_t at = velmoran::HeaderLength(d.sceneHeader);
         objects = at;
-        at += 6 + ChunksLength(d.objects);
+        at += velmoran::SectionLength(d.objects);
         definitions = at;
-        at += 6 + ChunksLength(d.definitions);
+        at += velmoran::SectionLength(d.definitions);
         uv = at;
         hasUv = velmoran::WritesUvScrollingSection(d);
         if (hasUv)
-            at += 6 + ChunksLength(d.uvScrollings);
+            at += velmoran::SectionLength(d.uvScrollings);
         initScripts = at;
     }
     bool Contains(uint64_t k) const {

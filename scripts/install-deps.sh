@@ -4,7 +4,7 @@
 # and Wine), "screenshot" (Xvfb and ImageMagick).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev nlohmann-json3-dev
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev rapidjson-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core)
 for set in "$@"; do
   case "$set" in

@@ -56,43 +56,33 @@ std::string FailingSaveEnv::ResolveLinks(const std::string& path) {
 
 namespace {
 
-Bytes StoredName(const std::string& utf8) {
+std::string StoredName(const std::string& utf8) {
     return EncodeName(utf8) + std::string(1, '\0');
 }
 
-// The change of a name's byte count, in the 32-bit arithmetic of the size fields.
-uint32_t Growth(size_t old_size, size_t new_size) {
-    return static_cast<uint32_t>(new_size) - static_cast<uint32_t>(old_size);
+// Gives the record a new name; the count field, size and document's storage follow.
+template <typename Record>
+void Rename(SceneDocument& document, Record& record, const std::string& name) {
+    std::string stored = StoredName(name);
+    // The change of a name's byte count, in the 32-bit arithmetic of the size fields.
+    record.size += static_cast<uint32_t>(stored.size()) - static_cast<uint32_t>(record.name.size());
+    record.nameCount() = static_cast<int32_t>(stored.size()) + Record::kNameCountBias;
+    record.name = document.Keep(stored);
 }
 
 }  // namespace
 
-void SetName(standobj& record, const std::string& name) {
-    Bytes stored = StoredName(name);
-    record.size += Growth(record.name.size(), stored.size());
-    record.nameSize = static_cast<int32_t>(stored.size() + 6);
-    record.name = stored;
+void SetName(SceneDocument& document, standobj& record, const std::string& name) {
+    Rename(document, record, name);
 }
-
-void SetName(definition& record, const std::string& name) {
-    Bytes stored = StoredName(name);
-    record.size += Growth(record.name.size(), stored.size());
-    record.nameSize = static_cast<int32_t>(stored.size() + 6);
-    record.name = stored;
+void SetName(SceneDocument& document, definition& record, const std::string& name) {
+    Rename(document, record, name);
 }
-
-void SetName(initscript& record, const std::string& name) {
-    Bytes stored = StoredName(name);
-    record.size += Growth(record.name.size(), stored.size());
-    record.nameLength = static_cast<int32_t>(stored.size());
-    record.name = stored;
+void SetName(SceneDocument& document, initscript& record, const std::string& name) {
+    Rename(document, record, name);
 }
-
-void SetName(UVScrolling& record, const std::string& name) {
-    Bytes stored = StoredName(name);
-    record.size += Growth(record.name.size(), stored.size());
-    record.nameLength = static_cast<int32_t>(stored.size());
-    record.name = stored;
+void SetName(SceneDocument& document, UVScrolling& record, const std::string& name) {
+    Rename(document, record, name);
 }
 
 SceneDocument MakeScene(size_t objects, size_t definitions, size_t initScripts, size_t uvScrollings,
@@ -117,16 +107,16 @@ SceneDocument MakeScene(const SceneNames& names, uint64_t seed) {
     options.uvScrollingSection = names.uvSection;
     SceneDocument document = GenerateScene(options);
     for (size_t i = 0; i < names.objects.size(); ++i) {
-        SetName(document.objects[i], names.objects[i]);
+        SetName(document, document.objects[i], names.objects[i]);
     }
     for (size_t i = 0; i < names.definitions.size(); ++i) {
-        SetName(document.definitions[i], names.definitions[i]);
+        SetName(document, document.definitions[i], names.definitions[i]);
     }
     for (size_t i = 0; i < names.initScripts.size(); ++i) {
-        SetName(document.initScripts[i], names.initScripts[i]);
+        SetName(document, document.initScripts[i], names.initScripts[i]);
     }
     for (size_t i = 0; i < names.uvScrollings.size(); ++i) {
-        SetName(document.uvScrollings[i], names.uvScrollings[i]);
+        SetName(document, document.uvScrollings[i], names.uvScrollings[i]);
     }
     FixRootSize(document);
     return document;

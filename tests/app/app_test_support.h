@@ -74,10 +74,10 @@ SceneDocument MakeScene(size_t objects, size_t definitions, size_t initScripts, 
                         uint64_t seed = 7);
 
 // Gives `name` (UTF-8) to a record, keeping its count field and size in step.
-void SetName(standobj& record, const std::string& name);
-void SetName(definition& record, const std::string& name);
-void SetName(initscript& record, const std::string& name);
-void SetName(UVScrolling& record, const std::string& name);
+void SetName(SceneDocument& document, standobj& record, const std::string& name);
+void SetName(SceneDocument& document, definition& record, const std::string& name);
+void SetName(SceneDocument& document, initscript& record, const std::string& name);
+void SetName(SceneDocument& document, UVScrolling& record, const std::string& name);
 
 // The bytes of a saved scene and of one record's chunk.
 std::string SceneFileBytes(const SceneDocument& document);

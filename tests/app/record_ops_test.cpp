@@ -240,7 +240,7 @@ void RecordOpsTest::importWhileDefinitionsCheckedEndsOnObjects() {
     const SceneDocument& now = w.scene().document();
     QCOMPARE(now.objects.size(), objects + 1);
     QVERIFY(now.objects.back().name == source.objects[2].name);
-    QCOMPARE(now.objects.back().tail, source.objects[2].tail + "xyz");
+    QCOMPARE(std::string(now.objects.back().tail), std::string(source.objects[2].tail) + "xyz");
     QCOMPARE(now.sceneHeader.rootSize, rootSize + static_cast<uint32_t>(chunk.size()));
     QVERIFY(w.RadioButton1->isChecked());
     QVERIFY(!w.RadioButton2->isChecked());
@@ -388,8 +388,8 @@ void RecordOpsTest::renameSelected() {
     const std::string post = EncodeName(postfix.toStdString());
     int64_t growth = 0;
     for (size_t i = 0; i < RecordCount(document, category); ++i) {
-        const Bytes& old = RecordName(document, category, i);
-        Bytes expected = old;
+        const std::string old(RecordName(document, category, i));
+        std::string expected = old;
         if (i < 2) {
             expected = pre + old.substr(0, old.size() - 1) + post + std::string(1, '\0');
             growth += static_cast<int64_t>(expected.size()) - static_cast<int64_t>(old.size());

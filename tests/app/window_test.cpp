@@ -400,18 +400,18 @@ void WindowTest::listShowsNamesInTheNameCodePage() {
     Editor e;
     SceneDocument document = MakeScene(4, 1, 1, 1);
     // Every byte of the code page but NUL; a name with a NUL inside; a name without bytes.
-    Bytes all;
+    std::string all;
     for (int b = 1; b < 256; ++b)
         all.push_back(static_cast<char>(b));
-    const Bytes inner = std::string("ab\0cd\0", 6);
-    auto rename = [](standobj& o, const Bytes& name) {
+    const std::string inner("ab\0cd\0", 6);
+    auto rename = [&document](standobj& o, const std::string& name) {
         o.size += static_cast<uint32_t>(name.size()) - static_cast<uint32_t>(o.name.size());
         o.nameSize = static_cast<int32_t>(name.size() + 6);
-        o.name = name;
+        o.name = document.Keep(name);
     };
     rename(document.objects[0], all + std::string(1, '\0'));
     rename(document.objects[1], inner);
-    rename(document.objects[2], Bytes());
+    rename(document.objects[2], std::string());
     FixRootSize(document);
     e.Open(e.WriteScene(document));
     QVERIFY(e.dialogs.errors.isEmpty());

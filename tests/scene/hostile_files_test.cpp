@@ -2,7 +2,7 @@
 // far larger than the file, and large files built to make a careless reader slow.
 //
 // For each of them the open either gives a document or throws velmoran::Error, and gives
-// exactly what the byte-wise model reader (fuzz/reference_reader.h) gives. What an open may
+// exactly what the byte-wise model reader (tests/support/model_reader.h) gives. What an open may
 // cost is checked structurally, never by the clock: the memory it asks for is at most a fixed
 // multiple of the file's length (this binary counts every allocation), and the bytes it reads
 // through the file layer are at most a fixed multiple of the file's length.
@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/reference_reader.h"
 #include "platform/byte_order.h"
 #include "platform/env.h"
 #include "platform/error.h"
@@ -28,6 +27,7 @@
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
 #include "support/test_support.h"
+#include "tests/support/model_reader.h"
 #include "tools/scenegen/scene_generator.h"
 
 // Every allocation of this program goes through here, so that a test can see the largest

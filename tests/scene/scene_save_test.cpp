@@ -35,7 +35,7 @@ TEST(SceneSave, OpenAndSaveGivesTheFileBackByteForByteAndStaysOpen) {
     scene.Save();
     EXPECT_EQ(dir.Read("scene2.bin"), SampleBytes());
     // A rename is written by the next save, and again by the one after.
-    scene.document().objects[0].name = Name("zz");  // keep invariants by hand
+    scene.document().objects[0].name = scene.document().Keep(Name("zz"));  // invariants by hand
     scene.document().objects[0].nameSize = 9;
     scene.document().objects[0].size =
         static_cast<uint32_t>(12 + (scene.document().objects[0].hasSubBlock() ? 10 : 0) + 3 +

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "scene/records.h"
 
@@ -31,6 +32,7 @@ class ByteBuilder {
     size_t size() const { return data_.size(); }
     const std::string& str() const { return data_; }
     operator std::string() const { return data_; }
+    operator std::string_view() const { return data_; }
 
   private:
     std::string data_;
