@@ -2,7 +2,9 @@
 // strings are lower-case hex; titleSize, nameSize, nameLength and dataLength are signed,
 // every other integer unsigned.
 
-#include <rapidjson/prettywriter.h>
+#include <rapidjson/stream.h>
+
+#include <memory>
 
 #include "cli/command.h"
 #include "ops/draw_distance.h"
@@ -15,23 +17,56 @@ namespace {
 class JsonOutput {
   public:
     using Ch = char;
-    explicit JsonOutput(Context& context) : context_(context) { buffer_.reserve(kPiece); }
+    explicit JsonOutput(Context& context)
+        : context_(context), buffer_(new char[kPiece]), capacity_(kPiece) {}
 
     void Put(char c) {
-        buffer_.push_back(c);
-        if (buffer_.size() >= kPiece)
+        if (used_ == capacity_)
             Flush();
+        buffer_[used_++] = c;
     }
+    // Room for n more characters, put without a check by PutUnsafe.
+    void Reserve(size_t n) {
+        if (capacity_ - used_ < n)
+            Flush();
+        if (capacity_ < n) {  // a string longer than the buffer: a buffer of its size
+            buffer_.reset(new char[n]);
+            capacity_ = n;
+        }
+    }
+    void PutUnsafe(char c) { buffer_[used_++] = c; }
     void Flush() {
-        Print(context_, buffer_);
-        buffer_.clear();
+        Print(context_, std::string_view(buffer_.get(), used_));
+        used_ = 0;
     }
 
   private:
     static constexpr size_t kPiece = 64 * 1024;
     Context& context_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_;
+    size_t used_ = 0;
 };
+
+}  // namespace
+}  // namespace velmoran::cli
+
+// RapidJSON writes strings through these; on this stream they reserve once and then copy.
+namespace rapidjson {
+template <>
+inline void PutReserve(velmoran::cli::JsonOutput& stream, size_t count) {
+    stream.Reserve(count);
+}
+template <>
+inline void PutUnsafe(velmoran::cli::JsonOutput& stream, char c) {
+    stream.PutUnsafe(c);
+}
+}  // namespace rapidjson
+
+#include <rapidjson/prettywriter.h>
+
+namespace velmoran::cli {
+namespace {
 
 class JsonDump : public SceneVisitor {
   public:
@@ -169,17 +204,20 @@ class JsonDump : public SceneVisitor {
         Key(key);
         json_.StartArray();
     }
+    // The bytes as a string of hex digits, which need no escaping.
     void Hex(std::string_view key, std::string_view bytes) {
         static const char kDigits[] = "0123456789abcdef";
-        hex_.resize(bytes.size() * 2);
+        hex_.resize(bytes.size() * 2 + 2);
         char* out = hex_.data();
+        *out++ = '"';
         for (char c : bytes) {
             auto v = static_cast<uint8_t>(c);
             *out++ = kDigits[v >> 4];
             *out++ = kDigits[v & 15];
         }
+        *out = '"';
         Key(key);
-        String(hex_);
+        json_.RawValue(hex_.data(), hex_.size(), rapidjson::kStringType);
     }
 
     JsonOutput& out_;

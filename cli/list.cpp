@@ -2,6 +2,8 @@
 // with the backslash and control characters escaped (\\, \n, \t, \r, \xHH), so that line i
 // is always record i. With -z/--null the names are printed as they are, each ended by a NUL.
 
+#include <algorithm>
+
 #include "cli/command.h"
 #include "platform/codepage.h"
 
@@ -56,6 +58,13 @@ class NameList : public SceneVisitor {
     void Add(const Record& record) {
         if (CategoryOf<Record>() != category_)
             return;
+        std::string_view text = NameText(record.name);
+        if (std::all_of(text.begin(), text.end(),
+                        [](char c) { return c >= 0x20 && c < 0x7F && c != '\\'; })) {
+            text_ += text;  // plain ASCII: the same in UTF-8 and with nothing to escape
+            text_ += nul_separated_ ? '\0' : '\n';
+            return;
+        }
         std::string name = DecodeName(record.name);
         if (nul_separated_) {
             text_ += name;

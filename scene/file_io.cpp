@@ -8,7 +8,8 @@
 
 namespace velmoran {
 
-ByteWindow::ByteWindow(std::string_view bytes) : size_(bytes.size()), memory_(bytes.data()) {}
+ByteWindow::ByteWindow(std::string_view bytes)
+    : size_(bytes.size()), memory_(bytes.data()), filled_(bytes.size()) {}
 
 ByteWindow::ByteWindow(File& file, size_t buffer_size) : file_(&file), size_(file.Size()) {
     // A small file needs no larger buffer than its own length.
@@ -16,15 +17,23 @@ ByteWindow::ByteWindow(File& file, size_t buffer_size) : file_(&file), size_(fil
     buffer_.reset(new char[capacity_]);
 }
 
-void ByteWindow::Require(uint64_t at, uint64_t n) const {
-    if (!Has(at, n))
-        throw Error::Io(kReadBeyondEnd);
+ByteWindow::ByteWindow(File& file, char* snapshot)
+    : file_(&file), size_(file.Size()), memory_(snapshot), snapshot_(snapshot) {
+    file.Seek(0);
 }
 
-const char* ByteWindow::At(uint64_t at, uint64_t n) {
-    Require(at, n);
-    if (memory_ != nullptr)
-        return memory_ + at;
+void ByteWindow::Beyond() {
+    throw Error::Io(kReadBeyondEnd);
+}
+
+const char* ByteWindow::Fetch(uint64_t at, uint64_t n) {
+    if (snapshot_ != nullptr) {
+        uint64_t until =
+            std::min<uint64_t>(std::max<uint64_t>(at + n, filled_ + kDefaultBufferSize), size_);
+        file_->Read(snapshot_ + filled_, static_cast<size_t>(until - filled_));
+        filled_ = until;
+        return snapshot_ + at;
+    }
     if (at >= start_ && at + n <= start_ + length_)
         return buffer_.get() + (at - start_);
 
@@ -49,14 +58,6 @@ const char* ByteWindow::At(uint64_t at, uint64_t n) {
     file_->Read(buffer_.get() + kept, wanted - kept);
     length_ = wanted;
     return buffer_.get();
-}
-
-uint16_t ByteWindow::U16(uint64_t at) {
-    return LoadU16(reinterpret_cast<const uint8_t*>(At(at, 2)));
-}
-
-uint32_t ByteWindow::U32(uint64_t at) {
-    return LoadU32(reinterpret_cast<const uint8_t*>(At(at, 4)));
 }
 
 FileWriter::FileWriter(File& file, size_t buffer_size)

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "platform/env.h"
 
 namespace velmoran {
@@ -23,24 +24,41 @@ class ByteWindow {
     explicit ByteWindow(std::string_view bytes);
     // The file from offset 0 to its present size.
     explicit ByteWindow(File& file, size_t buffer_size = kDefaultBufferSize);
+    // The file read into `snapshot` (of the file's size) piece by piece as At() reaches
+    // further, so that what is read is looked at while it is fresh in the cache. Every byte is
+    // read once; what At() returns stays valid as long as the snapshot.
+    ByteWindow(File& file, char* snapshot);
 
     uint64_t size() const { return size_; }
     bool Has(uint64_t at, uint64_t n) const { return at <= size_ && size_ - at >= n; }
     // Fails with "Read beyond end of file" unless the file holds n bytes at `at`.
-    void Require(uint64_t at, uint64_t n) const;
+    void Require(uint64_t at, uint64_t n) const {
+        if (!Has(at, n))
+            Beyond();
+    }
     // The n bytes at `at`, one contiguous piece; valid until the next call (always, over
     // memory). Fails as Require does, before reading or allocating anything.
-    const char* At(uint64_t at, uint64_t n);
+    const char* At(uint64_t at, uint64_t n) {
+        Require(at, n);
+        if (memory_ != nullptr && at + n <= filled_)
+            return memory_ + at;
+        return Fetch(at, n);
+    }
 
     uint8_t U8(uint64_t at) { return static_cast<uint8_t>(*At(at, 1)); }
-    uint16_t U16(uint64_t at);
-    uint32_t U32(uint64_t at);
+    uint16_t U16(uint64_t at) { return LoadU16(reinterpret_cast<const uint8_t*>(At(at, 2))); }
+    uint32_t U32(uint64_t at) { return LoadU32(reinterpret_cast<const uint8_t*>(At(at, 4))); }
     int32_t I32(uint64_t at) { return static_cast<int32_t>(U32(at)); }
 
   private:
+    [[noreturn]] static void Beyond();
+    const char* Fetch(uint64_t at, uint64_t n);
+
     File* file_ = nullptr;
     uint64_t size_ = 0;
     const char* memory_ = nullptr;  // the bytes, when they are in memory
+    char* snapshot_ = nullptr;      // being filled from file_
+    uint64_t filled_ = 0;           // bytes of memory_ that hold the file's bytes
     std::unique_ptr<char[]> buffer_;
     size_t capacity_ = 0;
     uint64_t start_ = 0;  // file offset of buffer_[0]

@@ -1,6 +1,9 @@
 #include "scene/records.h"
 
 #include <cstring>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "platform/byte_order.h"
 
@@ -10,6 +13,17 @@ char* ByteStore::NewSnapshot(size_t length) {
     // Left uninitialised: the file's bytes are read straight into it.
     snapshot_.reset(new char[length == 0 ? 1 : length]);
     snapshotLength_ = length;
+#ifdef __linux__
+    // The whole snapshot is touched at once: large pages make that many times cheaper where
+    // the system offers them (a hint; nothing changes where it does not).
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    if (length >= 2 * kLargePage) {
+        auto first = reinterpret_cast<uintptr_t>(snapshot_.get());
+        uintptr_t start = (first + kLargePage - 1) & ~(kLargePage - 1);
+        uintptr_t end = (first + length) & ~(kLargePage - 1);
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+#endif
     return snapshot_.get();
 }
 

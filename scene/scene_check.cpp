@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 #include "platform/byte_order.h"
@@ -40,9 +41,11 @@ class ComparingFile final : public File {
             position_ < expected_.size()
                 ? static_cast<size_t>(std::min<uint64_t>(n, expected_.size() - position_))
                 : 0;
-        auto mismatch = std::mismatch(bytes, bytes + comparable, expected_.data() + position_);
-        if (mismatch.first != bytes + comparable)
+        const char* expected = expected_.data() + position_;
+        if (comparable != 0 && std::memcmp(bytes, expected, comparable) != 0) {
+            auto mismatch = std::mismatch(bytes, bytes + comparable, expected);
             Differ(position_ + static_cast<uint64_t>(mismatch.first - bytes));
+        }
         position_ += n;
     }
     void Read(void*, size_t) override { throw Error::Io(kFileNotOpen); }

@@ -1,10 +1,12 @@
 #include "scene/scene_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/byte_order.h"
 #include "platform/error.h"
+#include "platform/memory_env.h"
 #include "scene/chunks.h"
 
 namespace velmoran {
@@ -126,22 +128,11 @@ class SceneWalker {
     uint64_t position_ = 0;
 };
 
-// Counts the records, so that the collections are allocated once at their final size.
-class RecordCounter : public SceneVisitor {
-  public:
-    void OnObject(const standobj&, uint64_t, std::string_view) override { ++objects; }
-    void OnDefinition(const definition&, uint64_t, std::string_view) override { ++definitions; }
-    void OnUvScrolling(const UVScrolling&, uint64_t, std::string_view) override { ++uvScrollings; }
-    void OnInitScript(const initscript&, uint64_t, std::string_view) override { ++initScripts; }
-
-    size_t objects = 0, definitions = 0, uvScrollings = 0, initScripts = 0;
-};
-
 // Fills a document whose snapshot the walked window looks into.
 class DocumentBuilder : public SceneVisitor {
   public:
-    DocumentBuilder(SceneDocument& document, const ProgressCallback& progress)
-        : document_(document), progress_(progress) {}
+    DocumentBuilder(SceneDocument& document, uint64_t file_size, const ProgressCallback& progress)
+        : document_(document), file_size_(file_size), progress_(progress) {}
 
     void OnHeader(const scene2params& header, std::string_view) override {
         document_.sceneHeader = header;
@@ -160,44 +151,44 @@ class DocumentBuilder : public SceneVisitor {
         if (section == Section::kInitScripts)
             Report(100);
     }
-    void OnObject(const standobj& r, uint64_t, std::string_view) override {
-        document_.objects.push_back(r);
+    void OnObject(const standobj& r, uint64_t offset, std::string_view) override {
+        Append(document_.objects, r, offset);
     }
-    void OnDefinition(const definition& r, uint64_t, std::string_view) override {
-        document_.definitions.push_back(r);
+    void OnDefinition(const definition& r, uint64_t offset, std::string_view) override {
+        Append(document_.definitions, r, offset);
     }
-    void OnUvScrolling(const UVScrolling& r, uint64_t, std::string_view) override {
-        document_.uvScrollings.push_back(r);
+    void OnUvScrolling(const UVScrolling& r, uint64_t offset, std::string_view) override {
+        Append(document_.uvScrollings, r, offset);
     }
-    void OnInitScript(const initscript& r, uint64_t, std::string_view) override {
-        document_.initScripts.push_back(r);
+    void OnInitScript(const initscript& r, uint64_t offset, std::string_view) override {
+        Append(document_.initScripts, r, offset);
     }
 
   private:
+    // A full collection grows to what the rest of the file would hold at the density seen so
+    // far (never more than the rest could hold), so that it is seldom moved and, as
+    // reserved memory is touched only where records are put, costs about its final size.
+    template <typename Record>
+    void Append(std::vector<Record>& records, const Record& record, uint64_t offset) {
+        if (records.size() == records.capacity()) {
+            uint64_t held = records.size();
+            uint64_t room = held + (file_size_ - offset) / Record::kFixedLength + 1;
+            uint64_t expected = held * file_size_ / std::max<uint64_t>(offset, 1) + 16;
+            expected = std::max(expected, held + held / 2 + 16);
+            records.reserve(static_cast<size_t>(std::min(expected, room)));
+        }
+        records.push_back(record);
+    }
+
     void Report(int percent) {
         if (progress_)
             progress_(percent);
     }
 
     SceneDocument& document_;
+    uint64_t file_size_;
     const ProgressCallback& progress_;
 };
-
-SceneDocument BuildDocument(std::shared_ptr<ByteStore> store, const ProgressCallback& progress) {
-    ByteWindow in(store->snapshot());
-    RecordCounter counter;
-    WalkScene(in, counter);
-
-    SceneDocument document;
-    document.store = std::move(store);
-    document.objects.reserve(counter.objects);
-    document.definitions.reserve(counter.definitions);
-    document.uvScrollings.reserve(counter.uvScrollings);
-    document.initScripts.reserve(counter.initScripts);
-    DocumentBuilder builder(document, progress);
-    WalkScene(in, builder);
-    return document;
-}
 
 }  // namespace
 
@@ -214,20 +205,16 @@ SceneDocument ReadScene(File& file, const ProgressCallback& progress) {
     uint64_t size = file.Size();
     if (size > SIZE_MAX)
         throw Error(kOutOfMemory);
-    auto store = std::make_shared<ByteStore>();
-    char* bytes = store->NewSnapshot(static_cast<size_t>(size));
-    file.Seek(0);
-    if (size != 0)
-        file.Read(bytes, static_cast<size_t>(size));
-    return BuildDocument(std::move(store), progress);
+    SceneDocument document;
+    ByteWindow in(file, document.store->NewSnapshot(static_cast<size_t>(size)));
+    DocumentBuilder builder(document, size, progress);
+    WalkScene(in, builder);
+    return document;
 }
 
 SceneDocument ReadSceneFromBytes(std::string_view bytes) {
-    auto store = std::make_shared<ByteStore>();
-    char* copy = store->NewSnapshot(bytes.size());
-    if (!bytes.empty())
-        std::memcpy(copy, bytes.data(), bytes.size());
-    return BuildDocument(std::move(store), {});
+    MemoryFile file{std::string(bytes)};
+    return ReadScene(file);
 }
 
 }  // namespace velmoran
