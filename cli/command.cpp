@@ -5,7 +5,6 @@
 #include <map>
 
 #include "cli/output.h"
-#include "platform/same_file.h"
 #include "scene/scene.h"
 
 #ifndef VELMORAN_VERSION
@@ -74,8 +73,23 @@ bool CheckIndexes(Context& context, size_t count, const std::vector<size_t>& ind
     return true;
 }
 
+namespace {
+
+// Both paths name one existing file, also through hard or symbolic links.
+bool SameFile(Env& env, const std::string& a, const std::string& b) {
+    try {
+        FileStamp first = env.Stamp(a);
+        FileStamp second = env.Stamp(b);
+        return first.device == second.device && first.fileId == second.fileId;
+    } catch (const Error&) {
+        return false;  // one of them does not exist (or cannot be looked at)
+    }
+}
+
+}  // namespace
+
 bool CheckOutputIsNotScene(Context& context, const std::string& scene, const std::string& output) {
-    if (output.empty() || !SameFile(scene, output))
+    if (output.empty() || !SameFile(*context.env, scene, output))
         return true;
     context.err << "velmoran-cli: --output " << output
                 << " is the scene file itself; nothing written\n";

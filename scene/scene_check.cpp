@@ -56,6 +56,7 @@ class ComparingFile final : public File {
     void Reserve(uint64_t) override {}
     void Sync() override {}
     void Close() override {}
+    FileStamp Stamp() override { return {}; }
     const std::string& Path() const override { return path_; }
 
   private:
