@@ -37,27 +37,28 @@ const char* ByteWindow::Fetch(uint64_t at, uint64_t n) {
     if (at >= start_ && at + n <= start_ + length_)
         return buffer_.get() + (at - start_);
 
-    // Keep what is already held from `at` on, and read the rest after it.
+    // Keep what is already held from the kept offset (or `at`) on, and read the rest after it.
+    uint64_t from = keep_from_ <= at && keep_from_ >= start_ ? keep_from_ : at;
     size_t kept = 0;
-    if (at >= start_ && at < start_ + length_)
-        kept = static_cast<size_t>(start_ + length_ - at);
-    size_t wanted =
-        static_cast<size_t>(std::max<uint64_t>(n, std::min<uint64_t>(capacity_, size_ - at)));
+    if (from >= start_ && from < start_ + length_)
+        kept = static_cast<size_t>(start_ + length_ - from);
+    size_t wanted = static_cast<size_t>(
+        std::max<uint64_t>(at + n - from, std::min<uint64_t>(capacity_, size_ - from)));
     if (wanted > capacity_) {
         std::unique_ptr<char[]> larger(new char[wanted]);
         if (kept != 0)
-            std::memcpy(larger.get(), buffer_.get() + (at - start_), kept);
+            std::memcpy(larger.get(), buffer_.get() + (from - start_), kept);
         buffer_ = std::move(larger);
         capacity_ = wanted;
     } else if (kept != 0) {
-        std::memmove(buffer_.get(), buffer_.get() + (at - start_), kept);
+        std::memmove(buffer_.get(), buffer_.get() + (from - start_), kept);
     }
-    start_ = at;
+    start_ = from;
     length_ = kept;
-    file_->Seek(at + kept);
+    file_->Seek(from + kept);
     file_->Read(buffer_.get() + kept, wanted - kept);
     length_ = wanted;
-    return buffer_.get();
+    return buffer_.get() + (at - from);
 }
 
 FileWriter::FileWriter(File& file, size_t buffer_size)

@@ -45,6 +45,10 @@ class ByteWindow {
         return Fetch(at, n);
     }
 
+    // Nothing before `offset` will be asked for again, and what is held from it on is kept
+    // when the buffer moves on (the start of the chunk being read).
+    void KeepFrom(uint64_t offset) { keep_from_ = offset; }
+
     uint8_t U8(uint64_t at) { return static_cast<uint8_t>(*At(at, 1)); }
     uint16_t U16(uint64_t at) { return LoadU16(reinterpret_cast<const uint8_t*>(At(at, 2))); }
     uint32_t U32(uint64_t at) { return LoadU32(reinterpret_cast<const uint8_t*>(At(at, 4))); }
@@ -62,7 +66,8 @@ class ByteWindow {
     std::unique_ptr<char[]> buffer_;
     size_t capacity_ = 0;
     uint64_t start_ = 0;  // file offset of buffer_[0]
-    size_t length_ = 0;   // bytes held
+    uint64_t keep_from_ = 0;
+    size_t length_ = 0;  // bytes held
 };
 
 // Writes to a File through a large buffer. Flush() must be called before the bytes count as

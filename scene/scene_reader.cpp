@@ -22,7 +22,7 @@ class SceneWalker {
         Framing(Section::kObjects);  // not looked at
         standobj object;
         while (NextTagIs(kObjectTag)) {
-            uint64_t start = position_;
+            uint64_t start = Start();
             position_ = ReadChunk(in_, start, object, TailEnd::kAtBoundaryTag);
             visitor_.OnObject(object, start, Chunk(start));
         }
@@ -31,7 +31,7 @@ class SceneWalker {
         Framing(Section::kDefinitions);  // not looked at
         definition def;
         while (NextTagIs(kDefinitionTag)) {
-            uint64_t start = position_;
+            uint64_t start = Start();
             position_ = ReadChunk(in_, start, def, TailEnd::kAtBoundaryTag);
             visitor_.OnDefinition(def, start, Chunk(start));
         }
@@ -42,7 +42,7 @@ class SceneWalker {
             Framing(Section::kUvScrollings);
             UVScrolling uv;
             while (NextTagIs(kUvScrollingTag)) {
-                uint64_t start = position_;
+                uint64_t start = Start();
                 position_ = ReadChunk(in_, start, uv);
                 visitor_.OnUvScrolling(uv, start, Chunk(start));
             }
@@ -52,7 +52,7 @@ class SceneWalker {
         Framing(Section::kInitScripts);  // not looked at
         initscript script;
         while (position_ < in_.size()) {
-            uint64_t start = position_;
+            uint64_t start = Start();
             uint16_t tag = in_.U16(start);
             if (tag != kInitScriptTag) {
                 char message[80];
@@ -113,6 +113,12 @@ class SceneWalker {
             framing = std::string_view(in_.At(position_, held), static_cast<size_t>(held));
         visitor_.OnSectionStart(section, position_, framing);
         position_ += kFramingSize;
+    }
+
+    // The position, as the start of a chunk.
+    uint64_t Start() {
+        in_.KeepFrom(position_);
+        return position_;
     }
 
     // True when the u16 at the position is `tag`; fails at the end of the file.

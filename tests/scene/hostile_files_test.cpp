@@ -24,9 +24,11 @@
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/memory_env.h"
+#include "scene/file_io.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
 #include "support/test_support.h"
+#include "support/walk_collector.h"
 #include "tests/support/model_reader.h"
 #include "tools/scenegen/scene_generator.h"
 
@@ -154,8 +156,10 @@ Outcome Open(const std::string& bytes) {
     return out;
 }
 
-// The open's result equals the model's, and its costs stay within linear bounds. Returns
-// true when the file opened.
+// The open's result equals the model's, and its costs stay within linear bounds; a walk
+// through a buffer far smaller than the chunks (as the reading commands do with a larger
+// one) finds the same records or fails with the same error. Returns true when the file
+// opened.
 bool CheckOpen(const std::string& bytes, const std::string& what) {
     SCOPED_TRACE(what);
     Outcome got;
@@ -176,6 +180,22 @@ bool CheckOpen(const std::string& bytes, const std::string& what) {
     if (got.document && model) {
         EXPECT_TRUE(*got.document == *model) << "documents differ";
     }
+
+    CountingFile file(bytes);
+    testing::WalkCollector walked(bytes);
+    std::string walk_error;
+    try {
+        ByteWindow window(file, 16);
+        WalkScene(window, walked);
+    } catch (const Error& e) {
+        walk_error = e.what();
+    }
+    EXPECT_EQ(walk_error, model_error);
+    if (walk_error.empty() && model) {
+        EXPECT_TRUE(walked.document == *model) << "the walk found other records";
+    }
+    EXPECT_TRUE(walked.sameBytes) << "a chunk handed over is not the file's bytes";
+    EXPECT_LE(file.bytes_read, bytes.size()) << "the walk read bytes twice";
 
     // Records held by value cost a few times the bytes of their chunks; a reader that trusts
     // a count before checking it against the bytes left costs gigabytes.
