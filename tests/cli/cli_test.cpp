@@ -3,19 +3,26 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <rapidjson/document.h>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/byte_order.h"
 #include "support/temp_dir.h"
 #include "support/test_support.h"
 
-extern char** environ;
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORAN_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORAN_ADDRESS_SANITIZER
+#endif
+#endif
 
 namespace velmoran {
 namespace {
@@ -31,8 +38,9 @@ struct Result {
 };
 
 // Runs velmoran-cli with `args`; standard output goes to `stdout_path` when given (it is then
-// not captured).
-Result RunCli(const std::vector<std::string>& args, const std::string& stdout_path = "") {
+// not captured). With `memory_limit`, the process may use at most that much address space.
+Result RunCli(const std::vector<std::string>& args, const std::string& stdout_path = "",
+              rlim_t memory_limit = 0) {
     static TempDir capture;
     std::string out_path = stdout_path.empty() ? capture.path("out") : stdout_path;
     std::string err_path = capture.path("err");
@@ -43,16 +51,20 @@ Result RunCli(const std::vector<std::string>& args, const std::string& stdout_pa
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (memory_limit != 0) {
+            rlimit limit{memory_limit, memory_limit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pid < 0)
         return {-1, "", "cannot start " + full[0]};
     int status = 0;
     waitpid(pid, &status, 0);
@@ -330,6 +342,41 @@ TEST_F(CliTest, OutputErrorsNameTheOutput) {
     }
     Result r = RunCli({"import", scene_, dir_.path("missing.dnc")});
     EXPECT_EQ(r.err, "velmoran-cli: " + dir_.path("missing.dnc") + ": File not found\n");
+}
+
+// An allocation that fails is "Out of memory", exit 1, with nothing written: here the one
+// object of a sparse scene file is larger than the address space the tool may use.
+TEST_F(CliTest, AnAllocationThatFailsIsOutOfMemory) {
+#ifdef VELMORAN_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#endif
+    const uint64_t tail = 512u << 20;
+    std::string head = testing::HeaderBytes() + ByteBuilder()
+                                                    .section(kObjectsSectionTag, 0)
+                                                    .u16(kObjectTag)
+                                                    .u32(static_cast<uint32_t>(13 + tail))
+                                                    .u16(0x10)
+                                                    .i32(7)
+                                                    .u8(0)
+                                                    .str();
+    dir_.Write("huge.bin", head);
+    std::filesystem::resize_file(dir_.path("huge.bin"), head.size() + tail);
+    {
+        std::ofstream end(dir_.path("huge.bin"), std::ios::binary | std::ios::app);
+        end << ByteBuilder()
+                   .section(kDefinitionsSectionTag, 6)
+                   .section(kInitScriptsSectionTag, 6)
+                   .str();
+    }
+    const std::string huge = dir_.path("huge.bin");
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"save", huge, "--output", dir_.path("out.bin")}, {"list", huge}, {"dump", huge}}) {
+        Result r = RunCli(args, "", 256u << 20);
+        EXPECT_EQ(r.code, 1) << args[0];
+        EXPECT_EQ(r.err, "velmoran-cli: " + huge + ": Out of memory\n") << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.path("out.bin")));
 }
 
 // Reading commands open the scene read-only, so they work on a read-only file.
