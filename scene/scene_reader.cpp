@@ -143,7 +143,8 @@ class DocumentBuilder : public SceneVisitor {
     void OnHeader(const scene2params& header, std::string_view) override {
         document_.sceneHeader = header;
     }
-    void OnSectionStart(Section section, uint64_t, std::string_view) override {
+    void OnSectionStart(Section section, uint64_t offset, std::string_view) override {
+        section_start_ = offset;
         if (section == Section::kUvScrollings)
             document_.hadUvScrollingSection = true;
         if (section == Section::kInitScripts)
@@ -172,14 +173,17 @@ class DocumentBuilder : public SceneVisitor {
 
   private:
     // A full collection grows to what the rest of the file would hold at the density seen so
-    // far (never more than the rest could hold), so that it is seldom moved and, as
-    // reserved memory is touched only where records are put, costs about its final size.
+    // far in its section (never more than the rest could hold), so that it is seldom moved
+    // and, as reserved memory is touched only where records are put, costs about its final
+    // size (the margin costs address space only).
     template <typename Record>
     void Append(std::vector<Record>& records, const Record& record, uint64_t offset) {
         if (records.size() == records.capacity()) {
             uint64_t held = records.size();
             uint64_t room = held + (file_size_ - offset) / Record::kFixedLength + 1;
-            uint64_t expected = held * file_size_ / std::max<uint64_t>(offset, 1) + 16;
+            uint64_t expected = held * (file_size_ - section_start_) /
+                                std::max<uint64_t>(offset - section_start_, 1);
+            expected += expected / 8 + 16;  // a margin, since a move costs the whole collection
             expected = std::max(expected, held + held / 2 + 16);
             records.reserve(static_cast<size_t>(std::min(expected, room)));
         }
@@ -193,6 +197,7 @@ class DocumentBuilder : public SceneVisitor {
 
     SceneDocument& document_;
     uint64_t file_size_;
+    uint64_t section_start_ = 0;
     const ProgressCallback& progress_;
 };
 
