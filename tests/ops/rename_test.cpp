@@ -23,32 +23,12 @@ SceneDocument OneOfEach(const std::string& name, uint32_t root_size) {
     return d;
 }
 
-int32_t LengthField(const SceneDocument& d, Category c) {
-    switch (c) {
-        case Category::kObjects:
-            return d.objects[0].nameSize;
-        case Category::kDefinitions:
-            return d.definitions[0].nameSize;
-        case Category::kInitScripts:
-            return d.initScripts[0].nameLength;
-        case Category::kOther:
-            return d.uvScrollings[0].nameLength;
-    }
-    return 0;
+int32_t LengthField(SceneDocument& d, Category c) {
+    return WithCollection(d, c, [](auto& records) { return records[0].nameCount(); });
 }
 
 uint32_t SizeField(const SceneDocument& d, Category c) {
-    switch (c) {
-        case Category::kObjects:
-            return d.objects[0].size;
-        case Category::kDefinitions:
-            return d.definitions[0].size;
-        case Category::kInitScripts:
-            return d.initScripts[0].size;
-        case Category::kOther:
-            return d.uvScrollings[0].size;
-    }
-    return 0;
+    return WithCollection(d, c, [](const auto& records) { return records[0].size; });
 }
 
 TEST(Rename, NamesAndSizesFollowTheNewLength) {

@@ -465,7 +465,8 @@ TEST(HostileFiles, LargeFilesAreReadInLinearTime) {
     // The same, with a size one byte off: the tail runs to the end of the file and fails.
     {
         std::string bytes = files.back().second;
-        uint8_t* size = reinterpret_cast<uint8_t*>(bytes.data()) + 78 + 6 + 2;
+        uint8_t* size =
+            reinterpret_cast<uint8_t*>(bytes.data()) + testing::kObjectsFramingOffset + 6 + 2;
         StoreU32(size, LoadU32(size) + 1);
         files.emplace_back("a size one byte off", bytes);
     }

@@ -51,7 +51,7 @@ inline std::string Name(const std::string& text) {
 std::string ErrorText(const std::function<void()>& f);
 
 // Offset of the objects framing in a scene with an empty title.
-inline constexpr size_t kObjectsFramingOffset = 78;
+inline constexpr size_t kObjectsFramingOffset = scene2params::kFixedLength;
 
 }  // namespace velmoran::testing
 
