@@ -92,6 +92,25 @@ round_trip() {
 }
 check "velmoran-cli round trip of samples/scene2.bin" round_trip
 
+# Arguments reach the tool as UTF-16 and its output leaves as UTF-8, whatever the system's
+# code page: a Japanese folder on a Russian system, fullwidth digits that are no number, a
+# Cyrillic prefix.
+unicode_arguments() {
+  local cli=$build/bin/velmoran-cli.exe folder=$work/日本
+  mkdir -p "$folder"
+  cp samples/scene2.bin "$folder/scene2.bin"
+  local scene plain first err
+  scene=$("$wine" winepath -w "$folder/scene2.bin" | tr -d '\r')
+  plain=$("$wine" winepath -w "$root/samples/scene2.bin" | tr -d '\r')
+  first=$(run_windows "$cli" list "$plain" | head -n 1)
+  test "$(run_windows "$cli" list "$scene")" = "$(run_windows "$cli" list "$plain")" || return 1
+  err=$(run_windows "$cli" draw-distance "$scene" １２ 2>&1 >/dev/null) && return 1
+  [[ $err == *"'１２' is not a valid floating point value" ]] || { echo "$err"; return 1; }
+  run_windows "$cli" rename "$scene" --category objects --index 0 --prefix Дом &&
+    test "$(run_windows "$cli" list "$scene" | head -n 1)" = "Дом$first"
+}
+check "velmoran-cli with Unicode arguments" unicode_arguments
+
 if ((${#failed[@]})); then
   printf 'ci-windows: FAILED under Wine:'
   printf ' [%s]' "${failed[@]}"
