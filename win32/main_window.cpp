@@ -330,13 +330,16 @@ void MainWindow::Layout(UINT dpi) {
                  static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), dpi);
     ::SetWindowPos(hwnd_, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    // A menu bar that wraps to a second line takes client height: give it back.
-    RECT client{};
-    ::GetClientRect(hwnd_, &client);
-    int missing = Scale(kClientSize.cy, dpi) - client.bottom;
-    if (missing > 0) {
-        ::SetWindowPos(hwnd_, nullptr, 0, 0, rect.right - rect.left,
-                       rect.bottom - rect.top + missing,
+    // The menu bar's height may differ from what the adjustment assumed (it wraps, or keeps
+    // the system's DPI): make the client area exact.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        RECT client{};
+        ::GetClientRect(hwnd_, &client);
+        int missing = Scale(kClientSize.cy, dpi) - client.bottom;
+        if (missing == 0)
+            break;
+        rect.bottom += missing;
+        ::SetWindowPos(hwnd_, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     for (HFONT font : old) {
