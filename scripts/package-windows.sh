@@ -15,8 +15,9 @@ for program in velmoran velmoran-cli; do
   x86_64-w64-mingw32-strip -o "$stage/$program.exe" "build-windows/bin/$program.exe"
 done
 cp samples/scene2.bin "$stage/sample-scene2.bin"
-# Windows' own line ends, so that Notepad shows the text as it is meant.
-sed 's/$/\r/' > "$stage/README.txt" <<TEXT
+# Windows' own line ends and a byte-order mark, so that Notepad shows the text as it is meant.
+printf '\xEF\xBB\xBF' > "$stage/README.txt"
+sed 's/$/\r/' >> "$stage/README.txt" <<TEXT
 Velmoran $version for 64-bit Windows
 
 velmoran.exe      the editor. Start it and choose "Файл" > "Открыть scene2.bin", or drop a
