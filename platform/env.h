@@ -16,6 +16,19 @@
 
 namespace velmoran {
 
+// One state of one file: which file it is and what its content was when it was looked at.
+// Two stamps of the same path differ once the file there was replaced by another one or its
+// content was written since (a write changes the modification time, and mostly the size).
+struct FileStamp {
+    uint64_t device = 0;  // the file system (volume serial number on Windows)
+    uint64_t fileId = 0;  // inode, or file index on Windows
+    uint64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
 class File {
   public:
     virtual ~File() = default;
@@ -36,6 +49,8 @@ class File {
     // Pushes written bytes to the disk.
     virtual void Sync() = 0;
     virtual void Close() = 0;
+    // The stamp of the open file as it stands now.
+    virtual FileStamp Stamp() = 0;
 
     virtual const std::string& Path() const = 0;
 };
@@ -65,6 +80,10 @@ class Env {
     virtual void RemoveFile(const std::string& path) = 0;
     // The path with every symbolic link resolved; the path itself when it names no link.
     virtual std::string ResolveLinks(const std::string& path) = 0;
+    // The stamp of the file at `path`, links followed. Throws when there is none.
+    virtual FileStamp Stamp(const std::string& path) {
+        return Open(path, OpenMode::kReadOnly)->Stamp();
+    }
 };
 
 // Maps a system error number onto the codes of the error table.

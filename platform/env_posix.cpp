@@ -69,6 +69,16 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+FileStamp StampOf(const struct stat& st) {
+    FileStamp stamp;
+    stamp.device = static_cast<uint64_t>(st.st_dev);
+    stamp.fileId = static_cast<uint64_t>(st.st_ino);
+    stamp.size = static_cast<uint64_t>(st.st_size);
+    stamp.modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    return stamp;
+}
+
 class PosixFile final : public File {
   public:
     PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -167,6 +177,14 @@ class PosixFile final : public File {
             ThrowSystemError(errno);
     }
 
+    FileStamp Stamp() override {
+        CheckOpen();
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0)
+            ThrowSystemError(errno);
+        return StampOf(st);
+    }
+
     const std::string& Path() const override { return path_; }
 
   private:
@@ -248,6 +266,15 @@ class PosixEnv final : public Env {
     void RemoveFile(const std::string& path) override {
         if (::unlink(path.c_str()) != 0)
             ThrowSystemError(errno);
+    }
+
+    FileStamp Stamp(const std::string& path) override {
+        if (path.empty())
+            throw Error::Io(kFileNotFound);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            ThrowSystemError(errno);
+        return StampOf(st);
     }
 
     std::string ResolveLinks(const std::string& path) override {

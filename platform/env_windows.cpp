@@ -243,6 +243,23 @@ class WindowsFile final : public File {
             ThrowLastError();
     }
 
+    FileStamp Stamp() override {
+        CheckOpen();
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!::GetFileInformationByHandle(handle_, &info))
+            ThrowLastError();
+        FileStamp stamp;
+        stamp.device = info.dwVolumeSerialNumber;
+        stamp.fileId = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        stamp.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        // FILETIME counts 100-nanosecond steps.
+        uint64_t ticks = (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                         info.ftLastWriteTime.dwLowDateTime;
+        stamp.modifiedSeconds = static_cast<int64_t>(ticks / 10000000u);
+        stamp.modifiedNanoseconds = static_cast<int64_t>(ticks % 10000000u) * 100;
+        return stamp;
+    }
+
     const std::string& Path() const override { return path_; }
 
   private:

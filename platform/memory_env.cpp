@@ -31,6 +31,7 @@ void MemoryFile::Write(const void* data, size_t n) {
     if (n != 0)
         std::memcpy(bytes_->data() + position_, data, n);
     position_ += n;
+    ++identity_->changes;
 }
 
 void MemoryFile::Seek(uint64_t position) {
@@ -51,6 +52,7 @@ uint64_t MemoryFile::Size() {
 void MemoryFile::Truncate(uint64_t length) {
     CheckOpen();
     bytes_->resize(length, '\0');
+    ++identity_->changes;
 }
 
 void MemoryFile::Reserve(uint64_t /*length*/) {
@@ -66,17 +68,43 @@ void MemoryFile::Close() {
     open_ = false;
 }
 
-std::unique_ptr<File> MemoryEnv::Open(const std::string& path, OpenMode /*mode*/) {
+FileStamp MemoryFile::Stamp() {
+    CheckOpen();
+    FileStamp stamp;
+    stamp.fileId = identity_->id;
+    stamp.size = bytes_->size();
+    stamp.modifiedSeconds = static_cast<int64_t>(identity_->changes);
+    return stamp;
+}
+
+const MemoryEnv::Entry& MemoryEnv::Find(const std::string& path) const {
     auto it = files_.find(path);
     if (it == files_.end())
         throw Error::Io(kFileNotFound);
-    return std::make_unique<MemoryFile>(it->second, path);
+    return it->second;
+}
+
+void MemoryEnv::NewFile(const std::string& path, std::string bytes) {
+    auto identity = std::make_shared<MemoryFileIdentity>();
+    identity->id = ++last_id_;
+    files_[path] = Entry{std::make_shared<std::string>(std::move(bytes)), identity};
+}
+
+std::unique_ptr<File> MemoryEnv::Open(const std::string& path, OpenMode /*mode*/) {
+    const Entry& entry = Find(path);
+    return std::make_unique<MemoryFile>(entry.bytes, path, entry.identity);
 }
 
 std::unique_ptr<File> MemoryEnv::Create(const std::string& path) {
-    auto bytes = std::make_shared<std::string>();
-    files_[path] = bytes;
-    return std::make_unique<MemoryFile>(bytes, path);
+    auto it = files_.find(path);
+    if (it != files_.end()) {
+        // An existing file is emptied, and stays the same file.
+        it->second.bytes->clear();
+        ++it->second.identity->changes;
+        return std::make_unique<MemoryFile>(it->second.bytes, path, it->second.identity);
+    }
+    NewFile(path, {});
+    return Open(path, OpenMode::kReadWrite);
 }
 
 std::unique_ptr<File> MemoryEnv::CreateTemporaryBeside(const std::string& beside) {
@@ -84,12 +112,9 @@ std::unique_ptr<File> MemoryEnv::CreateTemporaryBeside(const std::string& beside
 }
 
 void MemoryEnv::ReplaceFile(const std::string& from, const std::string& to) {
-    auto it = files_.find(from);
-    if (it == files_.end())
-        throw Error::Io(kFileNotFound);
-    auto bytes = it->second;
-    files_.erase(it);
-    files_[to] = bytes;
+    Entry entry = Find(from);
+    files_.erase(from);
+    files_[to] = entry;
 }
 
 void MemoryEnv::RemoveFile(const std::string& path) {
@@ -97,15 +122,17 @@ void MemoryEnv::RemoveFile(const std::string& path) {
         throw Error::Io(kFileNotFound);
 }
 
+FileStamp MemoryEnv::Stamp(const std::string& path) {
+    const Entry& entry = Find(path);
+    return MemoryFile(entry.bytes, path, entry.identity).Stamp();
+}
+
 void MemoryEnv::Put(const std::string& path, std::string bytes) {
-    files_[path] = std::make_shared<std::string>(std::move(bytes));
+    NewFile(path, std::move(bytes));
 }
 
 std::string MemoryEnv::Get(const std::string& path) const {
-    auto it = files_.find(path);
-    if (it == files_.end())
-        throw Error::Io(kFileNotFound);
-    return *it->second;
+    return *Find(path).bytes;
 }
 
 }  // namespace velmoran

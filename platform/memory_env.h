@@ -11,10 +11,20 @@
 
 namespace velmoran {
 
+// Which file a MemoryFile is and how often it was written; shared by every handle on it, so
+// that its stamp tells a change made through any of them.
+struct MemoryFileIdentity {
+    uint64_t id = 0;
+    uint64_t changes = 0;
+};
+
 class MemoryFile final : public File {
   public:
-    explicit MemoryFile(std::shared_ptr<std::string> bytes, std::string path = "<memory>")
-        : bytes_(std::move(bytes)), path_(std::move(path)) {}
+    explicit MemoryFile(std::shared_ptr<std::string> bytes, std::string path = "<memory>",
+                        std::shared_ptr<MemoryFileIdentity> identity = nullptr)
+        : bytes_(std::move(bytes)),
+          path_(std::move(path)),
+          identity_(identity ? std::move(identity) : std::make_shared<MemoryFileIdentity>()) {}
     // A private copy of `bytes`.
     explicit MemoryFile(std::string bytes, std::string path = "<memory>")
         : MemoryFile(std::make_shared<std::string>(std::move(bytes)), std::move(path)) {}
@@ -28,6 +38,8 @@ class MemoryFile final : public File {
     void Reserve(uint64_t length) override;
     void Sync() override;
     void Close() override;
+    // The file's id, its size and its count of changes in place of a modification time.
+    FileStamp Stamp() override;
     const std::string& Path() const override { return path_; }
 
   private:
@@ -35,6 +47,7 @@ class MemoryFile final : public File {
 
     std::shared_ptr<std::string> bytes_;
     std::string path_;
+    std::shared_ptr<MemoryFileIdentity> identity_;
     uint64_t position_ = 0;
     bool open_ = true;
 };
@@ -47,16 +60,25 @@ class MemoryEnv final : public Env {
     void ReplaceFile(const std::string& from, const std::string& to) override;
     void RemoveFile(const std::string& path) override;
     std::string ResolveLinks(const std::string& path) override { return path; }
+    FileStamp Stamp(const std::string& path) override;
 
-    // Direct access for tests.
+    // Direct access for tests. Put makes a new file (with a stamp of its own) at `path`.
     void Put(const std::string& path, std::string bytes);
     bool Exists(const std::string& path) const { return files_.count(path) != 0; }
     std::string Get(const std::string& path) const;
     size_t FileCount() const { return files_.size(); }
 
   private:
-    std::map<std::string, std::shared_ptr<std::string>> files_;
+    struct Entry {
+        std::shared_ptr<std::string> bytes;
+        std::shared_ptr<MemoryFileIdentity> identity;
+    };
+    void NewFile(const std::string& path, std::string bytes);
+    const Entry& Find(const std::string& path) const;
+
+    std::map<std::string, Entry> files_;
     int temporary_counter_ = 0;
+    uint64_t last_id_ = 0;
 };
 
 }  // namespace velmoran

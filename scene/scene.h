@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/env.h"
@@ -32,16 +33,22 @@ class Scene {
     // Writes the document to `path` the same safe way, leaving the scene file alone.
     void SaveCopy(const std::string& path);
 
+    // True when the file at the scene's path is no longer the one that the last open or
+    // successful save left there, or its content has been written since (by another
+    // program): a save now would overwrite that change. False before any open.
+    bool ChangedOnDisk() const;
+
     bool isOpen() const { return sceneFile_ != nullptr; }
     const std::string& path() const { return path_; }
     SceneDocument& document() { return document_; }
     const SceneDocument& document() const { return document_; }
 
   private:
-    // Writes the document to `target` through a temporary file and returns true, or returns
-    // false when no temporary file can be made beside `target`.
-    bool ReplaceThroughTemporary(const std::string& target);
-    void WriteInPlace(File& file);
+    // Writes the document to `target` through a temporary file and returns the stamp of the
+    // written file, or nothing when no temporary file can be made beside `target`.
+    std::optional<FileStamp> ReplaceThroughTemporary(const std::string& target);
+    // Writes the document over the content of `file`; returns the stamp of the written file.
+    FileStamp WriteInPlace(File& file);
 
     Env* env_;
     SceneDocument document_;
@@ -49,6 +56,8 @@ class Scene {
     // sceneFile_ names the file that a save replaced, because the new one could not be opened.
     bool sceneFileReplaced_ = false;
     std::string path_;
+    // The scene file as the last open or save left it.
+    FileStamp stamp_;
 };
 
 }  // namespace velmoran

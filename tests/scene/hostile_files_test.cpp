@@ -113,6 +113,7 @@ class CountingFile final : public File {
     void Reserve(uint64_t length) override { file_.Reserve(length); }
     void Sync() override { file_.Sync(); }
     void Close() override { file_.Close(); }
+    FileStamp Stamp() override { return file_.Stamp(); }
     const std::string& Path() const override { return file_.Path(); }
 
     uint64_t reads = 0;

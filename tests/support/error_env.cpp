@@ -45,6 +45,7 @@ class ErrorFile final : public File {
         base_->Sync();
     }
     void Close() override { base_->Close(); }
+    FileStamp Stamp() override { return base_->Stamp(); }
     const std::string& Path() const override { return base_->Path(); }
 
   private:

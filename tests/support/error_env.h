@@ -53,6 +53,7 @@ class ErrorEnv final : public Env {
     void ReplaceFile(const std::string& from, const std::string& to) override;
     void RemoveFile(const std::string& path) override { base_->RemoveFile(path); }
     std::string ResolveLinks(const std::string& path) override { return base_->ResolveLinks(path); }
+    FileStamp Stamp(const std::string& path) override { return base_->Stamp(path); }
 
     // Called by the wrapped files: true when this call of `op` is one to fail; code() then
     // tells with what.
