@@ -28,6 +28,21 @@ enum class Field {
     kRenpostf,  // the rename postfix on Panel1
 };
 
+// A rectangle on the desktop, in pixels.
+struct ScreenRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const ScreenRect&) const = default;
+};
+
+// Where a window frame opens: at `wanted` (the layout's place), moved just enough to lie
+// wholly on the screen's `available` area; a frame larger than that area goes to its
+// top-left corner.
+ScreenRect PlaceOnScreen(const ScreenRect& wanted, const ScreenRect& available);
+
 class Window {
   public:
     virtual ~Window() = default;

@@ -1033,3 +1033,27 @@ TEST(EditorDialogs, FolderAndNameHelpers) {
 
 }  // namespace
 }  // namespace velmoran::testing
+
+namespace velmoran::testing {
+namespace {
+
+TEST(EditorScreen, WindowLiesWhollyOnTheAvailableArea) {
+    const ScreenRect frame{432, 200, 300, 690};  // the layout's place and a window's frame
+    struct Case {
+        const char* what;
+        ScreenRect available;
+        ScreenRect placed;
+    };
+    const Case cases[] = {
+        {"large screen: the layout's place", {0, 0, 1920, 1080}, {432, 200, 300, 690}},
+        {"1024 x 768 with a panel below", {0, 0, 1024, 728}, {432, 38, 300, 690}},
+        {"narrow screen", {0, 0, 640, 1080}, {340, 200, 300, 690}},
+        {"second screen to the right", {1920, 0, 1280, 1024}, {1920, 200, 300, 690}},
+        {"smaller than the window: its top-left", {0, 30, 280, 600}, {0, 30, 300, 690}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceOnScreen(frame, c.available), c.placed) << c.what;
+}
+
+}  // namespace
+}  // namespace velmoran::testing
