@@ -36,6 +36,9 @@ echo "Preparing the Wine prefix"
 # Without a window manager Wine manages its windows itself; with Managed=Y every closing
 # dialog waits two seconds for one.
 "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+# Debian's Wine does not look into fonts-wine's folder: the caption buttons' Marlett and Tahoma
+# go into the prefix.
+cp /usr/share/wine/fonts/*.ttf "$wine_prefix/drive_c/windows/Fonts/" 2>/dev/null || true
 wineserver -w
 
 # The build runs the test program under Wine to list its tests, so the prefix comes first.
