@@ -6,6 +6,7 @@
 #include "win32/main_window.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <atomic>
 #include <filesystem>
@@ -25,6 +26,8 @@ class ScriptedDialogs final : public Dialogs {
     std::vector<FileDialogRequest> requests;
     std::vector<std::vector<std::string>> answers;  // taken from the front
     std::vector<std::string> errors;
+    UnsavedChoice unsaved = UnsavedChoice::kDiscard;
+    int questions = 0;
 
     std::vector<std::string> RunFileDialog(const FileDialogRequest& request) override {
         requests.push_back(request);
@@ -38,7 +41,8 @@ class ScriptedDialogs final : public Dialogs {
         errors.push_back(message);
     }
     UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
-        return UnsavedChoice::kDiscard;
+        ++questions;
+        return unsaved;
     }
     bool AskOverwrite(const std::string&, const std::string&) override { return true; }
 };
@@ -265,6 +269,50 @@ TEST_F(Win32WindowTest, ExportAsksTheSaveDialogOncePerSelectedRow) {
     Command(kDnc1);
     ASSERT_EQ(dialogs_.errors.size(), 1u);
     EXPECT_EQ(dialogs_.errors[0].substr(0, 14), "File not found");
+}
+
+// What Explorer sends when files are dropped on a window.
+HGLOBAL DropOf(const std::vector<std::wstring>& paths) {
+    std::wstring names;
+    for (const auto& path : paths)
+        names += path + L'\0';
+    names += L'\0';
+    size_t bytes = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+    HGLOBAL memory = ::GlobalAlloc(GHND, bytes);
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(),
+           names.size() * sizeof(wchar_t));
+    ::GlobalUnlock(memory);
+    return memory;
+}
+
+TEST_F(Win32WindowTest, DropAndCloseGoThroughTheEditor) {
+    ::SendMessageW(window_.hwnd(), WM_DROPFILES,
+                   reinterpret_cast<WPARAM>(DropOf({Utf8ToWide(scene_)})), 0);
+    EXPECT_EQ(List(LB_GETCOUNT), 24);
+    List(LB_SETSEL, TRUE, 0);
+    dialogs_.answers = {{dir_.path("a")}};
+    Command(kDnc2);
+    ::SendMessageW(window_.hwnd(), WM_DROPFILES,
+                   reinterpret_cast<WPARAM>(DropOf({Utf8ToWide(dir_.path("a.dnc"))})), 0);
+    EXPECT_EQ(List(LB_GETCOUNT), 25);
+    EXPECT_EQ(Text(window_.hwnd()), L"*scene2.bin — Velmoran");
+
+    // Unsaved changes: closing asks; cancel keeps the window, discard closes it.
+    dialogs_.unsaved = UnsavedChoice::kCancel;
+    ::SendMessageW(window_.hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(dialogs_.questions, 1);
+    ASSERT_TRUE(::IsWindow(window_.hwnd()));
+    dialogs_.unsaved = UnsavedChoice::kDiscard;
+    HWND hwnd = window_.hwnd();
+    ::SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(dialogs_.questions, 2);
+    EXPECT_FALSE(::IsWindow(hwnd));
+    MSG quit;
+    EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
 }
 
 TEST_F(Win32WindowTest, ListIsVirtualAndReachesRowsPastSixteenBits) {
