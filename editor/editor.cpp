@@ -1,5 +1,6 @@
 #include "editor/editor.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 #include <utility>
@@ -105,16 +106,6 @@ std::string AbsolutePath(const std::string& path) {
     const std::u8string in(path.begin(), path.end());
     const std::u8string out = std::filesystem::absolute(std::filesystem::path(in)).u8string();
     return std::string(out.begin(), out.end());
-}
-
-// Whether the scene file changed on disk since it was read or last saved; false where the
-// scene layer cannot tell.
-template <typename SceneType>
-bool ChangedOnDisk(const SceneType& scene) {
-    if constexpr (requires { scene.ChangedOnDisk(); })
-        return scene.ChangedOnDisk();
-    else
-        return false;
 }
 
 bool EndsWithDnc(const std::string& path) {
@@ -288,9 +279,14 @@ void Editor::findChange() noexcept {
         // A character the code page cannot hold is in no name.
         if (DecodeName(bytes) != text)
             return;
+        const SceneDocument& document = scene_->document();
+        const size_t rows = std::min(rows_, RecordCount(document, shown_));
         std::optional<size_t> found;
-        for (size_t row = 0; row < rows_ && !found; ++row) {
-            const std::string_view name = RowBytes(row);
+        for (size_t row = 0; row < rows && !found; ++row) {
+            std::string_view name = RecordName(document, shown_, row);
+            if (name.size() < bytes.size())
+                continue;  // what is shown of a name is never longer than the name
+            name = NameText(name);
             if (name.size() != bytes.size())
                 continue;
             size_t i = 0;
@@ -371,7 +367,7 @@ bool Editor::Save() {
     const bool enabledBefore = listEnabled_;
     DisableControls();
     try {
-        if (scene_->isOpen() && ChangedOnDisk(*scene_)) {
+        if (scene_->ChangedOnDisk()) {
             const std::string question = "Файл «" + NameOf(scene_->path()) +
                                          "» изменён на диске после открытия. Перезаписать его?";
             if (!dialogs_.AskOverwrite(kAppTitle, question)) {

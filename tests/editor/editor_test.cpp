@@ -900,25 +900,27 @@ constexpr bool kCanTellChangesOnDisk = requires(const SceneType& scene) {
 };
 
 TEST(EditorUnsaved, SaveAsksBeforeOverwritingAFileChangedOnDisk) {
-    if constexpr (!kCanTellChangesOnDisk<Scene>) {
-        GTEST_SKIP() << "the scene layer cannot tell changes on disk yet";
-    } else {
-        Session s;
-        const std::string path = OpenAndChange(s);
-        const std::string theirs = SceneFileBytes(MakeScene(2, 1, 1, 1, 9));
-        s.folder.Write("scene2.bin", theirs);
-        s.dialogs.AnswerOverwrite(false);
-        s.editor.N3Click();
-        EXPECT_EQ(s.dialogs.questions.size(), 1u);
-        EXPECT_EQ(s.Read(path), theirs);
-        EXPECT_TRUE(s.window.listEnabled);
-        EXPECT_TRUE(s.editor.Modified());
-        s.dialogs.AnswerOverwrite(true);
-        s.editor.N3Click();
-        EXPECT_EQ(s.Read(path), SceneFileBytes(s.document()));
-        EXPECT_FALSE(s.editor.Modified());
-        EXPECT_TRUE(s.dialogs.errors.empty());
-    }
+    Session s;
+    const std::string path = OpenAndChange(s);
+    const std::string theirs = SceneFileBytes(MakeScene(2, 1, 1, 1, 9));
+    s.folder.Write("scene2.bin", theirs);
+    s.dialogs.AnswerOverwrite(false);
+    s.editor.N3Click();
+    ASSERT_EQ(s.dialogs.questions.size(), 1u);
+    EXPECT_EQ(s.dialogs.questions[0],
+              "Файл «scene2.bin» изменён на диске после открытия. Перезаписать его?");
+    EXPECT_EQ(s.Read(path), theirs);
+    EXPECT_TRUE(s.window.listEnabled);
+    EXPECT_EQ(s.window.status, CountText(5));
+    EXPECT_TRUE(s.editor.Modified());
+    s.dialogs.AnswerOverwrite(true);
+    s.editor.N3Click();
+    EXPECT_EQ(s.Read(path), SceneFileBytes(s.document()));
+    EXPECT_FALSE(s.editor.Modified());
+    EXPECT_TRUE(s.dialogs.errors.empty());
+    // After its own save the file is the editor's again: no question.
+    s.editor.N3Click();
+    EXPECT_EQ(s.dialogs.questions.size(), 2u);
 }
 
 TEST(EditorUnsaved, TitleFollowsEveryKindOfChange) {
