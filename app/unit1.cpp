@@ -521,8 +521,10 @@ void TForm1::showEvent(QShowEvent* event) {
     if (placed_)
         return;
     placed_ = true;
-    // Once the frame is known: the layout's place, wholly on the screen.
+    // The layout's place, wholly on the screen, once the frame is known: a window manager
+    // may add its frame a moment after the window appears, so look again a little later.
     QTimer::singleShot(0, this, [this] { PlaceOnItsScreen(); });
+    QTimer::singleShot(300, this, [this] { PlaceOnItsScreen(); });
 }
 
 void TForm1::PlaceOnItsScreen() {
