@@ -57,6 +57,15 @@ class NameListModel final : public QAbstractListModel {
         return parent.isValid() ? 0 : rows_;
     }
 
+    // The view asks for every row's index while it lays the list out: answered without the
+    // base class's round of virtual calls.
+    QModelIndex index(int row, int column,
+                      const QModelIndex& parent = QModelIndex()) const override {
+        if (row < 0 || row >= rows_ || column != 0 || parent.isValid())
+            return {};
+        return createIndex(row, column);
+    }
+
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole || !index.isValid())
             return {};
@@ -395,7 +404,7 @@ std::optional<size_t> TForm1::CaretRow() const {
 }
 
 void TForm1::MoveCaret(size_t row) {
-    const QModelIndex index = model_->index(static_cast<int>(row));
+    const QModelIndex index = model_->index(static_cast<int>(row), 0);
     if (!index.isValid())
         return;
     ListBox1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
@@ -521,8 +530,10 @@ void TForm1::showEvent(QShowEvent* event) {
     if (placed_)
         return;
     placed_ = true;
-    // Once the frame is known: the layout's place, wholly on the screen.
+    // The layout's place, wholly on the screen, once the frame is known: a window manager
+    // may add its frame a moment after the window appears, so look again a little later.
     QTimer::singleShot(0, this, [this] { PlaceOnItsScreen(); });
+    QTimer::singleShot(300, this, [this] { PlaceOnItsScreen(); });
 }
 
 void TForm1::PlaceOnItsScreen() {
