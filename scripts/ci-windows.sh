@@ -79,6 +79,13 @@ check() {
 }
 
 check "core tests (Windows-1251)" run_windows "$build/bin/velmoran_core_tests.exe"
+# Output to a console: Wine gives a program one when it runs in a terminal (script makes one).
+console_output() {
+  VELMORAN_CONSOLE_REQUIRED=1 script -qec \
+    "LC_ALL=ru_RU.UTF-8 '$wine' '$build/bin/velmoran_core_tests.exe' --gtest_filter='ConsoleBuffer.*'" \
+    /dev/null >/dev/null
+}
+check "velmoran-cli console output" console_output
 # The name code page follows the system's: the code page tests again on other systems.
 for locale in de_DE ja_JP; do
   check "code page tests ($locale)" env LC_ALL=$locale.UTF-8 "$wine" \

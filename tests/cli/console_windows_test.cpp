@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -93,6 +94,9 @@ TEST(ConsoleBuffer, ConsoleGetsWideText) {
             ::CloseHandle(console);
         if (own_console)
             ::FreeConsole();
+        // scripts/ci-windows.sh runs this test inside a terminal and asks for the console.
+        if (std::getenv("VELMORAN_CONSOLE_REQUIRED"))
+            FAIL() << "no console";
         GTEST_SKIP() << "no console";
     }
     COORD start{0, info.dwCursorPosition.Y};
