@@ -323,6 +323,10 @@ TEST_F(Win32WindowTest, ListIsVirtualAndReachesRowsPastSixteenBits) {
     EXPECT_EQ(window_.CaretRow(), 999'999u);
     EXPECT_GT(List(LB_GETTOPINDEX), 65'536);
     EXPECT_EQ(List(LB_GETSELCOUNT), 0);
+    // A thumb position carries 16 bits; the list takes the whole one from the scroll bar.
+    ::SetScrollPos(Control(kListBox1), SB_VERT, 800'000, FALSE);
+    List(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 800'000 & 0xFFFF));
+    EXPECT_EQ(List(LB_GETTOPINDEX), 800'000);
     List(LB_SELITEMRANGEEX, 70'000, 70'002);
     EXPECT_EQ(window_.SelectedRows(), (std::vector<size_t>{70'000, 70'001, 70'002}));
     window_.ResetList(3);
