@@ -80,10 +80,14 @@ check() {
 
 check "core tests (Windows-1251)" run_windows "$build/bin/velmoran_core_tests.exe"
 # Output to a console: Wine gives a program one when it runs in a terminal (script makes one).
+# The terminal's end hangs up on a wineserver started in it; the next check starts afresh.
 console_output() {
+  local status=0
   VELMORAN_CONSOLE_REQUIRED=1 script -qec \
     "LC_ALL=ru_RU.UTF-8 '$wine' '$build/bin/velmoran_core_tests.exe' --gtest_filter='ConsoleBuffer.*'" \
-    /dev/null >/dev/null
+    /dev/null >/dev/null || status=$?
+  wineserver -w
+  return "$status"
 }
 check "velmoran-cli console output" console_output
 # The name code page follows the system's: the code page tests again on other systems.
@@ -130,15 +134,14 @@ check "velmoran-cli with Unicode arguments" unicode_arguments
 
 check "editor tests (Windows-1251)" run_windows "$build/bin/velmoran_editor_tests.exe"
 
-# Windows need an X display: an Xvfb of our own on a free display number.
-display=
-for n in $(seq 90 140); do
-  if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then display=$n; break; fi
-done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Windows need an X display: an Xvfb of our own, on a display number it finds free itself
+# and writes down once it takes connections.
+exec {display_fd}>"$work/display"
+Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
-export DISPLAY=:$display
+exec {display_fd}>&-
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+export DISPLAY=:$(head -n 1 "$work/display")
 
 check "Win32 window tests" run_windows "$build/bin/velmoran_win32_tests.exe"
 
@@ -154,6 +157,7 @@ wait_for() {
     sleep 0.25
   done
   echo "velmoran.exe: ${*:1:$#-1} is '$got', expected '$expected'"
+  kill -0 "$xvfb_pid" 2>/dev/null || echo "velmoran.exe: Xvfb has ended"
   return 1
 }
 click() { xdotool mousemove $(probe "$@") click 1; }
@@ -161,17 +165,19 @@ click() { xdotool mousemove $(probe "$@") click 1; }
 menu() { xdotool key F10 "$@" Return; }
 # Answers the file dialog that is about to open with a typed path.
 answer_dialog() {
-  wait_for dialog 1 || return 1
-  xdotool key ctrl+a && xdotool type --delay 20 "$1" && xdotool key Return
-  wait_for dialog 0
+  wait_for dialog 1 &&
+    xdotool key ctrl+a && xdotool type --delay 20 "$1" && xdotool key Return &&
+    wait_for dialog 0
 }
 end_to_end() {
-  local folder=$work/e2e linux_cli=$root/build/bin/velmoran-cli
-  mkdir -p "$folder"
+  # The scene lies in a Cyrillic folder (the path argument arrives as UTF-16); the exchange
+  # files in a plain one, whose name xdotool types quickly.
+  local folder=$work/сцена files=$work/e2e linux_cli=$root/build/bin/velmoran-cli
+  mkdir -p "$folder" "$files"
   cp samples/scene2.bin "$folder/scene2.bin"
   local scene win_folder definitions
   scene=$("$wine" winepath -w "$folder/scene2.bin" | tr -d '\r')
-  win_folder=${scene%\\scene2.bin}
+  win_folder=$("$wine" winepath -w "$files" | tr -d '\r')
   definitions=$("$linux_cli" list samples/scene2.bin --category definitions | wc -l)
   run_windows "$build/bin/velmoran.exe" "$scene" >/dev/null 2>&1 &
   wait_for title "scene2.bin — Velmoran" && wait_for count 24 || return 1
@@ -209,7 +215,8 @@ end_to_end() {
   exported=$("$linux_cli" list samples/scene2.bin | sed -n 3p)
   test "$("$linux_cli" list "$saved" | tail -n 2)" = "$("$linux_cli" list samples/scene2.bin | head -n 1)
 new_$exported" || return 1
-  "$linux_cli" dump "$saved" >/dev/null
+  "$linux_cli" dump "$saved" >/dev/null &&
+    echo "velmoran.exe: the saved scene holds 26 objects, the renamed import and draw distance 777"
 }
 if [[ ! -x $root/build/bin/velmoran-cli ]]; then
   echo "Building the Linux velmoran-cli"

@@ -2,7 +2,8 @@
 // scenario in scripts/ci-windows.sh (which clicks and types with xdotool). It only reads:
 //   velmoran_probe center CONTROL   screen position of the control's centre, "X Y"
 //   velmoran_probe row N            screen position of the centre of the list's row N
-//   velmoran_probe title|status|count|caret|selected|checked|dialog
+//   velmoran_probe title|status|count|caret|selected|checked
+//   velmoran_probe dialog           1: a dialog box is in front, ready to type into; up; 0
 //   velmoran_probe visible CONTROL  1 or 0
 
 #include <windows.h>
@@ -74,9 +75,19 @@ int wmain(int argc, wchar_t** argv) {
     if (argc < 2)
         return 2;
     std::wstring what = argv[1];
-    if (what == L"dialog") {  // a file dialog or message box of the editor is up
+    if (what == L"dialog") {
+        // 1 when a dialog box is up, in front, with the keyboard focus in a box to type into.
         HWND box = ::FindWindowW(L"#32770", nullptr);
-        Print(box && ::IsWindowVisible(box) ? L"1" : L"0");
+        bool ready = false;
+        if (box && ::IsWindowVisible(box) && ::GetForegroundWindow() == box) {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            wchar_t name[32] = {};
+            if (::GetGUIThreadInfo(::GetWindowThreadProcessId(box, nullptr), &info) &&
+                info.hwndFocus && ::GetClassNameW(info.hwndFocus, name, 32))
+                ready = _wcsicmp(name, L"Edit") == 0;
+        }
+        Print(ready ? L"1" : (box && ::IsWindowVisible(box) ? L"up" : L"0"));
         return 0;
     }
     if (!main)
