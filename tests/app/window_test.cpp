@@ -373,6 +373,9 @@ void WindowTest::listRowsAndKeysAreThoseOfAList() {
     QCOMPARE(list->visualRect(list->model()->index(1, 0)).top(), first.bottom() + 1);
     QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
 
+    // Focus alone selects nothing.
+    list->setFocus();
+    QVERIFY(w.SelectedRows().empty());
     ClickRow(list, 0);
     QTest::keyClick(list, Qt::Key_End);
     QCOMPARE(list->currentIndex().row(), 299);
