@@ -12,11 +12,11 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,6 +29,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QUrl>
@@ -57,6 +58,15 @@ class NameListModel final : public QAbstractListModel {
         return parent.isValid() ? 0 : rows_;
     }
 
+    // The view asks for every row's index while it lays the list out: answered without the
+    // base class's round of virtual calls.
+    QModelIndex index(int row, int column,
+                      const QModelIndex& parent = QModelIndex()) const override {
+        if (row < 0 || row >= rows_ || column != 0 || parent.isValid())
+            return {};
+        return createIndex(row, column);
+    }
+
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole || !index.isValid())
             return {};
@@ -74,7 +84,7 @@ namespace {
 // row found by the search is seen.
 class CaretMarkDelegate final : public QStyledItemDelegate {
   public:
-    explicit CaretMarkDelegate(QListView* view) : QStyledItemDelegate(view), view_(view) {}
+    explicit CaretMarkDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -88,12 +98,51 @@ class CaretMarkDelegate final : public QStyledItemDelegate {
     }
 
   private:
-    QListView* view_;
+    QAbstractItemView* view_;
 };
 
 const QString kTitle = QStringLiteral("Velmoran");
 
 }  // namespace
+
+NameListView::NameListView(QWidget* parent) : QTableView(parent) {
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    horizontalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    FitRowHeight();
+}
+
+QModelIndex NameListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // In a table Home and End stay in the row; in a list they go to its first and last row.
+    if (action == MoveHome || action == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void NameListView::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        FitRowHeight();
+}
+
+void NameListView::FitRowHeight() {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("Wj\u0416");
+    const QSize size = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
+    verticalHeader()->setDefaultSectionSize(std::max(1, size.height()));
+}
 
 bool IsMonospace(const QFont& font) {
     // Font databases do not always mark monospace fonts as such; the advances tell.
@@ -200,13 +249,10 @@ void TForm1::CreateComponents() {
     Label2->adjustSize();
 
     // A virtual list: the rows are the editor's, asked for only when painted.
-    ListBox1 = new QListView(client);
+    ListBox1 = new NameListView(client);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setGeometry(8, 32, 273, 505);
     ListBox1->setFont(lucida13);
-    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListBox1->setUniformItemSizes(true);
-    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     model_ = new NameListModel(editor_.get(), ListBox1);
     ListBox1->setModel(model_);
     ListBox1->setItemDelegate(new CaretMarkDelegate(ListBox1));
@@ -395,7 +441,7 @@ std::optional<size_t> TForm1::CaretRow() const {
 }
 
 void TForm1::MoveCaret(size_t row) {
-    const QModelIndex index = model_->index(static_cast<int>(row));
+    const QModelIndex index = model_->index(static_cast<int>(row), 0);
     if (!index.isValid())
         return;
     ListBox1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
@@ -521,8 +567,10 @@ void TForm1::showEvent(QShowEvent* event) {
     if (placed_)
         return;
     placed_ = true;
-    // Once the frame is known: the layout's place, wholly on the screen.
+    // The layout's place, wholly on the screen, once the frame is known: a window manager
+    // may add its frame a moment after the window appears, so look again a little later.
     QTimer::singleShot(0, this, [this] { PlaceOnItsScreen(); });
+    QTimer::singleShot(300, this, [this] { PlaceOnItsScreen(); });
 }
 
 void TForm1::PlaceOnItsScreen() {

@@ -107,7 +107,8 @@ class Editor {
     void ShowError(const char* message) noexcept;
     void Refill(Category category);
     void ClickCategory(Category category);
-    // Asks about unsaved changes; false when the user cancelled or the save failed.
+    // Asks about unsaved changes and saves when told to; false when the user cancelled. A
+    // failed save throws.
     bool MayDropChanges();
     void OpenScene(const std::string& path);
     // Saves, asking first when the scene file changed on disk; false when the user cancelled.

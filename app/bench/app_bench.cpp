@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QListView>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -73,10 +73,12 @@ void BM_RefillMillionNames(benchmark::State& state) {
     NoDialogs dialogs;
     velmoran::TForm1 window(&dialogs);
     window.show();
+    QApplication::processEvents();
     window.editor().OpenAtStart(LargeScenePath());
+    QApplication::processEvents();
     for (auto _ : state) {
         window.editor().ShowObjects();
-        window.ListBox1->viewport()->repaint();
+        QApplication::processEvents();  // the view lays out and paints the shown rows
     }
     state.counters["names"] = static_cast<double>(Rows(window));
 }
@@ -86,7 +88,9 @@ void BM_SearchLastOfMillion(benchmark::State& state) {
     NoDialogs dialogs;
     velmoran::TForm1 window(&dialogs);
     window.show();
+    QApplication::processEvents();
     window.editor().OpenAtStart(LargeScenePath());
+    QApplication::processEvents();
     const QString last =
         QString::fromStdString(window.editor().RowText(window.editor().RowCount() - 1));
     for (auto _ : state) {
