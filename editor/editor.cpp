@@ -282,18 +282,20 @@ void Editor::findChange() noexcept {
         const SceneDocument& document = scene_->document();
         const size_t rows = std::min(rows_, RecordCount(document, shown_));
         std::optional<size_t> found;
+        // A name matches when its bytes before the first NUL are the text's bytes, case
+        // folded. Comparing from the first byte settles most rows at once.
+        if (bytes.find('\0') != std::string::npos)
+            return;
+        const size_t length = bytes.size();
         for (size_t row = 0; row < rows && !found; ++row) {
-            std::string_view name = RecordName(document, shown_, row);
-            if (name.size() < bytes.size())
-                continue;  // what is shown of a name is never longer than the name
-            name = NameText(name);
-            if (name.size() != bytes.size())
+            const std::string_view name = RecordName(document, shown_, row);
+            if (name.size() < length)
                 continue;
             size_t i = 0;
-            while (i < name.size() && fold_[static_cast<unsigned char>(name[i])] ==
-                                          fold_[static_cast<unsigned char>(bytes[i])])
+            while (i < length && fold_[static_cast<unsigned char>(name[i])] ==
+                                     fold_[static_cast<unsigned char>(bytes[i])])
                 ++i;
-            if (i == name.size())
+            if (i == length && (name.size() == length || name[length] == '\0'))
                 found = row;
         }
         // The caret moves to the found row and brings it into view; the selection stays.

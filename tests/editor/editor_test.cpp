@@ -29,7 +29,7 @@ std::string CountText(size_t count) {
 SceneNames SearchNames() {
     SceneNames names;
     names.objects = {"house", "Tree", "дом", "house", "rock", "", "Tree2", "a?"};
-    names.definitions = {"bridge", "Дерево", "gate"};
+    names.definitions = {"bridge", "Дерево", std::string("gate\0old", 8)};
     names.initScripts = {"start", "loop", "end"};
     names.uvScrollings = {"water", "lava"};
     return names;
@@ -206,6 +206,8 @@ TEST(EditorSearch, FindsTheFirstWholeNameWithoutRegardToCapitals) {
         {"longer than a name", Category::kObjects, "rocks", std::nullopt},
         {"another category's name", Category::kObjects, "bridge", std::nullopt},
         {"a name of the shown category", Category::kDefinitions, "дерево", 1},
+        {"what a name shows before a NUL inside it", Category::kDefinitions, "GATE", 2},
+        {"the bytes after that NUL are not shown", Category::kDefinitions, "gateold", std::nullopt},
         {"empty text finds the empty name", Category::kObjects, "", 5},
         {"blank is no match", Category::kObjects, " rock", std::nullopt},
         {"a character the code page lacks is no '?'", Category::kObjects, "a€", std::nullopt},
