@@ -33,25 +33,10 @@ void ScriptedDialogs::ShowError(QWidget*, const QString& title, const QString& m
     errors.append(message);
 }
 
-std::unique_ptr<File> FailingSaveEnv::Open(const std::string& path, OpenMode mode) {
-    return Env::Default()->Open(path, mode);
-}
-std::unique_ptr<File> FailingSaveEnv::Create(const std::string& path) {
-    return Env::Default()->Create(path);
-}
-std::unique_ptr<File> FailingSaveEnv::CreateTemporaryBeside(const std::string& beside) {
-    return Env::Default()->CreateTemporaryBeside(beside);
-}
-void FailingSaveEnv::ReplaceFile(const std::string& from, const std::string& to) {
+bool FailingSaveEnv::ReplaceFile(const std::string& from, const std::string& to) {
     if (failSaves)
         throw Error::Io(kAccessDenied);
-    Env::Default()->ReplaceFile(from, to);
-}
-void FailingSaveEnv::RemoveFile(const std::string& path) {
-    Env::Default()->RemoveFile(path);
-}
-std::string FailingSaveEnv::ResolveLinks(const std::string& path) {
-    return Env::Default()->ResolveLinks(path);
+    return ForwardingEnv::ReplaceFile(from, to);
 }
 
 namespace {

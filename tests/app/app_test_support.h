@@ -13,6 +13,7 @@
 #include "app/dialogs.h"
 #include "platform/env.h"
 #include "scene/records.h"
+#include "support/forwarding_env.h"
 
 class QListWidget;
 class QRadioButton;
@@ -46,14 +47,10 @@ class ScriptedDialogs final : public Dialogs {
 
 // A file layer that passes everything to the real one but can refuse to put a saved scene in
 // place of the old file, as a full or read-only disk would.
-class FailingSaveEnv final : public Env {
+class FailingSaveEnv final : public testing::ForwardingEnv {
   public:
-    std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
-    std::unique_ptr<File> Create(const std::string& path) override;
-    std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) override;
-    void ReplaceFile(const std::string& from, const std::string& to) override;
-    void RemoveFile(const std::string& path) override;
-    std::string ResolveLinks(const std::string& path) override;
+    FailingSaveEnv() : ForwardingEnv(Env::Default()) {}
+    bool ReplaceFile(const std::string& from, const std::string& to) override;
 
     bool failSaves = false;  // then putting a saved scene in place fails, "File access denied"
 };

@@ -20,22 +20,14 @@
 #include "platform/env.h"
 #include "platform/error.h"
 #include "support/temp_dir.h"
+#include "support/test_support.h"
 
 namespace velmoran {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ErrorText;
 using testing::TempDir;
-
-// The text of the error `f` throws, or "(no error)".
-std::string ErrorText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 std::string Utf8(const fs::path& path) {
     std::u8string text = path.u8string();
