@@ -1,77 +1,27 @@
 #pragma once
 
-// The boxes the editor shows besides its window: three file dialogs and the error box. The
-// window talks to them only through `Dialogs`, so that tests can answer them from a script.
+// The boxes of the Qt window: Qt's file dialogs (the widget-based ones, so that they behave
+// alike everywhere) and message boxes for the error box and the questions about unsaved work.
 
-#include <QObject>
-#include <QString>
-#include <QStringList>
+#include "editor/dialogs.h"
 
 class QWidget;
 
 namespace velmoran {
 
-class Dialogs;
-
-// A file dialog as a component of the window. It keeps its state between uses the way the
-// window's commands rely on: `FileName` starts with the name of the last use and is set to
-// the (first) chosen file on confirm; a cancel leaves it as it was. `Files` is emptied at the
-// start of every use and filled only on confirm.
-class FileDialog : public QObject {
-  public:
-    enum class Kind {
-        kOpen,      // one file; the name need not exist
-        kOpenMany,  // several files at once
-        kSave,      // one file; no question before replacing a file; no default extension
-    };
-
-    // `owner` deletes the dialog with itself, as a window does with its components.
-    FileDialog(const QString& name, Kind kind, QString filterLabel, QString filterPattern,
-               Dialogs* dialogs, QObject* owner)
-        : QObject(owner),
-          kind_(kind),
-          filterLabel_(std::move(filterLabel)),
-          filterPattern_(std::move(filterPattern)),
-          dialogs_(dialogs) {
-        setObjectName(name);
-    }
-
-    // Shows the dialog (modal) over `parent`; true when the user confirmed.
-    bool Execute(QWidget* parent);
-
-    Kind kind() const { return kind_; }
-    const QString& filterLabel() const { return filterLabel_; }
-    const QString& filterPattern() const { return filterPattern_; }
-    // The filter as Qt's file dialog takes it: "label (pattern)".
-    QString nameFilter() const;
-
-    QString FileName;
-    QStringList Files;
-
-  private:
-    Kind kind_;
-    QString filterLabel_;
-    QString filterPattern_;
-    Dialogs* dialogs_;
-};
-
-class Dialogs {
-  public:
-    virtual ~Dialogs() = default;
-
-    // Shows `dialog`, proposing dialog.FileName. Returns the chosen full paths in the order
-    // the dialog lists them (one for kOpen and kSave), or nothing when cancelled.
-    virtual QStringList RunFileDialog(QWidget* parent, const FileDialog& dialog) = 0;
-
-    // The modal error box: `title`, the stop icon, `message` and one OK button.
-    virtual void ShowError(QWidget* parent, const QString& title, const QString& message) = 0;
-};
-
-// The real boxes: Qt's file dialogs and a critical QMessageBox.
 class QtDialogs final : public Dialogs {
   public:
-    QStringList RunFileDialog(QWidget* parent, const FileDialog& dialog) override;
-    void ShowError(QWidget* parent, const QString& title, const QString& message) override;
+    // The boxes are shown over `parent` (may be set later, once the window exists).
+    explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
+    void setParent(QWidget* parent) { parent_ = parent; }
+
+    std::vector<std::string> RunFileDialog(const FileDialogRequest& request) override;
+    void ShowError(const std::string& title, const std::string& message) override;
+    UnsavedChoice AskUnsaved(const std::string& title, const std::string& question) override;
+    bool AskOverwrite(const std::string& title, const std::string& question) override;
+
+  private:
+    QWidget* parent_;
 };
 
 }  // namespace velmoran

@@ -11,7 +11,32 @@
 #include "app/dialogs.h"
 #include "app/unit1.h"
 
+namespace {
+
+// On X11 and Wayland desktops a display is named in the environment; without one (a console,
+// an SSH session) Qt could only fail with a message about reinstalling.
+bool HasDisplay() {
+#if defined(__unix__) && !defined(__APPLE__)
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+#else
+    return true;
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (!HasDisplay()) {
+        std::fputs(
+            "velmoran: the editor is a desktop program and needs a graphical session (X11 or "
+            "Wayland).\nRun it on a desktop, or under a virtual display: xvfb-run velmoran "
+            "[SCENE]\nWithout a display, velmoran-cli lists, checks, exports and imports "
+            "records.\n",
+            stderr);
+        return 1;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmoran"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmoran"));
@@ -26,11 +51,12 @@ int main(int argc, char** argv) {
 
     velmoran::QtDialogs dialogs;
     velmoran::TForm1 window(&dialogs);
+    dialogs.setParent(&window);
     window.show();
     if (arguments.size() == 2) {
-        const QString path = arguments.at(1);
+        const std::string path = arguments.at(1).toStdString();
         // Once the window is on the screen, so that the progress and any error show over it.
-        QTimer::singleShot(0, &window, [&window, path] { window.OpenAtStart(path); });
+        QTimer::singleShot(0, &window, [&window, path] { window.editor().OpenAtStart(path); });
     }
     return QApplication::exec();
 }

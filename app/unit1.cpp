@@ -1,48 +1,106 @@
 #include "app/unit1.h"
 
+#include <QAbstractListModel>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QDir>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
-#include <array>
 #include <limits>
-#include <new>
-#include <vector>
-
-#include "ops/draw_distance.h"
-#include "ops/exchange.h"
-#include "ops/rename.h"
-#include "platform/codepage.h"
-#include "platform/error.h"
 
 namespace velmoran {
 
 TForm1* Form1 = nullptr;
 
+// The list's rows as the editor gives them; the count changes only through Reset, so that
+// the view always hears of it.
+class NameListModel final : public QAbstractListModel {
+  public:
+    NameListModel(const Editor* editor, QObject* parent)
+        : QAbstractListModel(parent), editor_(editor) {}
+
+    void Reset(size_t rows) {
+        beginResetModel();
+        rows_ = static_cast<int>(std::min<size_t>(rows, std::numeric_limits<int>::max()));
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : rows_;
+    }
+
+    // The view asks for every row's index while it lays the list out: answered without the
+    // base class's round of virtual calls.
+    QModelIndex index(int row, int column,
+                      const QModelIndex& parent = QModelIndex()) const override {
+        if (row < 0 || row >= rows_ || column != 0 || parent.isValid())
+            return {};
+        return createIndex(row, column);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return QString::fromStdString(editor_->RowText(static_cast<size_t>(index.row())));
+    }
+
+  private:
+    const Editor* editor_;
+    int rows_ = 0;
+};
+
 namespace {
 
+// Marks the current row with a frame also while the list has no keyboard focus, so that a
+// row found by the search is seen.
+class CaretMarkDelegate final : public QStyledItemDelegate {
+  public:
+    explicit CaretMarkDelegate(QListView* view) : QStyledItemDelegate(view), view_(view) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (index != view_->currentIndex() || view_->hasFocus())
+            return;
+        painter->save();
+        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 1));
+        painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+
+  private:
+    QListView* view_;
+};
+
 const QString kTitle = QStringLiteral("Velmoran");
-const QString kCountText = QStringLiteral("Объекты: ");
 
 }  // namespace
 
@@ -121,123 +179,7 @@ QAction* NewAction(QMenu* menu, const char* name, const QString& text) {
     return action;
 }
 
-// The list shows names as UTF-16 text; the name code page is single-byte, so a table of its
-// 256 characters, made once from DecodeName, turns each byte into its character.
-const std::array<char16_t, 256>& NameCharacters() {
-    static const std::array<char16_t, 256> table = [] {
-        std::array<char16_t, 256> characters{};
-        for (int byte = 1; byte < 256; ++byte) {
-            std::string one(1, static_cast<char>(byte));
-            QString text = QString::fromStdString(DecodeName(one));
-            characters[static_cast<size_t>(byte)] = text.isEmpty() ? u'\uFFFD' : text[0].unicode();
-        }
-        return characters;
-    }();
-    return table;
-}
-
-// Selected list positions, in ascending order.
-std::vector<int> SelectedPositions(const QListWidget& list) {
-    std::vector<int> rows;
-    for (const QModelIndex& index : list.selectionModel()->selectedIndexes()) {
-        rows.push_back(index.row());
-    }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
-}
-
-// Refills the list from the collection of `category` and sets the count text. When the list
-// cannot take another item, the names appended so far stay and the count text keeps its
-// previous value.
-void RefillList(Category category) {
-    QListWidget* list = Form1->ListBox1;
-    const SceneDocument& document = Form1->scene().document();
-    list->clear();
-    const size_t count = RecordCount(document, category);
-    constexpr size_t kBatch = 65536;
-    QStringList names;
-    try {
-        for (size_t first = 0; first < count; first += kBatch) {
-            const size_t last = std::min(count, first + kBatch);
-            names.clear();
-            names.reserve(static_cast<qsizetype>(last - first));
-            for (size_t i = first; i < last; ++i) {
-                names.append(NameToText(RecordName(document, category, i)));
-            }
-            list->addItems(names);
-        }
-    } catch (const std::bad_alloc&) {
-        throw Error("Unable to insert a line");
-    }
-    Form1->setStatusText(kCountText + QString::number(list->count()));
-}
-
 }  // namespace
-
-QString NameToText(const Bytes& name) {
-    const std::string_view text = NameText(name);
-    const auto& characters = NameCharacters();
-    QString result(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
-    QChar* out = result.data();
-    for (char byte : text) {
-        *out++ = QChar(characters[static_cast<unsigned char>(byte)]);
-    }
-    return result;
-}
-
-std::string ToFilePath(const QString& path) {
-#ifdef _WIN32
-    return path.toStdString();  // the Windows file layer takes UTF-8
-#else
-    return QFile::encodeName(path).toStdString();
-#endif
-}
-
-Category CategoryOfButton(int index) {
-    static constexpr std::array<Category, 4> kCategories = {
-        Category::kObjects, Category::kDefinitions, Category::kInitScripts, Category::kOther};
-    return kCategories.at(static_cast<size_t>(index));
-}
-
-namespace {
-
-// `find`, `ListBox1` and the four category buttons, in that order, and nothing else.
-void SetListControlsEnabled(bool enabled) {
-    Form1->find->setEnabled(enabled);
-    Form1->ListBox1->setEnabled(enabled);
-    Form1->RadioButton1->setEnabled(enabled);
-    Form1->RadioButton2->setEnabled(enabled);
-    Form1->RadioButton3->setEnabled(enabled);
-    Form1->RadioButton4->setEnabled(enabled);
-}
-
-}  // namespace
-
-void DisableControls() {
-    SetListControlsEnabled(false);
-}
-
-void EnableControls() {
-    SetListControlsEnabled(true);
-}
-
-void ShowObjects() {
-    RefillList(Category::kObjects);
-}
-
-TForm1::TForm1(Dialogs* dialogs, Env* env, QWidget* parent)
-    : QMainWindow(parent), dialogs_(dialogs), env_(env), scene_(std::make_unique<Scene>(env)) {
-    Form1 = this;
-    CreateComponents();
-    ReadDecimalSeparator();
-    FormCreate(this);
-}
-
-TForm1::~TForm1() {
-    if (Form1 == this)
-        Form1 = nullptr;
-}
 
 void TForm1::CreateComponents() {
     setObjectName(QStringLiteral("Form1"));
@@ -266,13 +208,17 @@ void TForm1::CreateComponents() {
     Label2->setFont(lucida11);
     Label2->adjustSize();
 
-    ListBox1 = new QListWidget(client);
+    // A virtual list: the rows are the editor's, asked for only when painted.
+    ListBox1 = new QListView(client);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setGeometry(8, 32, 273, 505);
     ListBox1->setFont(lucida13);
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListBox1->setSortingEnabled(false);
     ListBox1->setUniformItemSizes(true);
+    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    model_ = new NameListModel(editor_.get(), ListBox1);
+    ListBox1->setModel(model_);
+    ListBox1->setItemDelegate(new CaretMarkDelegate(ListBox1));
 
     RadioButton1 = NewRadioButton(client, "RadioButton1", QRect(8, 544, 81, 17), "Objects");
     RadioButton2 = NewRadioButton(client, "RadioButton2", QRect(80, 544, 113, 17), "Definitions");
@@ -280,9 +226,10 @@ void TForm1::CreateComponents() {
     RadioButton4 = NewRadioButton(client, "RadioButton4", QRect(8, 568, 57, 17), "Other");
     categories_ = new QButtonGroup(this);
     categories_->setExclusive(true);
+    int id = 0;
     for (QRadioButton* button : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
         button->setFont(lucida11);
-        categories_->addButton(button);
+        categories_->addButton(button, id++);
     }
 
     StatusBar = new QStatusBar(client);
@@ -361,288 +308,243 @@ void TForm1::CreateComponents() {
     N4->setObjectName(QStringLiteral("N4"));
     N7 = NewAction(N4, "N7", QStringLiteral("Дальность прорисовки"));
 
-    sceneopen =
-        new FileDialog(QStringLiteral("sceneopen"), FileDialog::Kind::kOpen,
-                       QStringLiteral("scene2.bin"), QStringLiteral("*.bin"), dialogs_, this);
-    opendnc = new FileDialog(QStringLiteral("opendnc"), FileDialog::Kind::kOpenMany,
-                             QStringLiteral("dnc files"), QStringLiteral("*.dnc"), dialogs_, this);
-    SaveDialog1 =
-        new FileDialog(QStringLiteral("SaveDialog1"), FileDialog::Kind::kSave,
-                       QStringLiteral("dnc file"), QStringLiteral("*.dnc"), dialogs_, this);
-
-    // Events. A category handler runs only when its button goes from unchecked to checked.
-    connect(RadioButton1, &QAbstractButton::toggled, this, [this](bool on) {
-        if (on)
-            RadioButton1Click(RadioButton1);
-    });
-    connect(RadioButton2, &QAbstractButton::toggled, this, [this](bool on) {
-        if (on)
-            RadioButton2Click(RadioButton2);
-    });
-    connect(RadioButton3, &QAbstractButton::toggled, this, [this](bool on) {
-        if (on)
-            RadioButton3Click(RadioButton3);
-    });
-    connect(RadioButton4, &QAbstractButton::toggled, this, [this](bool on) {
-        if (on)
-            RadioButton4Click(RadioButton4);
-    });
-    connect(find, &QLineEdit::textChanged, this, [this] { findChange(find); });
-    connect(scene2bin1, &QAction::triggered, this, [this] { scene2bin1Click(scene2bin1); });
-    connect(N3, &QAction::triggered, this, [this] { N3Click(N3); });
-    connect(dnc1, &QAction::triggered, this, [this] { dnc1Click(dnc1); });
-    connect(dnc2, &QAction::triggered, this, [this] { dnc2Click(dnc2); });
-    connect(N6, &QAction::triggered, this, [this] { N6Click(N6); });
-    connect(N7, &QAction::triggered, this, [this] { N7Click(N7); });
-    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
-    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
-    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(Button3); });
+    sceneopen = &editor_->sceneopen;
+    opendnc = &editor_->opendnc;
+    SaveDialog1 = &editor_->SaveDialog1;
 
     // Fixed size: the menu bar above a client area of exactly 289 x 624.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
-    move(432, 200);
+    PlaceOnItsScreen();
+}
+
+TForm1::TForm1(Dialogs* dialogs, Env* env, QWidget* parent)
+    : QMainWindow(parent), editor_(std::make_unique<Editor>(*this, *dialogs, env)) {
+    Form1 = this;
+    CreateComponents();
+    ConnectEvents();
+    ReadDecimalSeparator();
+    editor_->FormCreate();
+}
+
+TForm1::~TForm1() {
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::ConnectEvents() {
+    // User clicks only: the editor checks buttons itself, silently.
+    connect(categories_, &QButtonGroup::idClicked, this, [this](int id) {
+        switch (id) {
+            case 0:
+                return editor_->RadioButton1Click();
+            case 1:
+                return editor_->RadioButton2Click();
+            case 2:
+                return editor_->RadioButton3Click();
+            default:
+                return editor_->RadioButton4Click();
+        }
+    });
+    connect(find, &QLineEdit::textChanged, this, [this] { editor_->findChange(); });
+    connect(scene2bin1, &QAction::triggered, this, [this] { editor_->scene2bin1Click(); });
+    connect(N3, &QAction::triggered, this, [this] { editor_->N3Click(); });
+    connect(dnc1, &QAction::triggered, this, [this] { editor_->dnc1Click(); });
+    connect(dnc2, &QAction::triggered, this, [this] { editor_->dnc2Click(); });
+    connect(N6, &QAction::triggered, this, [this] { editor_->N6Click(); });
+    connect(N7, &QAction::triggered, this, [this] { editor_->N7Click(); });
+    connect(Button1, &QPushButton::clicked, this, [this] { editor_->Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { editor_->Button2Click(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { editor_->Button3Click(); });
+
+    // Keys beyond the menu, which itself shows no shortcut.
+    const std::pair<QKeySequence::StandardKey, Shortcut> keys[] = {
+        {QKeySequence::Open, Shortcut::kOpen},
+        {QKeySequence::Save, Shortcut::kSave},
+        {QKeySequence::Find, Shortcut::kFind},
+    };
+    for (const auto& [key, shortcut] : keys) {
+        auto* action = new QShortcut(QKeySequence(key), this);
+        connect(action, &QShortcut::activated, this,
+                [this, which = shortcut] { editor_->ShortcutPressed(which); });
+    }
+
+    // Scenes and exchange files may be dropped on the window; the edit boxes leave them to it.
+    setAcceptDrops(true);
+    for (QLineEdit* edit : {find, Edit1, renpref, renpostf})
+        edit->setAcceptDrops(false);
 }
 
 QString TForm1::statusText() const {
     return statusPanel_->text();
 }
 
-void TForm1::setStatusText(const QString& text) {
-    statusPanel_->setText(text);
+// ---- Window
+
+void TForm1::ResetList(size_t rows) {
+    model_->Reset(rows);
 }
 
-template <typename Body>
-void TForm1::Handle(Body&& body) {
-    if (handling_) {
-        try {
-            body();
-        } catch (...) {
-            if (!pending_)
-                pending_ = std::current_exception();
-        }
+std::vector<size_t> TForm1::SelectedRows() const {
+    std::vector<size_t> rows;
+    for (const QItemSelectionRange& range : ListBox1->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(static_cast<size_t>(row));
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+std::optional<size_t> TForm1::CaretRow() const {
+    const QModelIndex current = ListBox1->currentIndex();
+    if (!current.isValid())
+        return std::nullopt;
+    return static_cast<size_t>(current.row());
+}
+
+void TForm1::MoveCaret(size_t row) {
+    const QModelIndex index = model_->index(static_cast<int>(row), 0);
+    if (!index.isValid())
         return;
+    ListBox1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    ListBox1->scrollTo(index, QAbstractItemView::EnsureVisible);
+    ListBox1->viewport()->update();
+}
+
+QRadioButton* TForm1::ButtonOf(Category category) const {
+    switch (category) {
+        case Category::kObjects:
+            return RadioButton1;
+        case Category::kDefinitions:
+            return RadioButton2;
+        case Category::kInitScripts:
+            return RadioButton3;
+        case Category::kOther:
+            break;
     }
-    handling_ = true;
-    QString message;
-    bool failed = false;
-    try {
-        body();
-    } catch (const std::bad_alloc&) {
-        failed = true;
-        message = QString::fromLatin1(kOutOfMemory);
-    } catch (const std::exception& error) {
-        failed = true;
-        message = QString::fromUtf8(error.what());
+    return RadioButton4;
+}
+
+void TForm1::CheckCategory(Category category) {
+    ButtonOf(category)->setChecked(true);  // fires no idClicked
+}
+
+void TForm1::EnableListControls(bool enabled) {
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             find, ListBox1, RadioButton1, RadioButton2, RadioButton3, RadioButton4})
+        control->setEnabled(enabled);
+}
+
+void TForm1::ShowPanel(Panel panel, bool visible) {
+    QFrame* frame = panel == Panel::kLoadPanel ? loadpanel
+                    : panel == Panel::kPanel1  ? Panel1
+                                               : Panel2;
+    frame->setVisible(visible);
+    if (panel == Panel::kLoadPanel && visible)
+        frame->repaint();  // the open runs inside this one event
+}
+
+void TForm1::SetProgress(int percent) {
+    ProgressBar->setValue(percent);
+    ProgressBar->repaint();
+}
+
+QLineEdit* TForm1::EditOf(Field field) const {
+    switch (field) {
+        case Field::kFind:
+            return find;
+        case Field::kEdit1:
+            return Edit1;
+        case Field::kRenpref:
+            return renpref;
+        case Field::kRenpostf:
+            break;
     }
-    handling_ = false;
-    pending_ = nullptr;
-    if (failed)
-        dialogs_->ShowError(this, kTitle, message);
+    return renpostf;
 }
 
-void TForm1::CheckCategory(QRadioButton* button) {
-    button->setChecked(true);
-    if (pending_) {
-        std::exception_ptr error = pending_;
-        pending_ = nullptr;
-        std::rethrow_exception(error);
-    }
+std::string TForm1::FieldText(Field field) const {
+    return EditOf(field)->text().toStdString();
 }
 
-void TForm1::FormCreate(QObject*) {
-    Handle([] { DisableControls(); });
+void TForm1::SetFieldText(Field field, const std::string& text) {
+    QLineEdit* edit = EditOf(field);
+    const QSignalBlocker silent(edit);
+    edit->setText(QString::fromStdString(text));
 }
 
-void TForm1::RadioButton1Click(QObject*) {
-    Handle([] { RefillList(Category::kObjects); });
+void TForm1::SetStatusText(const std::string& text) {
+    statusPanel_->setText(QString::fromStdString(text));
 }
 
-void TForm1::RadioButton2Click(QObject*) {
-    Handle([] { RefillList(Category::kDefinitions); });
+void TForm1::SetTitle(const std::string& title, const std::string& fullPath) {
+    setWindowTitle(QString::fromStdString(title));
+    setWindowFilePath(QString::fromStdString(fullPath));
+    setToolTip(QString::fromStdString(fullPath));
 }
 
-void TForm1::RadioButton3Click(QObject*) {
-    Handle([] { RefillList(Category::kInitScripts); });
+void TForm1::FocusSearch() {
+    activateWindow();
+    find->setFocus(Qt::ShortcutFocusReason);
+    find->selectAll();
 }
 
-void TForm1::RadioButton4Click(QObject*) {
-    Handle([] { RefillList(Category::kOther); });
-}
-
-void TForm1::findChange(QObject*) {
-    Handle([this] {
-        const QString text = find->text();
-        const int count = ListBox1->count();
-        int found = -1;
-        for (int row = 0; row < count; ++row) {
-            if (ListBox1->item(row)->text().compare(text, Qt::CaseInsensitive) == 0) {
-                found = row;
-                break;
-            }
-        }
-        // The current item moves and comes into view; the selection stays as it is.
-        if (found < 0 || found == ListBox1->currentRow())
-            return;
-        ListBox1->setCurrentRow(found, QItemSelectionModel::NoUpdate);
-        ListBox1->scrollToItem(ListBox1->item(found), QAbstractItemView::EnsureVisible);
-    });
-}
-
-void TForm1::OpenScene(const QString& path) {
-    loadpanel->show();
-    loadpanel->repaint();
-    ProgressBar->setValue(0);
-    scene_->Open(ToFilePath(path), [this](int percent) {
-        ProgressBar->setValue(percent);
-        ProgressBar->repaint();
-    });
-    // The list shows exactly the new object names, and Objects is checked.
-    if (RadioButton1->isChecked()) {
-        ShowObjects();
-    } else {
-        CheckCategory(RadioButton1);
-    }
-    loadpanel->hide();
-    EnableControls();
-}
-
-void TForm1::scene2bin1Click(QObject*) {
-    Handle([this] {
-        // A cancelled dialog does nothing, also when it still holds an earlier scene's name.
-        if (!sceneopen->Execute(this))
-            return;
-        if (sceneopen->FileName.isEmpty())
-            return;
-        OpenScene(sceneopen->FileName);
-    });
-}
-
-void TForm1::OpenAtStart(const QString& path) {
-    Handle([this, &path] {
-        sceneopen->FileName = QFileInfo(path).absoluteFilePath();
-        OpenScene(sceneopen->FileName);
-    });
-}
-
-void TForm1::N3Click(QObject*) {
-    Handle([this] {
-        DisableControls();
-        scene_->Save();
-        setStatusText(QStringLiteral("Save complete."));
-        EnableControls();
-    });
-}
-
-void TForm1::dnc1Click(QObject*) {
-    Handle([this] {
-        if (!opendnc->Execute(this))
-            return;
-        for (const QString& path : QStringList(opendnc->Files)) {
-            if (ImportDncFile(*env_, ToFilePath(path), scene_->document())) {
-                ShowObjects();
-                CheckCategory(RadioButton1);
-            }
-        }
-    });
-}
-
-void TForm1::dnc2Click(QObject*) {
-    Handle([this] {
-        if (ListBox1->count() == 0)
-            return;
-        const std::array<QRadioButton*, 4> buttons = {RadioButton1, RadioButton2, RadioButton3,
-                                                      RadioButton4};
-        for (int position : SelectedPositions(*ListBox1)) {
-            for (int b = 0; b < 4; ++b) {
-                if (!buttons[static_cast<size_t>(b)]->isChecked())
-                    continue;
-                const Category category = CategoryOfButton(b);
-                const SceneDocument& document = scene_->document();
-                const auto index = static_cast<size_t>(position);
-                // A position the checked category does not have is never read.
-                if (index >= RecordCount(document, category))
-                    continue;
-                SaveDialog1->FileName = NameToText(RecordName(document, category, index));
-                // A cancelled dialog passes over this record.
-                if (!SaveDialog1->Execute(this))
-                    continue;
-                const QString path = SaveDialog1->FileName + QStringLiteral(".dnc");
-                ExportRecord(*env_, ToFilePath(path), document, category, index);
-            }
-        }
-    });
-}
-
-void TForm1::N6Click(QObject*) {
-    Handle([this] {
-        DisableControls();
-        Panel1->show();
-    });
-}
-
-void TForm1::Button1Click(QObject*) {
-    Handle([this] {
-        const std::array<QRadioButton*, 4> buttons = {RadioButton1, RadioButton2, RadioButton3,
-                                                      RadioButton4};
-        for (int position : SelectedPositions(*ListBox1)) {
-            for (int b = 0; b < 4; ++b) {
-                if (!buttons[static_cast<size_t>(b)]->isChecked())
-                    continue;
-                const Category category = CategoryOfButton(b);
-                const auto index = static_cast<size_t>(position);
-                if (index >= RecordCount(scene_->document(), category))
-                    continue;
-                // The texts are read again for every record.
-                const std::string prefix = EncodeName(renpref->text().toStdString());
-                const std::string postfix = EncodeName(renpostf->text().toStdString());
-                RenameRecord(scene_->document(), category, index, prefix, postfix);
-            }
-        }
-        ShowObjects();
-        CheckCategory(RadioButton1);
-        Panel1->hide();
-        EnableControls();
-    });
-}
-
-void TForm1::Button2Click(QObject*) {
-    Handle([this] {
-        Panel1->hide();
-        EnableControls();
-    });
-}
-
-void TForm1::N7Click(QObject*) {
-    Handle([this] {
-        DisableControls();
-        Panel2->show();
-        const float value = DrawDistance(scene_->document().sceneHeader);
-        Edit1->setText(QString::fromStdString(FormatDrawDistance(value, decimalSeparator_)));
-    });
-}
-
-void TForm1::Button3Click(QObject*) {
-    Handle([this] {
-        const float value = ParseDrawDistance(Edit1->text().toStdString(), decimalSeparator_);
-        SetDrawDistance(scene_->document().sceneHeader, value);
-        Panel2->hide();
-        EnableControls();
-    });
-}
+// ---- events
 
 void TForm1::ReadDecimalSeparator() {
-    // The locale's separator when it is one character the conversions can take, else ".".
-    const QString point = QLocale().decimalPoint();
-    decimalSeparator_ = point.size() == 1 && point[0].unicode() < 0x80
-                            ? static_cast<char>(point[0].unicode())
-                            : '.';
+    editor_->SetDecimalSeparator(QLocale().decimalPoint().toStdString());
 }
 
 void TForm1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange)
         ReadDecimalSeparator();
     QMainWindow::changeEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (editor_->CloseRequested())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile().toStdString());
+    }
+    event->acceptProposedAction();
+    // After the drop has finished, so that no question or error box runs inside it.
+    QTimer::singleShot(0, this, [this, paths] { editor_->FilesDropped(paths); });
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (placed_)
+        return;
+    placed_ = true;
+    // The layout's place, wholly on the screen, once the frame is known: a window manager
+    // may add its frame a moment after the window appears, so look again a little later.
+    QTimer::singleShot(0, this, [this] { PlaceOnItsScreen(); });
+    QTimer::singleShot(300, this, [this] { PlaceOnItsScreen(); });
+}
+
+void TForm1::PlaceOnItsScreen() {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const ScreenRect placed = PlaceOnScreen({432, 200, frame.width(), frame.height()},
+                                            {area.x(), area.y(), area.width(), area.height()});
+    move(placed.left, placed.top);
 }
 
 }  // namespace velmoran

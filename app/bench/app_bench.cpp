@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -15,37 +15,29 @@
 #include <fstream>
 #include <memory>
 
-#include "app/dialogs.h"
 #include "app/unit1.h"
+#include "editor/bench/no_dialogs.h"
 #include "scene/scene_writer.h"
 #include "tools/scenegen/scene_generator.h"
 
 namespace {
 
+using velmoran::bench::NoDialogs;
+
 constexpr size_t kObjects = 1'000'000;
 
-// No dialog is ever shown here; an error box would mean the benchmark measured nothing.
-class NoDialogs final : public velmoran::Dialogs {
-  public:
-    QStringList RunFileDialog(QWidget*, const velmoran::FileDialog&) override { return {}; }
-    void ShowError(QWidget*, const QString&, const QString& message) override {
-        std::fprintf(stderr, "error: %s\n", message.toUtf8().constData());
-        std::abort();
-    }
-};
-
 // A generated scene with a million objects, written once into a temporary folder.
-const QString& LargeScenePath() {
+const std::string& LargeScenePath() {
     static QTemporaryDir folder;
-    static const QString path = [] {
+    static const std::string path = [] {
         velmoran::GeneratorOptions options;
         options.objects = kObjects;
         options.definitions = 1000;
         options.uvScrollings = 100;
         options.initScripts = 1000;
         velmoran::SceneDocument document = velmoran::GenerateScene(options);
-        const QString file = folder.filePath(QStringLiteral("scene2.bin"));
-        std::ofstream out(velmoran::ToFilePath(file), std::ios::binary);
+        const std::string file = folder.filePath(QStringLiteral("scene2.bin")).toStdString();
+        std::ofstream out(file, std::ios::binary);
         const std::string bytes = velmoran::SceneToBytes(document);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return file;
@@ -53,17 +45,21 @@ const QString& LargeScenePath() {
     return path;
 }
 
+int Rows(const velmoran::TForm1& window) {
+    return window.ListBox1->model()->rowCount();
+}
+
 void BM_OpenAndList(benchmark::State& state) {
-    const QString& path = LargeScenePath();
+    const std::string& path = LargeScenePath();
     NoDialogs dialogs;
     for (auto _ : state) {
         state.PauseTiming();
         auto window = std::make_unique<velmoran::TForm1>(&dialogs);
         state.ResumeTiming();
-        window->OpenAtStart(path);
-        benchmark::DoNotOptimize(window->ListBox1->count());
+        window->editor().OpenAtStart(path);
+        benchmark::DoNotOptimize(Rows(*window));
         state.PauseTiming();
-        if (window->ListBox1->count() != static_cast<int>(kObjects))
+        if (Rows(*window) != static_cast<int>(kObjects))
             state.SkipWithError("count");
         window.reset();
         state.ResumeTiming();
@@ -72,30 +68,39 @@ void BM_OpenAndList(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAndList)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The refill as the window sees it: the model is reset and the shown rows painted.
 void BM_RefillMillionNames(benchmark::State& state) {
     NoDialogs dialogs;
     velmoran::TForm1 window(&dialogs);
-    window.OpenAtStart(LargeScenePath());
+    window.show();
+    QApplication::processEvents();
+    window.editor().OpenAtStart(LargeScenePath());
+    QApplication::processEvents();
     for (auto _ : state) {
-        velmoran::ShowObjects();
-        benchmark::DoNotOptimize(window.ListBox1->count());
+        window.editor().ShowObjects();
+        QApplication::processEvents();  // the view lays out and paints the shown rows
     }
-    state.counters["names"] = static_cast<double>(window.ListBox1->count());
+    state.counters["names"] = static_cast<double>(Rows(window));
 }
-BENCHMARK(BM_RefillMillionNames)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RefillMillionNames)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_SearchLastOfMillion(benchmark::State& state) {
     NoDialogs dialogs;
     velmoran::TForm1 window(&dialogs);
-    window.OpenAtStart(LargeScenePath());
-    const QString last = window.ListBox1->item(window.ListBox1->count() - 1)->text();
+    window.show();
+    QApplication::processEvents();
+    window.editor().OpenAtStart(LargeScenePath());
+    QApplication::processEvents();
+    const QString last =
+        QString::fromStdString(window.editor().RowText(window.editor().RowCount() - 1));
     for (auto _ : state) {
-        window.ListBox1->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+        window.MoveCaret(0);
         window.find->setText(QString());
-        window.find->setText(last);  // runs findChange
+        window.find->setText(last);  // runs findChange, scrolls the found row into view
+        window.ListBox1->viewport()->repaint();
     }
 }
-BENCHMARK(BM_SearchLastOfMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SearchLastOfMillion)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -1,0 +1,52 @@
+#include "editor/dialogs.h"
+
+#include <utility>
+
+namespace velmoran {
+
+namespace {
+
+size_t LastSeparator(const std::string& path) {
+#ifdef _WIN32
+    return path.find_last_of("/\\");
+#else
+    return path.find_last_of('/');
+#endif
+}
+
+}  // namespace
+
+std::string FolderOf(const std::string& path) {
+    const size_t separator = LastSeparator(path);
+    if (separator == std::string::npos)
+        return {};
+    if (separator == 0)
+        return path.substr(0, 1);  // the root
+    return path.substr(0, separator);
+}
+
+std::string NameOf(const std::string& path) {
+    const size_t separator = LastSeparator(path);
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+FileDialog::FileDialog(std::string name, FileDialogKind kind, std::string filterLabel,
+                       std::string filterPattern)
+    : name_(std::move(name)),
+      kind_(kind),
+      filterLabel_(std::move(filterLabel)),
+      filterPattern_(std::move(filterPattern)) {}
+
+bool FileDialog::Execute(Dialogs& dialogs) {
+    Files.clear();
+    FileDialogRequest request{name_, kind_, filterLabel_, filterPattern_, FileName, Folder};
+    std::vector<std::string> chosen = dialogs.RunFileDialog(request);
+    if (chosen.empty())
+        return false;
+    FileName = chosen.front();
+    Folder = FolderOf(FileName);
+    Files = std::move(chosen);
+    return true;
+}
+
+}  // namespace velmoran

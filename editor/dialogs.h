@@ -1,0 +1,91 @@
+#pragma once
+
+// The boxes the editor shows besides its window: the three file dialogs, the error box and
+// the questions about unsaved work. The editor keeps each file dialog's state (`FileDialog`)
+// and asks a `Dialogs` only to show a box; tests answer them from a script.
+// Texts and paths are UTF-8.
+
+#include <string>
+#include <vector>
+
+namespace velmoran {
+
+enum class FileDialogKind {
+    kOpen,      // one file; a typed name is returned even when no such file exists
+    kOpenMany,  // several files at once; typed names of missing files are returned too
+    kSave,      // one file; no question before replacing a file; no default extension
+};
+
+// What a window needs to show one file dialog.
+struct FileDialogRequest {
+    std::string name;  // the component's name: "sceneopen", "opendnc" or "SaveDialog1"
+    FileDialogKind kind = FileDialogKind::kOpen;
+    std::string filterLabel;    // "scene2.bin"
+    std::string filterPattern;  // "*.bin"
+    std::string fileName;       // the proposed name: a bare name, a full path, or empty
+    std::string folder;         // the folder to start in: the one last used, or empty
+};
+
+// The answer to "save the changes first?".
+enum class UnsavedChoice { kSave, kDiscard, kCancel };
+
+// Titles, texts and button captions of the boxes, in the window's language.
+inline constexpr const char* kAppTitle = "Velmoran";
+inline constexpr const char* kSaveButton = "Сохранить";
+inline constexpr const char* kDiscardButton = "Не сохранять";
+inline constexpr const char* kCancelButton = "Отмена";
+inline constexpr const char* kOverwriteButton = "Перезаписать";
+
+class Dialogs {
+  public:
+    virtual ~Dialogs() = default;
+
+    // Shows the file dialog and returns the chosen full paths in the order the dialog lists
+    // them (one for kOpen and kSave), or nothing when cancelled.
+    virtual std::vector<std::string> RunFileDialog(const FileDialogRequest& request) = 0;
+
+    // The modal error box: `title`, the stop icon, `message` and one OK button.
+    virtual void ShowError(const std::string& title, const std::string& message) = 0;
+
+    // Asks `question` with the buttons kSaveButton, kDiscardButton and kCancelButton; closing
+    // the box is a cancel.
+    virtual UnsavedChoice AskUnsaved(const std::string& title, const std::string& question) = 0;
+
+    // Asks `question` with the buttons kOverwriteButton and kCancelButton; true to overwrite.
+    // Closing the box is a cancel.
+    virtual bool AskOverwrite(const std::string& title, const std::string& question) = 0;
+};
+
+// A file dialog as a component of the window, with the state the commands rely on:
+// - `FileName` starts each use with the name of the last use (or what a command put there);
+//   confirming sets it to the (first) chosen file, cancelling leaves it as it was;
+// - `Files` is emptied at the start of every use and filled only on confirm;
+// - `Folder` is the folder of the last confirmed file; the next use starts there.
+class FileDialog {
+  public:
+    FileDialog(std::string name, FileDialogKind kind, std::string filterLabel,
+               std::string filterPattern);
+
+    // Shows the dialog through `dialogs`; true when the user confirmed.
+    bool Execute(Dialogs& dialogs);
+
+    const std::string& name() const { return name_; }
+    FileDialogKind kind() const { return kind_; }
+
+    std::string FileName;
+    std::vector<std::string> Files;
+    std::string Folder;
+
+  private:
+    std::string name_;
+    FileDialogKind kind_;
+    std::string filterLabel_;
+    std::string filterPattern_;
+};
+
+// The folder part of a path ("" for a bare name) and the name part, for '/' and, on
+// Windows, '\\' as separators.
+std::string FolderOf(const std::string& path);
+std::string NameOf(const std::string& path);
+
+}  // namespace velmoran

@@ -1,0 +1,547 @@
+#include "editor/editor.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <new>
+#include <utility>
+
+#include "ops/draw_distance.h"
+#include "ops/exchange.h"
+#include "ops/rename.h"
+#include "platform/codepage.h"
+#include "platform/error.h"
+
+namespace velmoran {
+
+namespace {
+
+constexpr const char* kInitialStatus = "Объекты:";
+constexpr const char* kCountText = "Объекты: ";
+constexpr const char* kSaveComplete = "Save complete.";
+constexpr const char* kTitleSuffix = " — Velmoran";
+
+// The one code point that a short UTF-8 text holds, or -1.
+long OnlyCodePoint(const std::string& utf8) {
+    if (utf8.empty())
+        return -1;
+    const auto lead = static_cast<unsigned char>(utf8[0]);
+    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || utf8.size() != length)
+        return -1;
+    long code = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i)
+        code = (code << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+    return code;
+}
+
+std::string Utf8Of(long code) {
+    std::string out;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
+// The small letter of a capital, for the letters that the single-byte code pages hold
+// (Latin, Greek, Cyrillic); any other character is its own.
+long SmallLetter(long c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return c + 0x20;
+    if (c == 0x130)
+        return 'i';
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177) || (c >= 0x460 && c <= 0x481) ||
+        (c >= 0x490 && c <= 0x4BF))
+        return c % 2 == 0 ? c + 1 : c;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+        return c % 2 == 1 ? c + 1 : c;
+    if (c == 0x178)
+        return 0xFF;
+    if (c == 0x1A0 || c == 0x1AF)
+        return c + 1;
+    if (c == 0x386)
+        return 0x3AC;
+    if (c >= 0x388 && c <= 0x38A)
+        return c + 37;
+    if (c == 0x38C)
+        return 0x3CC;
+    if (c == 0x38E || c == 0x38F)
+        return c + 63;
+    if ((c >= 0x391 && c <= 0x3A1) || (c >= 0x3A3 && c <= 0x3AB))
+        return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 0x50;
+    if (c >= 0x410 && c <= 0x42F)
+        return c + 0x20;
+    return c;
+}
+
+// For each byte of the name code page, the byte of its small letter where the code page holds
+// one, else the byte itself.
+std::array<unsigned char, 256> FoldingTable() {
+    std::array<unsigned char, 256> fold{};
+    for (int byte = 0; byte < 256; ++byte)
+        fold[static_cast<size_t>(byte)] = static_cast<unsigned char>(byte);
+    for (int byte = 1; byte < 256; ++byte) {
+        const long code = OnlyCodePoint(DecodeName(std::string(1, static_cast<char>(byte))));
+        const long small = code < 0 ? code : SmallLetter(code);
+        if (small == code)
+            continue;
+        const std::string smallText = Utf8Of(small);
+        const std::string encoded = EncodeName(smallText);
+        if (encoded.size() == 1 && DecodeName(encoded) == smallText)
+            fold[static_cast<size_t>(byte)] = static_cast<unsigned char>(encoded[0]);
+    }
+    return fold;
+}
+
+// A UTF-8 path made absolute against the current folder.
+std::string AbsolutePath(const std::string& path) {
+    const std::u8string in(path.begin(), path.end());
+    const std::u8string out = std::filesystem::absolute(std::filesystem::path(in)).u8string();
+    return std::string(out.begin(), out.end());
+}
+
+bool EndsWithDnc(const std::string& path) {
+    if (path.size() < 4)
+        return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+    return end == ".dnc";
+}
+
+}  // namespace
+
+Editor::Editor(Window& window, Dialogs& dialogs, Env* env)
+    : sceneopen("sceneopen", FileDialogKind::kOpen, "scene2.bin", "*.bin"),
+      opendnc("opendnc", FileDialogKind::kOpenMany, "dnc files", "*.dnc"),
+      SaveDialog1("SaveDialog1", FileDialogKind::kSave, "dnc file", "*.dnc"),
+      window_(window),
+      dialogs_(dialogs),
+      env_(env),
+      scene_(std::make_unique<Scene>(env)),
+      statusText_(kInitialStatus),
+      fold_(FoldingTable()) {}
+
+Editor::~Editor() = default;
+
+template <typename Body>
+void Editor::Guard(Body&& body) noexcept {
+    try {
+        body();
+    } catch (const std::bad_alloc&) {
+        ShowError(kOutOfMemory);
+    } catch (const Error& error) {
+        try {
+            std::string message = error.message();
+            if (error.isIo() && !fileInUse_.empty())
+                message += "\n" + fileInUse_;
+            ShowError(message);
+        } catch (...) {
+            ShowError(kOutOfMemory);
+        }
+    } catch (const std::exception& error) {
+        ShowError(error.what());
+    }
+    fileInUse_.clear();
+}
+
+void Editor::ShowError(const std::string& message) {
+    try {
+        dialogs_.ShowError(kAppTitle, message);
+    } catch (...) {
+        // The box itself failed (no memory for its text): nothing else can tell the user.
+    }
+}
+
+void Editor::ShowError(const char* message) noexcept {
+    try {
+        ShowError(std::string(message));
+    } catch (...) {
+    }
+}
+
+// ---- routines shared by the handlers
+
+void Editor::DisableControls() {
+    listEnabled_ = false;
+    window_.EnableListControls(false);
+}
+
+void Editor::EnableControls() {
+    listEnabled_ = true;
+    window_.EnableListControls(true);
+}
+
+void Editor::Refill(Category category) {
+    shown_ = category;
+    rows_ = RecordCount(scene_->document(), category);
+    window_.ResetList(rows_);
+    statusText_ = kCountText + std::to_string(rows_);
+    window_.SetStatusText(statusText_);
+}
+
+void Editor::ShowObjects() {
+    Refill(Category::kObjects);
+}
+
+void Editor::CheckObjects() {
+    // The list already shows the object names: checking Objects needs no second refill.
+    if (checked_ == Category::kObjects)
+        return;
+    checked_ = Category::kObjects;
+    window_.CheckCategory(Category::kObjects);
+}
+
+void Editor::ClickCategory(Category category) {
+    Guard([&] {
+        if (checked_ == category)
+            return;
+        checked_ = category;
+        window_.CheckCategory(category);
+        Refill(category);
+    });
+}
+
+void Editor::SetModified(bool modified) {
+    modified_ = modified && scene_->isOpen();
+    UpdateTitle();
+}
+
+std::string Editor::Title() const {
+    if (!scene_->isOpen())
+        return kAppTitle;
+    return (modified_ ? "*" : "") + NameOf(scene_->path()) + kTitleSuffix;
+}
+
+void Editor::UpdateTitle() {
+    window_.SetTitle(Title(), scene_->isOpen() ? scene_->path() : std::string());
+}
+
+// ---- the list
+
+size_t Editor::RowCount() const noexcept {
+    return rows_;
+}
+
+std::string_view Editor::RowBytes(size_t row) const noexcept {
+    const SceneDocument& document = scene_->document();
+    if (row >= rows_ || row >= RecordCount(document, shown_))
+        return {};
+    const std::string_view name = RecordName(document, shown_, row);
+    return NameText(name);
+}
+
+std::string Editor::RowText(size_t row) const noexcept {
+    try {
+        return DecodeName(RowBytes(row));
+    } catch (...) {
+        return {};
+    }
+}
+
+// ---- handlers
+
+void Editor::FormCreate() noexcept {
+    Guard([&] {
+        DisableControls();
+        UpdateTitle();
+    });
+}
+
+void Editor::RadioButton1Click() noexcept {
+    ClickCategory(Category::kObjects);
+}
+
+void Editor::RadioButton2Click() noexcept {
+    ClickCategory(Category::kDefinitions);
+}
+
+void Editor::RadioButton3Click() noexcept {
+    ClickCategory(Category::kInitScripts);
+}
+
+void Editor::RadioButton4Click() noexcept {
+    ClickCategory(Category::kOther);
+}
+
+void Editor::findChange() noexcept {
+    Guard([&] {
+        const std::string text = window_.FieldText(Field::kFind);
+        const std::string bytes = EncodeName(text);
+        // A character the code page cannot hold is in no name.
+        if (DecodeName(bytes) != text)
+            return;
+        const SceneDocument& document = scene_->document();
+        const size_t rows = std::min(rows_, RecordCount(document, shown_));
+        std::optional<size_t> found;
+        for (size_t row = 0; row < rows && !found; ++row) {
+            std::string_view name = RecordName(document, shown_, row);
+            if (name.size() < bytes.size())
+                continue;  // what is shown of a name is never longer than the name
+            name = NameText(name);
+            if (name.size() != bytes.size())
+                continue;
+            size_t i = 0;
+            while (i < name.size() && fold_[static_cast<unsigned char>(name[i])] ==
+                                          fold_[static_cast<unsigned char>(bytes[i])])
+                ++i;
+            if (i == name.size())
+                found = row;
+        }
+        // The caret moves to the found row and brings it into view; the selection stays.
+        if (!found || window_.CaretRow() == found)
+            return;
+        window_.MoveCaret(*found);
+    });
+}
+
+void Editor::OpenScene(const std::string& path) {
+    fileInUse_ = path;
+    const int progressBefore = progress_;
+    window_.ShowPanel(Panel::kLoadPanel, true);
+    progress_ = 0;
+    window_.SetProgress(0);
+    try {
+        scene_->Open(path, [this](int percent) {
+            progress_ = percent;
+            window_.SetProgress(percent);
+        });
+    } catch (...) {
+        // Nothing of the failed file is kept: the window is as it was before the command.
+        progress_ = progressBefore;
+        window_.SetProgress(progressBefore);
+        window_.ShowPanel(Panel::kLoadPanel, false);
+        throw;
+    }
+    SetModified(false);
+    // The list shows exactly the new object names, and Objects is checked.
+    ShowObjects();
+    CheckObjects();
+    window_.ShowPanel(Panel::kLoadPanel, false);
+    EnableControls();
+}
+
+bool Editor::MayDropChanges() {
+    if (!modified_)
+        return true;
+    const std::string question = "Сохранить изменения в файле «" + NameOf(scene_->path()) + "»?";
+    switch (dialogs_.AskUnsaved(kAppTitle, question)) {
+        case UnsavedChoice::kSave:
+            return Save();
+        case UnsavedChoice::kDiscard:
+            return true;
+        case UnsavedChoice::kCancel:
+            break;
+    }
+    return false;
+}
+
+void Editor::scene2bin1Click() noexcept {
+    Guard([&] {
+        // A cancelled dialog does nothing, also when it still holds an earlier scene's name.
+        if (!sceneopen.Execute(dialogs_) || sceneopen.FileName.empty())
+            return;
+        if (!MayDropChanges())
+            return;
+        OpenScene(sceneopen.FileName);
+    });
+}
+
+void Editor::OpenAtStart(const std::string& path) noexcept {
+    Guard([&] {
+        sceneopen.FileName = AbsolutePath(path);
+        sceneopen.Folder = FolderOf(sceneopen.FileName);
+        OpenScene(sceneopen.FileName);
+    });
+}
+
+bool Editor::Save() {
+    const bool enabledBefore = listEnabled_;
+    DisableControls();
+    try {
+        if (scene_->ChangedOnDisk()) {
+            const std::string question = "Файл «" + NameOf(scene_->path()) +
+                                         "» изменён на диске после открытия. Перезаписать его?";
+            if (!dialogs_.AskOverwrite(kAppTitle, question)) {
+                if (enabledBefore)
+                    EnableControls();
+                return false;
+            }
+        }
+        fileInUse_ = scene_->path();
+        scene_->Save();
+    } catch (...) {
+        // A failed save leaves the window as it was before the command.
+        if (enabledBefore)
+            EnableControls();
+        throw;
+    }
+    statusText_ = kSaveComplete;
+    window_.SetStatusText(statusText_);
+    SetModified(false);
+    EnableControls();
+    return true;
+}
+
+void Editor::N3Click() noexcept {
+    Guard([&] { Save(); });
+}
+
+void Editor::ImportFiles(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        fileInUse_ = path;
+        if (ImportDncFile(*env_, path, scene_->document())) {
+            SetModified(true);
+            ShowObjects();
+            CheckObjects();
+        }
+    }
+}
+
+void Editor::dnc1Click() noexcept {
+    Guard([&] {
+        if (!opendnc.Execute(dialogs_))
+            return;
+        ImportFiles(std::vector<std::string>(opendnc.Files));
+    });
+}
+
+void Editor::dnc2Click() noexcept {
+    Guard([&] {
+        if (rows_ == 0 || !checked_)
+            return;
+        const Category category = *checked_;
+        for (size_t row : window_.SelectedRows()) {
+            const SceneDocument& document = scene_->document();
+            // A position the checked category does not have is never read.
+            if (row >= rows_ || row >= RecordCount(document, category))
+                continue;
+            SaveDialog1.FileName = DecodeName(RecordName(document, category, row));
+            // A cancelled dialog passes over this record.
+            if (!SaveDialog1.Execute(dialogs_))
+                continue;
+            const std::string path = SaveDialog1.FileName + ".dnc";
+            fileInUse_ = path;
+            ExportRecord(*env_, path, document, category, row);
+        }
+    });
+}
+
+void Editor::N6Click() noexcept {
+    Guard([&] {
+        DisableControls();
+        window_.ShowPanel(Panel::kPanel1, true);
+    });
+}
+
+void Editor::Button1Click() noexcept {
+    Guard([&] {
+        if (checked_) {
+            const Category category = *checked_;
+            SceneDocument& document = scene_->document();
+            for (size_t row : window_.SelectedRows()) {
+                if (row >= rows_ || row >= RecordCount(document, category))
+                    continue;
+                // The texts are read again for every record.
+                const std::string prefix = EncodeName(window_.FieldText(Field::kRenpref));
+                const std::string postfix = EncodeName(window_.FieldText(Field::kRenpostf));
+                const std::string before(RecordName(document, category, row));
+                RenameRecord(document, category, row, prefix, postfix);
+                if (before != std::string_view(RecordName(document, category, row)))
+                    SetModified(true);
+            }
+        }
+        ShowObjects();
+        CheckObjects();
+        window_.ShowPanel(Panel::kPanel1, false);
+        EnableControls();
+    });
+}
+
+void Editor::Button2Click() noexcept {
+    Guard([&] {
+        window_.ShowPanel(Panel::kPanel1, false);
+        EnableControls();
+    });
+}
+
+void Editor::N7Click() noexcept {
+    Guard([&] {
+        DisableControls();
+        window_.ShowPanel(Panel::kPanel2, true);
+        const float value = DrawDistance(scene_->document().sceneHeader);
+        window_.SetFieldText(Field::kEdit1, FormatDrawDistance(value, decimalSeparator_));
+    });
+}
+
+void Editor::Button3Click() noexcept {
+    Guard([&] {
+        const float value = ParseDrawDistance(window_.FieldText(Field::kEdit1), decimalSeparator_);
+        scene2params& header = scene_->document().sceneHeader;
+        const uint32_t before = header.settings[kDrawDistanceSetting].value;
+        SetDrawDistance(header, value);
+        if (header.settings[kDrawDistanceSetting].value != before)
+            SetModified(true);
+        window_.ShowPanel(Panel::kPanel2, false);
+        EnableControls();
+    });
+}
+
+// ---- beyond the menu: closing, dropping, keys, the locale
+
+bool Editor::CloseRequested() noexcept {
+    bool mayClose = false;
+    Guard([&] { mayClose = MayDropChanges(); });
+    return mayClose;
+}
+
+void Editor::FilesDropped(const std::vector<std::string>& paths) noexcept {
+    Guard([&] {
+        if (paths.empty())
+            return;
+        bool allDnc = true;
+        for (const std::string& path : paths)
+            allDnc = allDnc && EndsWithDnc(path);
+        if (allDnc) {
+            ImportFiles(paths);
+            return;
+        }
+        // One file that is no exchange file is a scene; a mixed drop is not guessed at.
+        if (paths.size() != 1)
+            return;
+        if (!MayDropChanges())
+            return;
+        sceneopen.FileName = paths.front();
+        sceneopen.Folder = FolderOf(paths.front());
+        OpenScene(paths.front());
+    });
+}
+
+void Editor::ShortcutPressed(Shortcut shortcut) noexcept {
+    switch (shortcut) {
+        case Shortcut::kOpen:
+            scene2bin1Click();
+            break;
+        case Shortcut::kSave:
+            N3Click();
+            break;
+        case Shortcut::kFind:
+            Guard([&] { window_.FocusSearch(); });
+            break;
+    }
+}
+
+void Editor::SetDecimalSeparator(std::string_view separator) noexcept {
+    const bool usable = separator.size() == 1 && static_cast<unsigned char>(separator[0]) < 0x80;
+    decimalSeparator_ = usable ? separator[0] : '.';
+}
+
+}  // namespace velmoran

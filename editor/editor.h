@@ -1,0 +1,138 @@
+#pragma once
+
+// The editor: every rule of the main window, without a toolkit. A window (Qt or Win32)
+// implements `Window`, forwards its events to the handlers below under the layout's names
+// and paints the list from RowCount and RowText.
+//
+// Every entry point is noexcept and runs through one error boundary: an error ends the
+// handler where it arises and is shown in the "Velmoran" error box (an allocation failure as
+// "Out of memory"); for a file error the box names the file on a second line. A failed open
+// or save leaves the window as it was before the command; a panel that waits for the user's
+// input (a draw distance that did not parse) stays, so that the text can be corrected.
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/dialogs.h"
+#include "editor/window.h"
+#include "platform/env.h"
+#include "scene/records.h"
+#include "scene/scene.h"
+
+namespace velmoran {
+
+// Keys the windows pass on: Ctrl+O, Ctrl+S, Ctrl+F.
+enum class Shortcut { kOpen, kSave, kFind };
+
+class Editor {
+  public:
+    // `window`, `dialogs` and `env` must outlive the editor.
+    Editor(Window& window, Dialogs& dialogs, Env* env = Env::Default());
+    ~Editor();
+    Editor(const Editor&) = delete;
+    Editor& operator=(const Editor&) = delete;
+
+    // Handlers, under the layout's names.
+    void FormCreate() noexcept;
+    void scene2bin1Click() noexcept;  // "Открыть scene2.bin"
+    void N3Click() noexcept;          // "Сохранить изменения"
+    void dnc1Click() noexcept;        // "Импорт dnc"
+    void dnc2Click() noexcept;        // "Экспорт dnc"
+    void N6Click() noexcept;          // "Переименовать": shows Panel1
+    void Button1Click() noexcept;     // Panel1 "Переименовать"
+    void Button2Click() noexcept;     // Panel1 "Отмена"
+    void N7Click() noexcept;          // "Дальность прорисовки": shows Panel2
+    void Button3Click() noexcept;     // Panel2 "Ok"
+    // A click on a category button. Nothing happens when that category is already checked;
+    // otherwise it becomes the checked one and the list shows its names.
+    void RadioButton1Click() noexcept;
+    void RadioButton2Click() noexcept;
+    void RadioButton3Click() noexcept;
+    void RadioButton4Click() noexcept;
+    void findChange() noexcept;  // after every change of the search text
+
+    // Opens `path` at start as if it had been chosen in `sceneopen` (`velmoran PATH`). A
+    // relative path is taken from the current folder.
+    void OpenAtStart(const std::string& path) noexcept;
+    // The user asks to close the window. With unsaved changes this asks save, discard or
+    // cancel first. True when the window may close.
+    bool CloseRequested() noexcept;
+    // Files dropped on the window: one scene file is opened (asking first about unsaved
+    // changes); ".dnc" files are imported in the order given.
+    void FilesDropped(const std::vector<std::string>& paths) noexcept;
+    void ShortcutPressed(Shortcut shortcut) noexcept;
+    // The locale's decimal separator, as the window reads it; anything other than one ASCII
+    // character means ".".
+    void SetDecimalSeparator(std::string_view separator) noexcept;
+
+    // The virtual list: the number of rows and the text of row i (UTF-8; empty for a row out
+    // of range). Safe to call at any time, also while a handler runs.
+    size_t RowCount() const noexcept;
+    std::string RowText(size_t row) const noexcept;
+    // The name bytes of row i before their first NUL, in the name code page.
+    std::string_view RowBytes(size_t row) const noexcept;
+
+    // State the windows and tests may read.
+    std::optional<Category> CheckedCategory() const { return checked_; }
+    // The document has changes that no save or open has cleared.
+    bool Modified() const { return modified_; }
+    // "Velmoran" before any open, else "scene2.bin — Velmoran" with "*" before the name
+    // while there are unsaved changes.
+    std::string Title() const;
+    const std::string& StatusText() const { return statusText_; }
+    char DecimalSeparator() const { return decimalSeparator_; }
+    Scene& scene() { return *scene_; }
+    const Scene& scene() const { return *scene_; }
+
+    // The three file dialogs, with their state between uses.
+    FileDialog sceneopen;
+    FileDialog opendnc;
+    FileDialog SaveDialog1;
+
+    // The routines the handlers share.
+    void DisableControls();
+    void EnableControls();
+    // Refills the list with the object names and sets the count text; checks no button.
+    void ShowObjects();
+
+  private:
+    template <typename Body>
+    void Guard(Body&& body) noexcept;
+    void ShowError(const std::string& message);
+    void ShowError(const char* message) noexcept;
+    void Refill(Category category);
+    void ClickCategory(Category category);
+    // Asks about unsaved changes and saves when told to; false when the user cancelled. A
+    // failed save throws.
+    bool MayDropChanges();
+    void OpenScene(const std::string& path);
+    // Saves, asking first when the scene file changed on disk; false when the user cancelled.
+    bool Save();
+    void CheckObjects();
+    void ImportFiles(const std::vector<std::string>& paths);
+    void SetModified(bool modified);
+    void UpdateTitle();
+
+    Window& window_;
+    Dialogs& dialogs_;
+    Env* env_;
+    std::unique_ptr<Scene> scene_;
+    std::optional<Category> checked_;
+    Category shown_ = Category::kObjects;  // the collection whose names the list shows
+    size_t rows_ = 0;
+    int progress_ = 0;
+    bool listEnabled_ = true;
+    std::string statusText_;
+    bool modified_ = false;
+    char decimalSeparator_ = '.';
+    // The file the running command works on, named in the error box for a file error.
+    std::string fileInUse_;
+    std::array<unsigned char, 256> fold_{};
+};
+
+}  // namespace velmoran

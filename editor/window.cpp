@@ -1,0 +1,22 @@
+#include "editor/window.h"
+
+#include <algorithm>
+
+namespace velmoran {
+
+namespace {
+
+int Place(int wanted, int size, int start, int length) {
+    return std::max(start, std::min(wanted, start + length - size));
+}
+
+}  // namespace
+
+ScreenRect PlaceOnScreen(const ScreenRect& wanted, const ScreenRect& available) {
+    ScreenRect placed = wanted;
+    placed.left = Place(wanted.left, wanted.width, available.left, available.width);
+    placed.top = Place(wanted.top, wanted.height, available.top, available.height);
+    return placed;
+}
+
+}  // namespace velmoran

@@ -1,0 +1,83 @@
+#pragma once
+
+// The window as the editor sees it: a passive view. The window decides nothing and keeps no
+// rule of its own; it forwards every event to the Editor and shows what the Editor tells it.
+// Texts crossing this interface are UTF-8.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scene/records.h"
+
+namespace velmoran {
+
+// The three panels that lie over the list.
+enum class Panel {
+    kLoadPanel,  // `loadpanel`: "Загрузка..." and `ProgressBar`
+    kPanel1,     // rename: `renpref`, `renpostf`, `Button1`, `Button2`
+    kPanel2,     // draw distance: `Edit1`, `Button3`
+};
+
+// The edit boxes whose text the editor reads or writes.
+enum class Field {
+    kFind,      // the search box above the list
+    kEdit1,     // the draw distance on Panel2
+    kRenpref,   // the rename prefix on Panel1
+    kRenpostf,  // the rename postfix on Panel1
+};
+
+// A rectangle on the desktop, in pixels.
+struct ScreenRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const ScreenRect&) const = default;
+};
+
+// Where a window frame opens: at `wanted` (the layout's place), moved just enough to lie
+// wholly on the screen's `available` area; a frame larger than that area goes to its
+// top-left corner.
+ScreenRect PlaceOnScreen(const ScreenRect& wanted, const ScreenRect& available);
+
+class Window {
+  public:
+    virtual ~Window() = default;
+
+    // `ListBox1` now holds `rows` rows, whose texts the window asks Editor::RowText for when
+    // it paints them. No row is selected afterwards and no row carries the caret.
+    virtual void ResetList(size_t rows) = 0;
+    // The selected rows, ascending.
+    virtual std::vector<size_t> SelectedRows() const = 0;
+    // The row that carries the keyboard-focus mark, if any.
+    virtual std::optional<size_t> CaretRow() const = 0;
+    // Puts the focus mark on `row` without touching the selection, scrolls just enough to
+    // show the row whole, and marks it visibly even while the list has no keyboard focus.
+    virtual void MoveCaret(size_t row) = 0;
+
+    // Checks the category's button (and so unchecks the others) without calling back into
+    // the editor.
+    virtual void CheckCategory(Category category) = 0;
+    // Switches `find`, `ListBox1` and the four category buttons on or off, in that order,
+    // and nothing else.
+    virtual void EnableListControls(bool enabled) = 0;
+    virtual void ShowPanel(Panel panel, bool visible) = 0;
+    // Sets `ProgressBar` (0 to 100) and repaints it at once: the open runs inside one event.
+    virtual void SetProgress(int percent) = 0;
+
+    virtual std::string FieldText(Field field) const = 0;
+    // Sets the text without calling back into the editor (no findChange for `find`).
+    virtual void SetFieldText(Field field, const std::string& text) = 0;
+    // The text of the status bar's one panel.
+    virtual void SetStatusText(const std::string& text) = 0;
+    // The window's caption; `fullPath` is the open scene's path for a tooltip or wherever the
+    // platform shows it (empty before any open).
+    virtual void SetTitle(const std::string& title, const std::string& fullPath) = 0;
+    // Puts the keyboard focus into `find` and selects its text.
+    virtual void FocusSearch() = 0;
+};
+
+}  // namespace velmoran

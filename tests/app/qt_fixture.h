@@ -1,0 +1,93 @@
+#pragma once
+
+// One Qt window per test over scripted dialogs, with a temporary folder for its files, and
+// helpers that act on the window as a user would.
+
+#include <QListView>
+#include <QRadioButton>
+#include <QStringList>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+#include "app/unit1.h"
+#include "editor/fake_window.h"
+#include "support/scene_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace velmoran::testing {
+
+struct QtEditor {
+    explicit QtEditor(Env* env = Env::Default())
+        : window(std::make_unique<TForm1>(&dialogs, env)) {}
+
+    TForm1& w() { return *window; }
+
+    // Shows the window on the (offscreen) screen, so that clicks reach it as a user's would.
+    bool Show() {
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+    std::string WriteScene(const SceneDocument& document, const std::string& name = "scene2.bin") {
+        folder.Write(name, SceneFileBytes(document));
+        return folder.path(name);
+    }
+    // Chooses `path` in the open dialog and runs the open command through the menu.
+    void Open(const std::string& path) {
+        dialogs.Answer({path});
+        window->scene2bin1->trigger();
+    }
+
+    TempDir folder;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> window;
+};
+
+// The texts of the list's rows, as the view shows them.
+inline QStringList ListTexts(const QListView& list) {
+    QStringList texts;
+    const QAbstractItemModel* model = list.model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts.append(model->index(row, 0).data().toString());
+    return texts;
+}
+
+inline QStringList Texts(const std::vector<std::string>& utf8) {
+    QStringList texts;
+    for (const std::string& text : utf8)
+        texts.append(QString::fromStdString(text));
+    return texts;
+}
+
+// Whether the six list controls are all enabled (1), all disabled (0) or mixed (-1).
+inline int ListControlsEnabled(const TForm1& w) {
+    const QWidget* controls[] = {w.find,         w.ListBox1,     w.RadioButton1,
+                                 w.RadioButton2, w.RadioButton3, w.RadioButton4};
+    int enabled = 0;
+    for (const QWidget* control : controls)
+        enabled += control->isEnabled() ? 1 : 0;
+    return enabled == 6 ? 1 : enabled == 0 ? 0 : -1;
+}
+
+// Clicks a category button inside its round indicator, as a user would.
+inline void ClickIndicator(QRadioButton* button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const QRect indicator =
+        button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, indicator.center());
+}
+
+// Clicks a row of the list, with Ctrl to add it to the selection.
+inline void ClickRow(QListView* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                      list->visualRect(index).center());
+}
+
+}  // namespace velmoran::testing

@@ -1,0 +1,1064 @@
+// The editor's rules, tested through a fake window and scripted dialogs: each test drives the
+// handlers as the window would and checks the end state (the window's fields, the files).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <new>
+
+#include "editor/editor.h"
+#include "fake_window.h"
+#include "ops/draw_distance.h"
+#include "platform/codepage.h"
+#include "platform/error.h"
+#include "scene/scene_reader.h"
+#include "support/error_env.h"
+#include "support/scene_fixtures.h"
+#include "support/temp_dir.h"
+#include "tools/scenegen/scene_generator.h"
+
+namespace velmoran::testing {
+namespace {
+
+const std::string kNoCount = "Объекты:";
+
+std::string CountText(size_t count) {
+    return "Объекты: " + std::to_string(count);
+}
+
+SceneNames SearchNames() {
+    SceneNames names;
+    names.objects = {"house", "Tree", "дом", "house", "rock", "", "Tree2", "a?"};
+    names.definitions = {"bridge", "Дерево", "gate"};
+    names.initScripts = {"start", "loop", "end"};
+    names.uvScrollings = {"water", "lava"};
+    return names;
+}
+
+constexpr Category kCategories[] = {Category::kObjects, Category::kDefinitions,
+                                    Category::kInitScripts, Category::kOther};
+
+// One editor over a fake window, with scripted dialogs and a temporary folder.
+struct Session {
+    explicit Session(Env* env = Env::Default()) : editor(window, dialogs, env) {
+        editor.FormCreate();
+    }
+
+    // Writes `document` as a scene file called `name` and returns its path.
+    std::string WriteScene(const SceneDocument& document, const std::string& name = "scene2.bin") {
+        folder.Write(name, SceneFileBytes(document));
+        return folder.path(name);
+    }
+    // Chooses `path` in the open dialog and runs the open command.
+    void Open(const std::string& path) {
+        dialogs.Answer({path});
+        editor.scene2bin1Click();
+    }
+    std::string OpenNew(const SceneDocument& document) {
+        const std::string path = WriteScene(document);
+        Open(path);
+        EXPECT_EQ(dialogs.errors, std::vector<std::string>{});
+        return path;
+    }
+    void Click(Category category) {
+        switch (category) {
+            case Category::kObjects:
+                return editor.RadioButton1Click();
+            case Category::kDefinitions:
+                return editor.RadioButton2Click();
+            case Category::kInitScripts:
+                return editor.RadioButton3Click();
+            case Category::kOther:
+                return editor.RadioButton4Click();
+        }
+    }
+    // The texts of the list's rows as the window paints them.
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> rows;
+        for (size_t row = 0; row < window.rows; ++row)
+            rows.push_back(editor.RowText(row));
+        return rows;
+    }
+    void Search(const std::string& text) {
+        window.Text(Field::kFind) = text;
+        editor.findChange();
+    }
+    const SceneDocument& document() { return editor.scene().document(); }
+    std::string Read(const std::string& path) const {
+        return folder.Read(std::filesystem::path(path).filename().string());
+    }
+
+    TempDir folder;
+    FakeWindow window;
+    ScriptedDialogs dialogs;
+    Editor editor;
+};
+
+// The fields of a window that has just been created.
+void ExpectFreshStart(const FakeWindow& w, const Editor& e) {
+    EXPECT_FALSE(w.listEnabled);
+    EXPECT_EQ(w.rows, 0u);
+    EXPECT_EQ(e.RowCount(), 0u);
+    EXPECT_FALSE(w.checked.has_value());
+    EXPECT_FALSE(e.CheckedCategory().has_value());
+    EXPECT_EQ(w.status, kNoCount);
+    EXPECT_EQ(w.title, "Velmoran");
+    EXPECT_EQ(w.fullPath, "");
+    EXPECT_EQ(w.panels, (std::array<bool, 3>{false, false, false}));
+    EXPECT_EQ(w.progress, 0);
+}
+
+// ---- start-up, categories, the list
+
+TEST(EditorStart, FormCreateDisablesTheListControlsAndNothingElse) {
+    Session s;
+    ExpectFreshStart(s.window, s.editor);
+    EXPECT_FALSE(s.editor.Modified());
+    // The buttons are disabled, but a click that reached the editor still works.
+    s.editor.RadioButton3Click();
+    EXPECT_EQ(s.window.status, CountText(0));
+    EXPECT_EQ(s.window.checked, Category::kInitScripts);
+}
+
+TEST(EditorCategories, EachButtonRefillsFromItsCollection) {
+    for (const bool uvSection : {true, false}) {
+        for (const Category category : kCategories) {
+            SCOPED_TRACE(static_cast<int>(category));
+            Session s;
+            SceneNames names = SearchNames();
+            if (!uvSection) {
+                names.uvScrollings.clear();
+                names.uvSection = false;
+            }
+            const SceneDocument document = MakeScene(names);
+            s.OpenNew(document);
+            // Start from another category, so that the button goes from unchecked to checked.
+            s.Click(kCategories[(static_cast<int>(category) + 1) % 4]);
+            s.window.selected = {0, 1};
+            s.Click(category);
+            EXPECT_EQ(s.Rows(), ExpectedNames(document, category));
+            EXPECT_EQ(s.window.status, CountText(RecordCount(document, category)));
+            EXPECT_TRUE(s.window.selected.empty());
+            EXPECT_EQ(s.window.checked, category);
+            EXPECT_EQ(s.editor.CheckedCategory(), category);
+        }
+    }
+}
+
+TEST(EditorCategories, ClickOnTheCheckedButtonRefillsNothing) {
+    Session s;
+    s.OpenNew(MakeScene(SearchNames()));
+    s.editor.RadioButton2Click();
+    const int resets = s.window.resets;
+    s.window.selected = {1};
+    s.window.status = "kept";
+    s.editor.RadioButton2Click();
+    EXPECT_EQ(s.window.resets, resets);
+    EXPECT_EQ(s.window.selected, std::set<size_t>{1});
+    EXPECT_EQ(s.window.status, "kept");
+}
+
+TEST(EditorList, RowsShowNamesInTheNameCodePage) {
+    Session s;
+    SceneDocument document = MakeScene(4, 1, 1, 1);
+    // Every byte of the code page but NUL; a name with a NUL inside; a name without bytes.
+    Bytes all;
+    for (int b = 1; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
+    auto rename = [](standobj& o, const Bytes& name) {
+        o.size += static_cast<uint32_t>(name.size()) - static_cast<uint32_t>(o.name.size());
+        o.nameSize = static_cast<int32_t>(name.size() + 6);
+        o.name = name;
+    };
+    rename(document.objects[0], all + std::string(1, '\0'));
+    rename(document.objects[1], std::string("ab\0cd\0", 6));
+    rename(document.objects[2], Bytes());
+    FixRootSize(document);
+    s.OpenNew(document);
+    const std::vector<std::string> rows = s.Rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], DecodeName(all));
+    EXPECT_EQ(s.editor.RowBytes(0), all);
+    EXPECT_EQ(rows[1], "ab");
+    EXPECT_EQ(rows[2], "");
+    EXPECT_EQ(rows, ExpectedNames(document, Category::kObjects));
+    // Rows past the end are empty, never an error: windows paint whatever they are asked.
+    EXPECT_EQ(s.editor.RowText(4), "");
+    EXPECT_EQ(s.editor.RowText(static_cast<size_t>(-1)), "");
+    EXPECT_EQ(s.editor.RowBytes(1000), "");
+}
+
+// ---- search
+
+TEST(EditorSearch, FindsTheFirstWholeNameWithoutRegardToCapitals) {
+    struct Case {
+        const char* what;
+        Category category;
+        std::string text;
+        std::optional<size_t> caret;
+    };
+    const Case cases[] = {
+        {"exact", Category::kObjects, "rock", 4},
+        {"other capitals", Category::kObjects, "ROCK", 4},
+        {"Cyrillic, other capitals", Category::kObjects, "ДОМ", 2},
+        {"duplicates: the first", Category::kObjects, "HOUSE", 0},
+        {"first letters of a name", Category::kObjects, "Tre", std::nullopt},
+        {"longer than a name", Category::kObjects, "rocks", std::nullopt},
+        {"another category's name", Category::kObjects, "bridge", std::nullopt},
+        {"a name of the shown category", Category::kDefinitions, "дерево", 1},
+        {"empty text finds the empty name", Category::kObjects, "", 5},
+        {"blank is no match", Category::kObjects, " rock", std::nullopt},
+        {"a character the code page lacks is no '?'", Category::kObjects, "a€", std::nullopt},
+        {"a question mark", Category::kObjects, "A?", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        s.OpenNew(MakeScene(SearchNames()));
+        s.Click(c.category);
+        s.window.selected = {1, 3};
+        s.Search(c.text);
+        EXPECT_EQ(s.window.caret, c.caret);
+        EXPECT_EQ(s.window.shownRow, c.caret);
+        EXPECT_EQ(s.window.selected, (std::set<size_t>{1, 3}));
+    }
+}
+
+TEST(EditorSearch, FoundCaretRowDoesNotScrollAndSwitchingCategoryDoesNotSearchAgain) {
+    Session s;
+    s.OpenNew(MakeScene(SearchNames()));
+    s.window.caret = 4;
+    s.Search("Rock");
+    EXPECT_FALSE(s.window.shownRow.has_value());  // already the current row: nothing moves
+
+    s.Search("bridge");
+    s.editor.RadioButton2Click();
+    EXPECT_EQ(s.window.Text(Field::kFind), "bridge");
+    EXPECT_FALSE(s.window.caret.has_value());
+    s.Search("BRIDGE");
+    EXPECT_EQ(s.window.caret, 0u);
+    // A failed search leaves the caret where it was.
+    s.Search("nothing");
+    EXPECT_EQ(s.window.caret, 0u);
+}
+
+// ---- opening
+
+TEST(EditorOpen, CancelledDialogChangesNothing) {
+    Session s;
+    s.dialogs.Cancel();
+    s.editor.scene2bin1Click();
+    ASSERT_EQ(s.dialogs.calls.size(), 1u);
+    EXPECT_EQ(s.dialogs.calls[0].name, "sceneopen");
+    EXPECT_EQ(s.dialogs.calls[0].filterLabel, "scene2.bin");
+    EXPECT_EQ(s.dialogs.calls[0].filterPattern, "*.bin");
+    EXPECT_EQ(s.dialogs.calls[0].kind, FileDialogKind::kOpen);
+    EXPECT_TRUE(s.dialogs.errors.empty());
+    EXPECT_TRUE(s.editor.sceneopen.FileName.empty());
+    EXPECT_TRUE(s.window.progressSteps.empty());
+    ExpectFreshStart(s.window, s.editor);
+
+    // After an open, a cancel does not read the file again, though the dialog holds its name.
+    const std::string path = s.OpenNew(MakeScene(SearchNames()));
+    SetDrawDistance(s.editor.scene().document().sceneHeader, 42.0f);
+    const SceneDocument changed = s.document();
+    s.folder.Write("scene2.bin", SceneFileBytes(MakeScene(3, 1, 1, 1, 99)));
+    s.editor.RadioButton3Click();
+    s.dialogs.Cancel();
+    s.editor.scene2bin1Click();
+    EXPECT_EQ(s.dialogs.calls.back().fileName, path);
+    EXPECT_EQ(s.dialogs.calls.back().folder, s.folder.root().string());
+    EXPECT_TRUE(s.document() == changed);
+    EXPECT_EQ(s.window.checked, Category::kInitScripts);
+    EXPECT_FALSE(s.window.Visible(Panel::kLoadPanel));
+}
+
+TEST(EditorOpen, ShowsProgressThenTheObjectNames) {
+    Session s;
+    const SceneDocument document = MakeScene(SearchNames());
+    const std::string path = s.OpenNew(document);
+    EXPECT_EQ(s.window.progressSteps, (std::vector<int>{0, 25, 50, 75, 100}));
+    EXPECT_FALSE(s.window.Visible(Panel::kLoadPanel));
+    EXPECT_TRUE(s.window.listEnabled);
+    EXPECT_EQ(s.window.checked, Category::kObjects);
+    EXPECT_EQ(s.Rows(), ExpectedNames(document, Category::kObjects));
+    EXPECT_EQ(s.window.status, CountText(document.objects.size()));
+    EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
+    EXPECT_EQ(s.window.fullPath, path);
+    EXPECT_EQ(s.editor.sceneopen.FileName, path);
+}
+
+TEST(EditorOpen, SecondOpenReplacesTheFirst) {
+    for (const Category before : {Category::kObjects, Category::kInitScripts}) {
+        Session s;
+        s.Open(s.WriteScene(MakeScene(SearchNames()), "first.bin"));
+        s.Click(before);
+        SceneNames names;
+        names.objects = {"alpha", "beta"};
+        names.definitions = {"gamma"};
+        names.uvSection = false;  // the first scene had UV-scrolling records; this one has none
+        const SceneDocument second = MakeScene(names, 11);
+        const std::string path = s.WriteScene(second, "second.bin");
+        s.Open(path);
+        EXPECT_TRUE(s.dialogs.errors.empty());
+        EXPECT_TRUE(s.document() == ReadSceneFromBytes(SceneFileBytes(second)));
+        EXPECT_EQ(s.editor.scene().path(), path);
+        EXPECT_EQ(s.Rows(), (std::vector<std::string>{"alpha", "beta"}));
+        EXPECT_EQ(s.window.status, CountText(2));
+        EXPECT_EQ(s.window.checked, Category::kObjects);
+        EXPECT_EQ(s.window.title, "second.bin — Velmoran");
+    }
+}
+
+TEST(EditorOpen, FailureKeepsTheDocumentAndRestoresTheWindow) {
+    struct Case {
+        const char* what;
+        int cut;  // bytes of a good scene file to keep; -1 for no file at all
+        std::string error;
+    };
+    const Case cases[] = {
+        {"no such file", -1, "File not found"},
+        {"shorter than its header", 40, "Read beyond end of file"},
+        {"cut inside its last record", -3, "Read beyond end of file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        const std::string first = s.OpenNew(MakeScene(SearchNames()));
+        s.editor.RadioButton2Click();
+        const SceneDocument held = s.document();
+        const FakeWindow before = s.window;
+
+        const std::string good = SceneFileBytes(MakeScene(5, 2, 2, 2, 3));
+        if (c.cut == 40)
+            s.folder.Write("bad.bin", good.substr(0, 40));
+        if (c.cut == -3)
+            s.folder.Write("bad.bin", good.substr(0, good.size() - 3));
+        const std::string bad = s.folder.path("bad.bin");
+        s.Open(bad);
+
+        EXPECT_EQ(s.dialogs.errors, std::vector<std::string>{c.error + "\n" + bad});
+        EXPECT_EQ(s.dialogs.errorTitles, std::vector<std::string>{"Velmoran"});
+        EXPECT_FALSE(s.window.Visible(Panel::kLoadPanel));
+        EXPECT_EQ(s.window.progress, 100);
+        EXPECT_TRUE(s.document() == held);
+        EXPECT_EQ(s.editor.scene().path(), first);
+        EXPECT_EQ(s.window.rows, before.rows);
+        EXPECT_EQ(s.window.status, before.status);
+        EXPECT_EQ(s.window.checked, Category::kDefinitions);
+        EXPECT_TRUE(s.window.listEnabled);
+        EXPECT_EQ(s.window.title, before.title);
+        // The dialog keeps the name, so the user can correct it; the scene still saves into
+        // its own file.
+        EXPECT_EQ(s.editor.sceneopen.FileName, bad);
+        s.editor.N3Click();
+        EXPECT_EQ(s.dialogs.errors.size(), 1u);
+        EXPECT_EQ(s.Read(first), SceneFileBytes(held));
+    }
+}
+
+TEST(EditorOpen, FailedFirstOpenLooksLikeAFreshStart) {
+    Session s;
+    s.Open(s.folder.path("missing.bin"));
+    EXPECT_EQ(s.dialogs.errors,
+              std::vector<std::string>{"File not found\n" + s.folder.path("missing.bin")});
+    ExpectFreshStart(s.window, s.editor);
+    EXPECT_FALSE(s.editor.scene().isOpen());
+}
+
+TEST(EditorOpen, AtStartTakesARelativePathFromTheCurrentFolder) {
+    Session s;
+    const SceneDocument document = MakeScene(SearchNames());
+    const std::string path = s.WriteScene(document);
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(s.folder.root());
+    s.editor.OpenAtStart("scene2.bin");
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(s.dialogs.errors.empty());
+    EXPECT_TRUE(s.dialogs.calls.empty());
+    EXPECT_EQ(s.Rows(), ExpectedNames(document, Category::kObjects));
+    EXPECT_TRUE(s.window.listEnabled);
+    EXPECT_TRUE(std::filesystem::equivalent(s.editor.sceneopen.FileName, path));
+    EXPECT_TRUE(std::filesystem::path(s.editor.sceneopen.FileName).is_absolute());
+
+    Session other;
+    other.editor.OpenAtStart(other.folder.path("none.bin"));
+    EXPECT_EQ(other.dialogs.errors,
+              std::vector<std::string>{"File not found\n" + other.folder.path("none.bin")});
+    ExpectFreshStart(other.window, other.editor);
+}
+
+// ---- saving
+
+TEST(EditorSave, WritesTheDocumentAndSaysSo) {
+    Session s;
+    const std::string path = s.OpenNew(MakeScene(SearchNames()));
+    SetDrawDistance(s.editor.scene().document().sceneHeader, 1234.5f);
+    s.editor.N3Click();
+    EXPECT_TRUE(s.dialogs.errors.empty());
+    EXPECT_EQ(s.window.status, "Save complete.");
+    EXPECT_TRUE(s.window.listEnabled);
+    EXPECT_EQ(s.Read(path), SceneFileBytes(s.document()));
+    s.editor.RadioButton2Click();
+    EXPECT_EQ(s.window.status, CountText(3));
+}
+
+TEST(EditorSave, BeforeAnyOpenFailsAndWritesNothing) {
+    Session s;
+    s.editor.N3Click();
+    EXPECT_EQ(s.dialogs.errors, std::vector<std::string>{"I/O error 103"});
+    EXPECT_EQ(s.dialogs.errorTitles, std::vector<std::string>{"Velmoran"});
+    ExpectFreshStart(s.window, s.editor);
+    EXPECT_TRUE(s.folder.List().empty());
+}
+
+TEST(EditorSave, FailureLeavesTheWindowAsBeforeAndCanBeRepeated) {
+    ErrorEnv env(Env::Default());
+    Session s(&env);
+    const std::string path = s.OpenNew(MakeScene(SearchNames()));
+    const std::string original = s.Read(path);
+    s.editor.N7Click();
+    s.window.Text(Field::kEdit1) = "7";
+    s.editor.Button3Click();
+    env.FailNth(FaultOp::kReplace, 1, kAccessDenied);
+    s.editor.N3Click();
+    EXPECT_EQ(s.dialogs.errors, std::vector<std::string>{"File access denied\n" + path});
+    EXPECT_TRUE(s.window.listEnabled);
+    EXPECT_EQ(s.window.status, CountText(8));
+    EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
+    EXPECT_EQ(s.Read(path), original);
+    // With a panel waiting for input, the list controls stay off after a failed save.
+    s.editor.N6Click();
+    env.FailNth(FaultOp::kReplace, 1, kAccessDenied);
+    s.editor.N3Click();
+    EXPECT_FALSE(s.window.listEnabled);
+    EXPECT_TRUE(s.window.Visible(Panel::kPanel1));
+
+    env.Clear();
+    s.editor.N3Click();
+    EXPECT_EQ(s.dialogs.errors.size(), 2u);
+    EXPECT_EQ(s.window.status, "Save complete.");
+    EXPECT_TRUE(s.window.listEnabled);
+    EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
+    EXPECT_EQ(s.Read(path), SceneFileBytes(s.document()));
+}
+
+// ---- panels
+
+TEST(EditorPanels, BothPanelsAtOnceAndEitherButtonEnables) {
+    Session s;
+    s.OpenNew(MakeScene(SearchNames()));
+    s.editor.N6Click();
+    EXPECT_FALSE(s.window.listEnabled);
+    s.editor.N7Click();
+    EXPECT_TRUE(s.window.Visible(Panel::kPanel1));
+    EXPECT_TRUE(s.window.Visible(Panel::kPanel2));
+    s.editor.Button2Click();
+    EXPECT_FALSE(s.window.Visible(Panel::kPanel1));
+    EXPECT_TRUE(s.window.Visible(Panel::kPanel2));
+    EXPECT_TRUE(s.window.listEnabled);
+    EXPECT_TRUE(s.dialogs.errors.empty());
+}
+
+TEST(EditorPanels, RenameCancelBeforeOpenKeepsThePrefix) {
+    Session s;
+    s.editor.N6Click();
+    EXPECT_TRUE(s.window.Visible(Panel::kPanel1));
+    s.window.Text(Field::kRenpref) = "pre_";
+    s.editor.Button2Click();
+    EXPECT_FALSE(s.window.Visible(Panel::kPanel1));
+    EXPECT_TRUE(s.window.listEnabled);
+    EXPECT_EQ(s.window.rows, 0u);
+    s.editor.N6Click();
+    EXPECT_EQ(s.window.Text(Field::kRenpref), "pre_");
+    EXPECT_FALSE(s.editor.Modified());
+}
+
+// ---- export and import
+
+SceneNames OpsNames() {
+    SceneNames names;
+    names.objects = {"house", "дом", "rock", "tree", "house"};
+    names.definitions = {"bridge", "Дерево", "gate"};
+    names.initScripts = {"start", "loop", "end"};
+    names.uvScrollings = {"water", "lava", "sky"};
+    return names;
+}
+
+TEST(EditorExport, OneDialogPerSelectedRecordInListOrder) {
+    for (const Category category : kCategories) {
+        SCOPED_TRACE(static_cast<int>(category));
+        Session s;
+        const SceneDocument document = MakeScene(OpsNames());
+        s.OpenNew(document);
+        s.dialogs.calls.clear();
+        s.Click(category);
+        const size_t last = s.window.rows - 1;
+        s.window.selected = {last, 0, 1};
+        const std::vector<std::string> chosen = {s.folder.path("a"), s.folder.path("b"),
+                                                 s.folder.path("c")};
+        for (const std::string& path : chosen)
+            s.dialogs.Answer({path});
+        s.editor.dnc2Click();
+
+        EXPECT_TRUE(s.dialogs.errors.empty());
+        EXPECT_EQ(s.dialogs.unanswered, 0);
+        const size_t positions[] = {0, 1, last};
+        const std::vector<std::string> names = ExpectedNames(document, category);
+        ASSERT_EQ(s.dialogs.calls.size(), 3u);
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(s.dialogs.calls[k].name, "SaveDialog1");
+            EXPECT_EQ(s.dialogs.calls[k].kind, FileDialogKind::kSave);
+            EXPECT_EQ(s.dialogs.calls[k].fileName, names[positions[k]]);
+            EXPECT_EQ(s.Read(chosen[k] + ".dnc"), ChunkBytes(document, category, positions[k]));
+        }
+        // Each dialog after the first starts in the folder last used.
+        EXPECT_EQ(s.dialogs.calls[0].folder, "");
+        EXPECT_EQ(s.dialogs.calls[2].folder, s.folder.root().string());
+        EXPECT_TRUE(s.document() == ReadSceneFromBytes(SceneFileBytes(document)));
+        EXPECT_EQ(s.window.selected.size(), 3u);
+        EXPECT_EQ(s.window.checked, category);
+        EXPECT_FALSE(s.editor.Modified());
+    }
+}
+
+TEST(EditorExport, CancelSkipsARecordAndDncIsAlwaysAppended) {
+    Session s;
+    const SceneDocument document = MakeScene(OpsNames());
+    s.OpenNew(document);
+    s.dialogs.calls.clear();
+    s.folder.Write("x.dnc.dnc", std::string(5000, 'z'));  // replaced without a question
+    s.window.selected = {0, 1, 3};
+    s.dialogs.Answer({s.folder.path("x.dnc")});
+    s.dialogs.Cancel();
+    s.dialogs.Answer({s.folder.path("third")});
+    s.editor.dnc2Click();
+    EXPECT_TRUE(s.dialogs.errors.empty());
+    ASSERT_EQ(s.dialogs.calls.size(), 3u);
+    EXPECT_EQ(s.dialogs.calls[1].fileName, "дом");
+    EXPECT_EQ(s.folder.Read("x.dnc.dnc"), ChunkBytes(document, Category::kObjects, 0));
+    EXPECT_EQ(s.folder.Read("third.dnc"), ChunkBytes(document, Category::kObjects, 3));
+    EXPECT_EQ(s.folder.List(), (std::vector<std::string>{"scene2.bin", "third.dnc", "x.dnc.dnc"}));
+    EXPECT_EQ(s.editor.SaveDialog1.FileName, s.folder.path("third"));
+}
+
+TEST(EditorExport, NothingToExport) {
+    Session s;
+    s.editor.dnc2Click();  // an empty list
+    s.OpenNew(MakeScene(OpsNames()));
+    s.dialogs.calls.clear();
+    s.editor.dnc2Click();  // nothing selected
+    s.editor.RadioButton3Click();
+    s.window.selected = {3};  // a row the list does not have
+    s.editor.dnc2Click();
+    EXPECT_TRUE(s.dialogs.calls.empty());
+    EXPECT_TRUE(s.dialogs.errors.empty());
+}
+
+TEST(EditorExport, FailureEndsTheExportAndNamesTheFile) {
+    Session s;
+    s.OpenNew(MakeScene(OpsNames()));
+    s.dialogs.calls.clear();
+    s.window.selected = {0, 1};
+    const std::string bad = s.folder.path("no/such/folder/a");
+    s.dialogs.Answer({bad});
+    s.dialogs.Answer({s.folder.path("b")});
+    s.editor.dnc2Click();
+    ASSERT_EQ(s.dialogs.errors.size(), 1u);
+    EXPECT_NE(s.dialogs.errors[0].find("\n" + bad + ".dnc"), std::string::npos);
+    EXPECT_EQ(s.dialogs.calls.size(), 1u);
+    EXPECT_EQ(s.folder.List(), std::vector<std::string>{"scene2.bin"});
+}
+
+TEST(EditorImport, EndsOnTheObjectsWithTheFilesInTheirOrder) {
+    Session s;
+    s.OpenNew(MakeScene(OpsNames()));
+    s.dialogs.calls.clear();
+    const SceneDocument source = MakeScene(3, 2, 2, 2, 5);
+    s.folder.Write("1.dnc", ChunkBytes(source, Category::kOther, 1));
+    s.folder.Write("2.dnc", ChunkBytes(source, Category::kObjects, 2) + "xyz");
+    s.folder.Write("3.dnc", ChunkBytes(source, Category::kInitScripts, 0));
+    const std::vector<std::string> files = {s.folder.path("1.dnc"), s.folder.path("2.dnc"),
+                                            s.folder.path("3.dnc")};
+    s.editor.RadioButton2Click();
+    const SceneDocument before = s.document();
+    s.dialogs.Answer(files);
+    s.editor.dnc1Click();
+
+    EXPECT_TRUE(s.dialogs.errors.empty());
+    ASSERT_EQ(s.dialogs.calls.size(), 1u);
+    EXPECT_EQ(s.dialogs.calls[0].name, "opendnc");
+    EXPECT_EQ(s.dialogs.calls[0].kind, FileDialogKind::kOpenMany);
+    EXPECT_EQ(s.dialogs.calls[0].filterLabel, "dnc files");
+    const SceneDocument& now = s.document();
+    EXPECT_TRUE(now.uvScrollings.back() == source.uvScrollings[1]);
+    EXPECT_TRUE(now.initScripts.back() == source.initScripts[0]);
+    ASSERT_EQ(now.objects.size(), before.objects.size() + 1);
+    EXPECT_EQ(now.objects.back().name, source.objects[2].name);
+    EXPECT_EQ(now.objects.back().tail, source.objects[2].tail + "xyz");
+    size_t added = 0;
+    for (const std::string& file : files)
+        added += s.Read(file).size();
+    EXPECT_EQ(now.sceneHeader.rootSize, before.sceneHeader.rootSize + added);
+    EXPECT_EQ(s.window.checked, Category::kObjects);
+    EXPECT_EQ(s.Rows(), ExpectedNames(now, Category::kObjects));
+    EXPECT_EQ(s.window.status, CountText(now.objects.size()));
+    EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
+}
+
+TEST(EditorImport, UnknownKindOrCancelChangesNothing) {
+    Session s;
+    const std::string scene = s.OpenNew(MakeScene(OpsNames()));
+    s.editor.RadioButton2Click();
+    const SceneDocument before = s.document();
+    s.dialogs.Answer({scene});  // a scene file is no exchange file
+    s.editor.dnc1Click();
+    s.dialogs.Cancel();
+    s.editor.dnc1Click();
+    EXPECT_TRUE(s.dialogs.errors.empty());
+    EXPECT_TRUE(s.document() == before);
+    EXPECT_EQ(s.window.checked, Category::kDefinitions);
+    EXPECT_TRUE(s.editor.opendnc.Files.empty());
+    EXPECT_FALSE(s.editor.Modified());
+}
+
+TEST(EditorImport, FailureKeepsEarlierFilesAndNamesTheFailedOne) {
+    Session s;
+    s.OpenNew(MakeScene(OpsNames()));
+    const SceneDocument source = MakeScene(2, 2, 2, 2, 5);
+    s.folder.Write("good.dnc", ChunkBytes(source, Category::kDefinitions, 0));
+    s.folder.Write("short.dnc", std::string(1, '\x10'));
+    s.folder.Write("later.dnc", ChunkBytes(source, Category::kDefinitions, 1));
+    const size_t definitions = s.document().definitions.size();
+    s.editor.RadioButton3Click();
+    s.dialogs.Answer(
+        {s.folder.path("good.dnc"), s.folder.path("short.dnc"), s.folder.path("later.dnc")});
+    s.editor.dnc1Click();
+    EXPECT_EQ(s.dialogs.errors,
+              std::vector<std::string>{"Read beyond end of file\n" + s.folder.path("short.dnc")});
+    EXPECT_EQ(s.document().definitions.size(), definitions + 1);
+    EXPECT_TRUE(s.document().definitions.back() == source.definitions[0]);
+    EXPECT_EQ(s.window.checked, Category::kObjects);
+
+    // A typed name of a missing file comes back from the dialog and fails on opening.
+    s.dialogs.Answer({s.folder.path("typed.dnc")});
+    s.editor.dnc1Click();
+    EXPECT_EQ(s.dialogs.errors.back(), "File not found\n" + s.folder.path("typed.dnc"));
+}
+
+// ---- rename
+
+TEST(EditorRename, SelectedRecordsOfTheCheckedCategory) {
+    struct Case {
+        Category category;
+        std::string prefix;
+        std::string postfix;
+    };
+    const Case cases[] = {
+        {Category::kObjects, "p_", "_s"},    {Category::kDefinitions, "жк", ""},
+        {Category::kInitScripts, "", ".v2"}, {Category::kOther, "", ""},
+        {Category::kObjects, "€ü", ""},  // a character outside the code page becomes '?'
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix + "|" + c.postfix);
+        Session s;
+        const SceneDocument document = MakeScene(OpsNames());
+        s.OpenNew(document);
+        s.Click(c.category);
+        s.window.selected = {1, 0};
+        s.editor.N6Click();
+        s.window.Text(Field::kRenpref) = c.prefix;
+        s.window.Text(Field::kRenpostf) = c.postfix;
+        s.editor.Button1Click();
+        EXPECT_TRUE(s.dialogs.errors.empty());
+
+        const SceneDocument& now = s.document();
+        const std::string pre = EncodeName(c.prefix);
+        const std::string post = EncodeName(c.postfix);
+        int64_t growth = 0;
+        for (size_t i = 0; i < RecordCount(document, c.category); ++i) {
+            const Bytes old(RecordName(document, c.category, i));
+            Bytes expected = old;
+            if (i < 2) {
+                expected = pre + old.substr(0, old.size() - 1) + post + std::string(1, '\0');
+                growth += static_cast<int64_t>(expected.size()) - static_cast<int64_t>(old.size());
+            }
+            EXPECT_EQ(Bytes(RecordName(now, c.category, i)), expected);
+        }
+        EXPECT_EQ(static_cast<int64_t>(now.sceneHeader.rootSize),
+                  static_cast<int64_t>(document.sceneHeader.rootSize) + growth);
+        EXPECT_EQ(s.window.checked, Category::kObjects);
+        EXPECT_EQ(s.Rows(), ExpectedNames(now, Category::kObjects));
+        EXPECT_TRUE(s.window.selected.empty());
+        EXPECT_FALSE(s.window.Visible(Panel::kPanel1));
+        EXPECT_TRUE(s.window.listEnabled);
+        EXPECT_EQ(s.editor.Modified(), growth != 0);
+    }
+}
+
+TEST(EditorRename, NothingSelectedOrBeforeOpenRenamesNothing) {
+    Session s;
+    s.editor.N6Click();
+    s.window.Text(Field::kRenpref) = "x";
+    s.editor.Button1Click();
+    EXPECT_TRUE(s.dialogs.errors.empty());
+    EXPECT_EQ(s.window.rows, 0u);
+    EXPECT_EQ(s.window.status, CountText(0));
+    EXPECT_EQ(s.window.checked, Category::kObjects);
+    EXPECT_TRUE(s.window.listEnabled);
+
+    const SceneDocument document = MakeScene(OpsNames());
+    s.OpenNew(document);
+    s.editor.RadioButton3Click();  // three init scripts
+    s.window.selected = {3};       // a row the list does not have
+    s.editor.N6Click();
+    s.editor.Button1Click();
+    s.editor.N6Click();
+    s.window.selected.clear();
+    s.editor.Button1Click();
+    EXPECT_TRUE(s.dialogs.errors.empty());
+    EXPECT_TRUE(s.document() == ReadSceneFromBytes(SceneFileBytes(document)));
+    EXPECT_EQ(s.window.Text(Field::kRenpref), "x");
+    EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
+}
+
+// ---- draw distance
+
+TEST(EditorDrawDistance, ShownInEdit1) {
+    const std::pair<float, std::string> cases[] = {
+        {500.0f, "500"},
+        {0.1f, "0.100000001490116"},
+        {-0.0f, "0"},
+        {1e20f, "1.00000002004088E20"},
+    };
+    for (const auto& [value, text] : cases) {
+        Session s;
+        s.OpenNew(MakeScene(OpsNames()));
+        SetDrawDistance(s.editor.scene().document().sceneHeader, value);
+        s.window.Text(Field::kEdit1) = "typed";
+        s.editor.N7Click();
+        EXPECT_TRUE(s.window.Visible(Panel::kPanel2));
+        EXPECT_FALSE(s.window.listEnabled);
+        EXPECT_EQ(s.window.Text(Field::kEdit1), text);
+    }
+}
+
+TEST(EditorDrawDistance, StoredAndSaved) {
+    Session s;
+    s.editor.N7Click();  // before any open the header is all zero
+    EXPECT_EQ(s.window.Text(Field::kEdit1), "0");
+    const std::string path = s.OpenNew(MakeScene(OpsNames()));
+    s.editor.N7Click();
+    s.window.Text(Field::kEdit1) = "  12.5e1 ";
+    s.editor.Button3Click();
+    EXPECT_TRUE(s.dialogs.errors.empty());
+    EXPECT_EQ(DrawDistance(s.document().sceneHeader), 125.0f);
+    EXPECT_FALSE(s.window.Visible(Panel::kPanel2));
+    EXPECT_TRUE(s.window.listEnabled);
+    EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
+    s.editor.N3Click();
+    EXPECT_EQ(s.Read(path), SceneFileBytes(s.document()));
+    EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
+    // The same value again is no change.
+    s.editor.N7Click();
+    s.editor.Button3Click();
+    EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
+}
+
+TEST(EditorDrawDistance, InvalidTextLeavesPanel2UpForCorrection) {
+    const std::pair<std::string, std::string> cases[] = {
+        {" abc ", "' abc ' is not a valid floating point value"},
+        {"12,5", "'12,5' is not a valid floating point value"},
+        {"", "'' is not a valid floating point value"},
+        {"пять", "'пять' is not a valid floating point value"},
+        {"1e39", "Floating point overflow"},
+    };
+    for (const auto& [text, error] : cases) {
+        SCOPED_TRACE(text);
+        Session s;
+        s.OpenNew(MakeScene(OpsNames()));
+        const float before = DrawDistance(s.document().sceneHeader);
+        s.editor.N7Click();
+        s.window.Text(Field::kEdit1) = text;
+        s.editor.Button3Click();
+        EXPECT_EQ(s.dialogs.errors, std::vector<std::string>{error});
+        EXPECT_TRUE(s.window.Visible(Panel::kPanel2));
+        EXPECT_FALSE(s.window.listEnabled);
+        EXPECT_EQ(s.window.Text(Field::kEdit1), text);
+        EXPECT_EQ(DrawDistance(s.document().sceneHeader), before);
+        s.window.Text(Field::kEdit1) = "7";
+        s.editor.Button3Click();
+        EXPECT_EQ(s.dialogs.errors.size(), 1u);
+        EXPECT_EQ(DrawDistance(s.document().sceneHeader), 7.0f);
+        EXPECT_FALSE(s.window.Visible(Panel::kPanel2));
+        EXPECT_TRUE(s.window.listEnabled);
+    }
+}
+
+TEST(EditorDrawDistance, TheLocalesSeparator) {
+    const std::pair<std::string, char> separators[] = {
+        {",", ','}, {".", '.'}, {"", '.'}, {"٫", '.'}, {",,", '.'}};
+    for (const auto& [given, used] : separators) {
+        Session s;
+        s.editor.SetDecimalSeparator(given);
+        EXPECT_EQ(s.editor.DecimalSeparator(), used) << given;
+    }
+    Session s;
+    s.OpenNew(MakeScene(OpsNames()));
+    s.editor.SetDecimalSeparator(",");
+    SetDrawDistance(s.editor.scene().document().sceneHeader, -250.75f);
+    s.editor.N7Click();
+    EXPECT_EQ(s.window.Text(Field::kEdit1), "-250,75");
+    s.window.Text(Field::kEdit1) = "12,5";
+    s.editor.Button3Click();
+    EXPECT_EQ(DrawDistance(s.document().sceneHeader), 12.5f);
+    s.editor.N7Click();
+    s.window.Text(Field::kEdit1) = "12.5";
+    s.editor.Button3Click();
+    EXPECT_EQ(s.dialogs.errors,
+              std::vector<std::string>{"'12.5' is not a valid floating point value"});
+}
+
+// ---- keeping the user's work
+
+// Opens a scene and changes its draw distance to 777 through the menu and the panel.
+std::string OpenAndChange(Session& s) {
+    const std::string path = s.OpenNew(MakeScene(OpsNames()));
+    s.editor.N7Click();
+    s.window.Text(Field::kEdit1) = "777";
+    s.editor.Button3Click();
+    EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
+    return path;
+}
+
+TEST(EditorUnsaved, CloseAsksOnlyWithChangesAndDoesWhatTheAnswerSays) {
+    {
+        Session s;
+        EXPECT_TRUE(s.editor.CloseRequested());
+        s.OpenNew(MakeScene(OpsNames()));
+        EXPECT_TRUE(s.editor.CloseRequested());
+        EXPECT_TRUE(s.dialogs.questions.empty());
+    }
+    struct Case {
+        UnsavedChoice choice;
+        bool failSave;
+        bool closes;
+        bool saved;
+    };
+    const Case cases[] = {
+        {UnsavedChoice::kCancel, false, false, false},
+        {UnsavedChoice::kDiscard, false, true, false},
+        {UnsavedChoice::kSave, false, true, true},
+        {UnsavedChoice::kSave, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.choice));
+        ErrorEnv env(Env::Default());
+        Session s(&env);
+        const std::string path = OpenAndChange(s);
+        const std::string original = s.Read(path);
+        if (c.failSave)
+            env.FailNth(FaultOp::kReplace, 1, kAccessDenied);
+        s.dialogs.AnswerUnsaved(c.choice);
+        EXPECT_EQ(s.editor.CloseRequested(), c.closes);
+        EXPECT_EQ(s.dialogs.questions,
+                  std::vector<std::string>{"Сохранить изменения в файле «scene2.bin»?"});
+        EXPECT_EQ(s.dialogs.errors.size(), c.failSave ? 1u : 0u);
+        if (c.saved) {
+            EXPECT_EQ(s.Read(path), SceneFileBytes(s.document()));
+            EXPECT_EQ(DrawDistance(ReadSceneFromBytes(s.Read(path)).sceneHeader), 777.0f);
+        } else {
+            EXPECT_EQ(s.Read(path), original);
+        }
+        EXPECT_EQ(s.editor.Modified(), !c.saved);
+    }
+}
+
+TEST(EditorUnsaved, OpeningAnotherSceneAsksFirst) {
+    const UnsavedChoice choices[] = {UnsavedChoice::kCancel, UnsavedChoice::kDiscard,
+                                     UnsavedChoice::kSave};
+    for (const UnsavedChoice choice : choices) {
+        SCOPED_TRACE(static_cast<int>(choice));
+        Session s;
+        const std::string path = OpenAndChange(s);
+        const std::string original = s.Read(path);
+        const std::string other = s.WriteScene(MakeScene(2, 1, 1, 1, 9), "other.bin");
+        s.dialogs.AnswerUnsaved(choice);
+        s.Open(other);
+        EXPECT_EQ(s.dialogs.questions.size(), 1u);
+        EXPECT_TRUE(s.dialogs.errors.empty());
+        const bool opened = choice != UnsavedChoice::kCancel;
+        EXPECT_EQ(s.editor.scene().path(), opened ? other : path);
+        EXPECT_EQ(s.window.title, opened ? "other.bin — Velmoran" : "*scene2.bin — Velmoran");
+        EXPECT_EQ(s.Read(path) == original, choice != UnsavedChoice::kSave);
+    }
+}
+
+template <typename SceneType>
+constexpr bool kCanTellChangesOnDisk = requires(const SceneType& scene) {
+    scene.ChangedOnDisk();
+};
+
+TEST(EditorUnsaved, SaveAsksBeforeOverwritingAFileChangedOnDisk) {
+    Session s;
+    const std::string path = OpenAndChange(s);
+    const std::string theirs = SceneFileBytes(MakeScene(2, 1, 1, 1, 9));
+    s.folder.Write("scene2.bin", theirs);
+    s.dialogs.AnswerOverwrite(false);
+    s.editor.N3Click();
+    ASSERT_EQ(s.dialogs.questions.size(), 1u);
+    EXPECT_EQ(s.dialogs.questions[0],
+              "Файл «scene2.bin» изменён на диске после открытия. Перезаписать его?");
+    EXPECT_EQ(s.Read(path), theirs);
+    EXPECT_TRUE(s.window.listEnabled);
+    EXPECT_EQ(s.window.status, CountText(5));
+    EXPECT_TRUE(s.editor.Modified());
+    s.dialogs.AnswerOverwrite(true);
+    s.editor.N3Click();
+    EXPECT_EQ(s.Read(path), SceneFileBytes(s.document()));
+    EXPECT_FALSE(s.editor.Modified());
+    EXPECT_TRUE(s.dialogs.errors.empty());
+    // After its own save the file is the editor's again: no question.
+    s.editor.N3Click();
+    EXPECT_EQ(s.dialogs.questions.size(), 2u);
+}
+
+TEST(EditorUnsaved, TitleFollowsEveryKindOfChange) {
+    Session s;
+    EXPECT_EQ(s.window.title, "Velmoran");
+    // Changes before any open make no "*": there is no scene to save them into.
+    s.editor.N7Click();
+    s.window.Text(Field::kEdit1) = "5";
+    s.editor.Button3Click();
+    EXPECT_EQ(s.window.title, "Velmoran");
+    EXPECT_FALSE(s.editor.Modified());
+
+    const SceneDocument source = MakeScene(1, 1, 1, 1, 5);
+    s.folder.Write("one.dnc", ChunkBytes(source, Category::kDefinitions, 0));
+    s.OpenNew(MakeScene(OpsNames()));
+    s.dialogs.Answer({s.folder.path("one.dnc")});
+    s.editor.dnc1Click();
+    EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
+    s.editor.N3Click();
+    EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
+    s.window.selected = {0};
+    s.editor.N6Click();
+    s.window.Text(Field::kRenpref) = "n_";
+    s.editor.Button1Click();
+    EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
+    EXPECT_EQ(s.window.fullPath, s.folder.path("scene2.bin"));
+}
+
+TEST(EditorDrop, SceneOpensAfterAskingAndExchangeFilesImportInOrder) {
+    Session s;
+    const std::string path = OpenAndChange(s);
+    const std::string other = s.WriteScene(MakeScene(2, 1, 1, 1, 9), "other.bin");
+    s.dialogs.AnswerUnsaved(UnsavedChoice::kCancel);
+    s.editor.FilesDropped({other});
+    EXPECT_EQ(s.editor.scene().path(), path);
+    s.dialogs.AnswerUnsaved(UnsavedChoice::kDiscard);
+    s.editor.FilesDropped({other});
+    EXPECT_EQ(s.editor.scene().path(), other);
+    EXPECT_EQ(s.editor.sceneopen.FileName, other);
+    EXPECT_EQ(s.dialogs.questions.size(), 2u);
+
+    const SceneDocument source = MakeScene(3, 1, 1, 1, 5);
+    s.folder.Write("b.dnc", ChunkBytes(source, Category::kObjects, 2));
+    s.folder.Write("a.DNC", ChunkBytes(source, Category::kObjects, 0));
+    const size_t objects = s.document().objects.size();
+    s.editor.FilesDropped({s.folder.path("b.dnc"), s.folder.path("a.DNC")});
+    ASSERT_EQ(s.document().objects.size(), objects + 2);
+    EXPECT_TRUE(s.document().objects[objects] == source.objects[2]);
+    EXPECT_TRUE(s.document().objects[objects + 1] == source.objects[0]);
+    EXPECT_EQ(s.window.rows, objects + 2);
+
+    // A scene and exchange files at once: which was meant cannot be told, so nothing happens.
+    s.editor.FilesDropped({s.folder.path("b.dnc"), path});
+    EXPECT_EQ(s.document().objects.size(), objects + 2);
+    EXPECT_TRUE(s.dialogs.errors.empty());
+    EXPECT_TRUE(s.dialogs.calls.size() == 1u);  // only the first open used the dialog
+}
+
+TEST(EditorKeys, ShortcutsReachTheirCommands) {
+    Session s;
+    const std::string path = s.WriteScene(MakeScene(OpsNames()));
+    s.dialogs.Answer({path});
+    s.editor.ShortcutPressed(Shortcut::kOpen);
+    EXPECT_EQ(s.editor.scene().path(), path);
+    s.editor.N7Click();
+    s.window.Text(Field::kEdit1) = "9";
+    s.editor.Button3Click();
+    s.editor.ShortcutPressed(Shortcut::kSave);
+    EXPECT_EQ(s.window.status, "Save complete.");
+    EXPECT_EQ(DrawDistance(ReadSceneFromBytes(s.Read(path)).sceneHeader), 9.0f);
+    s.editor.ShortcutPressed(Shortcut::kFind);
+    EXPECT_EQ(s.window.searchFocused, 1);
+}
+
+// ---- the error boundary
+
+class NoMemoryEnv final : public Env {
+  public:
+    std::unique_ptr<File> Open(const std::string&, OpenMode) override { throw std::bad_alloc(); }
+    std::unique_ptr<File> Create(const std::string&) override { throw std::bad_alloc(); }
+    std::unique_ptr<File> CreateTemporaryBeside(const std::string&) override {
+        throw std::bad_alloc();
+    }
+    std::unique_ptr<File> CreateBackupBeside(const std::string&) override {
+        throw std::bad_alloc();
+    }
+    bool ReplaceFile(const std::string&, const std::string&) override { return true; }
+    void RemoveFile(const std::string&) override {}
+    std::string ResolveLinks(const std::string& path) override { return path; }
+};
+
+TEST(EditorErrors, AllocationFailureIsOutOfMemory) {
+    NoMemoryEnv env;
+    Session s(&env);
+    s.Open(s.WriteScene(MakeScene(OpsNames())));
+    s.dialogs.Answer({s.folder.path("x.dnc")});
+    s.editor.dnc1Click();
+    EXPECT_EQ(s.dialogs.errors, (std::vector<std::string>{"Out of memory", "Out of memory"}));
+    EXPECT_EQ(s.dialogs.errorTitles, (std::vector<std::string>{"Velmoran", "Velmoran"}));
+    ExpectFreshStart(s.window, s.editor);
+}
+
+TEST(EditorDialogs, FolderAndNameHelpers) {
+    const std::tuple<std::string, std::string, std::string> cases[] = {
+        {"/a/b/scene2.bin", "/a/b", "scene2.bin"},
+        {"/scene2.bin", "/", "scene2.bin"},
+        {"scene2.bin", "", "scene2.bin"},
+        {"", "", ""},
+    };
+    for (const auto& [path, folder, name] : cases) {
+        EXPECT_EQ(FolderOf(path), folder) << path;
+        EXPECT_EQ(NameOf(path), name) << path;
+    }
+}
+
+}  // namespace
+}  // namespace velmoran::testing
+
+namespace velmoran::testing {
+namespace {
+
+TEST(EditorScreen, WindowLiesWhollyOnTheAvailableArea) {
+    const ScreenRect frame{432, 200, 300, 690};  // the layout's place and a window's frame
+    struct Case {
+        const char* what;
+        ScreenRect available;
+        ScreenRect placed;
+    };
+    const Case cases[] = {
+        {"large screen: the layout's place", {0, 0, 1920, 1080}, {432, 200, 300, 690}},
+        {"1024 x 768 with a panel below", {0, 0, 1024, 728}, {432, 38, 300, 690}},
+        {"narrow screen", {0, 0, 640, 1080}, {340, 200, 300, 690}},
+        {"second screen to the right", {1920, 0, 1280, 1024}, {1920, 200, 300, 690}},
+        {"smaller than the window: its top-left", {0, 30, 280, 600}, {0, 30, 300, 690}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceOnScreen(frame, c.available), c.placed) << c.what;
+}
+
+}  // namespace
+}  // namespace velmoran::testing

@@ -1,0 +1,126 @@
+#pragma once
+
+// A window without a toolkit for the editor's tests: it keeps what the editor told it in plain
+// fields and lets a test select rows as a user would. Scripted dialogs answer the file
+// dialogs and questions from queues and record every box they were asked for.
+
+#include <array>
+#include <deque>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/dialogs.h"
+#include "editor/editor.h"
+#include "editor/window.h"
+
+namespace velmoran::testing {
+
+class FakeWindow final : public Window {
+  public:
+    void ResetList(size_t count) override {
+        rows = count;
+        selected.clear();
+        caret.reset();
+        ++resets;
+    }
+    std::vector<size_t> SelectedRows() const override { return {selected.begin(), selected.end()}; }
+    std::optional<size_t> CaretRow() const override { return caret; }
+    void MoveCaret(size_t row) override {
+        caret = row;
+        shownRow = row;
+    }
+    void CheckCategory(Category category) override { checked = category; }
+    void EnableListControls(bool enabled) override { listEnabled = enabled; }
+    void ShowPanel(Panel panel, bool visible) override {
+        panels[static_cast<size_t>(panel)] = visible;
+    }
+    void SetProgress(int percent) override {
+        progress = percent;
+        progressSteps.push_back(percent);
+    }
+    std::string FieldText(Field field) const override { return fields[static_cast<size_t>(field)]; }
+    void SetFieldText(Field field, const std::string& text) override {
+        fields[static_cast<size_t>(field)] = text;
+    }
+    void SetStatusText(const std::string& text) override { status = text; }
+    void SetTitle(const std::string& text, const std::string& path) override {
+        title = text;
+        fullPath = path;
+    }
+    void FocusSearch() override { ++searchFocused; }
+
+    bool Visible(Panel panel) const { return panels[static_cast<size_t>(panel)]; }
+    std::string& Text(Field field) { return fields[static_cast<size_t>(field)]; }
+
+    size_t rows = 0;
+    std::set<size_t> selected;
+    std::optional<size_t> caret;
+    std::optional<size_t> shownRow;  // the row last scrolled into view
+    int resets = 0;
+    std::optional<Category> checked;
+    bool listEnabled = true;
+    std::array<bool, 3> panels{};
+    int progress = 0;
+    std::vector<int> progressSteps;
+    std::array<std::string, 4> fields{"", "0", "", ""};
+    std::string status = "Объекты:";
+    std::string title = "Velmoran";
+    std::string fullPath;
+    int searchFocused = 0;
+};
+
+class ScriptedDialogs final : public Dialogs {
+  public:
+    // The next file-dialog answers, in order; an empty list is a cancel. A dialog shown with
+    // no answer left is cancelled.
+    void Answer(std::vector<std::string> files) { answers_.push_back(std::move(files)); }
+    void Cancel() { answers_.emplace_back(); }
+    void AnswerUnsaved(UnsavedChoice choice) { unsavedAnswers_.push_back(choice); }
+    void AnswerOverwrite(bool overwrite) { overwriteAnswers_.push_back(overwrite); }
+
+    std::vector<std::string> RunFileDialog(const FileDialogRequest& request) override {
+        calls.push_back(request);
+        if (answers_.empty()) {
+            ++unanswered;
+            return {};
+        }
+        std::vector<std::string> files = std::move(answers_.front());
+        answers_.pop_front();
+        return files;
+    }
+    void ShowError(const std::string& title, const std::string& message) override {
+        errorTitles.push_back(title);
+        errors.push_back(message);
+    }
+    UnsavedChoice AskUnsaved(const std::string&, const std::string& question) override {
+        questions.push_back(question);
+        if (unsavedAnswers_.empty())
+            return UnsavedChoice::kCancel;
+        const UnsavedChoice choice = unsavedAnswers_.front();
+        unsavedAnswers_.pop_front();
+        return choice;
+    }
+    bool AskOverwrite(const std::string&, const std::string& question) override {
+        questions.push_back(question);
+        if (overwriteAnswers_.empty())
+            return false;
+        const bool overwrite = overwriteAnswers_.front();
+        overwriteAnswers_.pop_front();
+        return overwrite;
+    }
+
+    std::vector<FileDialogRequest> calls;
+    std::vector<std::string> errors;
+    std::vector<std::string> errorTitles;
+    std::vector<std::string> questions;
+    int unanswered = 0;
+
+  private:
+    std::deque<std::vector<std::string>> answers_;
+    std::deque<UnsavedChoice> unsavedAnswers_;
+    std::deque<bool> overwriteAnswers_;
+};
+
+}  // namespace velmoran::testing
