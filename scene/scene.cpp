@@ -147,7 +147,8 @@ FileStamp Scene::WriteInPlace(File& file, const std::string& target) {
     // Reserve the whole new length first, so that a full disk fails before the first old
     // byte is overwritten.
     file.Reserve(SceneByteLength(document_));
-    std::string backup = WriteBackup(file, old_length, target);
+    // An empty file has nothing to lose.
+    std::string backup = old_length == 0 ? std::string() : WriteBackup(file, old_length, target);
     try {
         file.Seek(0);
         FileWriter out(file, WriteBufferSize(document_));
