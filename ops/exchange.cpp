@@ -1,5 +1,6 @@
 #include "ops/exchange.h"
 
+#include <string>
 #include <type_traits>
 #include <variant>
 
@@ -21,11 +22,19 @@ void ExportChunk(Env& env, const std::string& path, const Record& record) {
 }
 
 // An object or definition runs to the end of the file: its tail is everything after the name.
+// Its size must say so too: a scene marks the end of such a chunk by its size alone, so a
+// size that differs from the file's length would end the record elsewhere when the saved
+// scene is read again.
 template <typename Record>
 Record ReadToEnd(FileReader& in) {
     Record r;
     ReadChunkHead(in, r);
     in.ReadBytes(r.tail, in.remaining());
+    if (r.size != in.size()) {
+        throw Error("Cannot import: the chunk's size field is " + std::to_string(r.size) +
+                    " but the file is " + std::to_string(in.size()) +
+                    " bytes long; the scene would not open again");
+    }
     return r;
 }
 
