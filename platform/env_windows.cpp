@@ -109,6 +109,22 @@ OVERLAPPED OffsetOf(uint64_t position) {
     return overlapped;
 }
 
+FileStamp StampOf(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info))
+        ThrowLastError();
+    FileStamp stamp;
+    stamp.device = info.dwVolumeSerialNumber;
+    stamp.fileId = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    stamp.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    // FILETIME counts 100-nanosecond steps.
+    uint64_t ticks = (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                     info.ftLastWriteTime.dwLowDateTime;
+    stamp.modifiedSeconds = static_cast<int64_t>(ticks / 10000000u);
+    stamp.modifiedNanoseconds = static_cast<int64_t>(ticks % 10000000u) * 100;
+    return stamp;
+}
+
 class WindowsFile final : public File {
   public:
     WindowsFile(HANDLE handle, std::string path, bool writable)
@@ -250,19 +266,7 @@ class WindowsFile final : public File {
 
     FileStamp Stamp() override {
         CheckOpen();
-        BY_HANDLE_FILE_INFORMATION info{};
-        if (!::GetFileInformationByHandle(handle_, &info))
-            ThrowLastError();
-        FileStamp stamp;
-        stamp.device = info.dwVolumeSerialNumber;
-        stamp.fileId = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-        stamp.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-        // FILETIME counts 100-nanosecond steps.
-        uint64_t ticks = (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                         info.ftLastWriteTime.dwLowDateTime;
-        stamp.modifiedSeconds = static_cast<int64_t>(ticks / 10000000u);
-        stamp.modifiedNanoseconds = static_cast<int64_t>(ticks % 10000000u) * 100;
-        return stamp;
+        return StampOf(handle_);
     }
 
     void LockExclusive() override {
@@ -483,6 +487,30 @@ class WindowsEnv final : public Env {
     void RemoveFile(const std::string& path) override {
         if (!::DeleteFileW(WidePath(path).c_str()))
             ThrowLastError();
+    }
+
+    FileStamp Stamp(const std::string& path) override {
+        HANDLE handle = ::CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            ThrowLastError();
+        // A removed file that someone still holds open keeps its name until then.
+        FILE_STANDARD_INFO standard{};
+        bool removed =
+            ::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
+            standard.DeletePending;
+        FileStamp stamp{};
+        try {
+            if (!removed)
+                stamp = StampOf(handle);
+        } catch (...) {
+            ::CloseHandle(handle);
+            throw;
+        }
+        ::CloseHandle(handle);
+        if (removed)
+            throw Error::Io(kFileNotFound);
+        return stamp;
     }
 
     std::string ResolveLinks(const std::string& path) override {
