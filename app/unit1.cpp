@@ -12,11 +12,11 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,6 +29,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QUrl>
@@ -83,7 +84,7 @@ namespace {
 // row found by the search is seen.
 class CaretMarkDelegate final : public QStyledItemDelegate {
   public:
-    explicit CaretMarkDelegate(QListView* view) : QStyledItemDelegate(view), view_(view) {}
+    explicit CaretMarkDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -97,12 +98,51 @@ class CaretMarkDelegate final : public QStyledItemDelegate {
     }
 
   private:
-    QListView* view_;
+    QAbstractItemView* view_;
 };
 
 const QString kTitle = QStringLiteral("Velmoran");
 
 }  // namespace
+
+NameListView::NameListView(QWidget* parent) : QTableView(parent) {
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    horizontalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    FitRowHeight();
+}
+
+QModelIndex NameListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // In a table Home and End stay in the row; in a list they go to its first and last row.
+    if (action == MoveHome || action == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void NameListView::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        FitRowHeight();
+}
+
+void NameListView::FitRowHeight() {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("Wj\u0416");
+    const QSize size = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
+    verticalHeader()->setDefaultSectionSize(std::max(1, size.height()));
+}
 
 bool IsMonospace(const QFont& font) {
     // Font databases do not always mark monospace fonts as such; the advances tell.
@@ -209,13 +249,10 @@ void TForm1::CreateComponents() {
     Label2->adjustSize();
 
     // A virtual list: the rows are the editor's, asked for only when painted.
-    ListBox1 = new QListView(client);
+    ListBox1 = new NameListView(client);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setGeometry(8, 32, 273, 505);
     ListBox1->setFont(lucida13);
-    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListBox1->setUniformItemSizes(true);
-    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     model_ = new NameListModel(editor_.get(), ListBox1);
     ListBox1->setModel(model_);
     ListBox1->setItemDelegate(new CaretMarkDelegate(ListBox1));

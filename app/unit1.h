@@ -5,6 +5,7 @@
 // the same name and shows what the Editor tells it through the Window interface.
 
 #include <QMainWindow>
+#include <QTableView>
 
 #include <memory>
 
@@ -19,7 +20,6 @@ class QFont;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QMenu;
 class QMenuBar;
 class QProgressBar;
@@ -31,6 +31,23 @@ namespace velmoran {
 
 class NameListModel;
 
+// `ListBox1`: a list of one column of text rows, all of one height, without headers or grid.
+// It rests on a table view because a table keeps fixed row heights as plain numbers: a reset
+// to a million rows costs well under a millisecond, where a list view lays every row out.
+// Keys behave as in a list: Home and End go to the first and last row, Tab leaves the list.
+class NameListView final : public QTableView {
+  public:
+    explicit NameListView(QWidget* parent);
+
+  protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    // Makes every row as tall as a row of text in the view's font asks for.
+    void FitRowHeight();
+};
+
 class TForm1 : public QMainWindow, public Window {
     Q_OBJECT
 
@@ -41,7 +58,7 @@ class TForm1 : public QMainWindow, public Window {
     ~TForm1() override;
 
     // Components, in the order of the window's layout.
-    QListView* ListBox1;
+    NameListView* ListBox1;
     QRadioButton* RadioButton1;
     QRadioButton* RadioButton2;
     QRadioButton* RadioButton3;

@@ -7,7 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QListView>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <cstdio>

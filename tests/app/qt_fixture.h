@@ -3,7 +3,7 @@
 // One Qt window per test over scripted dialogs, with a temporary folder for its files, and
 // helpers that act on the window as a user would.
 
-#include <QListView>
+#include <QAbstractItemView>
 #include <QRadioButton>
 #include <QStringList>
 #include <QStyle>
@@ -47,7 +47,7 @@ struct QtEditor {
 };
 
 // The texts of the list's rows, as the view shows them.
-inline QStringList ListTexts(const QListView& list) {
+inline QStringList ListTexts(const QAbstractItemView& list) {
     QStringList texts;
     const QAbstractItemModel* model = list.model();
     for (int row = 0; row < model->rowCount(); ++row)
@@ -83,7 +83,8 @@ inline void ClickIndicator(QRadioButton* button) {
 }
 
 // Clicks a row of the list, with Ctrl to add it to the selection.
-inline void ClickRow(QListView* list, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+inline void ClickRow(QAbstractItemView* list, int row,
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const QModelIndex index = list->model()->index(row, 0);
     list->scrollTo(index);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,

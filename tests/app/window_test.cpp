@@ -13,7 +13,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,6 +24,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -85,6 +85,7 @@ class WindowTest : public QObject {
     void categoryClicksReachTheEditor();
     void virtualListShowsTheEditorsRows();
     void selectionByMouseIsWhatExportActsOn();
+    void listRowsAndKeysAreThoseOfAList();
     void searchBringsTheFoundRowIntoViewAndMarksIt();
     void searchOfTheCurrentRowDoesNotScroll();
     void menuAndPanelButtonsReachTheEditor();
@@ -198,9 +199,8 @@ void WindowTest::windowSettings() {
     QVERIFY(children.indexOf(w.loadpanel) > children.indexOf(w.ListBox1));
     QCOMPARE(w.Panel1->frameShape(), QFrame::Panel);
     QCOMPARE(w.Panel1->frameShadow(), QFrame::Raised);
-    // The list: extended selection, insertion order, uniform rows.
+    // The list: extended selection.
     QCOMPARE(w.ListBox1->selectionMode(), QAbstractItemView::ExtendedSelection);
-    QVERIFY(w.ListBox1->uniformItemSizes());
     // No default button: Enter and Escape press nothing.
     for (QPushButton* b : {w.Button1, w.Button2, w.Button3}) {
         QVERIFY(!b->isDefault());
@@ -336,7 +336,6 @@ void WindowTest::virtualListShowsTheEditorsRows() {
     QVERIFY(e.Show());
     QCOMPARE(w.ListBox1->model()->rowCount(), 3000);
     QCOMPARE(ListTexts(*w.ListBox1), Texts(ExpectedNames(document, Category::kObjects)));
-    QVERIFY(w.ListBox1->uniformItemSizes());
     // The view paints rows: the first one is on the screen, with the editor's text.
     const QRect first = w.ListBox1->visualRect(w.ListBox1->model()->index(0, 0));
     QVERIFY(w.ListBox1->viewport()->rect().intersects(first));
@@ -358,6 +357,41 @@ void WindowTest::selectionByMouseIsWhatExportActsOn() {
     QVERIFY(e.dialogs.errors.empty());
     QCOMPARE(e.folder.Read("one.dnc"), ChunkBytes(document, Category::kObjects, 1));
     QCOMPARE(e.folder.Read("four.dnc"), ChunkBytes(document, Category::kObjects, 4));
+}
+
+void WindowTest::listRowsAndKeysAreThoseOfAList() {
+    QtEditor e;
+    TForm1& w = e.w();
+    e.Open(e.WriteScene(MakeScene(300, 1, 1, 1)));
+    QVERIFY(e.Show());
+    QAbstractItemView* list = w.ListBox1;
+    // One row per line, across the whole width, tall enough for the text; no header.
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    QCOMPARE(first.topLeft(), QPoint(0, 0));
+    QCOMPARE(first.width(), list->viewport()->width());
+    QVERIFY(first.height() >= QFontMetrics(list->font()).height());
+    QCOMPARE(list->visualRect(list->model()->index(1, 0)).top(), first.bottom() + 1);
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+
+    // Focus alone selects nothing.
+    list->setFocus();
+    QVERIFY(w.SelectedRows().empty());
+    ClickRow(list, 0);
+    QTest::keyClick(list, Qt::Key_End);
+    QCOMPARE(list->currentIndex().row(), 299);
+    QCOMPARE(w.SelectedRows(), std::vector<size_t>{299});
+    QVERIFY(list->viewport()->rect().contains(list->visualRect(list->currentIndex())));
+    QTest::keyClick(list, Qt::Key_Home);
+    QCOMPARE(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(w.SelectedRows(), (std::vector<size_t>{0, 1, 2}));
+    QTest::keyClick(list, Qt::Key_PageDown);
+    QVERIFY(list->currentIndex().row() > 10);
+    // Tab leaves the list for the category buttons.
+    QVERIFY(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Tab);
+    QVERIFY(w.RadioButton1->hasFocus());
 }
 
 void WindowTest::searchBringsTheFoundRowIntoViewAndMarksIt() {
