@@ -224,6 +224,37 @@ TEST(PosixSave, ReplacedSceneKeepsOwnerModeBitsAttributesAndAcl) {
     EXPECT_EQ(dir.List(), std::vector<std::string>{"scene2.bin"});
 }
 
+TEST(PosixSaveDeathTest, SceneOfAnotherOwnerIsSavedInPlaceAndKeepsItsOwner) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    // Forked, not started afresh: the child must work in this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TempDir dir;
+    fs::permissions(dir.root(), fs::perms::all);  // a shared folder
+    dir.Write("scene2.bin", SampleBytes());
+    std::string path = dir.path("scene2.bin");
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ino_t inode = InodeOf(path);
+    // A user who may write the file but cannot give a new file its owner.
+    EXPECT_EXIT(
+        {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                std::_Exit(2);
+            Scene scene;
+            scene.Open(path);
+            scene.document().sceneHeader.trailer = 99;
+            scene.Save();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inode);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(ReadSceneFromBytes(dir.Read("scene2.bin")).sceneHeader.trailer, 99u);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"scene2.bin"});
+}
+
 TEST(PosixSave, HardLinkedSceneIsSavedInPlaceSoEveryNameSeesIt) {
     TempDir dir;
     dir.Write("scene2.bin", SampleBytes());
@@ -301,7 +332,8 @@ class InterruptingEnv final : public testing::ForwardingEnv {
 };
 
 TEST(PosixSaveDeathTest, InterruptedSaveRemovesItsTemporaryFileAndEndsByTheSignal) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Forked, not started afresh: the child must work in this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
     for (int signal_number : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal_number);
         TempDir dir;
