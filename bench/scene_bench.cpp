@@ -1,157 +1,240 @@
-// Measures opening and saving a large generated scene against the plain file operations
-// they are built on, and the peak memory of an open, and prints the figures and ratios.
+// Measures the command-line tool and the document open on a large generated scene, each in a
+// fresh process and beside the plain operation it is compared with, all in one run:
 //
-//   velmoran-bench-scene [--objects N] [--max-tail N] [--runs N] [--folder DIR]
+//   list, check           against  cat FILE > /dev/null (reading through one reused buffer)
+//   dump                  against  xxd -p FILE > /dev/null
+//   opening a document    against  one read() of the whole file into fresh memory
+//   save --output         against  cp FILE OUT && sync OUT
 //
-// Targets: open <= 2x reading the file into memory in one read; save <= 2x writing the same
-// bytes to a new file (both flushed to disk); peak memory of an open <= 1.3x the file's size
-// + 40 MB.
+// and the peak memory of each, then the same for a scene of the smallest records (12-byte
+// objects). Prints each figure, its baseline, the ratio and the target.
+//
+//   velmoran-bench-scene [--megabytes N] [--small-megabytes N] [--runs N] [--folder DIR]
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/env.h"
+#include "scene/chunks.h"
 #include "scene/file_io.h"
 #include "scene/scene.h"
 #include "scene/scene_writer.h"
 #include "tools/scenegen/scene_generator.h"
 
+extern char** environ;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
+struct Cost {
+    double seconds = 1e30;
+    double peak_mb = 0;  // largest resident size of the process
+};
 
-template <typename F>
-double Fastest(int runs, F&& f) {
-    double best = 1e30;
+// Runs the command with standard output to /dev/null; fastest of `runs`, largest peak.
+Cost Measure(int runs, const std::vector<std::string>& command) {
+    Cost cost;
     for (int i = 0; i < runs; ++i) {
+        std::vector<char*> argv;
+        std::vector<std::string> args = command;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
         auto start = Clock::now();
-        f();
-        best = std::min(best, Seconds(start));
+        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            std::fprintf(stderr, "cannot run %s\n", argv[0]);
+            std::exit(1);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "%s failed\n", command[0].c_str());
+            std::exit(1);
+        }
+        cost.seconds = std::min(cost.seconds, seconds);
+        cost.peak_mb = std::max(cost.peak_mb, static_cast<double>(usage.ru_maxrss) / 1024);
     }
-    return best;
+    return cost;
 }
 
-long PeakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+// Child modes, run in fresh processes by Measure.
+int ReadFreshMode(const char* path) {
+    auto file = velmoran::Env::Default()->Open(path, velmoran::OpenMode::kReadOnly);
+    size_t size = static_cast<size_t>(file->Size());
+    std::unique_ptr<char[]> bytes(new char[size]);  // fresh memory, not touched before the read
+    file->Read(bytes.get(), size);
+    return bytes[size / 2] == 1 ? 0 : 0;
 }
 
-// Runs this program again in "--open-peak FILE" mode, a fresh process whose peak is the
-// open's alone, and returns that peak and the process's size before the open, in KB.
-long ChildPeakOfOpen(const std::string& path, long* baseline_kb) {
-    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string command = "'" + self + "' --open-peak '" + path + "'";
-    FILE* child = popen(command.c_str(), "r");
-    if (child == nullptr)
-        return -1;
-    long peak = -1;
-    if (std::fscanf(child, "%ld %ld", baseline_kb, &peak) != 2)
-        peak = -1;
-    pclose(child);
-    return peak;
-}
-
-int OpenPeakMode(const char* path) {
-    long before = PeakKilobytes();
+int OpenMode(const char* path) {
     velmoran::Scene scene;
     scene.Open(path);
-    std::printf("%ld %ld\n", before, PeakKilobytes());
     return 0;
+}
+
+void WriteGeneratedScene(const std::string& path, const velmoran::GeneratorOptions& options) {
+    auto document = velmoran::GenerateScene(options);
+    auto file = velmoran::Env::Default()->Create(path);
+    velmoran::FileWriter out(*file);
+    velmoran::WriteScene(out, document);
+    out.Flush();
+    file->Close();
+}
+
+// Objects of 12 bytes: no sub-chunk, an empty name, an empty tail.
+void WriteSmallestRecords(const std::string& path, uint64_t megabytes) {
+    using namespace velmoran;
+    GeneratorOptions options;
+    options.objects = options.definitions = options.uvScrollings = options.initScripts = 0;
+    options.uvScrollingSection = false;
+    SceneDocument header_only = GenerateScene(options);
+    uint64_t count = megabytes * 1000 * 1000 / standobj::kFixedLength;
+    standobj object;
+    object.tag = kObjectTag;
+    object.size = standobj::kFixedLength;
+    object.nameTag = 0x0010;
+    object.nameSize = standobj::kNameCountBias;
+    header_only.sceneHeader.rootSize =
+        static_cast<uint32_t>(SceneByteLength(header_only) + count * standobj::kFixedLength);
+
+    auto file = Env::Default()->Create(path);
+    FileWriter out(*file);
+    WriteHeader(out, header_only.sceneHeader);
+    out.WriteU16(kObjectsSectionTag);
+    out.WriteU32(static_cast<uint32_t>(kFramingSize + count * standobj::kFixedLength));
+    for (uint64_t i = 0; i < count; ++i)
+        WriteRecordChunk(out, object);
+    out.WriteU16(kDefinitionsSectionTag);
+    out.WriteU32(kFramingSize);
+    out.WriteU16(kInitScriptsSectionTag);
+    out.WriteU32(kFramingSize);
+    out.Flush();
+    file->Close();
+}
+
+void Row(const char* what, const Cost& cost, const char* baseline_name, const Cost& baseline,
+         double target) {
+    double ratio = cost.seconds / baseline.seconds;
+    std::printf("%-28s %8.3f s  %-26s %8.3f s  ratio %6.2f  target <= %-5.2g %s\n", what,
+                cost.seconds, baseline_name, baseline.seconds, ratio, target,
+                ratio <= target ? "met" : "MISSED");
+}
+
+void PeakRow(const char* what, const Cost& cost, double file_mb, double factor) {
+    double limit = factor * file_mb + 40;
+    std::printf("%-28s peak %8.1f MB  (%.2f x the file)  target <= %.2f x + 40 MB = %.1f MB %s\n",
+                what, cost.peak_mb, cost.peak_mb / file_mb, factor, limit,
+                cost.peak_mb <= limit ? "met" : "MISSED");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--open-peak")
-        return OpenPeakMode(argv[2]);
-    velmoran::GeneratorOptions options;
-    options.seed = 2024;
-    options.objects = 700000;
-    options.definitions = 200000;
-    options.uvScrollings = 50000;
-    options.initScripts = 50000;
-    options.maxTail = 480;
-    int runs = 3;
+    if (argc == 3 && std::string(argv[1]) == "--read-fresh")
+        return ReadFreshMode(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--open")
+        return OpenMode(argv[2]);
+
+    uint64_t megabytes = 256;
+    uint64_t small_megabytes = 20;
+    int runs = 5;
     std::string folder = std::filesystem::temp_directory_path().string();
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string flag = argv[i];
-        if (flag == "--objects")
-            options.objects = std::strtoull(argv[i + 1], nullptr, 10);
-        if (flag == "--max-tail")
-            options.maxTail = std::strtoull(argv[i + 1], nullptr, 10);
+        if (flag == "--megabytes")
+            megabytes = std::strtoull(argv[i + 1], nullptr, 10);
+        if (flag == "--small-megabytes")
+            small_megabytes = std::strtoull(argv[i + 1], nullptr, 10);
         if (flag == "--runs")
             runs = std::atoi(argv[i + 1]);
         if (flag == "--folder")
             folder = argv[i + 1];
     }
-    auto* env = velmoran::Env::Default();
-    std::string scene_path = folder + "/velmoran-bench-scene.bin";
-    std::string copy_path = folder + "/velmoran-bench-copy.bin";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string cli = (std::filesystem::path(self).parent_path() / "velmoran-cli").string();
+    const std::string scene = folder + "/velmoran-bench-scene.bin";
+    const std::string small = folder + "/velmoran-bench-small.bin";
+    const std::string copy = folder + "/velmoran-bench-copy.bin";
 
-    std::string bytes;
-    {
-        auto document = velmoran::GenerateScene(options);
-        bytes = velmoran::SceneToBytes(document);
+    // About 837,000 records of 320 bytes on average for 256 MB.
+    velmoran::GeneratorOptions options;
+    options.seed = 2024;
+    double records = static_cast<double>(megabytes) * 1000 * 1000 / 320;
+    options.objects = static_cast<size_t>(records * 0.72);
+    options.definitions = static_cast<size_t>(records * 0.20);
+    options.uvScrollings = static_cast<size_t>(records * 0.04);
+    options.initScripts = static_cast<size_t>(records * 0.04);
+    options.maxTail = 560;
+    // Made in a child process: a process started from this one begins with this one's peak.
+    pid_t maker = fork();
+    if (maker == 0) {
+        WriteGeneratedScene(scene, options);
+        WriteSmallestRecords(small, small_megabytes);
+        _exit(0);
     }
-    size_t records =
-        options.objects + options.definitions + options.uvScrollings + options.initScripts;
-    {
-        auto file = env->Create(scene_path);
-        file->Write(bytes.data(), bytes.size());
-        file->Sync();
-        file->Close();
-    }
-    double megabytes = static_cast<double>(bytes.size()) / (1 << 20);
-    std::printf("scene: %.1f MB, %zu records\n", megabytes, records);
+    int made = 0;
+    waitpid(maker, &made, 0);
+    if (!WIFEXITED(made) || WEXITSTATUS(made) != 0)
+        return 1;
+    const double file_mb = static_cast<double>(std::filesystem::file_size(scene)) / (1 << 20);
+    const double small_mb = static_cast<double>(std::filesystem::file_size(small)) / (1 << 20);
+    std::printf("scene: %.1f MB, %zu records; smallest records: %.1f MB; fastest of %d runs\n\n",
+                file_mb,
+                options.objects + options.definitions + options.uvScrollings + options.initScripts,
+                small_mb, runs);
 
-    double read_s = Fastest(runs, [&] {
-        auto file = env->Open(scene_path, velmoran::OpenMode::kReadOnly);
-        std::string all(file->Size(), '\0');
-        file->Read(all.data(), all.size());
-    });
-    double open_s = Fastest(runs, [&] {
-        velmoran::Scene scene;
-        scene.Open(scene_path);
-    });
-    std::printf("read into memory: %8.1f ms\n", read_s * 1e3);
-    std::printf("open:             %8.1f ms   ratio %.2f (target <= 2)\n", open_s * 1e3,
-                open_s / read_s);
+    Cost cat = Measure(runs, {"cat", scene});
+    Cost read_fresh = Measure(runs, {self, "--read-fresh", scene});
+    Cost xxd = Measure(runs, {"xxd", "-p", scene});
+    Cost cp_sync = Measure(runs, {"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", scene, copy});
 
-    double write_s = Fastest(runs, [&] {
-        auto file = env->Create(copy_path);
-        file->Write(bytes.data(), bytes.size());
-        file->Sync();
-        file->Close();
-    });
-    bytes.clear();
-    bytes.shrink_to_fit();
-    velmoran::Scene scene;
-    scene.Open(scene_path);
-    double save_s = Fastest(runs, [&] { scene.Save(); });
-    std::printf("write new file:   %8.1f ms   (one write, flushed to disk)\n", write_s * 1e3);
-    std::printf("save:             %8.1f ms   ratio %.2f (target <= 2)\n", save_s * 1e3,
-                save_s / write_s);
+    Cost list = Measure(runs, {cli, "list", scene});
+    Cost check = Measure(runs, {cli, "check", scene});
+    Cost dump = Measure(runs, {cli, "dump", scene});
+    Cost open = Measure(runs, {self, "--open", scene});
+    Cost save = Measure(runs, {cli, "save", scene, "--output", copy});
 
-    long baseline_kb = 0;
-    long peak_kb = ChildPeakOfOpen(scene_path, &baseline_kb);
-    double peak_mb = static_cast<double>(peak_kb) / 1024;
-    double limit_mb = 1.3 * megabytes + 40;
-    std::printf("peak memory of an open: %.1f MB (process before: %.1f MB), limit %.1f MB: %s\n",
-                peak_mb, static_cast<double>(baseline_kb) / 1024, limit_mb,
-                peak_kb > 0 && peak_mb <= limit_mb ? "met" : "MISSED");
-    std::filesystem::remove(scene_path);
-    std::filesystem::remove(copy_path);
+    Row("list", list, "cat", cat, 10);
+    Row("check", check, "cat", cat, 12);
+    Row("dump", dump, "xxd -p", xxd, 0.5);
+    Row("open a document", open, "one read, fresh memory", read_fresh, 1.3);
+    Row("save --output", save, "cp + sync", cp_sync, 4);
+    std::printf("\n");
+    PeakRow("list", list, file_mb, 0.25);
+    PeakRow("check", check, file_mb, 0.25);
+    PeakRow("dump", dump, file_mb, 0.25);
+    PeakRow("open a document", open, file_mb, 1.15);
+    std::printf("%-28s peak %8.1f MB  (one read into fresh memory)\n", "", read_fresh.peak_mb);
+    PeakRow("save --output", save, file_mb, 4);
+
+    Cost small_list = Measure(runs, {cli, "list", small});
+    Cost small_save = Measure(runs, {cli, "save", small, "--output", copy});
+    std::printf("\nsmallest records:\n");
+    PeakRow("list", small_list, small_mb, 1);
+    PeakRow("save --output", small_save, small_mb, 4);
+
+    std::filesystem::remove(scene);
+    std::filesystem::remove(small);
+    std::filesystem::remove(copy);
     return 0;
 }

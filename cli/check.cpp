@@ -1,10 +1,6 @@
 // velmoran-cli check SCENE: one line per inconsistency; exit 0 only when there is none.
 
-#include <ostream>
-
 #include "cli/command.h"
-#include "platform/env.h"
-#include "scene/scene.h"
 #include "scene/scene_check.h"
 
 namespace velmoran::cli {
@@ -17,12 +13,13 @@ void AddCheckCommand(CLI::App& app, Action& action) {
     command->callback([&action, scene_path] {
         action = [scene_path](Context& context) {
             return Guard(context, *scene_path, [&] {
-                Scene scene(context.env);
-                scene.Open(*scene_path);
-                std::string bytes = ReadWholeFile(*context.env, *scene_path);
-                auto problems = CheckScene(scene.document(), bytes);
-                for (const auto& line : problems)
-                    context.out << line << '\n';
+                auto file = context.env->Open(*scene_path, OpenMode::kReadOnly);
+                auto problems = CheckSceneFile(*file);
+                file->Close();
+                for (const auto& line : problems) {
+                    Print(context, line);
+                    Print(context, "\n");
+                }
                 return problems.empty() ? kExitOk : kExitFailure;
             });
         };

@@ -1,15 +1,21 @@
 #include "cli/command.h"
 
+#include <charconv>
 #include <iostream>
 #include <map>
 
-#include "platform/error.h"
+#include "cli/output.h"
+#include "scene/scene.h"
 
 #ifndef VELMORAN_VERSION
 #define VELMORAN_VERSION "0"
 #endif
 
 namespace velmoran::cli {
+
+namespace {
+const char kStandardOutput[] = "standard output";
+}
 
 CLI::Option* AddCategoryOption(CLI::App& command, Category& category) {
     static const std::map<std::string, Category> kCategories = {
@@ -23,13 +29,40 @@ CLI::Option* AddCategoryOption(CLI::App& command, Category& category) {
         ->transform(CLI::CheckedTransformer(kCategories));
 }
 
-CLI::Option* AddOutputOption(CLI::App& command, std::string& output) {
-    return command.add_option("--output", output, "Write the result here, leaving SCENE untouched");
+CLI::Option* AddOutputOption(CLI::App& command, std::string& output,
+                             const std::string& description) {
+    return command.add_option("--output", output, description)
+        ->check(CLI::Validator(
+            [](const std::string& value) {
+                return value.empty() ? std::string("must not be empty") : std::string();
+            },
+            "FILE", "not empty"));
 }
 
-bool CheckIndexes(Context& context, const SceneDocument& document, Category category,
-                  const std::vector<size_t>& indexes) {
-    size_t count = RecordCount(document, category);
+std::optional<std::vector<size_t>> ParseIndexes(Context& context,
+                                                const std::vector<std::string>& given) {
+    std::vector<std::string> parts;
+    for (const auto& list : given) {
+        size_t from = 0;
+        for (size_t comma; (comma = list.find(',', from)) != std::string::npos; from = comma + 1)
+            parts.push_back(list.substr(from, comma - from));
+        parts.push_back(list.substr(from));
+    }
+    std::vector<size_t> indexes;
+    for (const auto& text : parts) {
+        size_t value = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+            context.err << "velmoran-cli: --index " << (text.empty() ? "\"\"" : text)
+                        << " is not a record position (a number from 0)\n";
+            return std::nullopt;
+        }
+        indexes.push_back(value);
+    }
+    return indexes;
+}
+
+bool CheckIndexes(Context& context, size_t count, const std::vector<size_t>& indexes) {
     for (size_t index : indexes) {
         if (index >= count) {
             context.err << "velmoran-cli: --index " << index
@@ -40,34 +73,92 @@ bool CheckIndexes(Context& context, const SceneDocument& document, Category cate
     return true;
 }
 
-int OpenScene(Context& context, Scene& scene, const std::string& path) {
-    return Guard(context, path, [&] {
-        scene.Open(path);
-        return kExitOk;
-    });
+namespace {
+
+// Both paths name one existing file, also through hard or symbolic links.
+bool SameFile(Env& env, const std::string& a, const std::string& b) {
+    try {
+        FileStamp first = env.Stamp(a);
+        FileStamp second = env.Stamp(b);
+        return first.device == second.device && first.fileId == second.fileId;
+    } catch (const Error&) {
+        return false;  // one of them does not exist (or cannot be looked at)
+    }
 }
 
-int SaveScene(Context& context, Scene& scene, const std::string& output) {
-    const std::string& target = output.empty() ? scene.path() : output;
-    return Guard(context, target, [&] {
-        if (output.empty()) {
-            scene.Save();
-        } else {
-            scene.SaveCopy(output);
-        }
-        return kExitOk;
-    });
+}  // namespace
+
+bool CheckOutputIsNotScene(Context& context, const std::string& scene, const std::string& output) {
+    if (output.empty() || !SameFile(*context.env, scene, output))
+        return true;
+    context.err << "velmoran-cli: --output " << output
+                << " is the scene file itself; nothing written\n";
+    return false;
 }
 
 int Guard(Context& context, const std::string& file, const std::function<int()>& body) {
     try {
         return body();
+    } catch (const ErrorIn& e) {
+        context.err << "velmoran-cli: " << e.file() << ": " << e.what() << '\n';
     } catch (const Error& e) {
         context.err << "velmoran-cli: " << file << ": " << e.what() << '\n';
     } catch (const std::bad_alloc&) {
         context.err << "velmoran-cli: " << file << ": " << kOutOfMemory << '\n';
     }
     return kExitFailure;
+}
+
+void In(const std::string& file, const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const ErrorIn&) {
+        throw;
+    } catch (const Error& e) {
+        throw ErrorIn(file, e);
+    } catch (const std::bad_alloc&) {
+        throw ErrorIn(file, Error(kOutOfMemory));
+    }
+}
+
+int WalkScene(Context& context, const std::string& scene, SceneVisitor& visitor,
+              const std::function<int()>& after) {
+    return Guard(context, scene, [&] {
+        auto file = context.env->Open(scene, OpenMode::kReadOnly);
+        WalkSceneFile(*file, visitor);
+        file->Close();
+        return after();
+    });
+}
+
+int ChangeScene(Context& context, const std::string& scene, const std::string& output,
+                const std::function<int(SceneDocument&)>& change) {
+    if (!CheckOutputIsNotScene(context, scene, output))
+        return kExitUsage;
+    Scene opened(context.env);
+    return Guard(context, scene, [&] {
+        opened.Open(scene);
+        if (int code = change(opened.document()); code != kExitOk)
+            return code;
+        In(output.empty() ? scene : output, [&] {
+            if (output.empty()) {
+                opened.Save();
+            } else {
+                opened.SaveCopy(output);
+            }
+        });
+        return kExitOk;
+    });
+}
+
+void Print(Context& context, std::string_view text) {
+    context.out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!context.out.good())
+        In(kStandardOutput, [&] { FlushChecked(context.out); });
+}
+
+void FlushOutput(Context& context) {
+    In(kStandardOutput, [&] { FlushChecked(context.out); });
 }
 
 int Run(int argc, const char* const* argv, Context& context) {
@@ -86,23 +177,30 @@ int Run(int argc, const char* const* argv, Context& context) {
     AddImportCommand(app, action);
     AddRenameCommand(app, action);
     AddDrawDistanceCommand(app, action);
+    int code = kExitUsage;
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
+        code = action ? action(context) : kExitUsage;
+    } catch (const CLI::CallForHelp&) {
         context.out << app.help();
-        return kExitOk;
-    } catch (const CLI::CallForAllHelp& e) {
+        code = kExitOk;
+    } catch (const CLI::CallForAllHelp&) {
         context.out << app.help("", CLI::AppFormatMode::All);
-        return kExitOk;
-    } catch (const CLI::CallForVersion& e) {
+        code = kExitOk;
+    } catch (const CLI::CallForVersion&) {
         context.out << app.version() << '\n';
-        return kExitOk;
+        code = kExitOk;
     } catch (const CLI::ParseError& e) {
         context.err << "velmoran-cli: " << e.what() << '\n'
                     << "Run with --help for more information.\n";
         return kExitUsage;
     }
-    return action ? action(context) : kExitUsage;
+    // Everything printed must have reached standard output.
+    int flushed = Guard(context, kStandardOutput, [&] {
+        FlushOutput(context);
+        return kExitOk;
+    });
+    return code == kExitOk ? flushed : code;
 }
 
 }  // namespace velmoran::cli

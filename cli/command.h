@@ -1,17 +1,22 @@
 #pragma once
 
 // The command-line tool: one file per subcommand, each adding itself to the CLI11 app with
-// an action that returns the exit code.
+// an action that returns the exit code. Arguments are all parsed and checked before the
+// scene is opened. Reading commands (list, dump, check, export, draw-distance without VALUE)
+// walk the scene file, opened read-only, without building the document; changing commands
+// get the document from ChangeScene, which opens the scene and saves the result.
 
 #include <CLI/CLI.hpp>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/error.h"
 #include "scene/records.h"
-#include "scene/scene.h"
+#include "scene/scene_reader.h"
 
 namespace velmoran::cli {
 
@@ -40,22 +45,57 @@ void AddDrawDistanceCommand(CLI::App& app, Action& action);
 // "--category objects|definitions|init-scripts|other" on a subcommand.
 CLI::Option* AddCategoryOption(CLI::App& command, Category& category);
 
-// "--output OUT": write the result there and leave the scene file untouched.
-CLI::Option* AddOutputOption(CLI::App& command, std::string& output);
+// "--output OUT": write the result there and leave the scene file untouched. An empty OUT is
+// a usage error.
+CLI::Option* AddOutputOption(
+    CLI::App& command, std::string& output,
+    const std::string& description = "Write the result here, leaving SCENE untouched");
 
-// True when every index lies inside the category's collection; otherwise says which does
-// not on err.
-bool CheckIndexes(Context& context, const SceneDocument& document, Category category,
-                  const std::vector<size_t>& indexes);
+// The record positions given to --index (each a comma-separated list) as numbers; a usage
+// message on err and nothing when one is empty or not a number.
+std::optional<std::vector<size_t>> ParseIndexes(Context& context,
+                                                const std::vector<std::string>& given);
 
-// Opens the scene; exit code as Guard gives it.
-int OpenScene(Context& context, Scene& scene, const std::string& path);
+// True when every position lies inside a category of `count` records; otherwise says which
+// does not on err.
+bool CheckIndexes(Context& context, size_t count, const std::vector<size_t>& indexes);
 
-// Saves in place, or into `output` when it is not empty; exit code as Guard gives it.
-int SaveScene(Context& context, Scene& scene, const std::string& output);
+// A usage message on err and false when `output` names the scene file itself, also through a
+// link; nothing may be written there.
+bool CheckOutputIsNotScene(Context& context, const std::string& scene, const std::string& output);
 
-// Runs `body`; a velmoran::Error becomes "velmoran-cli: FILE: message" on err and exit 1.
+// A failure while working on another file than the one Guard was given: the error names it.
+class ErrorIn : public Error {
+  public:
+    ErrorIn(std::string file, const Error& error) : Error(error), file_(std::move(file)) {}
+    const std::string& file() const { return file_; }
+
+  private:
+    std::string file_;
+};
+
+// Runs `body` with errors that name `file`: a velmoran::Error becomes
+// "velmoran-cli: FILE: message" on err and exit 1; so does an allocation failure, as
+// "Out of memory".
 int Guard(Context& context, const std::string& file, const std::function<int()>& body);
+
+// Runs `body`, turning its errors into ErrorIn(file).
+void In(const std::string& file, const std::function<void()>& body);
+
+// Opens the scene read-only and walks it with `visitor` through one reused buffer; then runs
+// `after`, which prints or writes what the walk gathered. Nothing is printed when the scene
+// cannot be read.
+int WalkScene(Context& context, const std::string& scene, SceneVisitor& visitor,
+              const std::function<int()>& after);
+
+// Opens the scene for changing, hands its document to `change`, and saves it in place or into
+// `output` (when not empty) if `change` returns kExitOk; otherwise nothing is saved.
+int ChangeScene(Context& context, const std::string& scene, const std::string& output,
+                const std::function<int(SceneDocument&)>& change);
+
+// Writes to standard output and fails at once (ErrorIn "standard output") when it could not.
+void Print(Context& context, std::string_view text);
+void FlushOutput(Context& context);
 
 // The whole tool; returns the exit code.
 int Run(int argc, const char* const* argv, Context& context);

@@ -2,13 +2,23 @@
 // draw distance, or store VALUE and save. A VALUE that begins with "-" goes after "--".
 
 #include <optional>
-#include <ostream>
 
 #include "cli/command.h"
 #include "ops/draw_distance.h"
-#include "scene/scene.h"
 
 namespace velmoran::cli {
+namespace {
+
+class HeaderKeeper : public SceneVisitor {
+  public:
+    void OnHeader(const scene2params& header, std::string_view) override { header_ = header; }
+    const scene2params& header() const { return header_; }
+
+  private:
+    scene2params header_;
+};
+
+}  // namespace
 
 void AddDrawDistanceCommand(CLI::App& app, Action& action) {
     auto* command =
@@ -29,21 +39,26 @@ void AddDrawDistanceCommand(CLI::App& app, Action& action) {
     AddOutputOption(*command, o->output);
     command->callback([&action, o] {
         action = [o](Context& context) {
-            Scene scene(context.env);
-            int opened = Guard(context, o->scene, [&] {
-                scene.Open(o->scene);
-                auto& header = scene.document().sceneHeader;
-                char separator = o->separator[0];
-                if (!o->value) {
-                    context.out << FormatDrawDistance(DrawDistance(header), separator) << '\n';
-                } else {
-                    SetDrawDistance(header, ParseDrawDistance(*o->value, separator));
-                }
+            char separator = o->separator[0];
+            if (!o->value) {
+                HeaderKeeper keeper;
+                return WalkScene(context, o->scene, keeper, [&] {
+                    Print(context, FormatDrawDistance(DrawDistance(keeper.header()), separator));
+                    Print(context, "\n");
+                    return kExitOk;
+                });
+            }
+            float value = 0;
+            try {
+                value = ParseDrawDistance(*o->value, separator);
+            } catch (const Error& e) {
+                context.err << "velmoran-cli: VALUE: " << e.what() << '\n';
+                return kExitUsage;
+            }
+            return ChangeScene(context, o->scene, o->output, [&](SceneDocument& document) {
+                SetDrawDistance(document.sceneHeader, value);
                 return kExitOk;
             });
-            if (opened != kExitOk || !o->value)
-                return opened;
-            return SaveScene(context, scene, o->output);
         };
     });
 }

@@ -1,87 +1,230 @@
-// velmoran-cli dump SCENE: the whole document as JSON. Byte strings are lower-case hex;
-// titleSize, nameSize, nameLength and dataLength are signed, every other integer unsigned.
+// velmoran-cli dump SCENE: the whole document as JSON, written as the scene is walked. Byte
+// strings are lower-case hex; titleSize, nameSize, nameLength and dataLength are signed,
+// every other integer unsigned.
 
-#include <nlohmann/json.hpp>
-#include <ostream>
+#include <rapidjson/stream.h>
+
+#include <memory>
 
 #include "cli/command.h"
 #include "ops/draw_distance.h"
-#include "scene/scene.h"
 
 namespace velmoran::cli {
 namespace {
 
-using Json = nlohmann::ordered_json;
+// RapidJSON's output stream over standard output, in pieces of 64 KiB; a failed write stops
+// the dump at once.
+class JsonOutput {
+  public:
+    using Ch = char;
+    explicit JsonOutput(Context& context)
+        : context_(context), buffer_(new char[kPiece]), capacity_(kPiece) {}
 
-template <typename Container>
-std::string Hex(const Container& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (auto b : bytes) {
-        auto v = static_cast<uint8_t>(b);
-        out += kDigits[v >> 4];
-        out += kDigits[v & 15];
+    void Put(char c) {
+        if (used_ == capacity_)
+            Flush();
+        buffer_[used_++] = c;
     }
-    return out;
-}
+    // Room for n more characters, put without a check by PutUnsafe.
+    void Reserve(size_t n) {
+        if (capacity_ - used_ < n)
+            Flush();
+        if (capacity_ < n) {  // a string longer than the buffer: a buffer of its size
+            buffer_.reset(new char[n]);
+            capacity_ = n;
+        }
+    }
+    void PutUnsafe(char c) { buffer_[used_++] = c; }
+    void Flush() {
+        Print(context_, std::string_view(buffer_.get(), used_));
+        used_ = 0;
+    }
 
-Json HeaderJson(const scene2params& h) {
-    Json settings = Json::array();
-    for (const auto& s : h.settings) {
-        settings.push_back({{"tag", s.tag}, {"lead", s.lead}, {"value", s.value}});
-    }
-    return {{"rootTag", h.rootTag},     {"rootSize", h.rootSize},   {"titleTag", h.titleTag},
-            {"titleSize", h.titleSize}, {"title", Hex(h.title)},    {"blockATag", h.blockATag},
-            {"blockA", h.blockA},       {"blockBTag", h.blockBTag}, {"blockB", h.blockB},
-            {"settings", settings},     {"trailer", h.trailer}};
-}
+  private:
+    static constexpr size_t kPiece = 64 * 1024;
+    Context& context_;
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_;
+    size_t used_ = 0;
+};
 
-Json DocumentJson(const SceneDocument& d) {
-    Json objects = Json::array();
-    for (const auto& o : d.objects) {
-        objects.push_back({{"tag", o.tag},
-                           {"size", o.size},
-                           {"nameTag", o.nameTag},
-                           {"nameSize", o.nameSize},
-                           {"subBlock", Hex(o.subBlock)},
-                           {"name", Hex(o.name)},
-                           {"tail", Hex(o.tail)}});
-    }
-    Json definitions = Json::array();
-    for (const auto& r : d.definitions) {
-        definitions.push_back({{"tag", r.tag},
-                               {"size", r.size},
-                               {"nameTag", r.nameTag},
-                               {"nameSize", r.nameSize},
-                               {"name", Hex(r.name)},
-                               {"tail", Hex(r.tail)}});
-    }
-    Json uv_scrollings = Json::array();
-    for (const auto& r : d.uvScrollings) {
-        uv_scrollings.push_back({{"tag", r.tag},
-                                 {"size", r.size},
-                                 {"params", Hex(r.params)},
-                                 {"nameLength", r.nameLength},
-                                 {"name", Hex(r.name)}});
-    }
-    Json init_scripts = Json::array();
-    for (const auto& r : d.initScripts) {
-        init_scripts.push_back({{"tag", r.tag},
-                                {"size", r.size},
-                                {"flag", r.flag},
-                                {"nameLength", r.nameLength},
-                                {"name", Hex(r.name)},
-                                {"dataLength", r.dataLength},
-                                {"data", Hex(r.data)}});
-    }
-    return {{"header", HeaderJson(d.sceneHeader)},
-            {"drawDistance", FormatDrawDistance(DrawDistance(d.sceneHeader), '.')},
-            {"objects", objects},
-            {"definitions", definitions},
-            {"uvScrollings", uv_scrollings},
-            {"initScripts", init_scripts}};
+}  // namespace
+}  // namespace velmoran::cli
+
+// RapidJSON writes strings through these; on this stream they reserve once and then copy.
+namespace rapidjson {
+template <>
+inline void PutReserve(velmoran::cli::JsonOutput& stream, size_t count) {
+    stream.Reserve(count);
 }
+template <>
+inline void PutUnsafe(velmoran::cli::JsonOutput& stream, char c) {
+    stream.PutUnsafe(c);
+}
+}  // namespace rapidjson
+
+#include <rapidjson/prettywriter.h>
+
+namespace velmoran::cli {
+namespace {
+
+class JsonDump : public SceneVisitor {
+  public:
+    explicit JsonDump(JsonOutput& out) : out_(out), json_(out) { json_.SetIndent(' ', 2); }
+
+    void OnHeader(const scene2params& h, std::string_view) override {
+        json_.StartObject();
+        Key("header");
+        json_.StartObject();
+        Field("rootTag", h.rootTag);
+        Field("rootSize", h.rootSize);
+        Field("titleTag", h.titleTag);
+        Key("titleSize");
+        json_.Int(h.titleSize);
+        Hex("title", h.title);
+        Field("blockATag", h.blockATag);
+        Numbers("blockA", h.blockA);
+        Field("blockBTag", h.blockBTag);
+        Numbers("blockB", h.blockB);
+        Key("settings");
+        json_.StartArray();
+        for (const auto& s : h.settings) {
+            json_.StartObject();
+            Field("tag", s.tag);
+            Field("lead", s.lead);
+            Field("value", s.value);
+            json_.EndObject();
+        }
+        json_.EndArray();
+        Field("trailer", h.trailer);
+        json_.EndObject();
+        Key("drawDistance");
+        String(FormatDrawDistance(DrawDistance(h), '.'));
+    }
+
+    void OnSectionStart(Section section, uint64_t, std::string_view) override {
+        switch (section) {
+            case Section::kObjects:
+                return StartArray("objects");
+            case Section::kDefinitions:
+                return StartArray("definitions");
+            case Section::kUvScrollings:
+                uv_written_ = true;
+                return StartArray("uvScrollings");
+            case Section::kInitScripts:
+                if (!uv_written_) {
+                    StartArray("uvScrollings");
+                    json_.EndArray();
+                }
+                return StartArray("initScripts");
+        }
+    }
+
+    void OnSectionEnd(Section section, uint64_t) override {
+        json_.EndArray();
+        if (section == Section::kInitScripts) {
+            json_.EndObject();
+            out_.Put('\n');
+            out_.Flush();
+        }
+    }
+
+    void OnObject(const standobj& r, uint64_t, std::string_view) override {
+        json_.StartObject();
+        Field("tag", r.tag);
+        Field("size", r.size);
+        Field("nameTag", r.nameTag);
+        Key("nameSize");
+        json_.Int(r.nameSize);
+        Hex("subBlock",
+            std::string_view(reinterpret_cast<const char*>(r.subBlock.data()), r.subBlock.size()));
+        Hex("name", r.name);
+        Hex("tail", r.tail);
+        json_.EndObject();
+    }
+
+    void OnDefinition(const definition& r, uint64_t, std::string_view) override {
+        json_.StartObject();
+        Field("tag", r.tag);
+        Field("size", r.size);
+        Field("nameTag", r.nameTag);
+        Key("nameSize");
+        json_.Int(r.nameSize);
+        Hex("name", r.name);
+        Hex("tail", r.tail);
+        json_.EndObject();
+    }
+
+    void OnUvScrolling(const UVScrolling& r, uint64_t, std::string_view) override {
+        json_.StartObject();
+        Field("tag", r.tag);
+        Field("size", r.size);
+        Hex("params",
+            std::string_view(reinterpret_cast<const char*>(r.params.data()), r.params.size()));
+        Key("nameLength");
+        json_.Int(r.nameLength);
+        Hex("name", r.name);
+        json_.EndObject();
+    }
+
+    void OnInitScript(const initscript& r, uint64_t, std::string_view) override {
+        json_.StartObject();
+        Field("tag", r.tag);
+        Field("size", r.size);
+        Field("flag", r.flag);
+        Key("nameLength");
+        json_.Int(r.nameLength);
+        Hex("name", r.name);
+        Key("dataLength");
+        json_.Int(r.dataLength);
+        Hex("data", r.data);
+        json_.EndObject();
+    }
+
+  private:
+    void Key(std::string_view key) {
+        json_.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+    }
+    void String(std::string_view text) {
+        json_.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    }
+    void Field(std::string_view key, uint32_t value) {
+        Key(key);
+        json_.Uint(value);
+    }
+    template <size_t N>
+    void Numbers(std::string_view key, const std::array<uint32_t, N>& values) {
+        Key(key);
+        json_.StartArray();
+        for (uint32_t v : values)
+            json_.Uint(v);
+        json_.EndArray();
+    }
+    void StartArray(std::string_view key) {
+        Key(key);
+        json_.StartArray();
+    }
+    // The bytes as a string of hex digits, which need no escaping.
+    void Hex(std::string_view key, std::string_view bytes) {
+        static const char kDigits[] = "0123456789abcdef";
+        hex_.resize(bytes.size() * 2 + 2);
+        char* out = hex_.data();
+        *out++ = '"';
+        for (char c : bytes) {
+            auto v = static_cast<uint8_t>(c);
+            *out++ = kDigits[v >> 4];
+            *out++ = kDigits[v & 15];
+        }
+        *out = '"';
+        Key(key);
+        json_.RawValue(hex_.data(), hex_.size(), rapidjson::kStringType);
+    }
+
+    JsonOutput& out_;
+    rapidjson::PrettyWriter<JsonOutput> json_;
+    std::string hex_;
+    bool uv_written_ = false;
+};
 
 }  // namespace
 
@@ -92,9 +235,15 @@ void AddDumpCommand(CLI::App& app, Action& action) {
     command->callback([&action, scene_path] {
         action = [scene_path](Context& context) {
             return Guard(context, *scene_path, [&] {
-                Scene scene(context.env);
-                scene.Open(*scene_path);
-                context.out << DocumentJson(scene.document()).dump(2) << '\n';
+                auto file = context.env->Open(*scene_path, OpenMode::kReadOnly);
+                // A first walk finds whether the scene can be read at all, so that nothing is
+                // printed for one that cannot; the second writes as it goes.
+                SceneVisitor nothing;
+                WalkSceneFile(*file, nothing);
+                JsonOutput out(context);
+                JsonDump dump(out);
+                WalkSceneFile(*file, dump);
+                file->Close();
                 return kExitOk;
             });
         };

@@ -1,11 +1,8 @@
 // velmoran-cli import SCENE DNC... [--output OUT]: append each exchange file's record, in
 // order, then save.
 
-#include <ostream>
-
 #include "cli/command.h"
 #include "ops/exchange.h"
-#include "scene/scene.h"
 
 namespace velmoran::cli {
 
@@ -22,22 +19,18 @@ void AddImportCommand(CLI::App& app, Action& action) {
     AddOutputOption(*command, o->output);
     command->callback([&action, o] {
         action = [o](Context& context) {
-            Scene scene(context.env);
-            if (int opened = OpenScene(context, scene, o->scene); opened != kExitOk) {
-                return opened;
-            }
-            for (const auto& file : o->files) {
-                int imported = Guard(context, file, [&] {
-                    if (!ImportDncFile(*context.env, file, scene.document())) {
+            return ChangeScene(context, o->scene, o->output, [&](SceneDocument& document) {
+                for (const auto& file : o->files) {
+                    bool imported = false;
+                    In(file,
+                       [&] { imported = ImportDncFile(*context.env, file, document).has_value(); });
+                    if (!imported) {
                         context.err << "velmoran-cli: " << file
                                     << ": not an exchange file (unknown first tag), skipped\n";
                     }
-                    return kExitOk;
-                });
-                if (imported != kExitOk)
-                    return imported;  // nothing is saved
-            }
-            return SaveScene(context, scene, o->output);
+                }
+                return kExitOk;
+            });
         };
     });
 }

@@ -4,7 +4,6 @@
 #include "ops/rename.h"
 #include "cli/command.h"
 #include "platform/codepage.h"
-#include "scene/scene.h"
 
 namespace velmoran::cli {
 
@@ -14,7 +13,7 @@ void AddRenameCommand(CLI::App& app, Action& action) {
     struct Options {
         std::string scene;
         Category category = Category::kObjects;
-        std::vector<size_t> indexes;
+        std::vector<std::string> indexes;
         std::string prefix;
         std::string postfix;
         std::string output;
@@ -22,28 +21,25 @@ void AddRenameCommand(CLI::App& app, Action& action) {
     auto o = std::make_shared<Options>();
     command->add_option("SCENE", o->scene, "Scene file")->required();
     AddCategoryOption(*command, o->category)->required();
-    command->add_option("--index", o->indexes, "Positions of the records, e.g. 0,3,4")
-        ->required()
-        ->delimiter(',');
+    command->add_option("--index", o->indexes, "Positions of the records, e.g. 0,3,4")->required();
     command->add_option("--prefix", o->prefix, "Text put before each name");
     command->add_option("--postfix", o->postfix, "Text put after each name");
     AddOutputOption(*command, o->output);
     command->callback([&action, o] {
         action = [o](Context& context) {
-            Scene scene(context.env);
-            if (int opened = OpenScene(context, scene, o->scene); opened != kExitOk) {
-                return opened;
-            }
-            if (!CheckIndexes(context, scene.document(), o->category, o->indexes)) {
+            auto indexes = ParseIndexes(context, o->indexes);
+            if (!indexes)
                 return kExitUsage;
-            }
             // Names are bytes in the name code page; so are the texts put around them.
             std::string prefix = EncodeName(o->prefix);
             std::string postfix = EncodeName(o->postfix);
-            for (size_t index : o->indexes) {
-                RenameRecord(scene.document(), o->category, index, prefix, postfix);
-            }
-            return SaveScene(context, scene, o->output);
+            return ChangeScene(context, o->scene, o->output, [&](SceneDocument& document) {
+                if (!CheckIndexes(context, RecordCount(document, o->category), *indexes))
+                    return kExitUsage;
+                for (size_t index : *indexes)
+                    RenameRecord(document, o->category, index, prefix, postfix);
+                return kExitOk;
+            });
         };
     });
 }

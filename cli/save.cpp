@@ -1,7 +1,6 @@
 // velmoran-cli save SCENE [--output OUT]: open and save, in place or into OUT.
 
 #include "cli/command.h"
-#include "scene/scene.h"
 
 namespace velmoran::cli {
 
@@ -13,9 +12,8 @@ void AddSaveCommand(CLI::App& app, Action& action) {
     AddOutputOption(*command, *output);
     command->callback([&action, scene_path, output] {
         action = [scene_path, output](Context& context) {
-            Scene scene(context.env);
-            int opened = OpenScene(context, scene, *scene_path);
-            return opened != kExitOk ? opened : SaveScene(context, scene, *output);
+            return ChangeScene(context, *scene_path, *output,
+                               [](SceneDocument&) { return kExitOk; });
         };
     });
 }

@@ -32,10 +32,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # GetFileInformationByHandleEx.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601)
 
-# Packages the cross build takes from the host: header-only CLI11 and nlohmann-json, and
-# GoogleTest built from its Debian source package.
+# Packages the cross build takes from the host: header-only CLI11 and GoogleTest built from
+# its Debian source package. RapidJSON's headers come the same way (see cli/CMakeLists.txt).
 set(CLI11_DIR "${CMAKE_CURRENT_LIST_DIR}/mingw-packages" CACHE PATH "" FORCE)
-set(nlohmann_json_DIR "${CMAKE_CURRENT_LIST_DIR}/mingw-packages" CACHE PATH "" FORCE)
 set(GTest_DIR "${CMAKE_CURRENT_LIST_DIR}/mingw-packages" CACHE PATH "" FORCE)
 
 # Test programs run under Wine, both for GoogleTest's test discovery and for ctest.

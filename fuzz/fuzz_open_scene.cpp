@@ -2,8 +2,10 @@
 //
 // Every input either opens or fails with velmoran::Error (any other exception or a sanitizer
 // report is a crash). Beyond that, for each input:
-//   - the real reader and the byte-wise model (reference_reader.h) agree: the same document,
-//     or the same error text and code;
+//   - the real reader and the byte-wise model (tests/support/model_reader.h) agree: the same
+//     document, or the same error text and code; so does the walk of the reading commands
+//     through a small buffer, which hands over exactly the file's bytes;
+//   - check says a save would change the file exactly when it would;
 //   - a document that opens is written back with every byte it was read from in its place;
 //     only the framings that reading steps over without looking are written afresh, and a
 //     file that ended inside the init-scripts framing gets the rest of it;
@@ -16,40 +18,35 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "fuzz/reference_reader.h"
 #include "platform/error.h"
 #include "platform/memory_env.h"
 #include "scene/chunks.h"
+#include "scene/file_io.h"
 #include "scene/scene.h"
+#include "scene/scene_check.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
+#include "tests/support/model_reader.h"
+#include "tests/support/walk_collector.h"
 
 namespace {
 
 using velmoran::Error;
 using velmoran::SceneDocument;
 
-template <typename Record>
-uint64_t ChunksLength(const std::vector<Record>& records) {
-    uint64_t length = 0;
-    for (const auto& r : records)
-        length += velmoran::ChunkContribution(r);
-    return length;
-}
-
 // True when byte `k` of the saved scene lies in a section framing that reading passes over
 // without comparing it to anything (objects, definitions, the UV-scrolling size, init scripts).
 struct SkippedFramings {
     explicit SkippedFramings(const SceneDocument& d) {
-        uint64_t at = 78 + velmoran::CountedBytes(d.sceneHeader.titleSize, 6);
+        uint64_t at = velmoran::HeaderLength(d.sceneHeader);
         objects = at;
-        at += 6 + ChunksLength(d.objects);
+        at += velmoran::SectionLength(d.objects);
         definitions = at;
-        at += 6 + ChunksLength(d.definitions);
+        at += velmoran::SectionLength(d.definitions);
         uv = at;
         hasUv = velmoran::WritesUvScrollingSection(d);
         if (hasUv)
-            at += 6 + ChunksLength(d.uvScrollings);
+            at += velmoran::SectionLength(d.uvScrollings);
         initScripts = at;
     }
     bool Contains(uint64_t k) const {
@@ -63,6 +60,15 @@ struct SkippedFramings {
 
 void CheckWrittenBack(const std::string& input, const SceneDocument& document) {
     const std::string saved = velmoran::SceneToBytes(document);
+
+    // check compares what a save would write with the file as it walks it.
+    {
+        velmoran::MemoryFile file(input);
+        const auto problems = velmoran::CheckSceneFile(file);
+        const bool differs =
+            !problems.empty() && problems.back().rfind("a save would not give back", 0) == 0;
+        FUZZ_CHECK(differs == (saved != input), "check and a save disagree");
+    }
     FUZZ_CHECK(saved.size() == velmoran::SceneByteLength(document), "length of the saved scene");
 
     SkippedFramings skipped(document);
@@ -116,6 +122,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         model = velmoran::reference::ReadSceneModel(input);
     } catch (const Error& e) {
         model_error = e;
+    }
+
+    // The walk of the reading commands, through a buffer smaller than most chunks.
+    {
+        velmoran::MemoryFile file(input);
+        velmoran::testing::WalkCollector walked(input);
+        std::optional<Error> walk_error;
+        try {
+            velmoran::ByteWindow window(file, 16);
+            velmoran::WalkScene(window, walked);
+        } catch (const Error& e) {
+            walk_error = e;
+        }
+        FUZZ_CHECK(walk_error.has_value() == error.has_value(), "the walk and the open disagree");
+        FUZZ_CHECK(!walk_error || std::string(walk_error->what()) == error->what(),
+                   "the walk fails with another error");
+        FUZZ_CHECK(error || walked.document == *document, "the walk found other records");
+        FUZZ_CHECK(walked.sameBytes, "the walk handed over bytes that are not the file's");
     }
 
     if (error) {

@@ -135,7 +135,9 @@ void OpenSceneSeeds(const fs::path& dir, const std::string& sample) {
     Put(dir, "empty_uv_section", Scene("", "", &no_chunks, ""));
     Put(dir, "no_uv_section", Scene(objs, defs, nullptr, inits));
     Put(dir, "ends_inside_init_framing",
-        Scene(objs, defs, nullptr, "").substr(0, 78 + 6 + objs.size() + 6 + defs.size() + 3));
+        Scene(objs, defs, nullptr, "")
+            .substr(0,
+                    velmoran::scene2params::kFixedLength + 6 + objs.size() + 6 + defs.size() + 3));
     Put(dir, "one_trailing_byte", whole + "\x51");
     Put(dir, "unknown_tag_in_init_scripts", Scene("", "", nullptr, Builder().u16(0x1234).u32(6)));
     Put(dir, "negative_data_length",
@@ -160,7 +162,7 @@ void OpenSceneSeeds(const fs::path& dir, const std::string& sample) {
     std::string rest = Builder().header();
     Put(dir, "long_title",
         std::string(titled) + rest.substr(12) +
-            std::string(Scene(objs, "", nullptr, "")).substr(78));
+            std::string(Scene(objs, "", nullptr, "")).substr(velmoran::scene2params::kFixedLength));
 }
 
 void ImportSeeds(const fs::path& dir, const std::string& sample) {

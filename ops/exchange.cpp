@@ -1,8 +1,6 @@
 #include "ops/exchange.h"
 
 #include <string>
-#include <type_traits>
-#include <variant>
 
 #include "platform/error.h"
 #include "platform/memory_env.h"
@@ -21,110 +19,87 @@ void ExportChunk(Env& env, const std::string& path, const Record& record) {
     file->Close();
 }
 
-// An object or definition runs to the end of the file: its tail is everything after the name.
-// Its size must say so too: a scene marks the end of such a chunk by its size alone, so a
-// size that differs from the file's length would end the record elsewhere when the saved
-// scene is read again.
-template <typename Record>
-Record ReadToEnd(FileReader& in) {
-    Record r;
-    ReadChunkHead(in, r);
-    in.ReadBytes(r.tail, in.remaining());
-    if (r.size != in.size()) {
-        throw Error("Cannot import: the chunk's size field is " + std::to_string(r.size) +
-                    " but the file is " + std::to_string(in.size()) +
+// An object's or definition's size must be the file's length: a scene marks the end of such
+// a chunk by its size alone, so a size that differs would end the record elsewhere when the
+// saved scene is read again.
+void CheckSizeIsLength(uint32_t size, size_t length) {
+    if (size != length) {
+        throw Error("Cannot import: the chunk's size field is " + std::to_string(size) +
+                    " but the file is " + std::to_string(length) +
                     " bytes long; the scene would not open again");
     }
-    return r;
 }
 
-template <typename Record>
-Record ReadWhole(FileReader& in) {
-    Record r;
-    ReadChunk(in, r);
-    return r;
-}
-
-using AnyRecord = std::variant<standobj, definition, UVScrolling, initscript>;
-
-// The one chunk of an exchange file, read whole; nothing when the first u16 names no kind.
-std::optional<AnyRecord> ReadExchangeRecord(File& file) {
-    FileReader in(file, 64 * 1024);
-    uint16_t kind = in.ReadU16();
-    in.Seek(0);
-    switch (kind) {
-        case kObjectTag:
-            return ReadToEnd<standobj>(in);
-        case kDefinitionTag:
-            return ReadToEnd<definition>(in);
-        case kUvScrollingTag:
-            return ReadWhole<UVScrolling>(in);
-        case kInitScriptTag:
-            return ReadWhole<initscript>(in);
+// Reads the one chunk of an exchange file whose bytes the document keeps, and appends it.
+// An object or definition runs to the end of the file: its tail is everything after the name.
+std::optional<Category> AppendExchangeRecord(std::string_view kept, SceneDocument& document) {
+    ByteWindow in(kept);
+    switch (in.U16(0)) {
+        case kObjectTag: {
+            standobj r;
+            ReadChunk(in, 0, r, TailEnd::kAtEndOfFile);
+            CheckSizeIsLength(r.size, kept.size());
+            document.objects.push_back(r);
+            return Category::kObjects;
+        }
+        case kDefinitionTag: {
+            definition r;
+            ReadChunk(in, 0, r, TailEnd::kAtEndOfFile);
+            CheckSizeIsLength(r.size, kept.size());
+            document.definitions.push_back(r);
+            return Category::kDefinitions;
+        }
+        case kUvScrollingTag: {
+            UVScrolling r;
+            ReadChunk(in, 0, r);
+            document.uvScrollings.push_back(r);
+            return Category::kOther;
+        }
+        case kInitScriptTag: {
+            initscript r;
+            ReadChunk(in, 0, r);
+            document.initScripts.push_back(r);
+            return Category::kInitScripts;
+        }
         default:
             return std::nullopt;
     }
 }
 
-// Appends the record to its collection and raises rootSize by the file's whole length.
-Category Append(SceneDocument& document, AnyRecord&& record, uint64_t file_length) {
-    Category category = Category::kObjects;
-    std::visit(
-        [&](auto&& r) {
-            using Record = std::decay_t<decltype(r)>;
-            if constexpr (std::is_same_v<Record, standobj>) {
-                document.objects.push_back(std::move(r));
-                category = Category::kObjects;
-            } else if constexpr (std::is_same_v<Record, definition>) {
-                document.definitions.push_back(std::move(r));
-                category = Category::kDefinitions;
-            } else if constexpr (std::is_same_v<Record, UVScrolling>) {
-                document.uvScrollings.push_back(std::move(r));
-                category = Category::kOther;
-            } else {
-                document.initScripts.push_back(std::move(r));
-                category = Category::kInitScripts;
-            }
-        },
-        std::move(record));
-    document.sceneHeader.rootSize += static_cast<uint32_t>(file_length);
-    return category;
-}
-
-std::optional<Category> ImportFromFile(File& file, SceneDocument& document, bool close) {
-    uint64_t file_length = file.Size();
-    auto record = ReadExchangeRecord(file);
-    if (close)
-        file.Close();
-    if (!record)
+// Appends the record of an exchange file's bytes and raises rootSize by their whole length.
+// The document keeps the bytes only when a record was appended.
+std::optional<Category> Import(std::string_view bytes, SceneDocument& document) {
+    std::string_view kept = document.Keep(bytes);
+    std::optional<Category> category;
+    try {
+        category = AppendExchangeRecord(kept, document);
+    } catch (...) {
+        document.store->ForgetLast();
+        throw;
+    }
+    if (!category) {
+        document.store->ForgetLast();
         return std::nullopt;
-    return Append(document, std::move(*record), file_length);
+    }
+    document.sceneHeader.rootSize += static_cast<uint32_t>(bytes.size());
+    return category;
 }
 
 }  // namespace
 
 void ExportRecord(Env& env, const std::string& path, const SceneDocument& document,
                   Category category, size_t index) {
-    switch (category) {
-        case Category::kObjects:
-            return ExportChunk(env, path, document.objects.at(index));
-        case Category::kDefinitions:
-            return ExportChunk(env, path, document.definitions.at(index));
-        case Category::kInitScripts:
-            return ExportChunk(env, path, document.initScripts.at(index));
-        case Category::kOther:
-            return ExportChunk(env, path, document.uvScrollings.at(index));
-    }
+    WithCollection(document, category,
+                   [&](const auto& records) { ExportChunk(env, path, records.at(index)); });
 }
 
 std::optional<Category> ImportDncFile(Env& env, const std::string& path, SceneDocument& document) {
-    auto file = env.Open(path, OpenMode::kReadOnly);
-    return ImportFromFile(*file, document, /*close=*/true);
+    // Read whole and closed before the record is taken apart (exchange files are small).
+    return Import(ReadWholeFile(env, path), document);
 }
 
-std::optional<Category> ImportDncBytes(const std::string& bytes, SceneDocument& document) {
-    MemoryFile file(bytes);
-    return ImportFromFile(file, document, /*close=*/false);
+std::optional<Category> ImportDncBytes(std::string_view bytes, SceneDocument& document) {
+    return Import(bytes, document);
 }
 
 }  // namespace velmoran

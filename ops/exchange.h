@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/env.h"
 #include "scene/records.h"
@@ -27,6 +28,6 @@ void ExportRecord(Env& env, const std::string& path, const SceneDocument& docume
 std::optional<Category> ImportDncFile(Env& env, const std::string& path, SceneDocument& document);
 
 // The same on bytes in memory, for tests and fuzzing; rootSize grows by bytes.size().
-std::optional<Category> ImportDncBytes(const std::string& bytes, SceneDocument& document);
+std::optional<Category> ImportDncBytes(std::string_view bytes, SceneDocument& document);
 
 }  // namespace velmoran

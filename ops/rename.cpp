@@ -15,102 +15,84 @@ constexpr uint64_t kMaxCount = 0x7FFFFFFF;
     throw Error("Cannot rename: " + why + "; the scene would not open again");
 }
 
-// The new name: prefix, the old name without its last byte, postfix and a NUL.
-Bytes NewName(const Bytes& old_name, std::string_view prefix, std::string_view postfix) {
-    std::string_view stem(old_name);
-    if (!stem.empty())
-        stem.remove_suffix(1);
-    Bytes name;
-    name.reserve(prefix.size() + stem.size() + postfix.size() + 1);
-    name.append(prefix).append(stem).append(postfix).push_back('\0');
-    return name;
+int32_t NameCount(const standobj& r) {
+    return r.nameSize;
+}
+int32_t NameCount(const definition& r) {
+    return r.nameSize;
+}
+int32_t NameCount(const initscript& r) {
+    return r.nameLength;
+}
+int32_t NameCount(const UVScrolling& r) {
+    return r.nameLength;
 }
 
 // What a rename may do to a record so that a saved scene still reads back the same: the
 // count must hold the new name, and for objects and definitions, whose `size` marks where
-// the reader ends the chunk, the old nameSize must have counted the name's own six bytes (a
-// smaller one was read as an empty name, and the size would then move by more than the
-// chunk does) and the new size must fit its 32 bits.
+// the reader ends the chunk (their nameSize also counts the name's own six bytes), the old
+// nameSize must have counted those six bytes (a smaller one was read as an empty name, and
+// the size would then move by more than the chunk does) and the new size must fit its 32
+// bits.
 template <typename Record>
-void Check(const Record& record, int32_t length_field, uint32_t bias, bool size_marks_end,
-           std::string_view prefix, std::string_view postfix) {
-    std::string_view stem(record.name);
+void Check(const Record& record, std::string_view prefix, std::string_view postfix) {
+    constexpr bool size_marks_end = Record::kNameCountBias != 0;
+    constexpr uint64_t bias = Record::kNameCountBias;
+    std::string_view stem = record.name;
     uint64_t new_length = prefix.size() + (stem.empty() ? 0 : stem.size() - 1) + postfix.size() + 1;
-    if (size_marks_end && length_field < static_cast<int32_t>(bias))
-        Refuse("the record's nameSize is " + std::to_string(length_field) + ", less than 6");
+    int32_t count = NameCount(record);
+    if (size_marks_end && count < Record::kNameCountBias)
+        Refuse("the record's nameSize is " + std::to_string(count) + ", less than 6");
     if (new_length + bias > kMaxCount)
         Refuse("the new name is " + std::to_string(new_length) +
                " bytes long, too long for its count");
     if (size_marks_end) {
-        int64_t new_size =
-            int64_t{record.size} - length_field + static_cast<int64_t>(new_length + bias);
+        int64_t new_size = int64_t{record.size} - count + static_cast<int64_t>(new_length + bias);
         if (new_size < 0 || new_size > int64_t{UINT32_MAX})
             Refuse("the record's size would pass 4294967295");
     }
 }
 
-// The renaming steps for one record; `bias` is 6 for nameSize (which counts the name
-// sub-chunk's tag and size) and 0 for nameLength. Sizes wrap around in 32 bits.
+// The renaming steps for one record. The name's count field (nameSize, which also counts the
+// name sub-chunk's tag and size, or nameLength) follows the new name; sizes wrap around in
+// 32 bits.
 template <typename Record>
-void Rename(Record& record, int32_t& length_field, uint32_t bias, uint32_t& root_size,
-            std::string_view prefix, std::string_view postfix) {
-    Bytes name = NewName(record.name, prefix, postfix);
-    auto old_value = static_cast<uint32_t>(length_field);
+void Rename(SceneDocument& document, Record& record, std::string_view prefix,
+            std::string_view postfix) {
+    std::string_view stem = record.name;
+    if (!stem.empty())
+        stem.remove_suffix(1);
+    std::string name;
+    name.reserve(prefix.size() + stem.size() + postfix.size() + 1);
+    name.append(prefix).append(stem).append(postfix).push_back('\0');
+
+    std::string_view kept = document.Keep(name);  // before anything changes
+
+    uint32_t& root_size = document.sceneHeader.rootSize;
+    int32_t& count = record.nameCount();
+    auto old_value = static_cast<uint32_t>(count);
     root_size -= old_value;
     record.size -= old_value;
-    auto new_value = static_cast<uint32_t>(name.size()) + bias;
-    length_field = static_cast<int32_t>(new_value);
+    auto new_value = static_cast<uint32_t>(name.size()) + Record::kNameCountBias;
+    count = static_cast<int32_t>(new_value);
     record.size += new_value;
     root_size += new_value;
-    record.name = std::move(name);
+    record.name = kept;
 }
 
 }  // namespace
 
 void CheckRename(const SceneDocument& document, Category category, size_t index,
                  std::string_view prefix, std::string_view postfix) {
-    switch (category) {
-        case Category::kObjects: {
-            const auto& r = document.objects.at(index);
-            return Check(r, r.nameSize, 6, true, prefix, postfix);
-        }
-        case Category::kDefinitions: {
-            const auto& r = document.definitions.at(index);
-            return Check(r, r.nameSize, 6, true, prefix, postfix);
-        }
-        case Category::kInitScripts: {
-            const auto& r = document.initScripts.at(index);
-            return Check(r, r.nameLength, 0, false, prefix, postfix);
-        }
-        case Category::kOther: {
-            const auto& r = document.uvScrollings.at(index);
-            return Check(r, r.nameLength, 0, false, prefix, postfix);
-        }
-    }
+    WithCollection(document, category,
+                   [&](const auto& records) { Check(records.at(index), prefix, postfix); });
 }
 
 void RenameRecord(SceneDocument& document, Category category, size_t index, std::string_view prefix,
                   std::string_view postfix) {
     CheckRename(document, category, index, prefix, postfix);
-    uint32_t& root = document.sceneHeader.rootSize;
-    switch (category) {
-        case Category::kObjects: {
-            auto& r = document.objects.at(index);
-            return Rename(r, r.nameSize, 6, root, prefix, postfix);
-        }
-        case Category::kDefinitions: {
-            auto& r = document.definitions.at(index);
-            return Rename(r, r.nameSize, 6, root, prefix, postfix);
-        }
-        case Category::kInitScripts: {
-            auto& r = document.initScripts.at(index);
-            return Rename(r, r.nameLength, 0, root, prefix, postfix);
-        }
-        case Category::kOther: {
-            auto& r = document.uvScrollings.at(index);
-            return Rename(r, r.nameLength, 0, root, prefix, postfix);
-        }
-    }
+    WithCollection(document, category,
+                   [&](auto& records) { Rename(document, records.at(index), prefix, postfix); });
 }
 
 }  // namespace velmoran

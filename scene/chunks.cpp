@@ -1,8 +1,55 @@
 #include "scene/chunks.h"
 
+#include <cstring>
+#include <initializer_list>
+
+#include "platform/byte_order.h"
 #include "platform/error.h"
 
 namespace velmoran {
+namespace {
+
+// The `length` bytes at `offset` of a chunk whose first byte is at `base`. A record's byte
+// string holds at most 4 GiB; only an exchange file could offer more, and it cannot be held.
+Bytes Slice(const char* base, uint64_t offset, uint64_t length) {
+    if (length > UINT32_MAX)
+        throw Error(kOutOfMemory);
+    return std::string_view(base + offset, static_cast<size_t>(length));
+}
+
+// Reads nameTag, the name's count and the name at `at`; returns the offset after the name
+// and sets `name_at` to where the name starts.
+template <typename Record>
+uint64_t ReadNameSubChunk(ByteWindow& in, uint64_t at, Record& r, uint64_t& name_at) {
+    r.nameTag = in.U16(at);
+    r.nameSize = in.I32(at + 2);
+    name_at = at + 6;
+    uint64_t length = CountedBytes(r.nameSize, Record::kNameCountBias);
+    in.Require(name_at, length);
+    return name_at + length;
+}
+
+// The end of a tail that starts at `tail_at` in the chunk at `start`, the whole chunk held
+// in the window; returns the chunk's first byte.
+const char* HoldTail(ByteWindow& in, uint64_t start, uint32_t size, uint64_t tail_at,
+                     TailEnd tail_end, std::initializer_list<uint16_t> boundaries, uint64_t& end) {
+    if (tail_end == TailEnd::kAtEndOfFile) {
+        end = in.size();
+        return in.At(start, end - start);
+    }
+    end = start + size;
+    if (end < tail_at || !in.Has(end, 2))
+        throw Error::Io(kReadBeyondEnd);
+    const char* base = in.At(start, end + 2 - start);
+    uint16_t found = LoadU16(reinterpret_cast<const uint8_t*>(base + (end - start)));
+    for (uint16_t b : boundaries) {
+        if (found == b)
+            return base;
+    }
+    throw Error::Io(kReadBeyondEnd);
+}
+
+}  // namespace
 
 void WriteRecordChunk(FileWriter& file, const standobj& record) {
     file.WriteU16(record.tag);
@@ -11,8 +58,8 @@ void WriteRecordChunk(FileWriter& file, const standobj& record) {
         file.Write(record.subBlock.data(), record.subBlock.size());
     file.WriteU16(record.nameTag);
     file.WriteI32(record.nameSize);
-    file.WriteCounted(record.name, CountedBytes(record.nameSize, kFramingSize));
-    file.Write(record.tail.data(), record.tail.size());
+    file.WriteCounted(record.name, CountedBytes(record.nameSize, standobj::kNameCountBias));
+    file.Write(record.tail);
 }
 
 void WriteRecordChunk(FileWriter& file, const definition& record) {
@@ -20,8 +67,8 @@ void WriteRecordChunk(FileWriter& file, const definition& record) {
     file.WriteU32(record.size);
     file.WriteU16(record.nameTag);
     file.WriteI32(record.nameSize);
-    file.WriteCounted(record.name, CountedBytes(record.nameSize, kFramingSize));
-    file.Write(record.tail.data(), record.tail.size());
+    file.WriteCounted(record.name, CountedBytes(record.nameSize, definition::kNameCountBias));
+    file.Write(record.tail);
 }
 
 void WriteRecordChunk(FileWriter& file, const UVScrolling& record) {
@@ -42,68 +89,89 @@ void WriteRecordChunk(FileWriter& file, const initscript& record) {
     file.WriteCounted(record.data, CountedBytes(record.dataLength));
 }
 
-void ReadChunkHead(FileReader& file, standobj& r) {
+uint64_t ReadChunk(ByteWindow& in, uint64_t start, standobj& r, TailEnd tail_end) {
     r = standobj{};
-    r.tag = file.ReadU16();
-    r.size = file.ReadU32();
-    uint16_t next = file.ReadU16();
-    file.Back(2);
-    if (next == kObjectSubChunkTag)
-        file.Read(r.subBlock.data(), kSubBlockSize);
-    r.nameTag = file.ReadU16();
-    r.nameSize = file.ReadI32();
-    file.ReadBytes(r.name, CountedBytes(r.nameSize, kFramingSize));
+    r.tag = in.U16(start);
+    r.size = in.U32(start + 2);
+    uint64_t at = start + 6;
+    if (in.U16(at) == kObjectSubChunkTag) {
+        std::memcpy(r.subBlock.data(), in.At(at, kSubBlockSize), kSubBlockSize);
+        at += kSubBlockSize;
+    }
+    uint64_t name_at = 0;
+    uint64_t tail_at = ReadNameSubChunk(in, at, r, name_at);
+    uint64_t end = 0;
+    const char* base =
+        HoldTail(in, start, r.size, tail_at, tail_end, {kObjectTag, kDefinitionsSectionTag}, end);
+    r.name = Slice(base, name_at - start, tail_at - name_at);
+    r.tail = Slice(base, tail_at - start, end - tail_at);
+    return end;
 }
 
-void ReadChunkHead(FileReader& file, definition& r) {
+uint64_t ReadChunk(ByteWindow& in, uint64_t start, definition& r, TailEnd tail_end) {
     r = definition{};
-    r.tag = file.ReadU16();
-    r.size = file.ReadU32();
-    r.nameTag = file.ReadU16();
-    r.nameSize = file.ReadI32();
-    file.ReadBytes(r.name, CountedBytes(r.nameSize, kFramingSize));
+    r.tag = in.U16(start);
+    r.size = in.U32(start + 2);
+    uint64_t name_at = 0;
+    uint64_t tail_at = ReadNameSubChunk(in, start + 6, r, name_at);
+    uint64_t end = 0;
+    const char* base =
+        HoldTail(in, start, r.size, tail_at, tail_end,
+                 {kDefinitionTag, kInitScriptsSectionTag, kUvScrollingSectionTag}, end);
+    r.name = Slice(base, name_at - start, tail_at - name_at);
+    r.tail = Slice(base, tail_at - start, end - tail_at);
+    return end;
 }
 
-void ReadChunk(FileReader& file, UVScrolling& r) {
+uint64_t ReadChunk(ByteWindow& in, uint64_t start, UVScrolling& r) {
     r = UVScrolling{};
-    r.tag = file.ReadU16();
-    r.size = file.ReadU32();
-    file.Read(r.params.data(), kParamsSize);
-    r.nameLength = file.ReadI32();
-    file.ReadBytes(r.name, CountedBytes(r.nameLength));
+    r.tag = in.U16(start);
+    r.size = in.U32(start + 2);
+    std::memcpy(r.params.data(), in.At(start + 6, kParamsSize), kParamsSize);
+    r.nameLength = in.I32(start + 16);
+    uint64_t name_length = CountedBytes(r.nameLength);
+    in.Require(start + UVScrolling::kFixedLength, name_length);
+    uint64_t length = UVScrolling::kFixedLength + name_length;
+    const char* base = in.At(start, length);
+    r.name = Slice(base, UVScrolling::kFixedLength, name_length);
+    return start + length;
 }
 
-void ReadChunk(FileReader& file, initscript& r) {
+uint64_t ReadChunk(ByteWindow& in, uint64_t start, initscript& r) {
     r = initscript{};
-    r.tag = file.ReadU16();
-    r.size = file.ReadU32();
-    r.flag = file.ReadU8();
-    r.nameLength = file.ReadI32();
-    file.ReadBytes(r.name, CountedBytes(r.nameLength));
-    r.dataLength = file.ReadI32();
+    r.tag = in.U16(start);
+    r.size = in.U32(start + 2);
+    r.flag = in.U8(start + 6);
+    r.nameLength = in.I32(start + 7);
+    uint64_t name_length = CountedBytes(r.nameLength);
+    in.Require(start + 11, name_length);
+    r.dataLength = in.I32(start + 11 + name_length);
     if (r.dataLength < 0)
         throw Error(kRangeCheckError);
-    file.ReadBytes(r.data, CountedBytes(r.dataLength));
+    uint64_t data_length = CountedBytes(r.dataLength);
+    uint64_t length = initscript::kFixedLength + name_length + data_length;
+    in.Require(start, length);
+    const char* base = in.At(start, length);
+    r.name = Slice(base, 11, name_length);
+    r.data = Slice(base, 15 + name_length, data_length);
+    return start + length;
 }
 
-// Fixed parts: tag 2 + size 4 + nameTag 2 + nameSize 4 = 12 for objects and definitions;
-// tag 2 + size 4 + params 10 + nameLength 4 = 20 for UV scrolling;
-// tag 2 + size 4 + flag 1 + nameLength 4 + dataLength 4 = 15 for init scripts.
-uint32_t ChunkContribution(const standobj& record) {
-    return static_cast<uint32_t>(12 + (record.hasSubBlock() ? kSubBlockSize : 0) +
-                                 record.name.size() + record.tail.size());
+uint64_t ChunkLength(const standobj& record) {
+    return standobj::kFixedLength + (record.hasSubBlock() ? kSubBlockSize : 0) +
+           record.name.size() + record.tail.size();
 }
 
-uint32_t ChunkContribution(const definition& record) {
-    return static_cast<uint32_t>(12 + record.name.size() + record.tail.size());
+uint64_t ChunkLength(const definition& record) {
+    return definition::kFixedLength + record.name.size() + record.tail.size();
 }
 
-uint32_t ChunkContribution(const UVScrolling& record) {
-    return static_cast<uint32_t>(20 + record.name.size());
+uint64_t ChunkLength(const UVScrolling& record) {
+    return UVScrolling::kFixedLength + record.name.size();
 }
 
-uint32_t ChunkContribution(const initscript& record) {
-    return static_cast<uint32_t>(15 + record.name.size() + record.data.size());
+uint64_t ChunkLength(const initscript& record) {
+    return initscript::kFixedLength + record.name.size() + record.data.size();
 }
 
 }  // namespace velmoran

@@ -1,7 +1,7 @@
 #pragma once
 
 // One record as its chunk: the bytes a save writes into a section and an export writes into
-// an exchange file, and what a record adds to its section's size.
+// an exchange file, reading them back, and what a record adds to its section's size.
 
 #include <cstdint>
 
@@ -18,21 +18,32 @@ void WriteRecordChunk(FileWriter& file, const definition& record);
 void WriteRecordChunk(FileWriter& file, const UVScrolling& record);
 void WriteRecordChunk(FileWriter& file, const initscript& record);
 
-// Read the fields of a chunk at the reader's position into a fresh record. Objects and
-// definitions stop after the name: where their tail ends is decided differently in a scene
-// (at the next boundary tag) and in an exchange file (at its end). UV-scrolling and init-script
-// chunks are read whole. Counts larger than the bytes left fail with "Read beyond end of file"
-// before anything is allocated; a negative dataLength fails with "Range check error".
-void ReadChunkHead(FileReader& file, standobj& record);
-void ReadChunkHead(FileReader& file, definition& record);
-void ReadChunk(FileReader& file, UVScrolling& record);
-void ReadChunk(FileReader& file, initscript& record);
+// Where the tail of an object or a definition ends. In a scene the chunk ends at its start
+// plus its `size`, and only where one of the tags that may follow it stands there (0x4010 or
+// 0xAE20 after an object; 0xAE21, 0xAE50 or 0xAE02 after a definition); anywhere else a tag
+// value is tail data. In an exchange file the tail runs to the end of the file.
+enum class TailEnd { kAtBoundaryTag, kAtEndOfFile };
+
+// Read the chunk that starts at `start` into a fresh record and return the offset of its
+// end. When they return, the whole chunk is held in the window, and the record's bytes are
+// views into it. UV-scrolling and init-script chunks end after their name and data. Counts
+// larger than the bytes left fail with "Read beyond end of file" before anything is
+// allocated; a negative dataLength fails with "Range check error".
+uint64_t ReadChunk(ByteWindow& in, uint64_t start, standobj& record, TailEnd tail_end);
+uint64_t ReadChunk(ByteWindow& in, uint64_t start, definition& record, TailEnd tail_end);
+uint64_t ReadChunk(ByteWindow& in, uint64_t start, UVScrolling& record);
+uint64_t ReadChunk(ByteWindow& in, uint64_t start, initscript& record);
 
 // What a record adds to its section's size, from its contents (fixed fields plus the byte
-// lengths of name, tail and data); reads no count or size field.
-uint32_t ChunkContribution(const standobj& record);
-uint32_t ChunkContribution(const definition& record);
-uint32_t ChunkContribution(const UVScrolling& record);
-uint32_t ChunkContribution(const initscript& record);
+// lengths of name, tail and data); reads no count or size field. ChunkLength is the same in
+// 64 bits, ChunkContribution as the 32-bit size fields hold it.
+uint64_t ChunkLength(const standobj& record);
+uint64_t ChunkLength(const definition& record);
+uint64_t ChunkLength(const UVScrolling& record);
+uint64_t ChunkLength(const initscript& record);
+template <typename Record>
+uint32_t ChunkContribution(const Record& record) {
+    return static_cast<uint32_t>(ChunkLength(record));
+}
 
 }  // namespace velmoran

@@ -8,91 +8,57 @@
 
 namespace velmoran {
 
-FileReader::FileReader(File& file, size_t buffer_size) : file_(file), size_(file.Size()) {
+ByteWindow::ByteWindow(std::string_view bytes)
+    : size_(bytes.size()), memory_(bytes.data()), filled_(bytes.size()) {}
+
+ByteWindow::ByteWindow(File& file, size_t buffer_size) : file_(&file), size_(file.Size()) {
     // A small file needs no larger buffer than its own length.
-    uint64_t length = std::max<uint64_t>(std::min<uint64_t>(buffer_size, size_), 16);
-    buffer_.resize(static_cast<size_t>(length));
-    position_ = file.Position();
+    capacity_ = static_cast<size_t>(std::max<uint64_t>(std::min<uint64_t>(buffer_size, size_), 16));
+    buffer_.reset(new char[capacity_]);
 }
 
-void FileReader::Require(uint64_t n) const {
-    if (position_ > size_ || size_ - position_ < n)
-        throw Error::Io(kReadBeyondEnd);
+ByteWindow::ByteWindow(File& file, char* snapshot)
+    : file_(&file), size_(file.Size()), memory_(snapshot), snapshot_(snapshot) {
+    file.Seek(0);
 }
 
-const uint8_t* FileReader::Ensure(size_t n) {
-    Require(n);
-    if (position_ >= buffer_start_ && position_ + n <= buffer_start_ + buffer_length_) {
-        return buffer_.data() + (position_ - buffer_start_);
+void ByteWindow::Beyond() {
+    throw Error::Io(kReadBeyondEnd);
+}
+
+const char* ByteWindow::Fetch(uint64_t at, uint64_t n) {
+    if (snapshot_ != nullptr) {
+        uint64_t until =
+            std::min<uint64_t>(std::max<uint64_t>(at + n, filled_ + kDefaultBufferSize), size_);
+        file_->Read(snapshot_ + filled_, static_cast<size_t>(until - filled_));
+        filled_ = until;
+        return snapshot_ + at;
     }
-    size_t length = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), size_ - position_));
-    file_.Seek(position_);
-    file_.Read(buffer_.data(), length);
-    buffer_start_ = position_;
-    buffer_length_ = length;
-    return buffer_.data();
-}
+    if (at >= start_ && at + n <= start_ + length_)
+        return buffer_.get() + (at - start_);
 
-void FileReader::Read(void* out, size_t n) {
-    Require(n);
-    auto* dst = static_cast<uint8_t*>(out);
-    while (n > 0) {
-        if (position_ >= buffer_start_ && position_ < buffer_start_ + buffer_length_) {
-            size_t offset = static_cast<size_t>(position_ - buffer_start_);
-            size_t take = std::min(n, buffer_length_ - offset);
-            std::memcpy(dst, buffer_.data() + offset, take);
-            dst += take;
-            n -= take;
-            position_ += take;
-        } else if (n >= buffer_.size()) {
-            // A large piece goes straight from the file into its place.
-            file_.Seek(position_);
-            file_.Read(dst, n);
-            position_ += n;
-            n = 0;
-        } else {
-            Ensure(1);
-        }
+    // Keep what is already held from the kept offset (or `at`) on, and read the rest after it.
+    uint64_t from = keep_from_ <= at && keep_from_ >= start_ ? keep_from_ : at;
+    size_t kept = 0;
+    if (from >= start_ && from < start_ + length_)
+        kept = static_cast<size_t>(start_ + length_ - from);
+    size_t wanted = static_cast<size_t>(
+        std::max<uint64_t>(at + n - from, std::min<uint64_t>(capacity_, size_ - from)));
+    if (wanted > capacity_) {
+        std::unique_ptr<char[]> larger(new char[wanted]);
+        if (kept != 0)
+            std::memcpy(larger.get(), buffer_.get() + (from - start_), kept);
+        buffer_ = std::move(larger);
+        capacity_ = wanted;
+    } else if (kept != 0) {
+        std::memmove(buffer_.get(), buffer_.get() + (from - start_), kept);
     }
-}
-
-uint8_t FileReader::ReadU8() {
-    uint8_t v = *Ensure(1);
-    position_ += 1;
-    return v;
-}
-
-uint16_t FileReader::ReadU16() {
-    uint16_t v = LoadU16(Ensure(2));
-    position_ += 2;
-    return v;
-}
-
-uint32_t FileReader::ReadU32() {
-    uint32_t v = LoadU32(Ensure(4));
-    position_ += 4;
-    return v;
-}
-
-int32_t FileReader::ReadI32() {
-    return static_cast<int32_t>(ReadU32());
-}
-
-void FileReader::ReadBytes(Bytes& out, uint64_t n) {
-    Require(n);
-    out.resize(static_cast<size_t>(n));
-    if (n != 0)
-        Read(out.data(), static_cast<size_t>(n));
-}
-
-bool FileReader::PeekU16At(uint64_t at, uint16_t& value) {
-    if (at > size_ || size_ - at < 2)
-        return false;
-    uint64_t saved = position_;
-    position_ = at;
-    value = LoadU16(Ensure(2));
-    position_ = saved;
-    return true;
+    start_ = from;
+    length_ = kept;
+    file_->Seek(from + kept);
+    file_->Read(buffer_.get() + kept, wanted - kept);
+    length_ = wanted;
+    return buffer_.get() + (at - from);
 }
 
 FileWriter::FileWriter(File& file, size_t buffer_size)
@@ -102,7 +68,8 @@ void FileWriter::Write(const void* data, size_t n) {
     auto* src = static_cast<const uint8_t*>(data);
     written_ += n;
     if (buffer_length_ + n <= buffer_.size()) {
-        std::memcpy(buffer_.data() + buffer_length_, src, n);
+        if (n != 0)
+            std::memcpy(buffer_.data() + buffer_length_, src, n);
         buffer_length_ += n;
         return;
     }
@@ -127,7 +94,7 @@ void FileWriter::WriteU32(uint32_t v) {
     Write(bytes, 4);
 }
 
-void FileWriter::WriteCounted(const Bytes& bytes, uint64_t count) {
+void FileWriter::WriteCounted(std::string_view bytes, uint64_t count) {
     size_t from_bytes = static_cast<size_t>(std::min<uint64_t>(count, bytes.size()));
     Write(bytes.data(), from_bytes);
     static const uint8_t kZeros[256] = {};

@@ -1,54 +1,73 @@
 #pragma once
 
-// Buffered access to a File: the scene reader and writer move fields and names through these
-// in large pieces instead of one system call per field.
+// Buffered access to a File. Reading goes through a ByteWindow: the bytes of a file seen
+// through one reused buffer, or bytes already in memory. Writing goes through a FileWriter.
 
 #include <cstdint>
 #include <memory>
-#include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "platform/env.h"
-#include "scene/records.h"
 
 namespace velmoran {
 
-// Reads from a File through a large buffer. The position may be set past the end of the
-// file; only a read there fails, with "Read beyond end of file".
-class FileReader {
+// Bytes of a file by offset. Over a File, At() fills one buffer that is reused as the
+// reading moves forward and grows only when a single request is larger than it; over
+// memory, At() points into that memory.
+class ByteWindow {
   public:
     static constexpr size_t kDefaultBufferSize = 1 << 20;
 
-    explicit FileReader(File& file, size_t buffer_size = kDefaultBufferSize);
+    // The bytes in memory; they must outlive the window.
+    explicit ByteWindow(std::string_view bytes);
+    // The file from offset 0 to its present size.
+    explicit ByteWindow(File& file, size_t buffer_size = kDefaultBufferSize);
+    // The file read into `snapshot` (of the file's size) piece by piece as At() reaches
+    // further, so that what is read is looked at while it is fresh in the cache. Every byte is
+    // read once; what At() returns stays valid as long as the snapshot.
+    ByteWindow(File& file, char* snapshot);
 
-    uint64_t position() const { return position_; }
     uint64_t size() const { return size_; }
-    uint64_t remaining() const { return position_ < size_ ? size_ - position_ : 0; }
-    void Seek(uint64_t position) { position_ = position; }
-    void Skip(uint64_t n) { position_ += n; }
-    void Back(uint64_t n) { position_ -= n; }
+    bool Has(uint64_t at, uint64_t n) const { return at <= size_ && size_ - at >= n; }
+    // Fails with "Read beyond end of file" unless the file holds n bytes at `at`.
+    void Require(uint64_t at, uint64_t n) const {
+        if (!Has(at, n))
+            Beyond();
+    }
+    // The n bytes at `at`, one contiguous piece; valid until the next call (always, over
+    // memory). Fails as Require does, before reading or allocating anything.
+    const char* At(uint64_t at, uint64_t n) {
+        Require(at, n);
+        if (memory_ != nullptr && at + n <= filled_)
+            return memory_ + at;
+        return Fetch(at, n);
+    }
 
-    // Exactly n bytes at the position, or "Read beyond end of file" without reading.
-    void Read(void* out, size_t n);
-    uint8_t ReadU8();
-    uint16_t ReadU16();
-    uint32_t ReadU32();
-    int32_t ReadI32();
-    // n bytes into `out`; fails before allocating when fewer than n bytes remain.
-    void ReadBytes(Bytes& out, uint64_t n);
-    // The u16 at `at`, when two bytes stand there; does not move the position.
-    bool PeekU16At(uint64_t at, uint16_t& value);
+    // Nothing before `offset` will be asked for again, and what is held from it on is kept
+    // when the buffer moves on (the start of the chunk being read).
+    void KeepFrom(uint64_t offset) { keep_from_ = offset; }
+
+    uint8_t U8(uint64_t at) { return static_cast<uint8_t>(*At(at, 1)); }
+    uint16_t U16(uint64_t at) { return LoadU16(reinterpret_cast<const uint8_t*>(At(at, 2))); }
+    uint32_t U32(uint64_t at) { return LoadU32(reinterpret_cast<const uint8_t*>(At(at, 4))); }
+    int32_t I32(uint64_t at) { return static_cast<int32_t>(U32(at)); }
 
   private:
-    const uint8_t* Ensure(size_t n);  // at least n bytes of the file at the position, buffered
-    void Require(uint64_t n) const;
+    [[noreturn]] static void Beyond();
+    const char* Fetch(uint64_t at, uint64_t n);
 
-    File& file_;
-    uint64_t size_;
-    uint64_t position_ = 0;
-    std::vector<uint8_t> buffer_;
-    uint64_t buffer_start_ = 0;  // file offset of buffer_[0]
-    size_t buffer_length_ = 0;
+    File* file_ = nullptr;
+    uint64_t size_ = 0;
+    const char* memory_ = nullptr;  // the bytes, when they are in memory
+    char* snapshot_ = nullptr;      // being filled from file_
+    uint64_t filled_ = 0;           // bytes of memory_ that hold the file's bytes
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_ = 0;
+    uint64_t start_ = 0;  // file offset of buffer_[0]
+    uint64_t keep_from_ = 0;
+    size_t length_ = 0;  // bytes held
 };
 
 // Writes to a File through a large buffer. Flush() must be called before the bytes count as
@@ -60,12 +79,13 @@ class FileWriter {
     explicit FileWriter(File& file, size_t buffer_size = kDefaultBufferSize);
 
     void Write(const void* data, size_t n);
+    void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
     void WriteU8(uint8_t v) { Write(&v, 1); }
     void WriteU16(uint16_t v);
     void WriteU32(uint32_t v);
     void WriteI32(int32_t v) { WriteU32(static_cast<uint32_t>(v)); }
     // Exactly `count` bytes of `bytes`: its first bytes, padded with NUL should it be shorter.
-    void WriteCounted(const Bytes& bytes, uint64_t count);
+    void WriteCounted(std::string_view bytes, uint64_t count);
     void Flush();
     // Bytes handed to this writer so far.
     uint64_t written() const { return written_; }

@@ -1,35 +1,59 @@
 #include "scene/records.h"
 
+#include <cstring>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "platform/byte_order.h"
 
 namespace velmoran {
 
-size_t RecordCount(const SceneDocument& document, Category category) {
-    switch (category) {
-        case Category::kObjects:
-            return document.objects.size();
-        case Category::kDefinitions:
-            return document.definitions.size();
-        case Category::kInitScripts:
-            return document.initScripts.size();
-        case Category::kOther:
-            return document.uvScrollings.size();
+char* ByteStore::NewSnapshot(size_t length) {
+    // Left uninitialised: the file's bytes are read straight into it.
+    snapshot_.reset(new char[length == 0 ? 1 : length]);
+    snapshotLength_ = length;
+#ifdef __linux__
+    // The whole snapshot is touched at once: large pages make that many times cheaper where
+    // the system offers them (a hint; nothing changes where it does not).
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    if (length >= 2 * kLargePage) {
+        auto first = reinterpret_cast<uintptr_t>(snapshot_.get());
+        uintptr_t start = (first + kLargePage - 1) & ~(kLargePage - 1);
+        uintptr_t end = (first + length) & ~(kLargePage - 1);
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
     }
-    return 0;
+#endif
+    return snapshot_.get();
 }
 
-const Bytes& RecordName(const SceneDocument& document, Category category, size_t index) {
-    switch (category) {
-        case Category::kObjects:
-            return document.objects.at(index).name;
-        case Category::kDefinitions:
-            return document.definitions.at(index).name;
-        case Category::kInitScripts:
-            return document.initScripts.at(index).name;
-        case Category::kOther:
-            break;
-    }
-    return document.uvScrollings.at(index).name;
+std::string_view ByteStore::Keep(std::string_view bytes) {
+    std::unique_ptr<char[]> piece(new char[bytes.empty() ? 1 : bytes.size()]);
+    if (!bytes.empty())
+        std::memcpy(piece.get(), bytes.data(), bytes.size());
+    pieces_.push_back(std::move(piece));
+    return {pieces_.back().get(), bytes.size()};
+}
+
+void ByteStore::ForgetLast() {
+    if (!pieces_.empty())
+        pieces_.pop_back();
+}
+
+bool SceneDocument::operator==(const SceneDocument& o) const {
+    return sceneHeader == o.sceneHeader && objects == o.objects && definitions == o.definitions &&
+           initScripts == o.initScripts && uvScrollings == o.uvScrollings &&
+           hadUvScrollingSection == o.hadUvScrollingSection;
+}
+
+size_t RecordCount(const SceneDocument& document, Category category) {
+    return WithCollection(document, category, [](const auto& records) { return records.size(); });
+}
+
+std::string_view RecordName(const SceneDocument& document, Category category, size_t index) {
+    return WithCollection(document, category, [index](const auto& records) -> std::string_view {
+        return records.at(index).name;
+    });
 }
 
 float DrawDistance(const scene2params& header) {

@@ -13,10 +13,17 @@
 //
 // All integers are little-endian with no gaps. Fields the editor does not interpret are
 // carried as raw bits and written back unchanged.
+//
+// Records are plain values. Their byte strings (names, titles, tails, data) are views into
+// bytes that the document owns (see SceneDocument): the snapshot of the file it was read
+// from, or bytes kept for it later.
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmoran {
@@ -37,8 +44,34 @@ inline constexpr uint32_t kFramingSize = 6;
 inline constexpr size_t kSubBlockSize = 10;
 inline constexpr size_t kParamsSize = 10;
 
-// Raw bytes: names, titles, sub-blocks' contents, tails and data.
-using Bytes = std::string;
+// Raw bytes: a name, title, tail or data, seen where the document keeps them. Twelve bytes
+// (a pointer and a 32-bit length, packed), since a document holds millions of them; every
+// count and size of the format is 32 bits wide, so no field is longer.
+#pragma pack(push, 4)
+class Bytes {
+  public:
+    constexpr Bytes() = default;
+    constexpr Bytes(std::string_view bytes)  // NOLINT: a view converts freely
+        : data_(bytes.data()), size_(static_cast<uint32_t>(bytes.size())) {}
+
+    const char* data() const { return data_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const char* begin() const { return data_; }
+    const char* end() const { return data_ + size_; }
+    char operator[](size_t i) const { return data_[i]; }
+    std::string_view view() const { return {data_, size_}; }
+    operator std::string_view() const { return view(); }  // NOLINT
+
+    friend bool operator==(Bytes a, Bytes b) { return a.view() == b.view(); }
+    friend bool operator==(Bytes a, std::string_view b) { return a.view() == b; }
+
+  private:
+    const char* data_ = nullptr;
+    uint32_t size_ = 0;
+};
+#pragma pack(pop)
+static_assert(sizeof(Bytes) == 12);
 
 // One entry of the header's settings table: tag (u16), lead (u32), value (u32).
 struct SettingEntry {
@@ -57,6 +90,10 @@ struct SettingEntry {
 //   T+32, T+42, T+52 settings[0..2] (tag u16, lead u32, value u32; draw distance at T+48)
 //   T+62 trailer u32      ends at T+66
 struct scene2params {
+    // Bytes of the block besides the title: 12 before it, 66 after it.
+    static constexpr uint64_t kFixedLength = 78;
+    static constexpr int32_t kTitleCountBias = 6;  // titleSize counts the title's tag and size
+
     uint16_t rootTag = 0;
     uint32_t rootSize = 0;  // length of the whole scene; kept in step by import and rename
     uint16_t titleTag = 0;
@@ -79,15 +116,20 @@ inline constexpr size_t kDrawDistanceSetting = 1;
 //   6+S nameTag u16      8+S nameSize i32   12+S name (nameSize - 6 bytes)
 //   6+S+nameSize tail, up to the end of the chunk
 struct standobj {
-    uint16_t tag = 0;
+    static constexpr int32_t kNameCountBias = 6;  // nameSize counts the name's tag and size
+    static constexpr uint64_t kFixedLength = 12;  // without the sub-chunk
+
+    // Fields in an order that packs them; the file's order is above.
     uint32_t size = 0;
+    int32_t nameSize = 0;  // name bytes + 6
+    uint16_t tag = 0;
     uint16_t nameTag = 0;
-    int32_t nameSize = 0;                           // name bytes + 6
     std::array<uint8_t, kSubBlockSize> subBlock{};  // whole 0x4011 sub-chunk, or all zero
     Bytes name;                                     // counted bytes, the final NUL included
     Bytes tail;
 
     bool hasSubBlock() const { return subBlock[0] == 0x11; }
+    int32_t& nameCount() { return nameSize; }
     bool operator==(const standobj&) const = default;
 };
 
@@ -95,13 +137,17 @@ struct standobj {
 //   0 tag u16 = 0xAE21   2 size u32   6 nameTag u16   8 nameSize i32
 //   12 name (nameSize - 6 bytes)      6+nameSize tail, up to the end of the chunk
 struct definition {
-    uint16_t tag = 0;
+    static constexpr int32_t kNameCountBias = 6;
+    static constexpr uint64_t kFixedLength = 12;
+
     uint32_t size = 0;
-    uint16_t nameTag = 0;
     int32_t nameSize = 0;
+    uint16_t tag = 0;
+    uint16_t nameTag = 0;
     Bytes name;
     Bytes tail;
 
+    int32_t& nameCount() { return nameSize; }
     bool operator==(const definition&) const = default;
 };
 
@@ -109,12 +155,16 @@ struct definition {
 //   0 tag u16 = 0xAE03   2 size u32 (carried, not used for reading)
 //   6 params (10 bytes)  16 nameLength i32   20 name
 struct UVScrolling {
-    uint16_t tag = 0;
+    static constexpr int32_t kNameCountBias = 0;
+    static constexpr uint64_t kFixedLength = 20;
+
     uint32_t size = 0;
-    std::array<uint8_t, kParamsSize> params{};
     int32_t nameLength = 0;
+    uint16_t tag = 0;
+    std::array<uint8_t, kParamsSize> params{};
     Bytes name;
 
+    int32_t& nameCount() { return nameLength; }
     bool operator==(const UVScrolling&) const = default;
 };
 
@@ -122,16 +172,42 @@ struct UVScrolling {
 //   0 tag u16 = 0xAE51   2 size u32 (carried, not used for reading)   6 flag u8
 //   7 nameLength i32     11 name      11+nameLength dataLength i32    15+nameLength data
 struct initscript {
-    uint16_t tag = 0;
+    static constexpr int32_t kNameCountBias = 0;
+    static constexpr uint64_t kFixedLength = 15;
+
     uint32_t size = 0;
-    uint8_t flag = 0;
     int32_t nameLength = 0;
-    Bytes name;
     int32_t dataLength = 0;
+    uint16_t tag = 0;
+    uint8_t flag = 0;
+    Bytes name;
     Bytes data;
 
+    int32_t& nameCount() { return nameLength; }
     bool operator==(const initscript&) const = default;
 };
+
+// The bytes a document's records look into: the snapshot of the file, read in one piece,
+// and the pieces kept later (renamed names, imported records). Nothing is moved or freed
+// while the store lives, so views stay valid.
+class ByteStore {
+  public:
+    // Takes `length` bytes of fresh memory for the snapshot and returns it to be filled.
+    char* NewSnapshot(size_t length);
+    std::string_view snapshot() const { return {snapshot_.get(), snapshotLength_}; }
+
+    // A lasting copy of `bytes`.
+    std::string_view Keep(std::string_view bytes);
+    // Gives back the piece that the last Keep returned, when nothing refers to it.
+    void ForgetLast();
+
+  private:
+    std::unique_ptr<char[]> snapshot_;
+    size_t snapshotLength_ = 0;
+    std::deque<std::unique_ptr<char[]>> pieces_;
+};
+
+static_assert(sizeof(standobj) == 48 && sizeof(definition) == 36, "records stay compact");
 
 // A whole scene in memory.
 struct SceneDocument {
@@ -143,17 +219,60 @@ struct SceneDocument {
     // The file this document was read from had a UV-scrolling section (perhaps empty); the
     // save then writes the section even without records.
     bool hadUvScrollingSection = false;
+    // What the records' bytes look into; copies of a document share it.
+    std::shared_ptr<ByteStore> store = std::make_shared<ByteStore>();
 
-    bool operator==(const SceneDocument&) const = default;
+    // A lasting copy of `bytes` for a record of this document.
+    std::string_view Keep(std::string_view bytes) { return store->Keep(bytes); }
+
+    // Equal records and header; where their bytes are kept does not matter.
+    bool operator==(const SceneDocument& other) const;
 };
 
 // The four categories, in the order of the editor's category buttons.
 enum class Category { kObjects, kDefinitions, kInitScripts, kOther };
 
+// Calls `f` with the collection of `category` and returns what it returns; the one place
+// that says which collection belongs to which category.
+template <typename Document, typename F>
+decltype(auto) WithCollection(Document& document, Category category, F&& f) {
+    switch (category) {
+        case Category::kObjects:
+            return f(document.objects);
+        case Category::kDefinitions:
+            return f(document.definitions);
+        case Category::kInitScripts:
+            return f(document.initScripts);
+        case Category::kOther:
+            break;
+    }
+    return f(document.uvScrollings);
+}
+
+// The category whose collection holds records of type Record.
+template <typename Record>
+constexpr Category CategoryOf();
+template <>
+constexpr Category CategoryOf<standobj>() {
+    return Category::kObjects;
+}
+template <>
+constexpr Category CategoryOf<definition>() {
+    return Category::kDefinitions;
+}
+template <>
+constexpr Category CategoryOf<initscript>() {
+    return Category::kInitScripts;
+}
+template <>
+constexpr Category CategoryOf<UVScrolling>() {
+    return Category::kOther;
+}
+
 // Number of records of a category.
 size_t RecordCount(const SceneDocument& document, Category category);
-// The stored name bytes of record `index` of a category.
-const Bytes& RecordName(const SceneDocument& document, Category category, size_t index);
+// The stored name bytes of record `index` of a category, the final NUL included.
+std::string_view RecordName(const SceneDocument& document, Category category, size_t index);
 
 // Draw distance: settings[1].value read as a float32.
 float DrawDistance(const scene2params& header);

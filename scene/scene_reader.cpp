@@ -1,159 +1,230 @@
 #include "scene/scene_reader.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <initializer_list>
+#include <cstring>
 
+#include "platform/byte_order.h"
 #include "platform/error.h"
 #include "platform/memory_env.h"
 #include "scene/chunks.h"
-#include "scene/file_io.h"
 
 namespace velmoran {
 namespace {
 
-class SceneReader {
+class SceneWalker {
   public:
-    explicit SceneReader(File& file) : in_(file) {}
+    SceneWalker(ByteWindow& in, SceneVisitor& visitor) : in_(in), visitor_(visitor) {}
 
-    SceneDocument Read(const ProgressCallback& progress) {
-        SceneDocument document;
-        in_.Seek(0);
-        ReadHeader(document.sceneHeader);
+    void Walk() {
+        ReadHeader();
 
-        in_.Skip(kFramingSize);  // objects section framing, not looked at
+        Framing(Section::kObjects);  // not looked at
         standobj object;
-        while (ReadStandObj(object))
-            document.objects.push_back(std::move(object));
-        Report(progress, 25);
+        while (NextTagIs(kObjectTag)) {
+            uint64_t start = Start();
+            position_ = ReadChunk(in_, start, object, TailEnd::kAtBoundaryTag);
+            visitor_.OnObject(object, start, Chunk(start));
+        }
+        visitor_.OnSectionEnd(Section::kObjects, position_);
 
-        in_.Skip(kFramingSize);  // definitions section framing, not looked at
+        Framing(Section::kDefinitions);  // not looked at
         definition def;
-        while (ReadDefinition(def))
-            document.definitions.push_back(std::move(def));
-        Report(progress, 50);
+        while (NextTagIs(kDefinitionTag)) {
+            uint64_t start = Start();
+            position_ = ReadChunk(in_, start, def, TailEnd::kAtBoundaryTag);
+            visitor_.OnDefinition(def, start, Chunk(start));
+        }
+        visitor_.OnSectionEnd(Section::kDefinitions, position_);
 
         // The one optional section, recognised by its tag.
-        if (in_.ReadU16() == kUvScrollingSectionTag) {
-            document.hadUvScrollingSection = true;
-            in_.Skip(4);  // section size
+        if (NextTagIs(kUvScrollingSectionTag)) {
+            Framing(Section::kUvScrollings);
             UVScrolling uv;
-            while (ReadUVScrolling(uv))
-                document.uvScrollings.push_back(std::move(uv));
-        } else {
-            in_.Back(2);
+            while (NextTagIs(kUvScrollingTag)) {
+                uint64_t start = Start();
+                position_ = ReadChunk(in_, start, uv);
+                visitor_.OnUvScrolling(uv, start, Chunk(start));
+            }
+            visitor_.OnSectionEnd(Section::kUvScrollings, position_);
         }
-        Report(progress, 75);
 
-        in_.Skip(kFramingSize);  // init-scripts section framing, not looked at
+        Framing(Section::kInitScripts);  // not looked at
         initscript script;
-        while (in_.position() < in_.size()) {
-            ReadInitScript(script);
-            document.initScripts.push_back(std::move(script));
+        while (position_ < in_.size()) {
+            uint64_t start = Start();
+            uint16_t tag = in_.U16(start);
+            if (tag != kInitScriptTag) {
+                char message[80];
+                std::snprintf(message, sizeof message, "Unknown chunk tag 0x%04X at offset %llu",
+                              static_cast<unsigned>(tag), static_cast<unsigned long long>(start));
+                throw Error(message);
+            }
+            position_ = ReadChunk(in_, start, script);
+            visitor_.OnInitScript(script, start, Chunk(start));
         }
-        Report(progress, 100);
-        return document;
+        visitor_.OnSectionEnd(Section::kInitScripts, position_);
     }
 
   private:
-    static void Report(const ProgressCallback& progress, int percent) {
-        if (progress)
-            progress(percent);
-    }
-
-    void ReadHeader(scene2params& h) {
-        h.rootTag = in_.ReadU16();
-        h.rootSize = in_.ReadU32();
-        h.titleTag = in_.ReadU16();
-        h.titleSize = in_.ReadI32();
-        in_.ReadBytes(h.title, CountedBytes(h.titleSize, kFramingSize));
-        h.blockATag = in_.ReadU16();
-        for (auto& v : h.blockA)
-            v = in_.ReadU32();
-        h.blockBTag = in_.ReadU16();
-        for (auto& v : h.blockB)
-            v = in_.ReadU32();
+    void ReadHeader() {
+        scene2params h;
+        h.rootTag = in_.U16(0);
+        h.rootSize = in_.U32(2);
+        h.titleTag = in_.U16(6);
+        h.titleSize = in_.I32(8);
+        uint64_t title_length = CountedBytes(h.titleSize, scene2params::kTitleCountBias);
+        in_.Require(12, title_length);
+        uint64_t length = scene2params::kFixedLength + title_length;
+        in_.Require(0, length);
+        const char* base = in_.At(0, length);
+        const auto* p = reinterpret_cast<const uint8_t*>(base) + 12 + title_length;
+        h.blockATag = LoadU16(p);
+        p += 2;
+        for (auto& v : h.blockA) {
+            v = LoadU32(p);
+            p += 4;
+        }
+        h.blockBTag = LoadU16(p);
+        p += 2;
+        for (auto& v : h.blockB) {
+            v = LoadU32(p);
+            p += 4;
+        }
         for (auto& s : h.settings) {
-            s.tag = in_.ReadU16();
-            s.lead = in_.ReadU32();
-            s.value = in_.ReadU32();
+            s.tag = LoadU16(p);
+            s.lead = LoadU32(p + 2);
+            s.value = LoadU32(p + 6);
+            p += 10;
         }
-        h.trailer = in_.ReadU32();
+        h.trailer = LoadU32(p);
+        h.title = std::string_view(base + 12, static_cast<size_t>(title_length));
+        position_ = length;
+        visitor_.OnHeader(h, std::string_view(base, static_cast<size_t>(length)));
     }
 
-    // True when the u16 at the position is `tag`; the position does not move.
-    bool NextTagIs(uint16_t tag) {
-        uint16_t found = in_.ReadU16();
-        in_.Back(2);
-        return found == tag;
+    // Hands over the framing at the position, without looking at it, and steps past it.
+    void Framing(Section section) {
+        uint64_t held = in_.Has(position_, kFramingSize)
+                            ? kFramingSize
+                            : (position_ < in_.size() ? in_.size() - position_ : 0);
+        std::string_view framing;
+        if (held != 0)
+            framing = std::string_view(in_.At(position_, held), static_cast<size_t>(held));
+        visitor_.OnSectionStart(section, position_, framing);
+        position_ += kFramingSize;
     }
 
-    // The tail runs from the position to chunkStart + size, and only when one of the
-    // boundary tags stands there. Read byte by byte, a chunk that does not end that way would
-    // take in the rest of the file and fail at its end.
-    void ReadTail(uint64_t chunk_start, uint32_t size, std::initializer_list<uint16_t> boundaries,
-                  Bytes& tail) {
-        uint64_t end = chunk_start + size;
-        uint16_t found = 0;
-        bool at_boundary = false;
-        if (end >= in_.position() && in_.PeekU16At(end, found)) {
-            for (uint16_t b : boundaries)
-                at_boundary = at_boundary || found == b;
+    // The position, as the start of a chunk.
+    uint64_t Start() {
+        in_.KeepFrom(position_);
+        return position_;
+    }
+
+    // True when the u16 at the position is `tag`; fails at the end of the file.
+    bool NextTagIs(uint16_t tag) { return in_.U16(position_) == tag; }
+
+    // The bytes of the chunk from `start` to the position, which the window holds.
+    std::string_view Chunk(uint64_t start) {
+        return {in_.At(start, position_ - start), static_cast<size_t>(position_ - start)};
+    }
+
+    ByteWindow& in_;
+    SceneVisitor& visitor_;
+    uint64_t position_ = 0;
+};
+
+// Fills a document whose snapshot the walked window looks into.
+class DocumentBuilder : public SceneVisitor {
+  public:
+    DocumentBuilder(SceneDocument& document, uint64_t file_size, const ProgressCallback& progress)
+        : document_(document), file_size_(file_size), progress_(progress) {}
+
+    void OnHeader(const scene2params& header, std::string_view) override {
+        document_.sceneHeader = header;
+    }
+    void OnSectionStart(Section section, uint64_t offset, std::string_view) override {
+        section_start_ = offset;
+        if (section == Section::kUvScrollings)
+            document_.hadUvScrollingSection = true;
+        if (section == Section::kInitScripts)
+            Report(75);
+    }
+    void OnSectionEnd(Section section, uint64_t) override {
+        if (section == Section::kObjects)
+            Report(25);
+        if (section == Section::kDefinitions)
+            Report(50);
+        if (section == Section::kInitScripts)
+            Report(100);
+    }
+    void OnObject(const standobj& r, uint64_t offset, std::string_view) override {
+        Append(document_.objects, r, offset);
+    }
+    void OnDefinition(const definition& r, uint64_t offset, std::string_view) override {
+        Append(document_.definitions, r, offset);
+    }
+    void OnUvScrolling(const UVScrolling& r, uint64_t offset, std::string_view) override {
+        Append(document_.uvScrollings, r, offset);
+    }
+    void OnInitScript(const initscript& r, uint64_t offset, std::string_view) override {
+        Append(document_.initScripts, r, offset);
+    }
+
+  private:
+    // A full collection grows to what the rest of the file would hold at the density seen so
+    // far in its section (never more than the rest could hold), so that it is seldom moved
+    // and, as reserved memory is touched only where records are put, costs about its final
+    // size (the margin costs address space only).
+    template <typename Record>
+    void Append(std::vector<Record>& records, const Record& record, uint64_t offset) {
+        if (records.size() == records.capacity()) {
+            uint64_t held = records.size();
+            uint64_t room = held + (file_size_ - offset) / Record::kFixedLength + 1;
+            uint64_t expected = held * (file_size_ - section_start_) /
+                                std::max<uint64_t>(offset - section_start_, 1);
+            expected += expected / 8 + 16;  // a margin, since a move costs the whole collection
+            expected = std::max(expected, held + held / 2 + 16);
+            records.reserve(static_cast<size_t>(std::min(expected, room)));
         }
-        if (!at_boundary)
-            throw Error::Io(kReadBeyondEnd);
-        in_.ReadBytes(tail, end - in_.position());
+        records.push_back(record);
     }
 
-    bool ReadStandObj(standobj& record) {
-        if (!NextTagIs(kObjectTag))
-            return false;
-        uint64_t chunk_start = in_.position();
-        ReadChunkHead(in_, record);
-        ReadTail(chunk_start, record.size, {kObjectTag, kDefinitionsSectionTag}, record.tail);
-        return true;
+    void Report(int percent) {
+        if (progress_)
+            progress_(percent);
     }
 
-    bool ReadDefinition(definition& record) {
-        if (!NextTagIs(kDefinitionTag))
-            return false;
-        uint64_t chunk_start = in_.position();
-        ReadChunkHead(in_, record);
-        ReadTail(chunk_start, record.size,
-                 {kDefinitionTag, kInitScriptsSectionTag, kUvScrollingSectionTag}, record.tail);
-        return true;
-    }
-
-    bool ReadUVScrolling(UVScrolling& record) {
-        if (!NextTagIs(kUvScrollingTag))
-            return false;
-        ReadChunk(in_, record);
-        return true;
-    }
-
-    void ReadInitScript(initscript& record) {
-        uint64_t chunk_start = in_.position();
-        if (!NextTagIs(kInitScriptTag)) {
-            uint16_t tag = in_.ReadU16();
-            char message[80];
-            std::snprintf(message, sizeof message, "Unknown chunk tag 0x%04X at offset %llu",
-                          static_cast<unsigned>(tag), static_cast<unsigned long long>(chunk_start));
-            throw Error(message);
-        }
-        ReadChunk(in_, record);
-    }
-
-    FileReader in_;
+    SceneDocument& document_;
+    uint64_t file_size_;
+    uint64_t section_start_ = 0;
+    const ProgressCallback& progress_;
 };
 
 }  // namespace
 
-SceneDocument ReadScene(File& file, const ProgressCallback& progress) {
-    file.Seek(0);
-    return SceneReader(file).Read(progress);
+void WalkScene(ByteWindow& in, SceneVisitor& visitor) {
+    SceneWalker(in, visitor).Walk();
 }
 
-SceneDocument ReadSceneFromBytes(std::string bytes) {
-    MemoryFile file(std::move(bytes));
+void WalkSceneFile(File& file, SceneVisitor& visitor) {
+    ByteWindow in(file);
+    WalkScene(in, visitor);
+}
+
+SceneDocument ReadScene(File& file, const ProgressCallback& progress) {
+    uint64_t size = file.Size();
+    if (size > SIZE_MAX)
+        throw Error(kOutOfMemory);
+    SceneDocument document;
+    ByteWindow in(file, document.store->NewSnapshot(static_cast<size_t>(size)));
+    DocumentBuilder builder(document, size, progress);
+    WalkScene(in, builder);
+    return document;
+}
+
+SceneDocument ReadSceneFromBytes(std::string_view bytes) {
+    MemoryFile file{std::string(bytes)};
     return ReadScene(file);
 }
 

@@ -2,31 +2,29 @@
 
 #include <algorithm>
 
+#include "platform/memory_env.h"
 #include "scene/chunks.h"
 
 namespace velmoran {
-namespace {
 
 template <typename Record>
-uint32_t SectionSize(const std::vector<Record>& records) {
-    uint32_t size = kFramingSize;
-    for (const auto& r : records)
-        size += ChunkContribution(r);
-    return size;
-}
-
-template <typename Record>
-uint64_t SectionByteLength(const std::vector<Record>& records) {
+uint64_t SectionLength(const std::vector<Record>& records) {
     uint64_t length = kFramingSize;
     for (const auto& r : records)
-        length += ChunkContribution(r);
+        length += ChunkLength(r);
     return length;
 }
+template uint64_t SectionLength(const std::vector<standobj>&);
+template uint64_t SectionLength(const std::vector<definition>&);
+template uint64_t SectionLength(const std::vector<UVScrolling>&);
+template uint64_t SectionLength(const std::vector<initscript>&);
+
+namespace {
 
 template <typename Record>
 void WriteSection(FileWriter& file, uint16_t tag, const std::vector<Record>& records) {
     file.WriteU16(tag);
-    file.WriteU32(SectionSize(records));
+    file.WriteU32(static_cast<uint32_t>(SectionLength(records)));
     for (const auto& r : records)
         WriteRecordChunk(file, r);
 }
@@ -38,7 +36,7 @@ void WriteHeader(FileWriter& file, const scene2params& h) {
     file.WriteU32(h.rootSize);
     file.WriteU16(h.titleTag);
     file.WriteI32(h.titleSize);
-    file.WriteCounted(h.title, CountedBytes(h.titleSize, kFramingSize));
+    file.WriteCounted(h.title, CountedBytes(h.titleSize, scene2params::kTitleCountBias));
     file.WriteU16(h.blockATag);
     for (uint32_t v : h.blockA)
         file.WriteU32(v);
@@ -67,14 +65,18 @@ void WriteScene(FileWriter& file, const SceneDocument& document) {
     WriteSection(file, kInitScriptsSectionTag, document.initScripts);
 }
 
+uint64_t HeaderLength(const scene2params& header) {
+    return scene2params::kFixedLength +
+           CountedBytes(header.titleSize, scene2params::kTitleCountBias);
+}
+
 uint64_t SceneByteLength(const SceneDocument& document) {
-    // The header block is 78 bytes plus the title bytes.
-    uint64_t length = 78 + CountedBytes(document.sceneHeader.titleSize, kFramingSize);
-    length += SectionByteLength(document.objects);
-    length += SectionByteLength(document.definitions);
+    uint64_t length = HeaderLength(document.sceneHeader);
+    length += SectionLength(document.objects);
+    length += SectionLength(document.definitions);
     if (WritesUvScrollingSection(document))
-        length += SectionByteLength(document.uvScrollings);
-    length += SectionByteLength(document.initScripts);
+        length += SectionLength(document.uvScrollings);
+    length += SectionLength(document.initScripts);
     return length;
 }
 
@@ -82,25 +84,6 @@ size_t WriteBufferSize(const SceneDocument& document) {
     return static_cast<size_t>(
         std::min<uint64_t>(SceneByteLength(document), FileWriter::kDefaultBufferSize));
 }
-
-uint32_t ObjectsSectionSize(const SceneDocument& d) {
-    return SectionSize(d.objects);
-}
-uint32_t DefinitionsSectionSize(const SceneDocument& d) {
-    return SectionSize(d.definitions);
-}
-uint32_t UvScrollingSectionSize(const SceneDocument& d) {
-    return SectionSize(d.uvScrollings);
-}
-uint32_t InitScriptsSectionSize(const SceneDocument& d) {
-    return SectionSize(d.initScripts);
-}
-
-}  // namespace velmoran
-
-#include "platform/memory_env.h"
-
-namespace velmoran {
 
 std::string SceneToBytes(const SceneDocument& document) {
     auto bytes = std::make_shared<std::string>();

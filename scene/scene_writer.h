@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "scene/file_io.h"
 #include "scene/records.h"
@@ -11,7 +13,7 @@ namespace velmoran {
 void WriteHeader(FileWriter& file, const scene2params& header);
 
 // The whole scene: the header, then each section's framing with its size summed afresh from
-// ChunkContribution, then its chunks in collection order. The objects, definitions and
+// the chunks, then its chunks in collection order. The objects, definitions and
 // init-scripts framings are always written, also for empty collections, so that the file can
 // be read back; the UV-scrolling section is written when it has records or the file it was
 // read from had one.
@@ -20,19 +22,18 @@ void WriteScene(FileWriter& file, const SceneDocument& document);
 // The number of bytes WriteScene writes for `document`.
 uint64_t SceneByteLength(const SceneDocument& document);
 
+// The header block's length in a file, its title included.
+uint64_t HeaderLength(const scene2params& header);
+
+// A section's whole length as a save writes it: its framing and its chunks, in 64 bits. Its
+// size field holds the same in 32 bits.
+template <typename Record>
+uint64_t SectionLength(const std::vector<Record>& records);
+
 // A write buffer for the document: its whole length, up to FileWriter's default.
 size_t WriteBufferSize(const SceneDocument& document);
 
-// Section sizes as the save writes them: 6 plus the contributions, in 32 bits.
-uint32_t ObjectsSectionSize(const SceneDocument& document);
-uint32_t DefinitionsSectionSize(const SceneDocument& document);
-uint32_t UvScrollingSectionSize(const SceneDocument& document);
-uint32_t InitScriptsSectionSize(const SceneDocument& document);
 bool WritesUvScrollingSection(const SceneDocument& document);
-
-}  // namespace velmoran
-
-namespace velmoran {
 
 // The bytes WriteScene produces, in memory.
 std::string SceneToBytes(const SceneDocument& document);

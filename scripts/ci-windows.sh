@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Windows: cross-builds the core, the command-line tool and the core tests with mingw-w64 into
-# build-windows/, then runs the tests and a command-line round trip of the sample scene under
-# Wine. Headless and non-interactive; Wine gets a fresh prefix of its own, removed afterwards.
+# Windows: cross-builds the core, velmoran-cli.exe, velmoran.exe and their tests with mingw-w64
+# into build-windows/, then runs under Wine the core, editor and Win32 window tests, command-line
+# round trips and one end-to-end scenario of the real velmoran.exe driven by xdotool. Headless
+# and non-interactive: Wine gets a fresh prefix of its own and an Xvfb of its own (on a free
+# display, ended by its process id), both removed afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -20,8 +22,10 @@ wine_prefix=$(mktemp -d "${TMPDIR:-/tmp}/velmoran-wine.XXXXXX")
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmoran-windows.XXXXXX")
 export WINEPREFIX=$wine_prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
+xvfb_pid=
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
+  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$wine_prefix" "$work"
 }
 trap cleanup EXIT
@@ -29,6 +33,12 @@ trap cleanup EXIT
 wine=$(command -v wine || command -v wine64)
 echo "Preparing the Wine prefix"
 "$wine" wineboot --init >/dev/null 2>&1 || true
+# Without a window manager Wine manages its windows itself; with Managed=Y every closing
+# dialog waits two seconds for one.
+"$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+# Debian's Wine does not look into fonts-wine's folder: the caption buttons' Marlett and Tahoma
+# go into the prefix.
+cp /usr/share/wine/fonts/*.ttf "$wine_prefix/drive_c/windows/Fonts/" 2>/dev/null || true
 wineserver -w
 
 # The build runs the test program under Wine to list its tests, so the prefix comes first.
@@ -69,6 +79,17 @@ check() {
 }
 
 check "core tests (Windows-1251)" run_windows "$build/bin/velmoran_core_tests.exe"
+# Output to a console: Wine gives a program one when it runs in a terminal (script makes one).
+# The terminal's end hangs up on a wineserver started in it; the next check starts afresh.
+console_output() {
+  local status=0
+  VELMORAN_CONSOLE_REQUIRED=1 script -qec \
+    "LC_ALL=ru_RU.UTF-8 '$wine' '$build/bin/velmoran_core_tests.exe' --gtest_filter='ConsoleBuffer.*'" \
+    /dev/null >/dev/null || status=$?
+  wineserver -w
+  return "$status"
+}
+check "velmoran-cli console output" console_output
 # The name code page follows the system's: the code page tests again on other systems.
 for locale in de_DE ja_JP; do
   check "code page tests ($locale)" env LC_ALL=$locale.UTF-8 "$wine" \
@@ -92,10 +113,122 @@ round_trip() {
 }
 check "velmoran-cli round trip of samples/scene2.bin" round_trip
 
+# Arguments reach the tool as UTF-16 and its output leaves as UTF-8, whatever the system's
+# code page: a Japanese folder on a Russian system, fullwidth digits that are no number, a
+# Cyrillic prefix.
+unicode_arguments() {
+  local cli=$build/bin/velmoran-cli.exe folder=$work/日本
+  mkdir -p "$folder"
+  cp samples/scene2.bin "$folder/scene2.bin"
+  local scene plain first err
+  scene=$("$wine" winepath -w "$folder/scene2.bin" | tr -d '\r')
+  plain=$("$wine" winepath -w "$root/samples/scene2.bin" | tr -d '\r')
+  first=$(run_windows "$cli" list "$plain" | head -n 1)
+  test "$(run_windows "$cli" list "$scene")" = "$(run_windows "$cli" list "$plain")" || return 1
+  err=$(run_windows "$cli" draw-distance "$scene" １２ 2>&1 >/dev/null) && return 1
+  [[ $err == *"'１２' is not a valid floating point value" ]] || { echo "$err"; return 1; }
+  run_windows "$cli" rename "$scene" --category objects --index 0 --prefix Дом &&
+    test "$(run_windows "$cli" list "$scene" | head -n 1)" = "Дом$first"
+}
+check "velmoran-cli with Unicode arguments" unicode_arguments
+
+check "editor tests (Windows-1251)" run_windows "$build/bin/velmoran_editor_tests.exe"
+
+# Windows need an X display: an Xvfb of our own, on a display number it finds free itself
+# and writes down once it takes connections.
+exec {display_fd}>"$work/display"
+Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+exec {display_fd}>&-
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+export DISPLAY=:$(head -n 1 "$work/display")
+
+check "Win32 window tests" run_windows "$build/bin/velmoran_win32_tests.exe"
+
+# The end-to-end scenario: velmoran.exe on a copy of the sample, driven with xdotool like a
+# user; positions come from the window (velmoran_probe.exe reads it with window messages).
+probe() { run_windows "$build/bin/velmoran_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
+# wait_for WHAT... EXPECTED: until the probe gives EXPECTED (10 s at most).
+wait_for() {
+  local expected=${*: -1} got=
+  for _ in $(seq 40); do
+    got=$(probe "${@:1:$#-1}")
+    [[ $got == "$expected" ]] && return 0
+    sleep 0.25
+  done
+  echo "velmoran.exe: ${*:1:$#-1} is '$got', expected '$expected'"
+  kill -0 "$xvfb_pid" 2>/dev/null || echo "velmoran.exe: Xvfb has ended"
+  return 1
+}
+click() { xdotool mousemove $(probe "$@") click 1; }
+# Menus by keyboard: F10 selects the menu bar, arrows walk it.
+menu() { xdotool key F10 "$@" Return; }
+# Answers the file dialog that is about to open with a typed path.
+answer_dialog() {
+  wait_for dialog 1 &&
+    xdotool key ctrl+a && xdotool type --delay 20 "$1" && xdotool key Return &&
+    wait_for dialog 0
+}
+end_to_end() {
+  # The scene lies in a Cyrillic folder (the path argument arrives as UTF-16); the exchange
+  # files in a plain one, whose name xdotool types quickly.
+  local folder=$work/сцена files=$work/e2e linux_cli=$root/build/bin/velmoran-cli
+  mkdir -p "$folder" "$files"
+  cp samples/scene2.bin "$folder/scene2.bin"
+  local scene win_folder definitions
+  scene=$("$wine" winepath -w "$folder/scene2.bin" | tr -d '\r')
+  win_folder=$("$wine" winepath -w "$files" | tr -d '\r')
+  definitions=$("$linux_cli" list samples/scene2.bin --category definitions | wc -l)
+  run_windows "$build/bin/velmoran.exe" "$scene" >/dev/null 2>&1 &
+  wait_for title "scene2.bin — Velmoran" && wait_for count 24 || return 1
+  # Categories.
+  click center RadioButton2 && wait_for count "$definitions" && wait_for checked 2 &&
+    click center RadioButton1 && wait_for checked 1 || return 1
+  # Search: another name's capitals move the focus mark.
+  click center find && xdotool type --delay 20 BARREL_OBJ21 && wait_for caret 21 || return 1
+  # Two records exported, each into a file of its own (".dnc" is appended).
+  click row 0 && xdotool mousemove $(probe row 2) keydown ctrl click 1 keyup ctrl &&
+    wait_for selected 2 || return 1
+  menu Right Down Down && answer_dialog "$win_folder\\exp1" && answer_dialog "$win_folder\\exp2" ||
+    return 1
+  # ... and imported again.
+  menu Right Down && answer_dialog "$win_folder\\exp1.dnc" && wait_for count 25 &&
+    menu Right Down && answer_dialog "$win_folder\\exp2.dnc" && wait_for count 26 &&
+    wait_for title "*scene2.bin — Velmoran" || return 1
+  # Rename the last imported record.
+  click row 25 && wait_for selected 1 && menu Right Down Down Down && wait_for visible Panel1 1 &&
+    click center renpref && xdotool type --delay 20 new_ && click center Button1 &&
+    wait_for visible Panel1 0 || return 1
+  # Draw distance.
+  menu Right Right Down && wait_for visible Panel2 1 && click center Edit1 &&
+    xdotool key ctrl+a && xdotool type --delay 20 777 && click center Button3 &&
+    wait_for visible Panel2 0 || return 1
+  # Save through the menu.
+  menu Down Down && wait_for status "Save complete." && wait_for title "scene2.bin — Velmoran" ||
+    return 1
+  wineserver -k >/dev/null 2>&1 || true
+  # The saved scene, read by the Linux tool.
+  local saved=$folder/scene2.bin exported
+  "$linux_cli" check "$saved" || return 1
+  test "$("$linux_cli" draw-distance "$saved")" = 777 || return 1
+  test "$("$linux_cli" list "$saved" | wc -l)" = 26 || return 1
+  exported=$("$linux_cli" list samples/scene2.bin | sed -n 3p)
+  test "$("$linux_cli" list "$saved" | tail -n 2)" = "$("$linux_cli" list samples/scene2.bin | head -n 1)
+new_$exported" || return 1
+  "$linux_cli" dump "$saved" >/dev/null &&
+    echo "velmoran.exe: the saved scene holds 26 objects, the renamed import and draw distance 777"
+}
+if [[ ! -x $root/build/bin/velmoran-cli ]]; then
+  echo "Building the Linux velmoran-cli"
+  [[ -f build/build.ninja ]] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build --target velmoran-cli
+fi
+check "velmoran.exe end to end (xdotool)" end_to_end
+
 if ((${#failed[@]})); then
   printf 'ci-windows: FAILED under Wine:'
   printf ' [%s]' "${failed[@]}"
   printf '\n'
   exit 1
 fi
-echo "ci-windows: OK: Windows cross-build, core tests and sample round trip under Wine passed"
+echo "ci-windows: OK: Windows cross-build, core, editor and window tests, command-line checks and the editor end to end under Wine passed"

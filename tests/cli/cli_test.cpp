@@ -1,16 +1,28 @@
+// The command-line tool, run as its own process the way a script runs it: arguments in, exit
+// code, standard output and standard error out.
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <nlohmann/json.hpp>
-#include <sstream>
+#include <rapidjson/document.h>
+#include <filesystem>
+#include <fstream>
 
-#include "cli/command.h"
-#include "ops/draw_distance.h"
 #include "platform/byte_order.h"
-#include "scene/scene_reader.h"
-#include "scene/scene_writer.h"
 #include "support/temp_dir.h"
 #include "support/test_support.h"
-#include "tools/scenegen/scene_generator.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORAN_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORAN_ADDRESS_SANITIZER
+#endif
+#endif
 
 namespace velmoran {
 namespace {
@@ -25,15 +37,47 @@ struct Result {
     std::string err;
 };
 
-Result RunCli(std::vector<std::string> args) {
-    args.insert(args.begin(), "velmoran-cli");
-    std::vector<const char*> argv;
-    for (const auto& a : args)
-        argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    cli::Context context{Env::Default(), out, err};
-    int code = cli::Run(static_cast<int>(argv.size()), argv.data(), context);
-    return {code, out.str(), err.str()};
+// Runs velmoran-cli with `args`; standard output goes to `stdout_path` when given (it is then
+// not captured). With `memory_limit`, the process may use at most that much address space.
+Result RunCli(const std::vector<std::string>& args, const std::string& stdout_path = "",
+              rlim_t memory_limit = 0) {
+    static TempDir capture;
+    std::string out_path = stdout_path.empty() ? capture.path("out") : stdout_path;
+    std::string err_path = capture.path("err");
+    std::vector<std::string> full = {VELMORAN_CLI};
+    full.insert(full.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : full)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        if (memory_limit != 0) {
+            rlimit limit{memory_limit, memory_limit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pid < 0)
+        return {-1, "", "cannot start " + full[0]};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Result r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), "", ""};
+    if (stdout_path.empty())
+        r.out = capture.Read("out");
+    r.err = capture.Read("err");
+    return r;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 class CliTest : public ::testing::Test {
@@ -59,22 +103,55 @@ TEST_F(CliTest, ListPrintsDecodedNamesOfEachCategory) {
     EXPECT_EQ(RunCli({"list", scene_, "--category", "other"}).out, "uv\n");
 }
 
+// One line per record, whatever a name holds; -z gives the names as they are.
+TEST_F(CliTest, ListEscapesControlCharactersAndTheBackslash) {
+    dir_.Write("odd.bin", testing::SceneBytes(ByteBuilder()
+                                                  .object(Name("two\nlines"), "")
+                                                  .object(Name("back\\slash\ttab\r"), "")
+                                                  .object(Name("\x1B[31mred\x7F"), "")
+                                                  .object(Name("cut") + "hidden", ""),
+                                              "", std::nullopt, ""));
+    Result r = RunCli({"list", dir_.path("odd.bin")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "two\\nlines\nback\\\\slash\\ttab\\r\n\\x1B[31mred\\x7F\ncut\n");
+    r = RunCli({"list", dir_.path("odd.bin"), "-z"});
+    EXPECT_EQ(r.out, std::string("two\nlines\0back\\slash\ttab\r\0\x1B[31mred\x7F\0cut\0", 40));
+    EXPECT_EQ(RunCli({"list", dir_.path("odd.bin"), "--null"}).out, r.out);
+}
+
 TEST_F(CliTest, DumpHasEveryFieldWithItsType) {
     Result r = RunCli({"dump", scene_});
     ASSERT_EQ(r.code, 0) << r.err;
-    auto json = nlohmann::json::parse(r.out);
-    EXPECT_EQ(json["header"]["titleSize"], 6);
-    EXPECT_EQ(json["header"]["rootSize"], bytes_.size());
-    EXPECT_EQ(json["header"]["settings"].size(), 3u);
-    EXPECT_EQ(json["drawDistance"], "500");
-    EXPECT_EQ(json["objects"][0]["name"], "7472656500");
-    EXPECT_EQ(json["objects"][0]["subBlock"], "11400102030405060708");
-    EXPECT_EQ(json["objects"][1]["subBlock"], "00000000000000000000");
-    EXPECT_EQ(json["objects"][0]["tail"], "5431");
-    EXPECT_EQ(json["definitions"][0]["nameSize"], 10);
-    EXPECT_EQ(json["uvScrollings"][0]["params"], "50505050505050505050");
-    EXPECT_EQ(json["initScripts"][0]["data"], "44415441");
-    EXPECT_EQ(json["initScripts"][0]["dataLength"], 4);
+    rapidjson::Document json;
+    json.Parse(r.out.c_str());
+    ASSERT_FALSE(json.HasParseError());
+    EXPECT_EQ(json["header"]["titleSize"].GetInt(), 6);
+    EXPECT_EQ(json["header"]["rootSize"].GetUint(), bytes_.size());
+    EXPECT_EQ(json["header"]["settings"].Size(), 3u);
+    EXPECT_STREQ(json["drawDistance"].GetString(), "500");
+    EXPECT_STREQ(json["objects"][0]["name"].GetString(), "7472656500");
+    EXPECT_STREQ(json["objects"][0]["subBlock"].GetString(), "11400102030405060708");
+    EXPECT_STREQ(json["objects"][1]["subBlock"].GetString(), "00000000000000000000");
+    EXPECT_STREQ(json["objects"][0]["tail"].GetString(), "5431");
+    EXPECT_EQ(json["definitions"][0]["nameSize"].GetInt(), 10);
+    EXPECT_STREQ(json["uvScrollings"][0]["params"].GetString(), "50505050505050505050");
+    EXPECT_STREQ(json["initScripts"][0]["data"].GetString(), "44415441");
+    EXPECT_EQ(json["initScripts"][0]["dataLength"].GetInt(), 4);
+}
+
+// The layout of the JSON text itself: two-space indent, one value a line, empty arrays as [].
+TEST_F(CliTest, DumpLayout) {
+    dir_.Write("empty.bin", testing::SceneBytes("", "", std::nullopt, ""));
+    Result r = RunCli({"dump", dir_.path("empty.bin")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("{\n  \"header\": {\n    \"rootTag\": "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("    \"blockA\": [\n      1,\n      2,\n      3\n    ],\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(EndsWith(r.out,
+                         "  \"objects\": [],\n  \"definitions\": [],\n"
+                         "  \"uvScrollings\": [],\n  \"initScripts\": []\n}\n"))
+        << r.out;
 }
 
 TEST_F(CliTest, SaveInPlaceOrIntoAnotherFile) {
@@ -87,14 +164,44 @@ TEST_F(CliTest, SaveInPlaceOrIntoAnotherFile) {
 TEST_F(CliTest, CheckReportsEachInconsistency) {
     EXPECT_EQ(RunCli({"check", scene_}).code, 0);
     std::string bad = bytes_;
-    StoreU32(reinterpret_cast<uint8_t*>(bad.data()) + 2, 1);         // rootSize
-    StoreU32(reinterpret_cast<uint8_t*>(bad.data()) + 78 + 2, 999);  // objects section size
+    const size_t framing = scene2params::kFixedLength;
+    StoreU32(reinterpret_cast<uint8_t*>(bad.data()) + 2, 1);              // rootSize
+    StoreU32(reinterpret_cast<uint8_t*>(bad.data()) + framing + 2, 999);  // objects section size
     dir_.Write("bad.bin", bad);
     Result r = RunCli({"check", dir_.path("bad.bin")});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.out.find("rootSize is 1 but the file is"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("objects section: size is 999"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("a save would not give back the same bytes"), std::string::npos);
+    EXPECT_EQ(r.out, "rootSize is 1 but the file is " + std::to_string(bad.size()) +
+                         " bytes long\n"
+                         "objects section: size is 999 but its chunks make 53\n"
+                         "a save would not give back the same bytes: it writes " +
+                         std::to_string(bad.size()) + " bytes, the file has " +
+                         std::to_string(bad.size()) + ", first difference at offset " +
+                         std::to_string(framing + 2) + "\n");
+
+    // A wrong framing tag, which reading passes over, and a wrong record size.
+    bad = bytes_;
+    bad[framing] = 0x77;
+    StoreU32(reinterpret_cast<uint8_t*>(bad.data()) + bad.size() - 26 + 2, 7);  // init script size
+    dir_.Write("bad.bin", bad);
+    r = RunCli({"check", dir_.path("bad.bin")});
+    EXPECT_EQ(r.out,
+              "init-scripts 0: size is 7 but the chunk is 26 bytes long\n"
+              "a save would not give back the same bytes: it writes " +
+                  std::to_string(bad.size()) + " bytes, the file has " +
+                  std::to_string(bad.size()) + ", first difference at offset " +
+                  std::to_string(framing) + "\n");
+
+    // A file that ends inside the init-scripts framing opens; a save completes the framing.
+    std::string cut = testing::SceneBytes("", "", std::nullopt, "");
+    cut.resize(cut.size() - 2);
+    dir_.Write("cut.bin", cut);
+    r = RunCli({"check", dir_.path("cut.bin")});
+    EXPECT_NE(r.out.find("init-scripts section: framing missing at offset " +
+                         std::to_string(cut.size() - 4)),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(EndsWith(r.out, "first difference at offset " + std::to_string(cut.size()) + "\n"))
+        << r.out;
 }
 
 TEST_F(CliTest, ExitCodesAndMessages) {
@@ -112,19 +219,178 @@ TEST_F(CliTest, ExitCodesAndMessages) {
           dir_.path("x.dnc")},
          2,
          "which has 2 records\n"},
-        {{"draw-distance", scene_, "1,5"}, 1, "'1,5' is not a valid floating point value\n"},
-        {{"draw-distance", scene_, "1e39"}, 1, "Floating point overflow\n"},
+        {{"rename", scene_, "--category", "other", "--index", "0,1", "--prefix", "p"},
+         2,
+         "--index 1 is outside the category, which has 1 records\n"},
+        {{"draw-distance", scene_, "1,5"}, 2, "VALUE: '1,5' is not a valid floating point value\n"},
+        {{"draw-distance", scene_, "1e39"}, 2, "VALUE: Floating point overflow\n"},
+        // Arguments are checked before the scene is opened: a bad value is not reported as
+        // a missing scene.
+        {{"draw-distance", dir_.path("missing.bin"), "abc"},
+         2,
+         "VALUE: 'abc' is not a valid floating point value\n"},
         {{"--version"}, 0, ""},
     };
     for (const auto& c : cases) {
         Result r = RunCli(c.args);
         EXPECT_EQ(r.code, c.code) << c.args[0] << ": " << r.err;
-        EXPECT_TRUE(r.err.size() >= c.err_ends_with.size() &&
-                    r.err.compare(r.err.size() - c.err_ends_with.size(), std::string::npos,
-                                  c.err_ends_with) == 0)
-            << r.err;
+        EXPECT_TRUE(EndsWith(r.err, c.err_ends_with)) << r.err;
     }
     EXPECT_EQ(dir_.Read("scene2.bin"), bytes_);  // nothing was saved by a failure
+}
+
+// Arguments that a careless script passes: each is a usage error, and nothing is written.
+TEST_F(CliTest, EmptyOrMalformedArgumentsWriteNothing) {
+    const std::string out = dir_.path("out.bin");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err_has;
+    } cases[] = {
+        {{"save", scene_, "--output", ""}, "--output"},
+        {{"rename", scene_, "--category", "objects", "--index", "0", "--prefix", "X", "--output",
+          ""},
+         "--output"},
+        {{"import", scene_, scene_, "--output", ""}, "--output"},
+        {{"draw-distance", scene_, "7", "--output", ""}, "--output"},
+        {{"export", scene_, "--category", "objects", "--index", "0", "--output", ""}, "--output"},
+        {{"rename", scene_, "--category", "objects", "--index", "", "--prefix", "X"},
+         "--index \"\" is not a record position"},
+        {{"rename", scene_, "--category", "objects", "--index", "0,,1", "--prefix", "X"},
+         "--index \"\" is not a record position"},
+        {{"rename", scene_, "--category", "objects", "--index=-1", "--prefix", "X"},
+         "--index -1 is not a record position"},
+        {{"export", scene_, "--category", "objects", "--index", "1x", "--output", out},
+         "--index 1x is not a record position"},
+        {{"export", scene_, "--category", "objects", "--index", "99999999999999999999999",
+          "--output", out},
+         "--index 99999999999999999999999 is not a record position"},
+    };
+    for (const auto& c : cases) {
+        Result r = RunCli(c.args);
+        EXPECT_EQ(r.code, 2) << c.args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(dir_.Read("scene2.bin"), bytes_);
+    EXPECT_EQ(dir_.List(), std::vector<std::string>{"scene2.bin"});
+}
+
+// The scene itself as --output, by its name, through a hard link or a symbolic link.
+TEST_F(CliTest, AnOutputThatIsTheSceneIsRefused) {
+    std::filesystem::create_hard_link(scene_, dir_.path("hard.bin"));
+    std::filesystem::create_symlink(scene_, dir_.path("soft.bin"));
+    for (const std::string& name : {"scene2.bin", "hard.bin", "soft.bin"}) {
+        const std::string out = dir_.path(name);
+        for (const auto& args : std::vector<std::vector<std::string>>{
+                 {"export", scene_, "--category", "objects", "--index", "0", "--output", out},
+                 {"save", scene_, "--output", out},
+                 {"rename", scene_, "--category", "objects", "--index", "0", "--prefix", "X",
+                  "--output", out},
+                 {"draw-distance", scene_, "9", "--output", out},
+             }) {
+            Result r = RunCli(args);
+            EXPECT_EQ(r.code, 2) << args[0] << " " << name << ": " << r.err;
+            EXPECT_NE(r.err.find("is the scene file itself"), std::string::npos) << r.err;
+            EXPECT_EQ(dir_.Read("scene2.bin"), bytes_) << args[0] << " " << name;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_.path("soft.bin")));
+}
+
+// A full standard output is an error, not a truncated success.
+TEST_F(CliTest, AFailedWriteToStandardOutputFails) {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"dump", scene_}, {"list", scene_}, {"draw-distance", scene_}, {"--help"}}) {
+        Result r = RunCli(args, "/dev/full");
+        EXPECT_EQ(r.code, 1) << args[0];
+        EXPECT_EQ(r.err, "velmoran-cli: standard output: Disk full\n") << args[0];
+    }
+}
+
+// A scene that cannot be read prints nothing, however far the reading got.
+TEST_F(CliTest, NothingIsPrintedForASceneThatDoesNotOpen) {
+    std::string bad = bytes_ + "\x51";  // one byte after the last init script
+    dir_.Write("bad.bin", bad);
+    const std::string path = dir_.path("bad.bin");
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"list", path},
+                                               {"dump", path},
+                                               {"check", path},
+                                               {"draw-distance", path},
+                                               {"export", path, "--category", "objects", "--index",
+                                                "0", "--output", dir_.path("x.dnc")}}) {
+        Result r = RunCli(args);
+        EXPECT_EQ(r.code, 1) << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+        EXPECT_EQ(r.err, "velmoran-cli: " + path + ": Read beyond end of file\n") << args[0];
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.path("x.dnc")));
+}
+
+// Errors while writing an output name the output, not the scene.
+TEST_F(CliTest, OutputErrorsNameTheOutput) {
+    const std::string out = dir_.path("no-such-folder/out");
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"export", scene_, "--category", "objects", "--index", "0", "--output", out},
+             {"save", scene_, "--output", out},
+             {"import", scene_, dir_.path("missing.dnc")}}) {
+        Result r = RunCli(args);
+        EXPECT_EQ(r.code, 1) << args[0];
+        EXPECT_EQ(r.err.find("velmoran-cli: " + scene_), std::string::npos) << r.err;
+    }
+    Result r = RunCli({"import", scene_, dir_.path("missing.dnc")});
+    EXPECT_EQ(r.err, "velmoran-cli: " + dir_.path("missing.dnc") + ": File not found\n");
+}
+
+// An allocation that fails is "Out of memory", exit 1, with nothing written: here the one
+// object of a sparse scene file is larger than the address space the tool may use.
+TEST_F(CliTest, AnAllocationThatFailsIsOutOfMemory) {
+#ifdef VELMORAN_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#endif
+    const uint64_t tail = 512u << 20;
+    std::string head = testing::HeaderBytes() + ByteBuilder()
+                                                    .section(kObjectsSectionTag, 0)
+                                                    .u16(kObjectTag)
+                                                    .u32(static_cast<uint32_t>(13 + tail))
+                                                    .u16(0x10)
+                                                    .i32(7)
+                                                    .u8(0)
+                                                    .str();
+    dir_.Write("huge.bin", head);
+    std::filesystem::resize_file(dir_.path("huge.bin"), head.size() + tail);
+    {
+        std::ofstream end(dir_.path("huge.bin"), std::ios::binary | std::ios::app);
+        end << ByteBuilder()
+                   .section(kDefinitionsSectionTag, 6)
+                   .section(kInitScriptsSectionTag, 6)
+                   .str();
+    }
+    const std::string huge = dir_.path("huge.bin");
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"save", huge, "--output", dir_.path("out.bin")}, {"list", huge}, {"dump", huge}}) {
+        Result r = RunCli(args, "", 256u << 20);
+        EXPECT_EQ(r.code, 1) << args[0];
+        EXPECT_EQ(r.err, "velmoran-cli: " + huge + ": Out of memory\n") << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.path("out.bin")));
+}
+
+// Reading commands open the scene read-only, so they work on a read-only file.
+TEST_F(CliTest, ReadingCommandsWorkOnAReadOnlyScene) {
+    std::filesystem::permissions(scene_, std::filesystem::perms::owner_read);
+    EXPECT_EQ(RunCli({"list", scene_}).code, 0);
+    EXPECT_EQ(RunCli({"dump", scene_}).code, 0);
+    EXPECT_EQ(RunCli({"check", scene_}).code, 0);
+    EXPECT_EQ(RunCli({"draw-distance", scene_}).out, "500\n");
+    EXPECT_EQ(RunCli({"export", scene_, "--category", "other", "--index", "0", "--output",
+                      dir_.path("uv.dnc")})
+                  .code,
+              0);
+    EXPECT_EQ(dir_.Read("uv.dnc"), ByteBuilder().uvScrolling(Name("uv")).str());
 }
 
 TEST_F(CliTest, ExportImportRenameAndDrawDistanceChangeTheScene) {

@@ -162,17 +162,17 @@ TEST(EditorList, RowsShowNamesInTheNameCodePage) {
     Session s;
     SceneDocument document = MakeScene(4, 1, 1, 1);
     // Every byte of the code page but NUL; a name with a NUL inside; a name without bytes.
-    Bytes all;
+    std::string all;
     for (int b = 1; b < 256; ++b)
         all.push_back(static_cast<char>(b));
-    auto rename = [](standobj& o, const Bytes& name) {
+    auto rename = [&document](standobj& o, const std::string& name) {
         o.size += static_cast<uint32_t>(name.size()) - static_cast<uint32_t>(o.name.size());
         o.nameSize = static_cast<int32_t>(name.size() + 6);
-        o.name = name;
+        o.name = document.Keep(name);
     };
     rename(document.objects[0], all + std::string(1, '\0'));
     rename(document.objects[1], std::string("ab\0cd\0", 6));
-    rename(document.objects[2], Bytes());
+    rename(document.objects[2], std::string());
     FixRootSize(document);
     s.OpenNew(document);
     const std::vector<std::string> rows = s.Rows();
@@ -595,7 +595,7 @@ TEST(EditorImport, EndsOnTheObjectsWithTheFilesInTheirOrder) {
     EXPECT_TRUE(now.initScripts.back() == source.initScripts[0]);
     ASSERT_EQ(now.objects.size(), before.objects.size() + 1);
     EXPECT_EQ(now.objects.back().name, source.objects[2].name);
-    EXPECT_EQ(now.objects.back().tail, source.objects[2].tail);
+    EXPECT_EQ(std::string(now.objects.back().tail), std::string(source.objects[2].tail));
     size_t added = 0;
     for (const std::string& file : files)
         added += s.Read(file).size();
@@ -677,13 +677,13 @@ TEST(EditorRename, SelectedRecordsOfTheCheckedCategory) {
         const std::string post = EncodeName(c.postfix);
         int64_t growth = 0;
         for (size_t i = 0; i < RecordCount(document, c.category); ++i) {
-            const Bytes old(RecordName(document, c.category, i));
-            Bytes expected = old;
+            const std::string old(RecordName(document, c.category, i));
+            std::string expected = old;
             if (i < 2) {
                 expected = pre + old.substr(0, old.size() - 1) + post + std::string(1, '\0');
                 growth += static_cast<int64_t>(expected.size()) - static_cast<int64_t>(old.size());
             }
-            EXPECT_EQ(Bytes(RecordName(now, c.category, i)), expected);
+            EXPECT_EQ(std::string(RecordName(now, c.category, i)), expected);
         }
         EXPECT_EQ(static_cast<int64_t>(now.sceneHeader.rootSize),
                   static_cast<int64_t>(document.sceneHeader.rootSize) + growth);

@@ -28,32 +28,12 @@ SceneDocument OneOfEach(const std::string& name, uint32_t root_size) {
     return d;
 }
 
-int32_t LengthField(const SceneDocument& d, Category c) {
-    switch (c) {
-        case Category::kObjects:
-            return d.objects[0].nameSize;
-        case Category::kDefinitions:
-            return d.definitions[0].nameSize;
-        case Category::kInitScripts:
-            return d.initScripts[0].nameLength;
-        case Category::kOther:
-            return d.uvScrollings[0].nameLength;
-    }
-    return 0;
+int32_t LengthField(SceneDocument& d, Category c) {
+    return WithCollection(d, c, [](auto& records) { return records[0].nameCount(); });
 }
 
 uint32_t SizeField(const SceneDocument& d, Category c) {
-    switch (c) {
-        case Category::kObjects:
-            return d.objects[0].size;
-        case Category::kDefinitions:
-            return d.definitions[0].size;
-        case Category::kInitScripts:
-            return d.initScripts[0].size;
-        case Category::kOther:
-            return d.uvScrollings[0].size;
-    }
-    return 0;
+    return WithCollection(d, c, [](const auto& records) { return records[0].size; });
 }
 
 TEST(Rename, NamesAndSizesFollowTheNewLength) {
@@ -99,9 +79,16 @@ TEST(Rename, RecordThatWouldNotReadBackIsRefusedAndLeftAsItWas) {
         o.size = size;
         o.nameTag = 0x10;
         o.nameSize = name_size;
-        o.name = name_size > 6 ? Name(std::string(static_cast<size_t>(name_size - 7), 'n')) : "";
+        if (name_size > 6)
+            o.name = d.Keep(Name(std::string(static_cast<size_t>(name_size - 7), 'n')));
         d.objects.push_back(o);
-        d.definitions.push_back({kDefinitionTag, size, 0x10, name_size, o.name, {}});
+        definition def;
+        def.tag = kDefinitionTag;
+        def.size = size;
+        def.nameTag = 0x10;
+        def.nameSize = name_size;
+        def.name = o.name;
+        d.definitions.push_back(def);
         d.sceneHeader.rootSize = 1000;
         return d;
     };
@@ -141,7 +128,7 @@ TEST(Rename, RecordThatWouldNotReadBackIsRefusedAndLeftAsItWas) {
     // nameLength (an empty name) is renamed as any other.
     SceneDocument d = OneOfEach(Name("x"), 0);
     d.uvScrollings[0].nameLength = -3;
-    d.uvScrollings[0].name.clear();
+    d.uvScrollings[0].name = Bytes{};
     RenameRecord(d, Category::kOther, 0, "p", "");
     EXPECT_EQ(d.uvScrollings[0].name, Name("p"));
     EXPECT_EQ(d.uvScrollings[0].nameLength, 2);

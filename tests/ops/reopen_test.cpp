@@ -32,11 +32,11 @@ TEST(Reopen, EverySuccessfulCommandSavesIntoASceneThatOpensToTheSameDocument) {
     SceneDocument start = GenerateScene(options);
     // Records at the edges of what a scene holds: empty names, empty tails.
     start.objects.push_back(start.objects.front());
-    start.objects.back().name.clear();
+    start.objects.back().name = Bytes{};
     start.objects.back().nameSize = 6;
-    start.objects.back().tail.clear();
+    start.objects.back().tail = Bytes{};
     start.objects.back().size = 12 + (start.objects.back().hasSubBlock() ? 10 : 0);
-    start.uvScrollings.front().name.clear();
+    start.uvScrollings.front().name = Bytes{};
     start.uvScrollings.front().nameLength = 0;
     FixRootSize(start);
 

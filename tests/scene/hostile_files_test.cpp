@@ -2,7 +2,7 @@
 // far larger than the file, and large files built to make a careless reader slow.
 //
 // For each of them the open either gives a document or throws velmoran::Error, and gives
-// exactly what the byte-wise model reader (fuzz/reference_reader.h) gives. What an open may
+// exactly what the byte-wise model reader (tests/support/model_reader.h) gives. What an open may
 // cost is checked structurally, never by the clock: the memory it asks for is at most a fixed
 // multiple of the file's length (this binary counts every allocation), and the bytes it reads
 // through the file layer are at most a fixed multiple of the file's length.
@@ -20,15 +20,17 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/reference_reader.h"
 #include "platform/byte_order.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/memory_env.h"
+#include "scene/file_io.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
 #include "support/forwarding_env.h"
 #include "support/test_support.h"
+#include "support/walk_collector.h"
+#include "tests/support/model_reader.h"
 #include "tools/scenegen/scene_generator.h"
 
 // Every allocation of this program goes through here, so that a test can see the largest
@@ -143,8 +145,10 @@ Outcome Open(const std::string& bytes) {
     return out;
 }
 
-// The open's result equals the model's, and its costs stay within linear bounds. Returns
-// true when the file opened.
+// The open's result equals the model's, and its costs stay within linear bounds; a walk
+// through a buffer far smaller than the chunks (as the reading commands do with a larger
+// one) finds the same records or fails with the same error. Returns true when the file
+// opened.
 bool CheckOpen(const std::string& bytes, const std::string& what) {
     SCOPED_TRACE(what);
     Outcome got;
@@ -165,6 +169,22 @@ bool CheckOpen(const std::string& bytes, const std::string& what) {
     if (got.document && model) {
         EXPECT_TRUE(*got.document == *model) << "documents differ";
     }
+
+    CountingFile file(bytes);
+    testing::WalkCollector walked(bytes);
+    std::string walk_error;
+    try {
+        ByteWindow window(file, 16);
+        WalkScene(window, walked);
+    } catch (const Error& e) {
+        walk_error = e.what();
+    }
+    EXPECT_EQ(walk_error, model_error);
+    if (walk_error.empty() && model) {
+        EXPECT_TRUE(walked.document == *model) << "the walk found other records";
+    }
+    EXPECT_TRUE(walked.sameBytes) << "a chunk handed over is not the file's bytes";
+    EXPECT_LE(file.bytes_read, bytes.size()) << "the walk read bytes twice";
 
     // Records held by value cost a few times the bytes of their chunks; a reader that trusts
     // a count before checking it against the bytes left costs gigabytes.
@@ -434,7 +454,8 @@ TEST(HostileFiles, LargeFilesAreReadInLinearTime) {
     // The same, with a size one byte off: the tail runs to the end of the file and fails.
     {
         std::string bytes = files.back().second;
-        uint8_t* size = reinterpret_cast<uint8_t*>(bytes.data()) + 78 + 6 + 2;
+        uint8_t* size =
+            reinterpret_cast<uint8_t*>(bytes.data()) + testing::kObjectsFramingOffset + 6 + 2;
         StoreU32(size, LoadU32(size) + 1);
         files.emplace_back("a size one byte off", bytes);
     }

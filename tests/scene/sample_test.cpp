@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/env.h"
+#include "platform/memory_env.h"
 #include "scene/scene_check.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
@@ -15,7 +16,8 @@ TEST(Sample, IsTheGeneratorsDefaultSceneAndFullyConsistent) {
     std::string bytes = ReadWholeFile(*Env::Default(), VELMORAN_SOURCE_DIR "/samples/scene2.bin");
     SceneDocument d = ReadSceneFromBytes(bytes);
     EXPECT_EQ(d, GenerateScene(GeneratorOptions{}));
-    EXPECT_TRUE(CheckScene(d, bytes).empty());
+    MemoryFile file(bytes);
+    EXPECT_TRUE(CheckSceneFile(file).empty());
 
     bool with_sub = false, without_sub = false, cyrillic = false;
     for (const auto& o : d.objects) {

@@ -79,9 +79,8 @@ void PrintTo(const PlaceKind& kind, std::ostream* out) {
     *out << kind.name;
 }
 
-// A scene of about 2.5 MB: larger than the one-megabyte buffers of reading and writing, so
-// that an open takes several reads and a save several writes, one of them a tail written
-// straight from the record.
+// A scene of about 2.5 MB: larger than the one-megabyte buffer of writing, so that a save
+// takes several writes, one of them a tail written straight from the record.
 const SceneDocument& LargeScene() {
     static const SceneDocument document = [] {
         GeneratorOptions options;
@@ -91,7 +90,7 @@ const SceneDocument& LargeScene() {
         options.maxTail = 2000;
         SceneDocument d = GenerateScene(options);
         standobj& big = d.objects[3];
-        big.tail.assign(1200 * 1024, '\x5A');
+        big.tail = d.Keep(std::string(1200 * 1024, '\x5A'));
         big.size = 12 + (big.hasSubBlock() ? 10 : 0) + static_cast<uint32_t>(big.name.size()) +
                    static_cast<uint32_t>(big.tail.size());
         FixRootSize(d);
@@ -324,7 +323,7 @@ TEST_P(SaveFaults, EveryFailingReadLeavesThePreviousSceneOpen) {
             if (::testing::Test::HasFailure())
                 break;
         }
-        EXPECT_GE(failed_calls, 2) << "the open should take several reads";
+        EXPECT_GE(failed_calls, 1) << "the open reads the file";
     }
 }
 
@@ -371,7 +370,7 @@ TEST_P(SaveFaults, FailedFirstOpenLeavesNoSceneToSave) {
     place->Write("b.bin", OldBytes());
     ErrorEnv env(place->env());
     Scene scene(&env);
-    env.FailNth(FaultOp::kRead, 2, kDeviceError);
+    env.FailNth(FaultOp::kRead, 1, kDeviceError);
     EXPECT_EQ(ErrorText([&] { scene.Open(place->path("b.bin")); }), "I/O error 1117");
     EXPECT_FALSE(scene.isOpen());
     EXPECT_TRUE(scene.document() == SceneDocument{});

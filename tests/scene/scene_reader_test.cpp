@@ -156,7 +156,8 @@ TEST(SceneReader, FailuresGiveTheirExactTexts) {
          eof},
         {"unknown chunk in the init scripts",
          SceneBytes("", "", {}, ByteBuilder().initScript(Name("s"), "").u16(0xBEEF).u32(6)),
-         "Unknown chunk tag 0xBEEF at offset " + std::to_string(78 + 6 + 6 + 6 + 15 + 2)},
+         "Unknown chunk tag 0xBEEF at offset " +
+             std::to_string(testing::kObjectsFramingOffset + 6 + 6 + 6 + 15 + 2)},
         {"one trailing byte", SceneBytes("", "", {}, ByteBuilder().u8(0x51)), eof},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "ops/rename.h"
 #include "platform/error.h"
 #include "scene/scene.h"
 #include "scene/scene_reader.h"
@@ -35,7 +36,7 @@ TEST(SceneSave, OpenAndSaveGivesTheFileBackByteForByteAndStaysOpen) {
     scene.Save();
     EXPECT_EQ(dir.Read("scene2.bin"), SampleBytes());
     // A rename is written by the next save, and again by the one after.
-    scene.document().objects[0].name = Name("zz");  // keep invariants by hand
+    scene.document().objects[0].name = scene.document().Keep(Name("zz"));  // invariants by hand
     scene.document().objects[0].nameSize = 9;
     scene.document().objects[0].size =
         static_cast<uint32_t>(12 + (scene.document().objects[0].hasSubBlock() ? 10 : 0) + 3 +
@@ -44,6 +45,24 @@ TEST(SceneSave, OpenAndSaveGivesTheFileBackByteForByteAndStaysOpen) {
     scene.Save();
     EXPECT_EQ(ReadSceneFromBytes(dir.Read("scene2.bin")), scene.document());
     EXPECT_EQ(dir.List(), std::vector<std::string>{"scene2.bin"});
+}
+
+// The document holds the bytes it was read from: what another program does to the scene file
+// meanwhile (here it empties the file and writes other bytes into it) does not reach the
+// records, and the save writes the document, edits included.
+TEST(SceneSave, TheDocumentOutlivesChangesToTheFileOnDisk) {
+    TempDir dir;
+    dir.Write("scene2.bin", SampleBytes());
+    Scene scene;
+    scene.Open(dir.path("scene2.bin"));
+    const SceneDocument read = scene.document();
+    dir.Write("scene2.bin", std::string(SampleBytes().size(), 'x'));
+    EXPECT_TRUE(scene.document() == read);
+    RenameRecord(scene.document(), Category::kDefinitions, 1, "new_", "");
+    scene.Save();
+    EXPECT_EQ(ReadSceneFromBytes(dir.Read("scene2.bin")), scene.document());
+    EXPECT_EQ(RecordName(scene.document(), Category::kDefinitions, 1),
+              "new_" + std::string(RecordName(read, Category::kDefinitions, 1)));
 }
 
 TEST(SceneSave, SaveBeforeAnyOpenFailsWithCode103AndWritesNothing) {

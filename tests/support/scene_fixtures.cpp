@@ -13,8 +13,10 @@ namespace velmoran::testing {
 
 namespace {
 
+// A name as stored, kept for the whole test program so that any record may look at it.
 Bytes StoredName(const std::string& utf8) {
-    return EncodeName(utf8) + std::string(1, '\0');
+    static ByteStore names;
+    return names.Keep(EncodeName(utf8) + std::string(1, '\0'));
 }
 
 // The change of a name's byte count, in the 32-bit arithmetic of the size fields.

@@ -90,7 +90,7 @@ std::string SceneBytes(const std::string& objects, const std::string& definition
     if (uv)
         body.bytes(framed(kUvScrollingSectionTag, *uv));
     body.bytes(framed(kInitScriptsSectionTag, init_scripts));
-    uint32_t total = static_cast<uint32_t>(78 + body.size());
+    uint32_t total = static_cast<uint32_t>(kObjectsFramingOffset + body.size());
     return HeaderBytes(total) + body.str();
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "scene/records.h"
 
@@ -31,6 +32,7 @@ class ByteBuilder {
     size_t size() const { return data_.size(); }
     const std::string& str() const { return data_; }
     operator std::string() const { return data_; }
+    operator std::string_view() const { return data_; }
 
   private:
     std::string data_;
@@ -49,7 +51,7 @@ inline std::string Name(const std::string& text) {
 std::string ErrorText(const std::function<void()>& f);
 
 // Offset of the objects framing in a scene with an empty title.
-inline constexpr size_t kObjectsFramingOffset = 78;
+inline constexpr size_t kObjectsFramingOffset = scene2params::kFixedLength;
 
 }  // namespace velmoran::testing
 

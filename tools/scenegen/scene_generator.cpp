@@ -39,7 +39,7 @@ const char* const kStems[] = {
     "\xF4\xEE\xED\xE0\xF0\xFC",  // фонарь
 };
 
-Bytes MakeName(Random& random, const char* kind, size_t index) {
+std::string MakeName(Random& random, const char* kind, size_t index) {
     std::string name = kStems[random.Below(std::size(kStems))];
     name += '_';
     name += kind;
@@ -48,8 +48,8 @@ Bytes MakeName(Random& random, const char* kind, size_t index) {
     return name;
 }
 
-Bytes MakeBytes(Random& random, size_t max_length, bool boundary_tags) {
-    Bytes bytes(random.Below(max_length + 1), '\0');
+std::string MakeBytes(Random& random, size_t max_length, bool boundary_tags) {
+    std::string bytes(random.Below(max_length + 1), '\0');
     for (auto& b : bytes)
         b = static_cast<char>(random.Byte());
     if (boundary_tags && bytes.size() >= 4 && random.Below(3) == 0) {
@@ -80,8 +80,7 @@ SceneDocument GenerateScene(const GeneratorOptions& options) {
     auto& h = d.sceneHeader;
     h.rootTag = 0x3D3D;
     h.titleTag = 0x0002;
-    h.title = "velmoran sample scene";
-    h.title += '\0';
+    h.title = d.Keep(std::string("velmoran sample scene") + '\0');
     h.titleSize = Count(h.title) + 6;
     h.blockATag = 0x0100;
     h.blockA = {0x00000001, 0x3F800000, 0x00000000};
@@ -103,9 +102,9 @@ SceneDocument GenerateScene(const GeneratorOptions& options) {
             for (size_t k = 2; k < o.subBlock.size(); ++k)
                 o.subBlock[k] = random.Byte();
         }
-        o.name = MakeName(random, "obj", i);
+        o.name = d.Keep(MakeName(random, "obj", i));
         o.nameSize = Count(o.name) + 6;
-        o.tail = MakeBytes(random, options.maxTail, options.boundaryTagsInTails);
+        o.tail = d.Keep(MakeBytes(random, options.maxTail, options.boundaryTagsInTails));
         o.size = ChunkContribution(o);
         d.objects.push_back(std::move(o));
     }
@@ -114,9 +113,9 @@ SceneDocument GenerateScene(const GeneratorOptions& options) {
         definition def;
         def.tag = kDefinitionTag;
         def.nameTag = 0x0010;
-        def.name = MakeName(random, "def", i);
+        def.name = d.Keep(MakeName(random, "def", i));
         def.nameSize = Count(def.name) + 6;
-        def.tail = MakeBytes(random, options.maxTail, options.boundaryTagsInTails);
+        def.tail = d.Keep(MakeBytes(random, options.maxTail, options.boundaryTagsInTails));
         def.size = ChunkContribution(def);
         d.definitions.push_back(std::move(def));
     }
@@ -128,7 +127,7 @@ SceneDocument GenerateScene(const GeneratorOptions& options) {
             uv.tag = kUvScrollingTag;
             for (auto& p : uv.params)
                 p = random.Byte();
-            uv.name = MakeName(random, "uv", i);
+            uv.name = d.Keep(MakeName(random, "uv", i));
             uv.nameLength = Count(uv.name);
             uv.size = ChunkContribution(uv);
             d.uvScrollings.push_back(std::move(uv));
@@ -139,9 +138,9 @@ SceneDocument GenerateScene(const GeneratorOptions& options) {
         initscript s;
         s.tag = kInitScriptTag;
         s.flag = random.Byte();
-        s.name = MakeName(random, "script", i);
+        s.name = d.Keep(MakeName(random, "script", i));
         s.nameLength = Count(s.name);
-        s.data = MakeBytes(random, options.maxTail, false);
+        s.data = d.Keep(MakeBytes(random, options.maxTail, false));
         s.dataLength = Count(s.data);
         s.size = ChunkContribution(s);
         d.initScripts.push_back(std::move(s));

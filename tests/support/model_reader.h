@@ -4,9 +4,10 @@
 //
 // It walks the bytes the slow way the format was first read: one field at a time, every tail
 // byte only after a two-byte look for a boundary tag, the position free to move past the end
-// (only a read there fails). ReadScene reads in large pieces and jumps straight to a chunk's
-// end; for every input both must give the same document or fail with the same error. The fuzz
-// target for opening scenes and the hostile-file tests compare the two.
+// (only a read there fails), every byte string copied. ReadScene reads the file in one piece
+// and jumps straight to a chunk's end; for every input both must give the same document or fail
+// with the same error. The fuzz target for opening scenes and the hostile-file tests compare the
+// two.
 
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +25,7 @@ class ModelReader {
 
     SceneDocument Read() {
         SceneDocument d;
+        document_ = &d;
         ReadHeader(d.sceneHeader);
 
         position_ += 6;  // objects framing
@@ -77,7 +79,7 @@ class ModelReader {
 
     // `count - bias` bytes, none when that is zero or less; taken one byte at a time, but
     // the length is checked first so that a huge count allocates nothing.
-    Bytes Counted(int32_t count, int64_t bias) {
+    std::string Counted(int32_t count, int64_t bias) {
         int64_t n = static_cast<int64_t>(count) - bias;
         if (n <= 0)
             return {};
@@ -85,7 +87,7 @@ class ModelReader {
             static_cast<uint64_t>(n)) {
             Beyond();
         }
-        Bytes out;
+        std::string out;
         for (int64_t i = 0; i < n; ++i)
             out.push_back(static_cast<char>(U8()));
         return out;
@@ -96,7 +98,7 @@ class ModelReader {
         h.rootSize = U32();
         h.titleTag = U16();
         h.titleSize = I32();
-        h.title = Counted(h.titleSize, 6);
+        h.title = Keep(Counted(h.titleSize, 6));
         h.blockATag = U16();
         for (auto& v : h.blockA)
             v = U32();
@@ -114,8 +116,8 @@ class ModelReader {
     // Tail bytes up to a boundary tag standing exactly at chunk_start + size: before each
     // byte, look at the two bytes there. Without such a boundary the look runs into the end
     // of the file and fails.
-    Bytes Tail(uint64_t chunk_start, uint32_t size, uint16_t b1, uint16_t b2, uint16_t b3) {
-        Bytes tail;
+    std::string Tail(uint64_t chunk_start, uint32_t size, uint16_t b1, uint16_t b2, uint16_t b3) {
+        std::string tail;
         const uint64_t end = chunk_start + size;
         for (uint64_t pass = 0; pass < bytes_.size(); ++pass) {
             uint16_t tag = U16();
@@ -146,9 +148,9 @@ class ModelReader {
         }
         r.nameTag = U16();
         r.nameSize = I32();
-        r.name = Counted(r.nameSize, 6);
-        r.tail =
-            Tail(chunk_start, r.size, kObjectTag, kDefinitionsSectionTag, kDefinitionsSectionTag);
+        r.name = Keep(Counted(r.nameSize, 6));
+        r.tail = Keep(
+            Tail(chunk_start, r.size, kObjectTag, kDefinitionsSectionTag, kDefinitionsSectionTag));
         return true;
     }
 
@@ -164,9 +166,9 @@ class ModelReader {
         r.size = U32();
         r.nameTag = U16();
         r.nameSize = I32();
-        r.name = Counted(r.nameSize, 6);
-        r.tail = Tail(chunk_start, r.size, kDefinitionTag, kInitScriptsSectionTag,
-                      kUvScrollingSectionTag);
+        r.name = Keep(Counted(r.nameSize, 6));
+        r.tail = Keep(Tail(chunk_start, r.size, kDefinitionTag, kInitScriptsSectionTag,
+                           kUvScrollingSectionTag));
         return true;
     }
 
@@ -182,7 +184,7 @@ class ModelReader {
         for (auto& b : r.params)
             b = U8();
         r.nameLength = I32();
-        r.name = Counted(r.nameLength, 0);
+        r.name = Keep(Counted(r.nameLength, 0));
         return true;
     }
 
@@ -201,15 +203,18 @@ class ModelReader {
         r.size = U32();
         r.flag = U8();
         r.nameLength = I32();
-        r.name = Counted(r.nameLength, 0);
+        r.name = Keep(Counted(r.nameLength, 0));
         r.dataLength = I32();
         if (r.dataLength < 0)
             throw Error(kRangeCheckError);
-        r.data = Counted(r.dataLength, 0);
+        r.data = Keep(Counted(r.dataLength, 0));
     }
+
+    Bytes Keep(const std::string& bytes) { return document_->Keep(bytes); }
 
     std::string_view bytes_;
     uint64_t position_ = 0;
+    SceneDocument* document_ = nullptr;
 };
 
 // The document the model reads from `bytes`; throws velmoran::Error like ReadScene.

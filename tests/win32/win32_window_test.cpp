@@ -1,0 +1,413 @@
+// Wiring of the Win32 window: layout rectangles, events reaching the editor, the virtual list,
+// the dialogs and the error box. The editor's rules are tested in the editor's own suite.
+
+#include <gtest/gtest.h>
+
+#include "win32/main_window.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "platform/utf16.h"
+#include "support/temp_dir.h"
+#include "win32/dialogs_win32.h"
+
+namespace velmoran::win32 {
+namespace {
+
+class ScriptedDialogs final : public Dialogs {
+  public:
+    std::vector<FileDialogRequest> requests;
+    std::vector<std::vector<std::string>> answers;  // taken from the front
+    std::vector<std::string> errors;
+    UnsavedChoice unsaved = UnsavedChoice::kDiscard;
+    int questions = 0;
+
+    std::vector<std::string> RunFileDialog(const FileDialogRequest& request) override {
+        requests.push_back(request);
+        if (answers.empty())
+            return {};
+        auto answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+    void ShowError(const std::string&, const std::string& message) override {
+        errors.push_back(message);
+    }
+    UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
+        ++questions;
+        return unsaved;
+    }
+    bool AskOverwrite(const std::string&, const std::string&) override { return true; }
+};
+
+RECT RectInParent(HWND hwnd) {
+    RECT rect{};
+    ::GetWindowRect(hwnd, &rect);
+    ::MapWindowPoints(nullptr, ::GetParent(hwnd), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+std::wstring Text(HWND hwnd) {
+    wchar_t text[256] = {};
+    ::GetWindowTextW(hwnd, text, 256);
+    return text;
+}
+
+std::wstring StatusText(HWND statusBar) {
+    wchar_t text[256] = {};
+    ::SendMessageW(statusBar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// Answers the next modal box of this process titled `title` from another thread.
+class BoxAnswerer {
+  public:
+    BoxAnswerer(const wchar_t* title, std::function<void(HWND)> answer)
+        : thread_([this, title, answer] {
+              for (int i = 0; i < 500 && !done_; ++i) {
+                  HWND box = ::FindWindowW(L"#32770", title);
+                  if (box && ::IsWindowVisible(box)) {
+                      answer(box);
+                      found_ = true;
+                      return;
+                  }
+                  ::Sleep(10);
+              }
+          }) {}
+    ~BoxAnswerer() {
+        done_ = true;
+        thread_.join();
+    }
+    bool found() const { return found_; }
+
+  private:
+    std::atomic<bool> done_{false};
+    std::atomic<bool> found_{false};
+    std::thread thread_;
+};
+
+class Win32WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::copy_file(VELMORAN_SOURCE_DIR "/samples/scene2.bin",
+                                   dir_.root() / "scene2.bin");
+        scene_ = dir_.path("scene2.bin");
+        window_.Show(SW_SHOW);
+    }
+    HWND Control(int id) { return window_.control(id); }
+    void Command(int id, HWND from = nullptr, int code = 0) {
+        ::SendMessageW(window_.hwnd(), WM_COMMAND, MAKEWPARAM(id, code),
+                       reinterpret_cast<LPARAM>(from));
+    }
+    LRESULT List(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+        return ::SendMessageW(Control(kListBox1), message, wParam, lParam);
+    }
+
+    testing::TempDir dir_;
+    std::string scene_;
+    ScriptedDialogs dialogs_;
+    MainWindow window_{dialogs_, Env::Default(), 96};
+};
+
+TEST_F(Win32WindowTest, LayoutAt96Dpi) {
+    struct Case {
+        int id;
+        RECT rect;  // in the parent's client area
+    };
+    const Case cases[] = {
+        {kFind, {8, 4, 281, 25}},           {kListBox1, {8, 32, 281, 537}},
+        {kRadioButton1, {8, 544, 89, 561}}, {kRadioButton2, {80, 544, 193, 561}},
+        {kRadioButton4, {8, 568, 65, 585}}, {kLabel2, {120, 592, 281, 603}},
+        {kStatusBar, {0, 605, 289, 624}},   {kLoadpanel, {16, 240, 273, 297}},
+        {kProgressBar, {8, 32, 241, 41}},   {kPanel2, {24, 160, 257, 265}},
+        {kButton3, {48, 72, 177, 89}},      {kPanel1, {56, 216, 225, 401}},
+        {kRenpostf, {24, 80, 145, 99}},     {kButton2, {24, 144, 145, 161}},
+    };
+    for (const auto& c : cases) {
+        RECT r = RectInParent(Control(c.id));
+        EXPECT_TRUE(::EqualRect(&r, &c.rect)) << "control " << c.id << ": " << r.left << ","
+                                              << r.top << " " << r.right << "," << r.bottom;
+    }
+    RECT client{};
+    ::GetClientRect(window_.hwnd(), &client);
+    EXPECT_EQ(client.right, 289);
+    EXPECT_EQ(client.bottom, 624);
+    int parts[2] = {};
+    EXPECT_EQ(::SendMessageW(Control(kStatusBar), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(parts)),
+              1);
+    EXPECT_EQ(parts[0], 200);
+    EXPECT_EQ(StatusText(Control(kStatusBar)), L"Объекты:");
+    EXPECT_EQ(Text(window_.hwnd()), L"Velmoran");
+
+    // A later control lies above an earlier one: Panel1 above Panel2, RadioButton2 above
+    // RadioButton1.
+    auto above = [](HWND upper, HWND lower) {
+        for (HWND h = ::GetWindow(upper, GW_HWNDNEXT); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+            if (h == lower)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(above(Control(kPanel1), Control(kPanel2)));
+    EXPECT_TRUE(above(Control(kRadioButton2), Control(kRadioButton1)));
+    EXPECT_TRUE(above(Control(kLoadpanel), Control(kListBox1)));
+
+    // Right after start the list controls are off and no panel shows.
+    for (int id : {kFind, kListBox1, kRadioButton1, kRadioButton4})
+        EXPECT_FALSE(::IsWindowEnabled(Control(id))) << id;
+    for (int id : {kLoadpanel, kPanel1, kPanel2})
+        EXPECT_FALSE(::IsWindowVisible(Control(id))) << id;
+}
+
+TEST_F(Win32WindowTest, LayoutScalesWithDpi) {
+    window_.Layout(144);
+    RECT list = RectInParent(Control(kListBox1));
+    RECT expected{12, 48, 422, 806};
+    EXPECT_TRUE(::EqualRect(&list, &expected))
+        << list.left << "," << list.top << " " << list.right << "," << list.bottom;
+    RECT client{};
+    ::GetClientRect(window_.hwnd(), &client);
+    EXPECT_EQ(client.right, 434);
+    EXPECT_EQ(client.bottom, 936);
+    EXPECT_GE(List(LB_GETITEMHEIGHT), 19);  // a 20-px font's row
+}
+
+TEST_F(Win32WindowTest, EventsReachTheEditor) {
+    window_.editor().OpenAtStart(scene_);
+    EXPECT_EQ(List(LB_GETCOUNT), 24);
+    EXPECT_EQ(StatusText(Control(kStatusBar)), L"Объекты: 24");
+    EXPECT_EQ(Text(window_.hwnd()), L"scene2.bin — Velmoran");
+    EXPECT_EQ(::SendMessageW(Control(kRadioButton1), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_TRUE(::IsWindowEnabled(Control(kListBox1)));
+
+    ::SendMessageW(Control(kRadioButton2), BM_CLICK, 0, 0);
+    EXPECT_EQ(window_.editor().CheckedCategory(), Category::kDefinitions);
+    EXPECT_EQ(static_cast<size_t>(List(LB_GETCOUNT)), window_.editor().RowCount());
+    EXPECT_EQ(::SendMessageW(Control(kRadioButton1), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+
+    // The search moves the focus mark, not the selection.
+    ::SendMessageW(Control(kRadioButton1), BM_CLICK, 0, 0);
+    List(LB_SETSEL, TRUE, 1);
+    ::SetWindowTextW(Control(kFind), L"ДОМ_OBJ17");
+    EXPECT_EQ(List(LB_GETCARETINDEX), 17);
+    EXPECT_EQ(List(LB_GETSELCOUNT), 1);
+    EXPECT_EQ(List(LB_GETSEL, 1), TRUE);
+
+    // Menu commands and panel buttons.
+    Command(kN6);
+    EXPECT_TRUE(::IsWindowVisible(Control(kPanel1)));
+    EXPECT_FALSE(::IsWindowEnabled(Control(kListBox1)));
+    ::SendMessageW(Control(kButton2), BM_CLICK, 0, 0);
+    EXPECT_FALSE(::IsWindowVisible(Control(kPanel1)));
+    EXPECT_TRUE(::IsWindowEnabled(Control(kListBox1)));
+
+    Command(kN7);
+    EXPECT_TRUE(::IsWindowVisible(Control(kPanel2)));
+    ::SetWindowTextW(Control(kEdit1), L"777");
+    ::SendMessageW(Control(kButton3), BM_CLICK, 0, 0);
+    EXPECT_FALSE(::IsWindowVisible(Control(kPanel2)));
+    EXPECT_EQ(Text(window_.hwnd()), L"*scene2.bin — Velmoran");
+
+    // Ctrl+S through the accelerator table saves.
+    MSG key{window_.hwnd(), WM_KEYDOWN, 'S', 0, 0, {}};
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    ::SetKeyboardState(keys);
+    EXPECT_TRUE(window_.PreTranslate(key));
+    keys[VK_CONTROL] = 0;
+    ::SetKeyboardState(keys);
+    EXPECT_EQ(Text(window_.hwnd()), L"scene2.bin — Velmoran");
+    EXPECT_EQ(StatusText(Control(kStatusBar)), L"Save complete.");
+    EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
+}
+
+TEST_F(Win32WindowTest, TabFollowsTheLayoutOrderAndClicksNoRadioButton) {
+    window_.editor().OpenAtStart(scene_);
+    ::SendMessageW(Control(kRadioButton3), BM_CLICK, 0, 0);
+    ::SetFocus(Control(kListBox1));
+    window_.Tab(Control(kListBox1), false);
+    EXPECT_EQ(::GetFocus(), Control(kRadioButton1));
+    EXPECT_EQ(window_.editor().CheckedCategory(), Category::kInitScripts);
+    window_.Tab(::GetFocus(), true);
+    EXPECT_EQ(::GetFocus(), Control(kListBox1));
+    window_.Tab(::GetFocus(), true);  // backwards past the start
+    EXPECT_EQ(::GetFocus(), Control(kFind));
+    window_.Tab(::GetFocus(), false);  // hidden panels are skipped
+    EXPECT_EQ(::GetFocus(), Control(kListBox1));
+
+    Command(kN7);  // Panel2 shows; the list controls are off
+    ::SetFocus(Control(kEdit1));
+    window_.Tab(::GetFocus(), false);
+    EXPECT_EQ(::GetFocus(), Control(kButton3));
+    window_.Tab(::GetFocus(), false);
+    EXPECT_EQ(::GetFocus(), Control(kEdit1));
+}
+
+TEST_F(Win32WindowTest, ExportAsksTheSaveDialogOncePerSelectedRow) {
+    window_.editor().OpenAtStart(scene_);
+    List(LB_SETSEL, TRUE, 0);
+    List(LB_SETSEL, TRUE, 2);
+    dialogs_.answers = {{dir_.path("a")}, {dir_.path("b")}};  // ".dnc" is appended
+    Command(kDnc2);
+    ASSERT_EQ(dialogs_.requests.size(), 2u);
+    EXPECT_EQ(dialogs_.requests[0].name, "SaveDialog1");
+    EXPECT_EQ(dialogs_.requests[0].filterLabel, "dnc file");
+    EXPECT_EQ(dialogs_.requests[0].filterPattern, "*.dnc");
+    EXPECT_TRUE(std::filesystem::exists(dir_.root() / "a.dnc"));
+    EXPECT_TRUE(std::filesystem::exists(dir_.root() / "b.dnc"));
+
+    // A failed command reaches the error box.
+    dialogs_.answers = {{dir_.path("missing.dnc")}};
+    Command(kDnc1);
+    ASSERT_EQ(dialogs_.errors.size(), 1u);
+    EXPECT_EQ(dialogs_.errors[0].substr(0, 14), "File not found");
+}
+
+// What Explorer sends when files are dropped on a window.
+HGLOBAL DropOf(const std::vector<std::wstring>& paths) {
+    std::wstring names;
+    for (const auto& path : paths)
+        names += path + L'\0';
+    names += L'\0';
+    size_t bytes = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+    HGLOBAL memory = ::GlobalAlloc(GHND, bytes);
+    auto* drop = static_cast<DROPFILES*>(::GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(),
+           names.size() * sizeof(wchar_t));
+    ::GlobalUnlock(memory);
+    return memory;
+}
+
+TEST_F(Win32WindowTest, DropAndCloseGoThroughTheEditor) {
+    ::SendMessageW(window_.hwnd(), WM_DROPFILES,
+                   reinterpret_cast<WPARAM>(DropOf({Utf8ToWide(scene_)})), 0);
+    EXPECT_EQ(List(LB_GETCOUNT), 24);
+    List(LB_SETSEL, TRUE, 0);
+    dialogs_.answers = {{dir_.path("a")}};
+    Command(kDnc2);
+    ::SendMessageW(window_.hwnd(), WM_DROPFILES,
+                   reinterpret_cast<WPARAM>(DropOf({Utf8ToWide(dir_.path("a.dnc"))})), 0);
+    EXPECT_EQ(List(LB_GETCOUNT), 25);
+    EXPECT_EQ(Text(window_.hwnd()), L"*scene2.bin — Velmoran");
+
+    // Unsaved changes: closing asks; cancel keeps the window, discard closes it.
+    dialogs_.unsaved = UnsavedChoice::kCancel;
+    ::SendMessageW(window_.hwnd(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(dialogs_.questions, 1);
+    ASSERT_TRUE(::IsWindow(window_.hwnd()));
+    dialogs_.unsaved = UnsavedChoice::kDiscard;
+    HWND hwnd = window_.hwnd();
+    ::SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(dialogs_.questions, 2);
+    EXPECT_FALSE(::IsWindow(hwnd));
+    MSG quit;
+    EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
+}
+
+TEST_F(Win32WindowTest, ListIsVirtualAndReachesRowsPastSixteenBits) {
+    window_.ResetList(1'000'000);
+    EXPECT_EQ(List(LB_GETCOUNT), 1'000'000);
+    EXPECT_FALSE(window_.CaretRow());
+    window_.MoveCaret(999'999);
+    EXPECT_EQ(window_.CaretRow(), 999'999u);
+    EXPECT_GT(List(LB_GETTOPINDEX), 65'536);
+    EXPECT_EQ(List(LB_GETSELCOUNT), 0);
+    // A thumb position carries 16 bits; the list takes the whole one from the scroll bar.
+    ::SetScrollPos(Control(kListBox1), SB_VERT, 800'000, FALSE);
+    List(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 800'000 & 0xFFFF));
+    EXPECT_EQ(List(LB_GETTOPINDEX), 800'000);
+    List(LB_SELITEMRANGEEX, 70'000, 70'002);
+    EXPECT_EQ(window_.SelectedRows(), (std::vector<size_t>{70'000, 70'001, 70'002}));
+    window_.ResetList(3);
+    EXPECT_EQ(List(LB_GETCOUNT), 3);
+    EXPECT_TRUE(window_.SelectedRows().empty());
+}
+
+TEST(Win32Dialogs, ChosenFilesFromTheDialogBuffer) {
+    struct Case {
+        std::wstring buffer;  // with its NULs
+        size_t offset;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {std::wstring(L"C:\\dnc\\a.dnc\0", 13), 7, {"C:\\dnc\\a.dnc"}},
+        {std::wstring(L"C:\\dnc\0a.dnc\0b.dnc\0\0", 20), 7, {"C:\\dnc\\a.dnc", "C:\\dnc\\b.dnc"}},
+        {std::wstring(L"C:\\\0a.dnc\0\u0434.dnc\0\0", 18), 4, {"C:\\a.dnc", "C:\\\xD0\xB4.dnc"}},
+        {std::wstring(L"\0", 1), 0, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChosenFiles(c.buffer.c_str(), c.offset), c.files) << c.files.size();
+    EXPECT_EQ(FileDialogFilter("dnc files", "*.dnc"), std::wstring(L"dnc files\0*.dnc\0\0", 17));
+}
+
+TEST(Win32Dialogs, ErrorBoxAndQuestionsAreRealMessageBoxes) {
+    Win32Dialogs dialogs;
+    std::wstring shown;
+    {
+        BoxAnswerer answer(L"Velmoran", [&](HWND box) {
+            wchar_t text[256] = {};
+            ::GetDlgItemTextW(box, 0xFFFF, text, 256);
+            shown = text;
+            ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+        });
+        dialogs.ShowError("Velmoran", "File not found\nZ:\\a.dnc");
+        EXPECT_TRUE(answer.found());
+    }
+    EXPECT_EQ(shown, L"File not found\nZ:\\a.dnc");
+
+    std::wstring save, discard;
+    UnsavedChoice choice;
+    {
+        BoxAnswerer answer(L"Velmoran", [&](HWND box) {
+            wchar_t text[64] = {};
+            ::GetDlgItemTextW(box, IDYES, text, 64);
+            save = text;
+            ::GetDlgItemTextW(box, IDNO, text, 64);
+            discard = text;
+            ::PostMessageW(box, WM_COMMAND, IDNO, 0);
+        });
+        choice = dialogs.AskUnsaved("Velmoran", "Сохранить изменения?");
+    }
+    EXPECT_EQ(choice, UnsavedChoice::kDiscard);
+    EXPECT_EQ(save, L"Сохранить");
+    EXPECT_EQ(discard, L"Не сохранять");
+}
+
+TEST(Win32Dialogs, OpenDialogReturnsATypedNameOfAMissingFile) {
+    Win32Dialogs dialogs;
+    testing::TempDir dir;
+    std::string typed = dir.path("missing.dnc");
+    std::vector<std::string> chosen;
+    {
+        BoxAnswerer answer(nullptr, [&](HWND box) {
+            ::Sleep(200);                          // let the dialog finish its start-up
+            HWND edit = ::GetDlgItem(box, 0x47C);  // the combo box of the file name
+            if (!edit)
+                edit = ::GetDlgItem(box, 0x480);  // or its plain edit box
+            ::SetWindowTextW(edit, Utf8ToWide(typed).c_str());
+            ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+        });
+        FileDialogRequest request;
+        request.name = "opendnc";
+        request.kind = FileDialogKind::kOpenMany;
+        request.filterLabel = "dnc files";
+        request.filterPattern = "*.dnc";
+        chosen = dialogs.RunFileDialog(request);
+        EXPECT_TRUE(answer.found());
+    }
+    EXPECT_EQ(chosen, std::vector<std::string>{typed});
+}
+
+}  // namespace
+}  // namespace velmoran::win32

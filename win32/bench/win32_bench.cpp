@@ -1,0 +1,110 @@
+// The Win32 window with a million objects: opening and listing, refilling the list, searching
+// for the last name. Prints the figures; run under Wine inside an X display:
+//
+//   cmake --build build-windows --target velmoran-bench-win32
+//   wine build-windows/bin/velmoran-bench-win32.exe [folder for the generated scene]
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "platform/utf16.h"
+#include "scene/scene_writer.h"
+#include "tools/scenegen/scene_generator.h"
+#include "win32/main_window.h"
+
+namespace {
+
+using velmoran::win32::MainWindow;
+
+constexpr size_t kObjects = 1'000'000;
+
+class NoDialogs final : public velmoran::Dialogs {
+  public:
+    std::vector<std::string> RunFileDialog(const velmoran::FileDialogRequest&) override {
+        return {};
+    }
+    void ShowError(const std::string&, const std::string& message) override {
+        std::fprintf(stderr, "error: %s\n", message.c_str());
+    }
+    velmoran::UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
+        return velmoran::UnsavedChoice::kDiscard;
+    }
+    bool AskOverwrite(const std::string&, const std::string&) override { return true; }
+};
+
+// Milliseconds of each of `runs` runs of `body`: the fastest and the median.
+void Measure(const char* what, int runs, const std::function<void()>& body) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        body();
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-40s fastest %8.2f ms, median %8.2f ms (%d runs)\n", what, ms.front(),
+                ms[ms.size() / 2], runs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::filesystem::path folder =
+        argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
+    std::string path = (folder / "velmoran-bench-scene2.bin").string();
+    {
+        velmoran::GeneratorOptions options;
+        options.objects = kObjects;
+        options.definitions = 1000;
+        options.uvScrollings = 100;
+        options.initScripts = 1000;
+        std::string bytes = velmoran::SceneToBytes(velmoran::GenerateScene(options));
+        std::ofstream out(path, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    NoDialogs dialogs;
+    MainWindow window(dialogs);
+    window.Show(SW_SHOW);
+    HWND list = window.control(velmoran::win32::kListBox1);
+    HWND find = window.control(velmoran::win32::kFind);
+    Measure("open and list a million objects", 1, [&] {
+        window.editor().OpenAtStart(path);
+        ::UpdateWindow(list);
+    });
+    if (::SendMessageW(list, LB_GETCOUNT, 0, 0) != static_cast<LRESULT>(kObjects)) {
+        std::fprintf(stderr, "the list does not hold a million rows\n");
+        return 1;
+    }
+    Measure("refill the list with a million names", 10, [&] {
+        window.editor().ShowObjects();
+        ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    });
+    std::wstring last = velmoran::Utf8ToWide(window.editor().RowText(kObjects - 1));
+    Measure("search for the last of a million names", 10, [&] {
+        window.MoveCaret(0);
+        window.SetFieldText(velmoran::Field::kFind, "");  // quietly: no search
+        ::SetWindowTextW(find, last.c_str());  // runs findChange, scrolls the row into view
+        ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    });
+    // The same without the window's part: the editor's own search over the names.
+    std::string lastUtf8 = velmoran::WideToUtf8(last);
+    Measure("search, the editor's part alone", 10, [&] {
+        window.MoveCaret(0);
+        window.SetFieldText(velmoran::Field::kFind, lastUtf8);
+        window.editor().findChange();
+    });
+    if (::SendMessageW(list, LB_GETCARETINDEX, 0, 0) != static_cast<LRESULT>(kObjects - 1)) {
+        std::fprintf(stderr, "the search did not find the last name\n");
+        return 1;
+    }
+    std::filesystem::remove(path);
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// The boxes of the Win32 editor: the common file dialogs and message boxes.
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/dialogs.h"
+
+namespace velmoran::win32 {
+
+// "label\0pattern\0\0", the filter of a file dialog.
+std::wstring FileDialogFilter(const std::string& label, const std::string& pattern);
+
+// The full paths in what a file dialog returns: one full path, or, for several files,
+// "folder\0name1\0name2\0\0". `fileOffset` is where the (first) name starts.
+std::vector<std::string> ChosenFiles(const wchar_t* buffer, size_t fileOffset);
+
+class Win32Dialogs final : public Dialogs {
+  public:
+    // The window the boxes belong to; they are modal for it.
+    void SetOwner(HWND owner) { owner_ = owner; }
+
+    std::vector<std::string> RunFileDialog(const FileDialogRequest& request) override;
+    void ShowError(const std::string& title, const std::string& message) override;
+    UnsavedChoice AskUnsaved(const std::string& title, const std::string& question) override;
+    bool AskOverwrite(const std::string& title, const std::string& question) override;
+
+  private:
+    HWND owner_ = nullptr;
+};
+
+}  // namespace velmoran::win32

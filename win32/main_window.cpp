@@ -1,0 +1,765 @@
+#include "win32/main_window.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <new>
+
+#include "platform/error.h"
+#include "platform/utf16.h"
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
+namespace velmoran::win32 {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"VelmoranMainWindow";
+constexpr wchar_t kPanelClass[] = L"VelmoranPanel";
+constexpr UINT kShowPendingErrors = WM_APP + 1;
+
+constexpr DWORD kChild = WS_CHILD | WS_CLIPSIBLINGS;
+constexpr DWORD kLabel = kChild | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
+constexpr DWORD kRadio = kChild | WS_VISIBLE | BS_RADIOBUTTON;
+constexpr DWORD kEdit = kChild | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
+constexpr DWORD kButton = kChild | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD kPanel = kChild | WS_CLIPCHILDREN;
+
+// The layout's tab order: the list, the category buttons, `find`, then Panel2's and Panel1's
+// controls (z-order cannot say this: Panel1 lies above Panel2).
+constexpr int kTabOrder[] = {kListBox1,     kRadioButton1, kRadioButton2, kRadioButton3,
+                             kRadioButton4, kFind,         kEdit1,        kButton3,
+                             kRenpref,      kRenpostf,     kButton1,      kButton2};
+
+constexpr int kCategoryButtons[] = {kRadioButton1, kRadioButton2, kRadioButton3, kRadioButton4};
+
+WNDPROC g_listBoxProc = nullptr;
+
+// DPI functions of Windows 10, looked up at run time so that the program starts on older
+// systems, which scale by the system's DPI.
+UINT WindowDpi(HWND hwnd) {
+    using Fn = UINT(WINAPI*)(HWND);
+    static auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"user32"), "GetDpiForWindow")));
+    if (fn && hwnd) {
+        if (UINT dpi = fn(hwnd))
+            return dpi;
+    }
+    HDC screen = ::GetDC(nullptr);
+    int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : 96;
+}
+
+void AdjustForDpi(RECT& rect, DWORD style, DWORD exStyle, UINT dpi) {
+    using Fn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    static auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"user32"), "AdjustWindowRectExForDpi")));
+    if (fn && fn(&rect, style, TRUE, exStyle, dpi))
+        return;
+    ::AdjustWindowRectEx(&rect, style, TRUE, exStyle);
+}
+
+int Scale(int pixels, UINT dpi) {
+    return ::MulDiv(pixels, static_cast<int>(dpi), 96);
+}
+
+// Whether a font family of this name is installed.
+bool FontInstalled(const wchar_t* face) {
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
+    bool found = false;
+    HDC screen = ::GetDC(nullptr);
+    ::EnumFontFamiliesExW(
+        screen, &wanted,
+        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM flag) -> int {
+            *reinterpret_cast<bool*>(flag) = true;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    ::ReleaseDC(nullptr, screen);
+    return found;
+}
+
+// The first installed face of `faces`; the last one when none is (the font mapper then picks
+// one of the same pitch and family).
+const wchar_t* InstalledFace(std::initializer_list<const wchar_t*> faces) {
+    for (const wchar_t* face : faces) {
+        if (FontInstalled(face))
+            return face;
+    }
+    return *(faces.end() - 1);
+}
+
+HFONT MakeFont(const wchar_t* face, int pixels, BYTE charset, BYTE pitchAndFamily, UINT dpi) {
+    LOGFONTW font{};
+    font.lfHeight = -Scale(pixels, dpi);
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = charset;
+    font.lfQuality = DEFAULT_QUALITY;
+    font.lfPitchAndFamily = pitchAndFamily;
+    wcsncpy(font.lfFaceName, face, LF_FACESIZE - 1);
+    return ::CreateFontIndirectW(&font);
+}
+
+HFONT StatusFont(UINT dpi) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+        return nullptr;
+    int systemDpi = static_cast<int>(WindowDpi(nullptr));
+    metrics.lfStatusFont.lfHeight =
+        ::MulDiv(metrics.lfStatusFont.lfHeight, static_cast<int>(dpi), systemDpi);
+    return ::CreateFontIndirectW(&metrics.lfStatusFont);
+}
+
+void RegisterClasses(HINSTANCE instance, WNDPROC windowProc, WNDPROC panelProc) {
+    static bool registered = false;
+    if (registered)
+        return;
+    INITCOMMONCONTROLSEX common{sizeof common,
+                                ICC_BAR_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&common);
+    WNDCLASSEXW window{};
+    window.cbSize = sizeof window;
+    window.lpfnWndProc = windowProc;
+    window.hInstance = instance;
+    window.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+    window.hIconSm = window.hIcon;
+    window.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    window.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    window.lpszClassName = kWindowClass;
+    ::RegisterClassExW(&window);
+    WNDCLASSEXW panel = window;
+    panel.lpfnWndProc = panelProc;
+    panel.hIcon = panel.hIconSm = nullptr;
+    panel.lpszClassName = kPanelClass;
+    ::RegisterClassExW(&panel);
+    registered = true;
+}
+
+HMENU BuildMenu() {
+    HMENU bar = ::CreateMenu();
+    HMENU file = ::CreatePopupMenu();
+    ::AppendMenuW(file, MF_STRING, kScene2bin1, L"Открыть scene2.bin");
+    ::AppendMenuW(file, MF_STRING, kN3, L"Сохранить изменения");
+    HMENU functions = ::CreatePopupMenu();
+    ::AppendMenuW(functions, MF_STRING, kDnc1, L"Импорт dnc");
+    ::AppendMenuW(functions, MF_STRING, kDnc2, L"Экспорт dnc");
+    ::AppendMenuW(functions, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(functions, MF_STRING, kN6, L"Переименовать");
+    HMENU scene = ::CreatePopupMenu();
+    ::AppendMenuW(scene, MF_STRING, kN7, L"Дальность прорисовки");
+    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"Файл");
+    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(functions), L"Функции");
+    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(scene), L"Параметры сцены...");
+    return bar;
+}
+
+// The window itself changes a control: the notifications that follow are not the user's.
+class Quiet {
+  public:
+    explicit Quiet(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+    ~Quiet() { flag_ = old_; }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+  private:
+    bool& flag_;
+    bool old_;
+};
+
+std::wstring WindowText(HWND hwnd) {
+    std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(
+        static_cast<size_t>(::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+}  // namespace
+
+const std::vector<ControlSpec>& Controls() {
+    static const std::vector<ControlSpec> controls = {
+        {kLabel2, 0, L"STATIC", kLabel, 0, 120, 592, 161, 11, L"Velmoran (Drelk)",
+         FontKind::kLucida11},
+        {kListBox1, 0, L"LISTBOX",
+         kChild | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NODATA | LBS_OWNERDRAWFIXED |
+             LBS_EXTENDEDSEL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+         WS_EX_CLIENTEDGE, 8, 32, 273, 505, L"", FontKind::kLucida13},
+        {kRadioButton1, 0, L"BUTTON", kRadio | WS_GROUP | WS_TABSTOP, 0, 8, 544, 81, 17, L"Objects",
+         FontKind::kLucida11},
+        {kRadioButton2, 0, L"BUTTON", kRadio, 0, 80, 544, 113, 17, L"Definitions",
+         FontKind::kLucida11},
+        {kRadioButton3, 0, L"BUTTON", kRadio, 0, 176, 544, 105, 17, L"Init Scripts",
+         FontKind::kLucida11},
+        {kRadioButton4, 0, L"BUTTON", kRadio, 0, 8, 568, 57, 17, L"Other", FontKind::kLucida11},
+        {kStatusBar, 0, STATUSCLASSNAMEW, kChild | WS_VISIBLE | CCS_NOPARENTALIGN | CCS_NORESIZE, 0,
+         0, 605, 289, 19, L"", FontKind::kSystem},
+        {kLoadpanel, 0, kPanelClass, kPanel, 0, 16, 240, 257, 57, L"", FontKind::kWindow},
+        {kLabel1, kLoadpanel, L"STATIC", kLabel, 0, 8, 16, 88, 13, L"Загрузка...",
+         FontKind::kLucida13},
+        {kProgressBar, kLoadpanel, PROGRESS_CLASSW, kChild | WS_VISIBLE | PBS_SMOOTH, 0, 8, 32, 233,
+         9, L"", FontKind::kWindow},
+        {kFind, 0, L"EDIT", kEdit, WS_EX_CLIENTEDGE, 8, 4, 273, 21, L"", FontKind::kLucida13},
+        {kPanel2, 0, kPanelClass, kPanel, 0, 24, 160, 233, 105, L"", FontKind::kWindow},
+        {kLabel5, kPanel2, L"STATIC", kLabel, 0, 16, 16, 168, 13, L"Дальность прорисовки:",
+         FontKind::kLucida13},
+        {kEdit1, kPanel2, L"EDIT", kEdit, WS_EX_CLIENTEDGE, 16, 40, 201, 21, L"0",
+         FontKind::kLucida13},
+        {kButton3, kPanel2, L"BUTTON", kButton, 0, 48, 72, 129, 17, L"Ok", FontKind::kLucida11},
+        {kPanel1, 0, kPanelClass, kPanel, 0, 56, 216, 169, 185, L"", FontKind::kLucida11},
+        {kLabel3, kPanel1, L"STATIC", kLabel, 0, 24, 16, 49, 11, L"Префикс", FontKind::kLucida11},
+        {kLabel4, kPanel1, L"STATIC", kLabel, 0, 24, 64, 56, 11, L"Постфикс", FontKind::kLucida11},
+        {kRenpref, kPanel1, L"EDIT", kEdit, WS_EX_CLIENTEDGE, 24, 32, 121, 19, L"",
+         FontKind::kLucida11},
+        {kRenpostf, kPanel1, L"EDIT", kEdit, WS_EX_CLIENTEDGE, 24, 80, 121, 19, L"",
+         FontKind::kLucida11},
+        {kButton1, kPanel1, L"BUTTON", kButton, 0, 24, 120, 121, 17, L"Переименовать",
+         FontKind::kLucida11},
+        {kButton2, kPanel1, L"BUTTON", kButton, 0, 24, 144, 121, 17, L"Отмена",
+         FontKind::kLucida11},
+    };
+    return controls;
+}
+
+MainWindow::MainWindow(Dialogs& dialogs, Env* env, UINT dpi) : dialogs_(dialogs) {
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    RegisterClasses(instance, WindowProc, PanelProc);
+    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+    ::CreateWindowExW(0, kWindowClass, L"Velmoran", style, CW_USEDEFAULT, CW_USEDEFAULT,
+                      kClientSize.cx, kClientSize.cy, nullptr, BuildMenu(), instance, this);
+    if (!hwnd_)
+        throw Error("Cannot create the window (" + std::to_string(::GetLastError()) + ")");
+    CreateControls();
+    ACCEL keys[] = {{FCONTROL | FVIRTKEY, 'O', kShortcutOpen},
+                    {FCONTROL | FVIRTKEY, 'S', kShortcutSave},
+                    {FCONTROL | FVIRTKEY, 'F', kShortcutFind}};
+    accelerators_ = ::CreateAcceleratorTableW(keys, static_cast<int>(std::size(keys)));
+    Layout(dpi ? dpi : WindowDpi(hwnd_));
+    ::DragAcceptFiles(hwnd_, TRUE);
+
+    editor_ = std::make_unique<Editor>(*this, dialogs_, env);
+    wchar_t separator[8] = {};
+    if (::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) > 0)
+        editor_->SetDecimalSeparator(WideToUtf8(separator));
+    editor_->FormCreate();
+}
+
+MainWindow::~MainWindow() {
+    if (hwnd_) {
+        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+        ::DestroyWindow(hwnd_);
+    }
+    if (accelerators_)
+        ::DestroyAcceleratorTable(accelerators_);
+    for (HFONT font : fonts_) {
+        if (font)
+            ::DeleteObject(font);
+    }
+}
+
+void MainWindow::CreateControls() {
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    for (const ControlSpec& spec : Controls()) {
+        HWND parent = spec.parent ? control(spec.parent) : hwnd_;
+        HWND child = ::CreateWindowExW(spec.exStyle, spec.className, spec.text, spec.style, spec.x,
+                                       spec.y, spec.width, spec.height, parent,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+                                       instance, nullptr);
+        if (!child)
+            throw Error("Cannot create the window (" + std::to_string(::GetLastError()) + ")");
+        // New children go to the bottom of their siblings; the layout wants a later control
+        // above an earlier one.
+        ::SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        controls_[static_cast<size_t>(spec.id - kLabel2)] = child;
+    }
+    ::SendMessageW(control(kProgressBar), PBM_SETRANGE32, 0, 100);
+    ::SendMessageW(control(kStatusBar), SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L"Объекты:"));
+    HWND list = control(kListBox1);
+    WNDPROC old = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc)));
+    if (!g_listBoxProc)
+        g_listBoxProc = old;
+}
+
+HFONT MainWindow::Font(FontKind kind) const {
+    return fonts_[static_cast<size_t>(kind)];
+}
+
+void MainWindow::Layout(UINT dpi) {
+    dpi_ = dpi;
+    std::array<HFONT, 4> old = fonts_;
+    static const wchar_t* window =
+        InstalledFace({L"MS Sans Serif", L"Microsoft Sans Serif", L"Tahoma"});
+    static const wchar_t* lucida = InstalledFace(
+        {L"Lucida Console", L"Consolas", L"Courier New", L"DejaVu Sans Mono", L"Courier"});
+    fonts_[static_cast<size_t>(FontKind::kWindow)] =
+        MakeFont(window, 11, DEFAULT_CHARSET, VARIABLE_PITCH | FF_SWISS, dpi);
+    fonts_[static_cast<size_t>(FontKind::kLucida11)] =
+        MakeFont(lucida, 11, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN, dpi);
+    fonts_[static_cast<size_t>(FontKind::kLucida13)] =
+        MakeFont(lucida, 13, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN, dpi);
+    fonts_[static_cast<size_t>(FontKind::kSystem)] = StatusFont(dpi);
+
+    for (const ControlSpec& spec : Controls()) {
+        HWND child = control(spec.id);
+        ::SetWindowPos(child, nullptr, Scale(spec.x, dpi), Scale(spec.y, dpi),
+                       Scale(spec.width, dpi), Scale(spec.height, dpi),
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        if (HFONT font = Font(spec.font))
+            ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+    int parts[] = {Scale(kStatusPanelWidth, dpi)};
+    ::SendMessageW(control(kStatusBar), SB_SETPARTS, 1, reinterpret_cast<LPARAM>(parts));
+
+    // The list's row height follows its font.
+    HDC dc = ::GetDC(control(kListBox1));
+    HGDIOBJ previous = ::SelectObject(dc, Font(FontKind::kLucida13));
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(control(kListBox1), dc);
+    rowHeight_ = std::max<int>(1, metrics.tmHeight + Scale(1, dpi));
+    ::SendMessageW(control(kListBox1), LB_SETITEMHEIGHT, 0, rowHeight_);
+
+    RECT rect{0, 0, Scale(kClientSize.cx, dpi), Scale(kClientSize.cy, dpi)};
+    AdjustForDpi(rect, static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_STYLE)),
+                 static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), dpi);
+    ::SetWindowPos(hwnd_, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The menu bar's height may differ from what the adjustment assumed (it wraps, or keeps
+    // the system's DPI): make the client area exact.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        RECT client{};
+        ::GetClientRect(hwnd_, &client);
+        int missing = Scale(kClientSize.cy, dpi) - client.bottom;
+        if (missing == 0)
+            break;
+        rect.bottom += missing;
+        ::SetWindowPos(hwnd_, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    for (HFONT font : old) {
+        if (font)
+            ::DeleteObject(font);
+    }
+    ::InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void MainWindow::Show(int showCommand) {
+    RECT window{};
+    ::GetWindowRect(hwnd_, &window);
+    int width = window.right - window.left;
+    int height = window.bottom - window.top;
+    POINT place{Scale(kWindowPlace.x, dpi_), Scale(kWindowPlace.y, dpi_)};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (::GetMonitorInfoW(::MonitorFromPoint(place, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& work = monitor.rcWork;
+        place.x = std::max(work.left, std::min(place.x, work.right - width));
+        place.y = std::max(work.top, std::min(place.y, work.bottom - height));
+    }
+    ::SetWindowPos(hwnd_, nullptr, place.x, place.y, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    UINT dpi = WindowDpi(hwnd_);
+    if (dpi != dpi_)
+        Layout(dpi);
+    ::ShowWindow(hwnd_, showCommand);
+    ::UpdateWindow(hwnd_);
+}
+
+bool MainWindow::Tab(HWND from, bool backwards) {
+    const int count = static_cast<int>(std::size(kTabOrder));
+    int at = -1;
+    for (int i = 0; i < count; ++i) {
+        HWND candidate = control(kTabOrder[i]);
+        if (from == candidate || ::IsChild(candidate, from))
+            at = i;
+    }
+    if (at < 0 && from != hwnd_ && !::IsChild(hwnd_, from))
+        return false;
+    for (int step = 1; step <= count; ++step) {
+        int i = at < 0 ? (backwards ? count - step : step - 1)
+                       : ((at + (backwards ? -step : step)) % count + count) % count;
+        HWND next = control(kTabOrder[i]);
+        if (::IsWindowVisible(next) && ::IsWindowEnabled(next)) {
+            // A radio button that gets the focus clicks itself; that is no click of the user.
+            Quiet quiet(quiet_);
+            ::SetFocus(next);
+            if (kTabOrder[i] == kFind || kTabOrder[i] == kEdit1 || kTabOrder[i] == kRenpref ||
+                kTabOrder[i] == kRenpostf)
+                ::SendMessageW(next, EM_SETSEL, 0, -1);
+            return true;
+        }
+    }
+    return true;
+}
+
+bool MainWindow::PreTranslate(MSG& msg) {
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB &&
+        (msg.hwnd == hwnd_ || ::IsChild(hwnd_, msg.hwnd)) && ::GetKeyState(VK_CONTROL) >= 0) {
+        return Tab(msg.hwnd, ::GetKeyState(VK_SHIFT) < 0);
+    }
+    return ::TranslateAcceleratorW(hwnd_, accelerators_, &msg) != 0;
+}
+
+int MainWindow::RunMessageLoop() {
+    MSG msg{};
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (!::IsWindow(hwnd_) || !PreTranslate(msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        if (!::IsWindow(hwnd_))
+            break;
+    }
+    return 0;
+}
+
+LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
+                                        LPARAM lParam) noexcept {
+    if (message == WM_NCCREATE) {
+        auto* self =
+            static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->hwnd_ = hwnd;
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self)
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    try {
+        return self->Handle(message, wParam, lParam);
+    } catch (const std::bad_alloc&) {
+        self->ReportError(kOutOfMemory);
+    } catch (const std::exception& error) {
+        self->ReportError(error.what());
+    } catch (...) {
+        self->ReportError("Unknown error");
+    }
+    return 0;
+}
+
+void MainWindow::ReportError(const std::string& message) noexcept {
+    // Shown from the message loop, not inside the message that failed (which may be a paint).
+    try {
+        pendingErrors_.push_back(message);
+        ::PostMessageW(hwnd_, kShowPendingErrors, 0, 0);
+    } catch (...) {
+        ::MessageBoxW(hwnd_, L"Out of memory", L"Velmoran", MB_OK | MB_ICONSTOP);
+    }
+}
+
+LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            Command(LOWORD(wParam), HIWORD(wParam));
+            return 0;
+        case WM_MEASUREITEM: {
+            auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            item->itemHeight = static_cast<UINT>(rowHeight_);
+            return TRUE;
+        }
+        case WM_DRAWITEM: {
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (item->CtlID == kListBox1 && editor_) {
+                DrawRow(*item);
+                return TRUE;
+            }
+            break;
+        }
+        case WM_CLOSE:
+            if (!editor_ || editor_->CloseRequested())
+                ::DestroyWindow(hwnd_);
+            return 0;
+        case WM_DESTROY:
+            ::PostQuitMessage(0);
+            return 0;
+        case WM_NCDESTROY:
+            ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+            hwnd_ = nullptr;
+            break;
+        case WM_DROPFILES: {
+            auto drop = reinterpret_cast<HDROP>(wParam);
+            std::vector<std::string> paths;
+            UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+            for (UINT i = 0; i < count; ++i) {
+                std::wstring path(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+                path.resize(::DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+                paths.push_back(WideToUtf8(path));
+            }
+            ::DragFinish(drop);
+            editor_->FilesDropped(paths);
+            return 0;
+        }
+        case WM_DPICHANGED: {
+            Layout(LOWORD(wParam));
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            RECT now{};
+            ::GetWindowRect(hwnd_, &now);
+            ::SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, now.right - now.left,
+                           now.bottom - now.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
+        case kShowPendingErrors: {
+            std::vector<std::string> errors;
+            errors.swap(pendingErrors_);
+            for (const auto& error : errors)
+                dialogs_.ShowError(kAppTitle, error);
+            return 0;
+        }
+        default:
+            break;
+    }
+    return ::DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+void MainWindow::Command(int id, int code) {
+    if (!editor_)
+        return;
+    Editor& editor = *editor_;
+    switch (id) {
+        case kScene2bin1:
+            return editor.scene2bin1Click();
+        case kN3:
+            return editor.N3Click();
+        case kDnc1:
+            return editor.dnc1Click();
+        case kDnc2:
+            return editor.dnc2Click();
+        case kN6:
+            return editor.N6Click();
+        case kN7:
+            return editor.N7Click();
+        case kShortcutOpen:
+            return editor.ShortcutPressed(Shortcut::kOpen);
+        case kShortcutSave:
+            return editor.ShortcutPressed(Shortcut::kSave);
+        case kShortcutFind:
+            return editor.ShortcutPressed(Shortcut::kFind);
+        case kRadioButton1:
+        case kRadioButton2:
+        case kRadioButton3:
+        case kRadioButton4:
+            if (code != BN_CLICKED || quiet_)
+                return;
+            if (id == kRadioButton1)
+                return editor.RadioButton1Click();
+            if (id == kRadioButton2)
+                return editor.RadioButton2Click();
+            if (id == kRadioButton3)
+                return editor.RadioButton3Click();
+            return editor.RadioButton4Click();
+        case kFind:
+            if (code == EN_CHANGE && !quiet_)
+                editor.findChange();
+            return;
+        case kListBox1:
+            if (code == LBN_SETFOCUS || code == LBN_SELCHANGE)
+                caretShown_ = true;
+            return;
+        case kButton1:
+            if (code == BN_CLICKED)
+                editor.Button1Click();
+            return;
+        case kButton2:
+            if (code == BN_CLICKED)
+                editor.Button2Click();
+            return;
+        case kButton3:
+            if (code == BN_CLICKED)
+                editor.Button3Click();
+            return;
+        default:  // IDOK and IDCANCEL among them: Enter and Escape press nothing
+            return;
+    }
+}
+
+void MainWindow::DrawRow(const DRAWITEMSTRUCT& item) {
+    HDC dc = item.hDC;
+    RECT rect = item.rcItem;
+    HWND list = item.hwndItem;
+    if (item.itemID == static_cast<UINT>(-1)) {  // an empty list that has the focus
+        if (item.itemState & ODS_FOCUS)
+            ::DrawFocusRect(dc, &rect);
+        return;
+    }
+    bool enabled = ::IsWindowEnabled(list);
+    bool selected = (item.itemState & ODS_SELECTED) != 0;
+    ::FillRect(dc, &rect, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(!enabled   ? COLOR_GRAYTEXT
+                                     : selected ? COLOR_HIGHLIGHTTEXT
+                                                : COLOR_WINDOWTEXT));
+    std::wstring text = Utf8ToWide(editor_->RowText(item.itemID));
+    HGDIOBJ previous = ::SelectObject(dc, Font(FontKind::kLucida13));
+    ::ExtTextOutW(dc, rect.left + Scale(2, dpi_), rect.top, ETO_CLIPPED, &rect, text.c_str(),
+                  static_cast<UINT>(text.size()), nullptr);
+    ::SelectObject(dc, previous);
+    // The focus mark: the list draws it while it has the focus; the window keeps it visible
+    // without, so that a found row stays marked.
+    bool caret = caretShown_ && ::GetFocus() != list &&
+                 ::SendMessageW(list, LB_GETCARETINDEX, 0, 0) == static_cast<LRESULT>(item.itemID);
+    if ((item.itemState & ODS_FOCUS) || caret)
+        ::DrawFocusRect(dc, &rect);
+}
+
+LRESULT CALLBACK MainWindow::PanelProc(HWND hwnd, UINT message, WPARAM wParam,
+                                       LPARAM lParam) noexcept {
+    switch (message) {
+        case WM_COMMAND:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORBTN:
+            return ::SendMessageW(::GetParent(hwnd), message, wParam, lParam);
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = ::BeginPaint(hwnd, &paint);
+            RECT rect{};
+            ::GetClientRect(hwnd, &rect);
+            ::DrawEdge(dc, &rect, BDR_RAISEDINNER, BF_RECT);
+            ::EndPaint(hwnd, &paint);
+            return 0;
+        }
+        default:
+            return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK MainWindow::ListProc(HWND hwnd, UINT message, WPARAM wParam,
+                                      LPARAM lParam) noexcept {
+    if (message == WM_VSCROLL &&
+        (LOWORD(wParam) == SB_THUMBTRACK || LOWORD(wParam) == SB_THUMBPOSITION)) {
+        // The message carries a 16-bit position; the scroll bar knows the whole one.
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_TRACKPOS;
+        if (::GetScrollInfo(hwnd, SB_VERT, &info)) {
+            ::SendMessageW(hwnd, LB_SETTOPINDEX, static_cast<WPARAM>(info.nTrackPos), 0);
+            return 0;
+        }
+    }
+    return ::CallWindowProcW(g_listBoxProc, hwnd, message, wParam, lParam);
+}
+
+void MainWindow::ResetList(size_t rows) {
+    HWND list = control(kListBox1);
+    Quiet quiet(quiet_);
+    caretShown_ = false;
+    ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    LRESULT result = rows > static_cast<size_t>(INT32_MAX)
+                         ? LB_ERRSPACE
+                         : ::SendMessageW(list, LB_SETCOUNT, rows, 0);
+    ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list, nullptr, TRUE);
+    if (result == LB_ERR || result == LB_ERRSPACE)
+        throw Error("Unable to insert a line");
+}
+
+std::vector<size_t> MainWindow::SelectedRows() const {
+    HWND list = control(kListBox1);
+    LRESULT count = ::SendMessageW(list, LB_GETSELCOUNT, 0, 0);
+    if (count <= 0)
+        return {};
+    std::vector<int> rows(static_cast<size_t>(count));
+    LRESULT got = ::SendMessageW(list, LB_GETSELITEMS, static_cast<WPARAM>(count),
+                                 reinterpret_cast<LPARAM>(rows.data()));
+    rows.resize(static_cast<size_t>(std::max<LRESULT>(got, 0)));
+    std::vector<size_t> selected(rows.begin(), rows.end());
+    std::sort(selected.begin(), selected.end());
+    return selected;
+}
+
+std::optional<size_t> MainWindow::CaretRow() const {
+    HWND list = control(kListBox1);
+    if (!caretShown_ || ::SendMessageW(list, LB_GETCOUNT, 0, 0) <= 0)
+        return std::nullopt;
+    LRESULT caret = ::SendMessageW(list, LB_GETCARETINDEX, 0, 0);
+    if (caret < 0)
+        return std::nullopt;
+    return static_cast<size_t>(caret);
+}
+
+void MainWindow::MoveCaret(size_t row) {
+    HWND list = control(kListBox1);
+    Quiet quiet(quiet_);
+    ::SendMessageW(list, LB_SETCARETINDEX, row, FALSE);
+    caretShown_ = true;
+    ::InvalidateRect(list, nullptr, FALSE);
+}
+
+void MainWindow::CheckCategory(Category category) {
+    Quiet quiet(quiet_);
+    for (size_t i = 0; i < std::size(kCategoryButtons); ++i) {
+        ::SendMessageW(control(kCategoryButtons[i]), BM_SETCHECK,
+                       i == static_cast<size_t>(category) ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+}
+
+void MainWindow::EnableListControls(bool enabled) {
+    for (int id : {kFind, kListBox1, kRadioButton1, kRadioButton2, kRadioButton3, kRadioButton4})
+        ::EnableWindow(control(id), enabled);
+}
+
+void MainWindow::ShowPanel(Panel panel, bool visible) {
+    HWND hwnd = control(panel == Panel::kLoadPanel ? kLoadpanel
+                        : panel == Panel::kPanel1  ? kPanel1
+                                                   : kPanel2);
+    HWND focus = ::GetFocus();
+    if (!visible && focus && ::IsChild(hwnd, focus))
+        ::SetFocus(hwnd_);
+    ::ShowWindow(hwnd, visible ? SW_SHOWNA : SW_HIDE);
+    if (visible)
+        ::UpdateWindow(hwnd);
+    else
+        ::UpdateWindow(hwnd_);
+}
+
+void MainWindow::SetProgress(int percent) {
+    ::SendMessageW(control(kProgressBar), PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+    ::UpdateWindow(control(kLoadpanel));
+    ::UpdateWindow(control(kProgressBar));
+}
+
+static int FieldControl(Field field) {
+    switch (field) {
+        case Field::kFind:
+            return kFind;
+        case Field::kEdit1:
+            return kEdit1;
+        case Field::kRenpref:
+            return kRenpref;
+        case Field::kRenpostf:
+            return kRenpostf;
+    }
+    return kFind;
+}
+
+std::string MainWindow::FieldText(Field field) const {
+    return WideToUtf8(WindowText(control(FieldControl(field))));
+}
+
+void MainWindow::SetFieldText(Field field, const std::string& text) {
+    Quiet quiet(quiet_);
+    ::SetWindowTextW(control(FieldControl(field)), Utf8ToWide(text).c_str());
+}
+
+void MainWindow::SetStatusText(const std::string& text) {
+    std::wstring wide = Utf8ToWide(text);
+    ::SendMessageW(control(kStatusBar), SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+
+void MainWindow::SetTitle(const std::string& title, const std::string& /*fullPath*/) {
+    // A Win32 caption has no tooltip; the name in the title is what the user sees.
+    ::SetWindowTextW(hwnd_, Utf8ToWide(title).c_str());
+}
+
+void MainWindow::FocusSearch() {
+    ::SetFocus(control(kFind));
+    ::SendMessageW(control(kFind), EM_SETSEL, 0, -1);
+}
+
+}  // namespace velmoran::win32
