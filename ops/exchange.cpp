@@ -1,5 +1,7 @@
 #include "ops/exchange.h"
 
+#include <string>
+
 #include "platform/error.h"
 #include "platform/memory_env.h"
 #include "scene/chunks.h"
@@ -17,6 +19,17 @@ void ExportChunk(Env& env, const std::string& path, const Record& record) {
     file->Close();
 }
 
+// An object's or definition's size must be the file's length: a scene marks the end of such
+// a chunk by its size alone, so a size that differs would end the record elsewhere when the
+// saved scene is read again.
+void CheckSizeIsLength(uint32_t size, size_t length) {
+    if (size != length) {
+        throw Error("Cannot import: the chunk's size field is " + std::to_string(size) +
+                    " but the file is " + std::to_string(length) +
+                    " bytes long; the scene would not open again");
+    }
+}
+
 // Reads the one chunk of an exchange file whose bytes the document keeps, and appends it.
 // An object or definition runs to the end of the file: its tail is everything after the name.
 std::optional<Category> AppendExchangeRecord(std::string_view kept, SceneDocument& document) {
@@ -25,12 +38,14 @@ std::optional<Category> AppendExchangeRecord(std::string_view kept, SceneDocumen
         case kObjectTag: {
             standobj r;
             ReadChunk(in, 0, r, TailEnd::kAtEndOfFile);
+            CheckSizeIsLength(r.size, kept.size());
             document.objects.push_back(r);
             return Category::kObjects;
         }
         case kDefinitionTag: {
             definition r;
             ReadChunk(in, 0, r, TailEnd::kAtEndOfFile);
+            CheckSizeIsLength(r.size, kept.size());
             document.definitions.push_back(r);
             return Category::kDefinitions;
         }

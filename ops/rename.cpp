@@ -1,9 +1,57 @@
 #include "ops/rename.h"
 
+#include <cstdint>
 #include <string>
+
+#include "platform/error.h"
 
 namespace velmoran {
 namespace {
+
+// The largest count a signed 32-bit name count holds.
+constexpr uint64_t kMaxCount = 0x7FFFFFFF;
+
+[[noreturn]] void Refuse(const std::string& why) {
+    throw Error("Cannot rename: " + why + "; the scene would not open again");
+}
+
+int32_t NameCount(const standobj& r) {
+    return r.nameSize;
+}
+int32_t NameCount(const definition& r) {
+    return r.nameSize;
+}
+int32_t NameCount(const initscript& r) {
+    return r.nameLength;
+}
+int32_t NameCount(const UVScrolling& r) {
+    return r.nameLength;
+}
+
+// What a rename may do to a record so that a saved scene still reads back the same: the
+// count must hold the new name, and for objects and definitions, whose `size` marks where
+// the reader ends the chunk (their nameSize also counts the name's own six bytes), the old
+// nameSize must have counted those six bytes (a smaller one was read as an empty name, and
+// the size would then move by more than the chunk does) and the new size must fit its 32
+// bits.
+template <typename Record>
+void Check(const Record& record, std::string_view prefix, std::string_view postfix) {
+    constexpr bool size_marks_end = Record::kNameCountBias != 0;
+    constexpr uint64_t bias = Record::kNameCountBias;
+    std::string_view stem = record.name;
+    uint64_t new_length = prefix.size() + (stem.empty() ? 0 : stem.size() - 1) + postfix.size() + 1;
+    int32_t count = NameCount(record);
+    if (size_marks_end && count < Record::kNameCountBias)
+        Refuse("the record's nameSize is " + std::to_string(count) + ", less than 6");
+    if (new_length + bias > kMaxCount)
+        Refuse("the new name is " + std::to_string(new_length) +
+               " bytes long, too long for its count");
+    if (size_marks_end) {
+        int64_t new_size = int64_t{record.size} - count + static_cast<int64_t>(new_length + bias);
+        if (new_size < 0 || new_size > int64_t{UINT32_MAX})
+            Refuse("the record's size would pass 4294967295");
+    }
+}
 
 // The renaming steps for one record. The name's count field (nameSize, which also counts the
 // name sub-chunk's tag and size, or nameLength) follows the new name; sizes wrap around in
@@ -34,8 +82,15 @@ void Rename(SceneDocument& document, Record& record, std::string_view prefix,
 
 }  // namespace
 
+void CheckRename(const SceneDocument& document, Category category, size_t index,
+                 std::string_view prefix, std::string_view postfix) {
+    WithCollection(document, category,
+                   [&](const auto& records) { Check(records.at(index), prefix, postfix); });
+}
+
 void RenameRecord(SceneDocument& document, Category category, size_t index, std::string_view prefix,
                   std::string_view postfix) {
+    CheckRename(document, category, index, prefix, postfix);
     WithCollection(document, category,
                    [&](auto& records) { Rename(document, records.at(index), prefix, postfix); });
 }

@@ -10,8 +10,17 @@
 
 namespace velmoran {
 
-// Renames record `index` of `category`. `prefix` and `postfix` are bytes in the name code
-// page (see EncodeName). The index must lie inside the collection.
+// Throws, naming the reason, when renaming record `index` of `category` would leave a record
+// that a saved scene cannot read back as it is: an object or definition whose nameSize is
+// below 6 (its name was read as empty, and its size would move by more than its chunk), a
+// new name too long for its signed 32-bit count, or an object's or definition's size
+// passing 32 bits. Callers that rename several records check them all first.
+void CheckRename(const SceneDocument& document, Category category, size_t index,
+                 std::string_view prefix, std::string_view postfix);
+
+// Renames record `index` of `category`, after CheckRename; on its error nothing changes.
+// `prefix` and `postfix` are bytes in the name code page (see EncodeName). The index must
+// lie inside the collection.
 void RenameRecord(SceneDocument& document, Category category, size_t index, std::string_view prefix,
                   std::string_view postfix);
 

@@ -7,7 +7,13 @@
 //   Read  of fewer bytes than asked        -> 100 "Read beyond end of file"
 //   Write of fewer bytes than asked        -> 101 "Disk full"
 //   any call on a file that is not open    -> 103 "I/O error 103"
+//   a folder where a file is wanted        ->   5 "File access denied"
+//   a path whose folder does not exist     ->   3 "Invalid filename"
+//   an existing path that is no plain file -> kNotRegularFileText, code 5 (a device, a pipe)
 //   a system failure                       -> the system's code mapped by MapSystemError.
+//
+// Only plain files are ever opened, created or replaced, and no open can block. Symbolic
+// links are always followed: their targets are read and written, the links stay links.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +57,9 @@ class File {
     virtual void Close() = 0;
     // The stamp of the open file as it stands now.
     virtual FileStamp Stamp() = 0;
+    // Waits until no other process holds this file's lock, then holds it until the file is
+    // closed. The lock only keeps out others who ask for it; reading and writing stay open.
+    virtual void LockExclusive() = 0;
 
     virtual const std::string& Path() const = 0;
 };
@@ -72,11 +81,19 @@ class Env {
     virtual std::unique_ptr<File> Create(const std::string& path) = 0;
 
     // Creates a new, empty, uniquely named file in the folder of `beside` for writing, and
-    // returns it; its path is File::Path(). Throws when the folder does not allow it.
+    // returns it; its path is File::Path(). Throws when the folder does not allow it. Until
+    // it is replaced or removed, the file goes when the program is interrupted, and a later
+    // call for the same `beside` clears one that an ended program left behind.
     virtual std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) = 0;
-    // Puts `from` in the place of `to` in one step (rename over), giving it the permissions
-    // `to` had. Both lie in one folder.
-    virtual void ReplaceFile(const std::string& from, const std::string& to) = 0;
+    // Like CreateTemporaryBeside, for a copy of the old content of `beside` kept while it is
+    // written in place; it stays when the program is interrupted.
+    virtual std::unique_ptr<File> CreateBackupBeside(const std::string& beside) = 0;
+    // Puts `from` in the place of `to` in one step (rename over), giving it what `to` had:
+    // owner, group, permissions and extended attributes. Both lie in one folder. Returns
+    // false, with both files left as they were, when that cannot be done without losing
+    // something of `to`: it has other names (hard links), it is mounted on its own, or the
+    // new file cannot get its owner or attributes. `to` must be missing or a plain file.
+    virtual bool ReplaceFile(const std::string& from, const std::string& to) = 0;
     virtual void RemoveFile(const std::string& path) = 0;
     // The path with every symbolic link resolved; the path itself when it names no link.
     virtual std::string ResolveLinks(const std::string& path) = 0;

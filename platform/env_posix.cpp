@@ -1,12 +1,19 @@
 // The file layer on POSIX systems.
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/env.h"
 #include "platform/error.h"
@@ -26,8 +33,10 @@ int MapSystemError(int error_number) {
         case EACCES:
         case EPERM:
         case EROFS:
+        case EISDIR:  // a folder is refused as a file, as on Windows
             return kAccessDenied;
         case ENOSPC:
+        case EFBIG:  // the file would pass the size limit of its file system or process
 #ifdef EDQUOT
         case EDQUOT:
 #endif
@@ -59,6 +68,185 @@ std::string FolderOf(const std::string& path) {
 std::string BaseNameOf(const std::string& path) {
     auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A failure of a call on `path`: a missing file in a missing folder is an invalid name, not
+// a missing file.
+[[noreturn]] void ThrowPathError(int error_number, const std::string& path) {
+    if (error_number == ENOENT) {
+        struct stat folder {};
+        if (::stat(FolderOf(path).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+            throw Error::Io(kInvalidFilename);
+    }
+    ThrowSystemError(error_number);
+}
+
+[[noreturn]] void ThrowNotRegular(const struct stat& st) {
+    if (S_ISDIR(st.st_mode))
+        throw Error::Io(kAccessDenied);
+    throw Error(kNotRegularFileText, kAccessDenied);
+}
+
+// The temporary file of the save under way. Should SIGINT or SIGTERM end the program before
+// it has taken the scene file's place, the handler removes it and lets the signal go on as
+// it would have. Only async-signal-safe calls happen in the handler: the path was copied
+// into its own buffer beforehand.
+std::atomic<char*> g_temporary{nullptr};
+struct sigaction g_previous_interrupt {};
+struct sigaction g_previous_terminate {};
+bool g_handlers_installed = false;
+
+void RemoveTemporaryOnSignal(int signal_number) {
+    char* path = g_temporary.exchange(nullptr);
+    if (path != nullptr)
+        ::unlink(path);
+    ::sigaction(signal_number,
+                signal_number == SIGINT ? &g_previous_interrupt : &g_previous_terminate, nullptr);
+    ::raise(signal_number);  // delivered with the earlier disposition once this returns
+}
+
+void InstallHandler(int signal_number, struct sigaction& previous) {
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporaryOnSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal_number, &action, &previous);
+    if (previous.sa_handler == SIG_IGN)
+        ::sigaction(signal_number, &previous, nullptr);  // an ignored signal stays ignored
+}
+
+void WatchTemporary(const std::string& path) {
+    char* copy = ::strdup(path.c_str());
+    if (copy == nullptr)
+        return;
+    std::free(g_temporary.exchange(copy));
+    if (!g_handlers_installed) {
+        InstallHandler(SIGINT, g_previous_interrupt);
+        InstallHandler(SIGTERM, g_previous_terminate);
+        g_handlers_installed = true;
+    }
+}
+
+void ForgetTemporary(const std::string& path) {
+    char* current = g_temporary.load();
+    if (current == nullptr || path != current)
+        return;
+    std::free(g_temporary.exchange(nullptr));
+    if (g_handlers_installed) {
+        ::sigaction(SIGINT, &g_previous_interrupt, nullptr);
+        ::sigaction(SIGTERM, &g_previous_terminate, nullptr);
+        g_handlers_installed = false;
+    }
+}
+
+// The part of a file's name shown in the names of its temporary files: the whole name, or
+// as much of its start as leaves room for `extra` bytes within the longest name a folder
+// takes, not cut inside a UTF-8 sequence.
+std::string VisibleNamePart(const std::string& name, size_t extra) {
+    constexpr size_t kNameMax = 255;
+    if (name.size() + extra <= kNameMax)
+        return name;
+    size_t length = kNameMax - extra;
+    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+        --length;
+    return name.substr(0, length);
+}
+
+constexpr char kRandomPart[] = "XXXXXX";
+
+// ".NAME<kind>" beside `beside`, the start of the names of its temporary files of one kind.
+std::string TemporaryPrefix(const std::string& beside, const std::string& kind) {
+    std::string visible = VisibleNamePart(BaseNameOf(beside), 1 + kind.size() + 6);
+    return "." + visible + kind;
+}
+
+// Removes what an ended program left of its temporary files `prefix` + six characters in
+// `folder`: plain files of this user that no one holds locked (a save under way holds its
+// temporary file locked).
+void RemoveLeftovers(const std::string& folder, const std::string& prefix) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        int fd =
+            ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            st.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlinkat(::dirfd(dir), name.c_str(), 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// The names of the extended attributes of `path` (links followed); empty where the file
+// system has none.
+bool ListAttributes(const std::string& path, std::vector<std::string>& names) {
+    names.clear();
+    std::vector<char> buffer;
+    for (;;) {
+        ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP;
+        buffer.resize(static_cast<size_t>(size) + 1);
+        size = ::listxattr(path.c_str(), buffer.data(), buffer.size());
+        if (size < 0 && errno == ERANGE)
+            continue;  // grown in between
+        if (size < 0)
+            return false;
+        for (size_t at = 0; at < static_cast<size_t>(size);) {
+            std::string name(buffer.data() + at);
+            at += name.size() + 1;
+            if (!name.empty())
+                names.push_back(name);
+        }
+        return true;
+    }
+}
+
+bool GetAttribute(const std::string& path, const std::string& name, std::vector<char>& value) {
+    for (;;) {
+        ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0)
+            return false;
+        value.resize(static_cast<size_t>(size));
+        size = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        if (size < 0 && errno == ERANGE)
+            continue;
+        if (size < 0)
+            return false;
+        value.resize(static_cast<size_t>(size));
+        return true;
+    }
+}
+
+// Gives `onto` exactly the extended attributes of `from` (POSIX ACLs among them); false
+// when that cannot be done.
+bool CopyAttributes(const std::string& from, const std::string& onto) {
+    std::vector<std::string> wanted;
+    std::vector<std::string> present;
+    if (!ListAttributes(from, wanted) || !ListAttributes(onto, present))
+        return false;
+    for (const std::string& name : present) {
+        // Such as an ACL that the new file took from its folder's default.
+        if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
+            ::removexattr(onto.c_str(), name.c_str()) != 0) {
+            return false;
+        }
+    }
+    std::vector<char> value;
+    for (const std::string& name : wanted) {
+        if (!GetAttribute(from, name, value) ||
+            ::setxattr(onto.c_str(), name.c_str(), value.data(), value.size(), 0) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void SyncFolder(const std::string& folder) {
@@ -185,6 +373,14 @@ class PosixFile final : public File {
         return StampOf(st);
     }
 
+    void LockExclusive() override {
+        CheckOpen();
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR)
+                ThrowSystemError(errno);
+        }
+    }
+
     const std::string& Path() const override { return path_; }
 
   private:
@@ -206,66 +402,112 @@ int OpenOrThrow(const std::string& path, int flags, mode_t mode = 0) {
         if (fd >= 0)
             return fd;
         if (errno != EINTR)
-            ThrowSystemError(errno);
+            ThrowPathError(errno, path);
     }
+}
+
+// Opens `path` without blocking (a pipe without a writer would block an ordinary open) and
+// keeps the descriptor only when it is a plain file; reads and writes on it then wait as
+// usual.
+int OpenPlainFile(const std::string& path, int flags, mode_t mode = 0) {
+    int fd = OpenOrThrow(path, flags | O_NONBLOCK, mode);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int error = errno;
+        ::close(fd);
+        ThrowSystemError(error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        ThrowNotRegular(st);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// A new file `prefix` + six random characters in the folder of `beside`.
+std::unique_ptr<File> CreateUniqueBeside(const std::string& beside, const std::string& kind,
+                                         bool watched) {
+    std::string folder = FolderOf(beside);
+    std::string prefix = TemporaryPrefix(beside, kind);
+    if (watched)
+        RemoveLeftovers(folder, prefix);
+    std::string name = folder + "/" + prefix + kRandomPart;
+    int fd;
+    for (;;) {
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            break;
+        if (errno != EINTR)
+            ThrowPathError(errno, beside);
+    }
+    if (watched) {
+        // Held until the file is closed: a save in another program leaves it alone meanwhile.
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        WatchTemporary(name);
+    }
+    return std::make_unique<PosixFile>(fd, name);
 }
 
 class PosixEnv final : public Env {
   public:
     std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
-        int flags = mode == OpenMode::kReadWrite ? O_RDWR : O_RDONLY;
-        int fd = OpenOrThrow(path, flags);
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            throw Error::Io(kAccessDenied);
-        }
+        int fd = OpenPlainFile(path, mode == OpenMode::kReadWrite ? O_RDWR : O_RDONLY);
         return std::make_unique<PosixFile>(fd, path);
     }
 
     std::unique_ptr<File> Create(const std::string& path) override {
-        int fd = OpenOrThrow(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
-        return std::make_unique<PosixFile>(fd, path);
+        // Emptied only once it is known to be a plain file: O_TRUNC would act first.
+        int fd = OpenPlainFile(path, O_RDWR | O_CREAT, 0666);
+        auto file = std::make_unique<PosixFile>(fd, path);
+        file->Truncate(0);
+        return file;
     }
 
     std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) override {
-        std::string folder = FolderOf(beside);
-        std::string name = folder + "/." + BaseNameOf(beside) + ".saving-XXXXXX";
-        int fd;
-        for (;;) {
-            fd = ::mkostemp(name.data(), O_CLOEXEC);
-            if (fd >= 0)
-                break;
-            if (errno != EINTR)
-                ThrowSystemError(errno);
-        }
-        return std::make_unique<PosixFile>(fd, name);
+        return CreateUniqueBeside(beside, ".saving-", /*watched=*/true);
     }
 
-    void ReplaceFile(const std::string& from, const std::string& to) override {
-        struct stat st {};
-        if (::stat(to.c_str(), &st) == 0) {
-            // Keep the scene's permissions and, where allowed, its owner.
-            if (::chmod(from.c_str(), st.st_mode & 07777) != 0)
-                ThrowSystemError(errno);
-            if (::chown(from.c_str(), st.st_uid, st.st_gid) != 0) {
-                // Only the owner's group may differ for an ordinary user; that is harmless.
-            }
-        } else {
+    std::unique_ptr<File> CreateBackupBeside(const std::string& beside) override {
+        return CreateUniqueBeside(beside, ".backup-", /*watched=*/false);
+    }
+
+    bool ReplaceFile(const std::string& from, const std::string& to) override {
+        struct stat target {};
+        if (::stat(to.c_str(), &target) != 0) {
+            if (errno != ENOENT)
+                ThrowPathError(errno, to);
             // A new file gets the usual permissions, not the temporary file's private ones.
             mode_t mask = ::umask(0);
             ::umask(mask);
             if (::chmod(from.c_str(), 0666 & ~mask) != 0)
                 ThrowSystemError(errno);
+            Rename(from, to);
+            return true;
         }
-        if (::rename(from.c_str(), to.c_str()) != 0)
-            ThrowSystemError(errno);
-        SyncFolder(FolderOf(to));
+        if (!S_ISREG(target.st_mode))
+            ThrowNotRegular(target);
+        // Another name of the file would keep the old content.
+        if (target.st_nlink > 1)
+            return false;
+        if (!CarryOver(target, to, from))
+            return false;
+        if (::rename(from.c_str(), to.c_str()) != 0) {
+            int error = errno;
+            // A file mounted on its own (EBUSY), on another file system than its folder
+            // (EXDEV), or in a folder that lets it be written but not replaced.
+            if (error == EBUSY || error == EXDEV || error == EPERM || error == EACCES)
+                return false;
+            ThrowSystemError(error);
+        }
+        Replaced(from, to);
+        return true;
     }
 
     void RemoveFile(const std::string& path) override {
         if (::unlink(path.c_str()) != 0)
-            ThrowSystemError(errno);
+            ThrowPathError(errno, path);
+        ForgetTemporary(path);
     }
 
     FileStamp Stamp(const std::string& path) override {
@@ -273,17 +515,78 @@ class PosixEnv final : public Env {
             throw Error::Io(kFileNotFound);
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0)
-            ThrowSystemError(errno);
+            ThrowPathError(errno, path);
         return StampOf(st);
     }
 
+    // Follows the links of the last part of the path one by one, as the system would, and
+    // keeps the path relative where it was: no limit on the length of the folder's path
+    // applies, and a link to a file that does not exist yet gives that file's path.
     std::string ResolveLinks(const std::string& path) override {
-        char* resolved = ::realpath(path.c_str(), nullptr);
-        if (resolved == nullptr)
-            return path;
-        std::string result(resolved);
-        std::free(resolved);
-        return result;
+        std::string current = path;
+        for (int hops = 0; hops < 40; ++hops) {
+            std::string target;
+            if (!ReadLink(current, target) || target.empty())
+                return current;
+            if (target[0] == '/') {
+                current = target;
+            } else {
+                auto slash = current.find_last_of('/');
+                current =
+                    slash == std::string::npos ? target : current.substr(0, slash + 1) + target;
+            }
+        }
+        return current;  // a loop of links: opening it fails with its own error
+    }
+
+  private:
+    static bool ReadLink(const std::string& path, std::string& target) {
+        std::vector<char> buffer(256);
+        for (;;) {
+            ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+            if (length < 0)
+                return false;  // no link, or nothing there
+            if (static_cast<size_t>(length) < buffer.size()) {
+                target.assign(buffer.data(), static_cast<size_t>(length));
+                return true;
+            }
+            buffer.resize(buffer.size() * 2);
+        }
+    }
+
+    // Gives `from` the owner, group, permissions and extended attributes of `to` (whose
+    // status is `target`); false when it cannot have them all. The owner comes first, since
+    // changing it clears the setuid and setgid bits.
+    static bool CarryOver(const struct stat& target, const std::string& to,
+                          const std::string& from) {
+        struct stat mine {};
+        if (::stat(from.c_str(), &mine) != 0)
+            ThrowSystemError(errno);
+        if ((mine.st_uid != target.st_uid || mine.st_gid != target.st_gid) &&
+            ::chown(from.c_str(), target.st_uid, target.st_gid) != 0) {
+            return false;
+        }
+        if (!CopyAttributes(to, from))
+            return false;
+        // After the attributes: an access ACL carries the group bits with it.
+        if (::chmod(from.c_str(), target.st_mode & 07777) != 0)
+            return false;
+        if (::stat(from.c_str(), &mine) != 0)
+            ThrowSystemError(errno);
+        // The system may drop setgid for a group the user is not in.
+        return (mine.st_mode & 07777) == (target.st_mode & 07777) && mine.st_uid == target.st_uid &&
+               mine.st_gid == target.st_gid;
+    }
+
+    static void Rename(const std::string& from, const std::string& to) {
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            ThrowPathError(errno, to);
+        Replaced(from, to);
+    }
+
+    static void Replaced(const std::string& from, const std::string& to) {
+        ForgetTemporary(from);
+        SyncFolder(FolderOf(to));
     }
 };
 

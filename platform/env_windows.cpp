@@ -25,6 +25,8 @@ int MapSystemError(int error_number) {
     switch (error_number) {
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
+        case ERROR_FILE_TOO_LARGE:
+        case 1295:  // ERROR_DISK_QUOTA_EXCEEDED, which not every SDK names
             return kDiskFull;
         default:
             // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_TOO_MANY_OPEN_FILES and
@@ -97,11 +99,30 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // One ReadFile or WriteFile moves at most this many bytes.
 constexpr size_t kMaxTransfer = 1u << 30;
 
+// Where LockExclusive puts its one locked byte.
+constexpr uint64_t kLockOffset = 0x7FFFFFFFFFFFFFFEull;
+
 OVERLAPPED OffsetOf(uint64_t position) {
     OVERLAPPED overlapped{};
     overlapped.Offset = static_cast<DWORD>(position & 0xFFFFFFFFu);
     overlapped.OffsetHigh = static_cast<DWORD>(position >> 32);
     return overlapped;
+}
+
+FileStamp StampOf(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info))
+        ThrowLastError();
+    FileStamp stamp;
+    stamp.device = info.dwVolumeSerialNumber;
+    stamp.fileId = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    stamp.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    // FILETIME counts 100-nanosecond steps.
+    uint64_t ticks = (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                     info.ftLastWriteTime.dwLowDateTime;
+    stamp.modifiedSeconds = static_cast<int64_t>(ticks / 10000000u);
+    stamp.modifiedNanoseconds = static_cast<int64_t>(ticks % 10000000u) * 100;
+    return stamp;
 }
 
 class WindowsFile final : public File {
@@ -245,19 +266,16 @@ class WindowsFile final : public File {
 
     FileStamp Stamp() override {
         CheckOpen();
-        BY_HANDLE_FILE_INFORMATION info{};
-        if (!::GetFileInformationByHandle(handle_, &info))
+        return StampOf(handle_);
+    }
+
+    void LockExclusive() override {
+        CheckOpen();
+        // Byte-range locks on Windows bar reading and writing the bytes they cover; one byte
+        // far past any real end of file keeps out only those who ask for the same lock.
+        OVERLAPPED at = OffsetOf(kLockOffset);
+        if (!::LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at))
             ThrowLastError();
-        FileStamp stamp;
-        stamp.device = info.dwVolumeSerialNumber;
-        stamp.fileId = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-        stamp.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-        // FILETIME counts 100-nanosecond steps.
-        uint64_t ticks = (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                         info.ftLastWriteTime.dwLowDateTime;
-        stamp.modifiedSeconds = static_cast<int64_t>(ticks / 10000000u);
-        stamp.modifiedNanoseconds = static_cast<int64_t>(ticks % 10000000u) * 100;
-        return stamp;
     }
 
     const std::string& Path() const override { return path_; }
@@ -297,12 +315,30 @@ class WindowsFile final : public File {
     uint64_t position_ = 0;
 };
 
+// Opens a plain file; a device (NUL, CON, a COM port) or a pipe is closed again unread and
+// unwritten. A folder is refused by the system itself with "access denied".
 HANDLE OpenHandle(const std::wstring& path, DWORD access, DWORD disposition) {
     HANDLE handle = ::CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         ThrowLastError();
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        throw Error(kNotRegularFileText, kAccessDenied);
+    }
     return handle;
+}
+
+// The number of names (hard links) of the file at `path`, or 1 when it cannot be told.
+DWORD LinkCountOf(const std::wstring& path) {
+    HANDLE handle = ::CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return 1;
+    BY_HANDLE_FILE_INFORMATION info{};
+    DWORD links = ::GetFileInformationByHandle(handle, &info) ? info.nNumberOfLinks : 1;
+    ::CloseHandle(handle);
+    return links;
 }
 
 std::wstring WidePath(const std::string& path) {
@@ -356,6 +392,21 @@ std::wstring FreeNameBeside(const std::string& beside) {
     }
 }
 
+// A new file named after `beside`, `kind` and a random suffix, in the folder of `beside`.
+std::unique_ptr<File> CreateUniqueBeside(const std::string& beside, const char* kind) {
+    for (unsigned attempt = 0;; ++attempt) {
+        std::string name = TemporaryName(beside, kind, attempt);
+        HANDLE handle = ::CreateFileW(Widen(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE)
+            return std::make_unique<WindowsFile>(handle, name, true);
+        DWORD error = ::GetLastError();
+        bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        if (!taken || attempt >= 100)
+            ThrowSystemError(error);
+    }
+}
+
 class WindowsEnv final : public Env {
   public:
     std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
@@ -372,29 +423,26 @@ class WindowsEnv final : public Env {
     }
 
     std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) override {
-        for (unsigned attempt = 0;; ++attempt) {
-            std::string name = TemporaryName(beside, ".saving-", attempt);
-            HANDLE handle =
-                ::CreateFileW(Widen(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (handle != INVALID_HANDLE_VALUE) {
-                return std::make_unique<WindowsFile>(handle, name, true);
-            }
-            DWORD error = ::GetLastError();
-            bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
-            if (!taken || attempt >= 100)
-                ThrowSystemError(error);
-        }
+        return CreateUniqueBeside(beside, ".saving-");
     }
 
-    void ReplaceFile(const std::string& from, const std::string& to) override {
+    std::unique_ptr<File> CreateBackupBeside(const std::string& beside) override {
+        return CreateUniqueBeside(beside, ".backup-");
+    }
+
+    bool ReplaceFile(const std::string& from, const std::string& to) override {
         std::wstring wide_from = Widen(from);
         std::wstring wide_to = Widen(to);
         DWORD attributes = AttributesOf(wide_to);
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             Move(wide_from, wide_to);
-            return;
+            return true;
         }
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            throw Error::Io(kAccessDenied);
+        // Another name of the file would keep the old content.
+        if (LinkCountOf(wide_to) > 1)
+            return false;
         // The old file steps aside under a name of its own rather than being deleted, so
         // that whatever step fails, one of the two files still has the scene's name or can
         // be given it back.
@@ -409,7 +457,7 @@ class WindowsEnv final : public Env {
                     // The scene file vanished in between: the new one simply takes its name.
                     if (AttributesOf(wide_to) == INVALID_FILE_ATTRIBUTES) {
                         Move(wide_from, wide_to);
-                        return;
+                        return true;
                     }
                     break;
                 case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
@@ -433,11 +481,36 @@ class WindowsEnv final : public Env {
         }
         // The old content goes; while someone still has it open, it goes when they close it.
         ::DeleteFileW(backup.c_str());
+        return true;
     }
 
     void RemoveFile(const std::string& path) override {
         if (!::DeleteFileW(WidePath(path).c_str()))
             ThrowLastError();
+    }
+
+    FileStamp Stamp(const std::string& path) override {
+        HANDLE handle = ::CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            ThrowLastError();
+        // A removed file that someone still holds open keeps its name until then.
+        FILE_STANDARD_INFO standard{};
+        bool removed =
+            ::GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
+            standard.DeletePending;
+        FileStamp stamp{};
+        try {
+            if (!removed)
+                stamp = StampOf(handle);
+        } catch (...) {
+            ::CloseHandle(handle);
+            throw;
+        }
+        ::CloseHandle(handle);
+        if (removed)
+            throw Error::Io(kFileNotFound);
+        return stamp;
     }
 
     std::string ResolveLinks(const std::string& path) override {

@@ -39,6 +39,10 @@ class Error : public std::runtime_error {
 // "File not found", "Disk full", ..., or "I/O error <code>" for codes without a text.
 std::string IoErrorText(int code);
 
+// An existing path that names a device, a pipe or anything else but a plain file or a
+// folder; the error has code kAccessDenied.
+inline constexpr const char* kNotRegularFileText = "Not a regular file";
+
 // Texts of the run time's own errors.
 inline constexpr const char* kRangeCheckError = "Range check error";
 inline constexpr const char* kOutOfMemory = "Out of memory";

@@ -111,10 +111,15 @@ std::unique_ptr<File> MemoryEnv::CreateTemporaryBeside(const std::string& beside
     return Create(beside + ".saving-" + std::to_string(++temporary_counter_));
 }
 
-void MemoryEnv::ReplaceFile(const std::string& from, const std::string& to) {
+std::unique_ptr<File> MemoryEnv::CreateBackupBeside(const std::string& beside) {
+    return Create(beside + ".backup-" + std::to_string(++temporary_counter_));
+}
+
+bool MemoryEnv::ReplaceFile(const std::string& from, const std::string& to) {
     Entry entry = Find(from);
     files_.erase(from);
     files_[to] = entry;
+    return true;
 }
 
 void MemoryEnv::RemoveFile(const std::string& path) {

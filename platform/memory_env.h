@@ -40,6 +40,8 @@ class MemoryFile final : public File {
     void Close() override;
     // The file's id, its size and its count of changes in place of a modification time.
     FileStamp Stamp() override;
+    // One program holds all in-memory files: there is no one to keep out.
+    void LockExclusive() override { CheckOpen(); }
     const std::string& Path() const override { return path_; }
 
   private:
@@ -57,7 +59,8 @@ class MemoryEnv final : public Env {
     std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
     std::unique_ptr<File> Create(const std::string& path) override;
     std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) override;
-    void ReplaceFile(const std::string& from, const std::string& to) override;
+    std::unique_ptr<File> CreateBackupBeside(const std::string& beside) override;
+    bool ReplaceFile(const std::string& from, const std::string& to) override;
     void RemoveFile(const std::string& path) override;
     std::string ResolveLinks(const std::string& path) override { return path; }
     FileStamp Stamp(const std::string& path) override;

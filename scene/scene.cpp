@@ -1,12 +1,46 @@
 #include "scene/scene.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/error.h"
 #include "scene/file_io.h"
 #include "scene/scene_writer.h"
 
 namespace velmoran {
+namespace {
 
-void Scene::Open(const std::string& path, const ProgressCallback& progress) {
+bool SameFile(const FileStamp& a, const FileStamp& b) {
+    return a.device == b.device && a.fileId == b.fileId;
+}
+
+void RemoveQuietly(Env& env, const std::string& path) {
+    try {
+        env.RemoveFile(path);
+    } catch (const Error&) {
+        // Nothing more can be done about it; the error that matters is another one.
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<File> Scene::LockFileAt(const std::string& path) {
+    for (;;) {
+        std::unique_ptr<File> file = env_->Open(path, OpenMode::kReadOnly);
+        file->LockExclusive();
+        // Whoever held the lock may have put a new file in the place of the one waited for.
+        if (SameFile(file->Stamp(), env_->Stamp(path)))
+            return file;
+    }
+}
+
+void Scene::Open(const std::string& path, const ProgressCallback& progress, SceneLock lock) {
+    std::unique_ptr<File> lock_file;
+    // A lock this scene holds on the same file already is kept: asking again would wait for
+    // itself.
+    bool lock_kept = lock == SceneLock::kExclusive && lock_ && IsSceneFile(path);
+    if (lock == SceneLock::kExclusive && !lock_kept)
+        lock_file = LockFileAt(path);
     std::unique_ptr<File> file = env_->Open(path, OpenMode::kReadWrite);
     // Taken before reading, so that a change made while the file is read shows as well.
     FileStamp stamp = file->Stamp();
@@ -17,6 +51,8 @@ void Scene::Open(const std::string& path, const ProgressCallback& progress) {
     path_ = path;
     sceneFileReplaced_ = false;
     stamp_ = stamp;
+    if (!lock_kept)
+        lock_ = std::move(lock_file);
 }
 
 bool Scene::ChangedOnDisk() const {
@@ -29,7 +65,17 @@ bool Scene::ChangedOnDisk() const {
     }
 }
 
-std::optional<FileStamp> Scene::ReplaceThroughTemporary(const std::string& target) {
+bool Scene::IsSceneFile(const std::string& path) const {
+    if (!sceneFile_)
+        return false;
+    try {
+        return SameFile(env_->Stamp(path), env_->Stamp(path_));
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+std::optional<FileStamp> Scene::ReplaceThroughTemporary(const std::string& target, bool relock) {
     std::unique_ptr<File> temporary;
     try {
         temporary = env_->CreateTemporaryBeside(target);
@@ -38,6 +84,7 @@ std::optional<FileStamp> Scene::ReplaceThroughTemporary(const std::string& targe
     }
     std::string temporary_path = temporary->Path();
     FileStamp stamp;
+    std::unique_ptr<File> new_lock;
     try {
         FileWriter out(*temporary, WriteBufferSize(document_));
         WriteScene(out, document_);
@@ -45,29 +92,77 @@ std::optional<FileStamp> Scene::ReplaceThroughTemporary(const std::string& targe
         temporary->Sync();
         stamp = temporary->Stamp();
         temporary->Close();
-        env_->ReplaceFile(temporary_path, target);
-    } catch (...) {
-        temporary.reset();
-        try {
-            env_->RemoveFile(temporary_path);
-        } catch (const Error&) {
-            // Nothing more can be done about a leftover temporary file.
+        if (relock) {
+            // Locked before it takes the scene file's place: no one can take the new file's
+            // lock in between.
+            new_lock = env_->Open(temporary_path, OpenMode::kReadOnly);
+            new_lock->LockExclusive();
         }
+        if (!env_->ReplaceFile(temporary_path, target)) {
+            new_lock.reset();
+            temporary.reset();
+            RemoveQuietly(*env_, temporary_path);
+            return std::nullopt;
+        }
+    } catch (...) {
+        new_lock.reset();
+        temporary.reset();
+        RemoveQuietly(*env_, temporary_path);
         throw;
     }
+    if (relock)
+        lock_ = std::move(new_lock);
     return stamp;
 }
 
-FileStamp Scene::WriteInPlace(File& file) {
+std::string Scene::WriteBackup(File& file, uint64_t length, const std::string& target) {
+    std::unique_ptr<File> backup;
+    try {
+        backup = env_->CreateBackupBeside(target);
+    } catch (const Error&) {
+        return {};  // the folder allows none: the save goes on without
+    }
+    std::string path = backup->Path();
+    try {
+        std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(length, 1 << 20)));
+        for (uint64_t at = 0; at < length;) {
+            size_t n = static_cast<size_t>(std::min<uint64_t>(length - at, buffer.size()));
+            file.Seek(at);
+            file.Read(buffer.data(), n);
+            backup->Write(buffer.data(), n);
+            at += n;
+        }
+        backup->Sync();
+        backup->Close();
+    } catch (const Error&) {
+        backup.reset();
+        RemoveQuietly(*env_, path);
+        return {};
+    }
+    return path;
+}
+
+FileStamp Scene::WriteInPlace(File& file, const std::string& target) {
+    uint64_t old_length = file.Size();
     // Reserve the whole new length first, so that a full disk fails before the first old
     // byte is overwritten.
     file.Reserve(SceneByteLength(document_));
-    file.Seek(0);
-    FileWriter out(file, WriteBufferSize(document_));
-    WriteScene(out, document_);
-    out.Flush();
-    file.Truncate(out.written());
-    file.Sync();
+    // An empty file has nothing to lose.
+    std::string backup = old_length == 0 ? std::string() : WriteBackup(file, old_length, target);
+    try {
+        file.Seek(0);
+        FileWriter out(file, WriteBufferSize(document_));
+        WriteScene(out, document_);
+        out.Flush();
+        file.Truncate(out.written());
+        file.Sync();
+    } catch (const Error& e) {
+        if (backup.empty())
+            throw;
+        throw Error(e.message() + " (the old content is kept in \"" + backup + "\")", e.code());
+    }
+    if (!backup.empty())
+        RemoveQuietly(*env_, backup);
     return file.Stamp();
 }
 
@@ -75,14 +170,14 @@ void Scene::Save() {
     if (!sceneFile_)
         throw Error::Io(kFileNotOpen);
     std::string target = env_->ResolveLinks(path_);
-    std::optional<FileStamp> replaced = ReplaceThroughTemporary(target);
+    std::optional<FileStamp> replaced = ReplaceThroughTemporary(target, lock_ != nullptr);
     if (!replaced) {
         if (sceneFileReplaced_) {
             // The handle names a file that an earlier save replaced: write the scene file.
             sceneFile_ = env_->Open(path_, OpenMode::kReadWrite);
             sceneFileReplaced_ = false;
         }
-        stamp_ = WriteInPlace(*sceneFile_);
+        stamp_ = WriteInPlace(*sceneFile_, target);
         return;
     }
     stamp_ = *replaced;
@@ -99,16 +194,28 @@ void Scene::Save() {
 
 void Scene::SaveCopy(const std::string& path) {
     std::string target = env_->ResolveLinks(path);
-    if (ReplaceThroughTemporary(target))
+    if (ReplaceThroughTemporary(target, /*relock=*/false))
         return;
     std::unique_ptr<File> file;
+    bool created = false;
     try {
         file = env_->Open(target, OpenMode::kReadWrite);
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        if (e.code() != kFileNotFound)
+            throw;
         file = env_->Create(target);
+        created = true;
     }
-    WriteInPlace(*file);
-    file->Close();
+    try {
+        WriteInPlace(*file, target);
+        file->Close();
+    } catch (...) {
+        if (created) {
+            file.reset();
+            RemoveQuietly(*env_, target);  // a failed save leaves no new file behind
+        }
+        throw;
+    }
 }
 
 }  // namespace velmoran

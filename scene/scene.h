@@ -10,6 +10,15 @@
 
 namespace velmoran {
 
+// Whether an open scene keeps other programs that ask for the same lock from changing it.
+enum class SceneLock {
+    kNone,
+    // The scene file's exclusive lock, waited for and held from the open until the scene is
+    // opened again or destroyed, across saves: a command that opens, changes and saves a
+    // scene this way cannot lose another one's change, nor they its change.
+    kExclusive,
+};
+
 // The open scene: its document and the scene file it came from, which stays open for
 // reading and writing (others may share it) until the next open replaces it.
 class Scene {
@@ -19,18 +28,25 @@ class Scene {
     Scene& operator=(const Scene&) = delete;
 
     // Reads the scene at `path`. On success its document and file replace the current ones
-    // completely; on failure it throws and nothing changes.
-    void Open(const std::string& path, const ProgressCallback& progress = {});
+    // completely; on failure it throws and nothing changes. With SceneLock::kExclusive the
+    // open first waits for the scene file's lock (see SceneLock).
+    void Open(const std::string& path, const ProgressCallback& progress = {},
+              SceneLock lock = SceneLock::kNone);
 
     // Writes the document into the scene file. The new content goes to a temporary file
-    // beside it, which is flushed to disk and then put in the scene file's place (its
-    // permissions kept; through a symbolic link, the link's target is replaced), so that a
-    // failure leaves the old file as it was. Where no temporary file can be made, the content
-    // is written in place after its whole length has been reserved. Before any open: "I/O
-    // error 103", nothing written.
+    // beside it, which is flushed to disk and then put in the scene file's place (owner,
+    // permissions and attributes kept; through a symbolic link, the link's target is
+    // replaced), so that a failure leaves the old file as it was. Where that would lose what
+    // the file is (other hard links, a file mounted on its own, an owner or attributes the new
+    // file cannot get) or no temporary file can be made, the content is written in place
+    // after its whole length has been reserved, and, where the folder allows it, after a
+    // flushed copy of the old content has been put beside the file; that copy goes once the
+    // new content is on disk, and an error that leaves it says where it is. Before any
+    // open: "I/O error 103", nothing written.
     void Save();
 
-    // Writes the document to `path` the same safe way, leaving the scene file alone.
+    // Writes the document to `path` the same safe way, leaving the scene file alone. An
+    // existing `path` must be a plain file; a new one is not left behind by a failure.
     void SaveCopy(const std::string& path);
 
     // True when the file at the scene's path is no longer the one that the last open or
@@ -38,17 +54,30 @@ class Scene {
     // program): a save now would overwrite that change. False before any open.
     bool ChangedOnDisk() const;
 
+    // True when `path` (links followed) names the scene file itself, under this or another
+    // name. False before any open and when nothing is at `path`.
+    bool IsSceneFile(const std::string& path) const;
+
     bool isOpen() const { return sceneFile_ != nullptr; }
     const std::string& path() const { return path_; }
     SceneDocument& document() { return document_; }
     const SceneDocument& document() const { return document_; }
 
   private:
+    // Opens `path` and waits for its lock, making sure the lock is on the file that the path
+    // names once it is held.
+    std::unique_ptr<File> LockFileAt(const std::string& path);
     // Writes the document to `target` through a temporary file and returns the stamp of the
-    // written file, or nothing when no temporary file can be made beside `target`.
-    std::optional<FileStamp> ReplaceThroughTemporary(const std::string& target);
-    // Writes the document over the content of `file`; returns the stamp of the written file.
-    FileStamp WriteInPlace(File& file);
+    // written file, or nothing when no temporary file can be made beside `target` or it
+    // cannot take the place of `target` without losing something of it. `relock` moves the
+    // scene's lock onto the new file.
+    std::optional<FileStamp> ReplaceThroughTemporary(const std::string& target, bool relock);
+    // Writes the document over the content of `file`, which is `target`; returns the stamp of
+    // the written file.
+    FileStamp WriteInPlace(File& file, const std::string& target);
+    // A flushed copy of the first `length` bytes of `file` beside `target`; its path, or
+    // empty when none could be made.
+    std::string WriteBackup(File& file, uint64_t length, const std::string& target);
 
     Env* env_;
     SceneDocument document_;
@@ -58,6 +87,8 @@ class Scene {
     std::string path_;
     // The scene file as the last open or save left it.
     FileStamp stamp_;
+    // A handle on the scene file that holds its exclusive lock; empty without SceneLock.
+    std::unique_ptr<File> lock_;
 };
 
 }  // namespace velmoran

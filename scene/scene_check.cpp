@@ -57,6 +57,7 @@ class ComparingFile final : public File {
     void Sync() override {}
     void Close() override {}
     FileStamp Stamp() override { return {}; }
+    void LockExclusive() override {}
     const std::string& Path() const override { return path_; }
 
   private:

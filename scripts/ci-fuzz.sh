@@ -6,12 +6,12 @@
 # fixed).
 #
 #   FUZZ_SECONDS   time per target (default 30)
-#   FUZZ_TARGETS   targets to run (default: all three)
+#   FUZZ_TARGETS   targets to run (default: all four)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-30}
-targets=(${FUZZ_TARGETS:-open_scene import_dnc draw_distance})
+targets=(${FUZZ_TARGETS:-open_scene import_dnc draw_distance edit_scene})
 
 bash scripts/install-deps.sh fuzz
 

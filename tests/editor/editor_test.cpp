@@ -578,7 +578,7 @@ TEST(EditorImport, EndsOnTheObjectsWithTheFilesInTheirOrder) {
     s.dialogs.calls.clear();
     const SceneDocument source = MakeScene(3, 2, 2, 2, 5);
     s.folder.Write("1.dnc", ChunkBytes(source, Category::kOther, 1));
-    s.folder.Write("2.dnc", ChunkBytes(source, Category::kObjects, 2) + "xyz");
+    s.folder.Write("2.dnc", ChunkBytes(source, Category::kObjects, 2));
     s.folder.Write("3.dnc", ChunkBytes(source, Category::kInitScripts, 0));
     const std::vector<std::string> files = {s.folder.path("1.dnc"), s.folder.path("2.dnc"),
                                             s.folder.path("3.dnc")};
@@ -597,7 +597,7 @@ TEST(EditorImport, EndsOnTheObjectsWithTheFilesInTheirOrder) {
     EXPECT_TRUE(now.initScripts.back() == source.initScripts[0]);
     ASSERT_EQ(now.objects.size(), before.objects.size() + 1);
     EXPECT_EQ(now.objects.back().name, source.objects[2].name);
-    EXPECT_EQ(std::string(now.objects.back().tail), std::string(source.objects[2].tail) + "xyz");
+    EXPECT_EQ(std::string(now.objects.back().tail), std::string(source.objects[2].tail));
     size_t added = 0;
     for (const std::string& file : files)
         added += s.Read(file).size();
@@ -1006,7 +1006,10 @@ class NoMemoryEnv final : public Env {
     std::unique_ptr<File> CreateTemporaryBeside(const std::string&) override {
         throw std::bad_alloc();
     }
-    void ReplaceFile(const std::string&, const std::string&) override {}
+    std::unique_ptr<File> CreateBackupBeside(const std::string&) override {
+        throw std::bad_alloc();
+    }
+    bool ReplaceFile(const std::string&, const std::string&) override { return true; }
     void RemoveFile(const std::string&) override {}
     std::string ResolveLinks(const std::string& path) override { return path; }
 };

@@ -59,19 +59,42 @@ TEST(Exchange, ImportAppendsAtTheEndOfItsCollection) {
     EXPECT_EQ(d.sceneHeader.rootSize, bytes.size() + 2 * env.Get("o.dnc").size());
 }
 
-TEST(Exchange, TrailingBytesBelongToTailsOrAreIgnoredButAlwaysCount) {
+TEST(Exchange, ObjectOrDefinitionWhoseSizeIsNotTheFileLengthIsRefused) {
+    // A scene ends such a chunk where its size says; bytes after the chunk in the file would
+    // be written back as tail, and the saved scene would end the record elsewhere.
+    const std::string object = ByteBuilder().object(Name("o"), "T");
+    const std::string definition = ByteBuilder().definition(Name("d"), "T");
+    std::string short_size = object;
+    short_size[2] = static_cast<char>(short_size[2] + 1);  // one more than the file holds
+    const struct {
+        const char* what;
+        std::string bytes;
+        size_t size_field;
+    } cases[] = {
+        {"object with bytes after it", object + "EXTRA", object.size()},
+        {"definition with bytes after it", definition + "EXTRA", definition.size()},
+        {"object whose size passes the end", short_size, object.size() + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneDocument d;
+        EXPECT_EQ(testing::ErrorText([&] { ImportDncBytes(c.bytes, d); }),
+                  "Cannot import: the chunk's size field is " + std::to_string(c.size_field) +
+                      " but the file is " + std::to_string(c.bytes.size()) +
+                      " bytes long; the scene would not open again");
+        EXPECT_EQ(d, SceneDocument{});
+    }
+}
+
+TEST(Exchange, BytesAfterAUvScrollingOrInitScriptAreIgnoredButCount) {
     SceneDocument d;
-    std::string object = ByteBuilder().object(Name("o"), "T");
-    ImportDncBytes(object + "EXTRA", d);
-    EXPECT_EQ(d.objects.at(0).tail, "TEXTRA");
-    EXPECT_EQ(d.objects.at(0).size, object.size());  // size as read
     std::string uv = ByteBuilder().uvScrolling(Name("u"));
     ImportDncBytes(uv + "EXTRA", d);
     EXPECT_EQ(d.uvScrollings.at(0).name, Name("u"));
     std::string script = ByteBuilder().initScript(Name("s"), "D");
     ImportDncBytes(script + "EXTRA", d);
     EXPECT_EQ(d.initScripts.at(0).data, "D");
-    EXPECT_EQ(d.sceneHeader.rootSize, object.size() + uv.size() + script.size() + 15);
+    EXPECT_EQ(d.sceneHeader.rootSize, uv.size() + script.size() + 10);
 }
 
 TEST(Exchange, ObjectOrDefinitionEndingRightAfterItsNameHasAnEmptyTail) {

@@ -20,22 +20,14 @@
 #include "platform/env.h"
 #include "platform/error.h"
 #include "support/temp_dir.h"
+#include "support/test_support.h"
 
 namespace velmoran {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ErrorText;
 using testing::TempDir;
-
-// The text of the error `f` throws, or "(no error)".
-std::string ErrorText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 std::string Utf8(const fs::path& path) {
     std::u8string text = path.u8string();
@@ -425,6 +417,54 @@ struct CodePageCase {
     std::string bytes;
     std::string utf8;
 };
+
+TEST_F(WindowsEnvTest, DevicesAreRefusedAndHardLinkedFilesAreNotReplaced) {
+    // NUL is a device on every Windows system: no open takes it for a file.
+    const std::function<void()> calls[] = {
+        [&] { env_->Open("NUL", OpenMode::kReadOnly); },
+        [&] { env_->Open("NUL", OpenMode::kReadWrite); },
+        [&] { env_->Create("NUL"); },
+    };
+    for (const auto& call : calls)
+        EXPECT_EQ(ErrorText(call), kNotRegularFileText);
+
+    Put(At("scene2.bin"), "old");
+    ASSERT_TRUE(
+        ::CreateHardLinkW(Wide(At("other.bin")).c_str(), Wide(At("scene2.bin")).c_str(), nullptr));
+    auto temporary = env_->CreateTemporaryBeside(At("scene2.bin"));
+    temporary->Write("new", 3);
+    temporary->Close();
+    EXPECT_FALSE(env_->ReplaceFile(temporary->Path(), At("scene2.bin")));
+    EXPECT_EQ(Get(At("scene2.bin")), "old");
+    EXPECT_EQ(Get(At("other.bin")), "old");
+    env_->RemoveFile(temporary->Path());
+}
+
+TEST_F(WindowsEnvTest, LockKeepsOutOnlyAnotherLock) {
+    Put(At("s.bin"), "abc");
+    auto holder = env_->Open(At("s.bin"), OpenMode::kReadWrite);
+    holder->LockExclusive();
+    // Others still read and write the file.
+    auto other = env_->Open(At("s.bin"), OpenMode::kReadWrite);
+    other->Write("x", 1);
+    EXPECT_EQ(Get(At("s.bin")), "xbc");
+    auto try_lock = [&](File& file) {
+        HANDLE handle = ::CreateFileW(Wide(file.Path()).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        OVERLAPPED at{};
+        at.Offset = 0xFFFFFFFEu;
+        at.OffsetHigh = 0x7FFFFFFFu;
+        bool locked = ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                                   1, 0, &at) != 0;
+        ::CloseHandle(handle);
+        return locked;
+    };
+    EXPECT_FALSE(try_lock(*other));
+    holder->Close();
+    EXPECT_TRUE(try_lock(*other));
+    other->Close();
+}
 
 TEST(WindowsCodePage, NamesDecodeFromTheSystemCodePage) {
     const std::string replacement = "\xEF\xBF\xBD";

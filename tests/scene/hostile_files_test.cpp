@@ -27,6 +27,7 @@
 #include "scene/file_io.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
+#include "support/forwarding_env.h"
 #include "support/test_support.h"
 #include "support/walk_collector.h"
 #include "tests/support/model_reader.h"
@@ -98,31 +99,19 @@ using testing::Name;
 using testing::SceneBytes;
 
 // A file in memory that counts what is read from it.
-class CountingFile final : public File {
+class CountingFile final : public testing::ForwardingFile {
   public:
-    explicit CountingFile(std::string bytes) : file_(std::move(bytes)) {}
+    explicit CountingFile(std::string bytes)
+        : ForwardingFile(std::make_unique<MemoryFile>(std::move(bytes))) {}
 
     void Read(void* buffer, size_t n) override {
         ++reads;
         bytes_read += n;
-        file_.Read(buffer, n);
+        base().Read(buffer, n);
     }
-    void Write(const void* data, size_t n) override { file_.Write(data, n); }
-    void Seek(uint64_t position) override { file_.Seek(position); }
-    uint64_t Position() override { return file_.Position(); }
-    uint64_t Size() override { return file_.Size(); }
-    void Truncate(uint64_t length) override { file_.Truncate(length); }
-    void Reserve(uint64_t length) override { file_.Reserve(length); }
-    void Sync() override { file_.Sync(); }
-    void Close() override { file_.Close(); }
-    FileStamp Stamp() override { return file_.Stamp(); }
-    const std::string& Path() const override { return file_.Path(); }
 
     uint64_t reads = 0;
     uint64_t bytes_read = 0;
-
-  private:
-    MemoryFile file_;
 };
 
 // What an open gave and what it cost.

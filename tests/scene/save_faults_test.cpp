@@ -20,12 +20,14 @@
 #include "scene/scene_writer.h"
 #include "support/error_env.h"
 #include "support/temp_dir.h"
+#include "support/test_support.h"
 #include "tools/scenegen/scene_generator.h"
 
 namespace velmoran {
 namespace {
 
 using testing::ErrorEnv;
+using testing::ErrorText;
 using testing::FaultOp;
 using testing::TempDir;
 
@@ -107,15 +109,6 @@ void ChangeDocument(SceneDocument& d) {
     SetDrawDistance(d.sceneHeader, 750.0f);
     d.initScripts.push_back(d.initScripts.front());
     d.initScripts.back().flag ^= 1;
-}
-
-std::string ErrorText(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 struct Fault {
@@ -216,8 +209,11 @@ TEST_P(SaveFaults, InPlaceSaveThatCannotReserveItsLengthLeavesTheOldFile) {
 }
 
 TEST_P(SaveFaults, InPlaceSaveThatFailsMidwayKeepsTheDocumentAndTheNextSaveRepairsTheFile) {
-    // Once writing in place has begun the old bytes are gone, but nothing in memory is, and
-    // the next save writes the whole scene again, with nothing stale after it.
+    // Once writing in place has begun the old bytes are gone from the scene file, but nothing
+    // in memory is, and the next save writes the whole scene again, with nothing stale after
+    // it. Where the folder allows it, a flushed copy of the old bytes is put beside the file
+    // first; a failure after that leaves the copy and says where it is. A failure while the
+    // copy is made only means there is no copy.
     SceneDocument changed = LargeScene();
     changed.objects.resize(changed.objects.size() / 2);  // shorter than the file on disk
     const std::string new_bytes = SceneToBytes(changed);
@@ -228,23 +224,61 @@ TEST_P(SaveFaults, InPlaceSaveThatFailsMidwayKeepsTheDocumentAndTheNextSaveRepai
         {"shortening the file", FaultOp::kTruncate, kDeviceError, "I/O error 1117"},
         {"flush to disk", FaultOp::kSync, kDeviceError, "I/O error 1117"},
     };
-    for (const Fault& fault : faults) {
-        SCOPED_TRACE(FaultName(fault));
-        auto place = GetParam().make();
-        place->Write("scene2.bin", OldBytes());
-        ErrorEnv env(place->env());
-        Scene scene(&env);
-        scene.Open(place->path("scene2.bin"));
-        scene.document() = changed;
+    const std::string kept = " (the old content is kept in \"";
+    for (bool backup_allowed : {true, false}) {
+        for (const Fault& fault : faults) {
+            SCOPED_TRACE(std::string(FaultName(fault)) +
+                         (backup_allowed ? ", with a copy" : ", without a copy"));
+            const std::string message = fault.message;
+            int with_copy = 0;
+            int without_copy = 0;
+            for (int k = 1;; ++k) {
+                SCOPED_TRACE("call " + std::to_string(k));
+                auto place = GetParam().make();
+                place->Write("scene2.bin", OldBytes());
+                ErrorEnv env(place->env());
+                Scene scene(&env);
+                scene.Open(place->path("scene2.bin"));
+                scene.document() = changed;
 
-        env.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
-        env.AlsoFailNth(fault.op, 1, fault.code);
-        EXPECT_EQ(ErrorText([&] { scene.Save(); }), fault.message);
-        EXPECT_TRUE(scene.document() == changed);
+                env.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
+                if (!backup_allowed)
+                    env.AlsoFailNth(FaultOp::kCreateBackup, 1, kAccessDenied);
+                env.AlsoFailNth(fault.op, k, fault.code);
+                std::string error = ErrorText([&] { scene.Save(); });
+                bool hit = env.Count(fault.op) >= k;
+                if (!hit || error == "(no error)") {
+                    // No such call left, or it was one of the copy's: the save went through.
+                    EXPECT_EQ(error, "(no error)");
+                    EXPECT_TRUE(place->Read("scene2.bin") == new_bytes);
+                    EXPECT_EQ(place->FileCount(), 1u) << "the copy was left behind";
+                    if (!hit || ::testing::Test::HasFailure())
+                        break;
+                    continue;
+                }
+                EXPECT_TRUE(scene.document() == changed);
+                if (error.size() > message.size() + kept.size()) {
+                    ++with_copy;
+                    ASSERT_EQ(error.substr(0, message.size() + kept.size()), message + kept);
+                    std::string copy = error.substr(message.size() + kept.size());
+                    copy.resize(copy.size() - 2);  // the closing quote and bracket
+                    EXPECT_TRUE(place->Read(copy.substr(copy.find_last_of('/') + 1)) == OldBytes())
+                        << "the copy does not hold the old content";
+                } else {
+                    ++without_copy;
+                    EXPECT_EQ(error, message);
+                    EXPECT_EQ(place->FileCount(), 1u);
+                }
 
-        env.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
-        EXPECT_EQ(ErrorText([&] { scene.Save(); }), "(no error)");
-        EXPECT_TRUE(place->Read("scene2.bin") == new_bytes);
+                env.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
+                EXPECT_EQ(ErrorText([&] { scene.Save(); }), "(no error)");
+                EXPECT_TRUE(place->Read("scene2.bin") == new_bytes);
+                if (::testing::Test::HasFailure())
+                    break;
+            }
+            EXPECT_GE(backup_allowed ? with_copy : without_copy, 1);
+            EXPECT_EQ(backup_allowed ? without_copy : with_copy, 0);
+        }
     }
 }
 
@@ -294,28 +328,16 @@ TEST_P(SaveFaults, EveryFailingReadLeavesThePreviousSceneOpen) {
 }
 
 // Passes every call to `base`, but refuses to open files while `refuse_open` is set.
-class RefusingOpenEnv final : public Env {
+class RefusingOpenEnv final : public testing::ForwardingEnv {
   public:
-    explicit RefusingOpenEnv(Env* base) : base_(base) {}
+    using ForwardingEnv::ForwardingEnv;
     bool refuse_open = false;
 
     std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override {
         if (refuse_open)
             throw Error::Io(kTooManyOpenFiles);
-        return base_->Open(path, mode);
+        return ForwardingEnv::Open(path, mode);
     }
-    std::unique_ptr<File> Create(const std::string& path) override { return base_->Create(path); }
-    std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) override {
-        return base_->CreateTemporaryBeside(beside);
-    }
-    void ReplaceFile(const std::string& from, const std::string& to) override {
-        base_->ReplaceFile(from, to);
-    }
-    void RemoveFile(const std::string& path) override { base_->RemoveFile(path); }
-    std::string ResolveLinks(const std::string& path) override { return base_->ResolveLinks(path); }
-
-  private:
-    Env* base_;
 };
 
 TEST_P(SaveFaults, SaveInPlaceAfterTheSceneFileCouldNotBeOpenedAgainWritesTheSceneFile) {

@@ -54,11 +54,16 @@ TEST(SceneChangedOnDisk, WhatAnotherProgramDoesToTheFileShows) {
          true},
         {"replaced by another file with the same bytes",
          [](TempDir& dir) {
+             // As another program's safe save would; Windows renames over an open file
+             // only this way.
              dir.Write("other.bin", SampleBytes());
-             fs::rename(dir.path("other.bin"), dir.path("scene2.bin"));
+             Env::Default()->ReplaceFile(dir.path("other.bin"), dir.path("scene2.bin"));
          },
          true},
+#ifndef _WIN32
+        // Windows may keep the name of a removed file until the scene's handle closes.
         {"removed", [](TempDir& dir) { fs::remove(dir.path("scene2.bin")); }, true},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,49 +7,43 @@
 namespace velmoran::testing {
 namespace {
 
-class ErrorFile final : public File {
+class ErrorFile final : public ForwardingFile {
   public:
-    ErrorFile(std::unique_ptr<File> base, ErrorEnv& env) : base_(std::move(base)), env_(env) {}
+    ErrorFile(std::unique_ptr<File> base, ErrorEnv& env)
+        : ForwardingFile(std::move(base)), env_(env) {}
 
     void Read(void* buffer, size_t n) override {
-        if (env_.Hit(FaultOp::kRead))
-            throw Error::Io(env_.code());
-        base_->Read(buffer, n);
+        Check(FaultOp::kRead);
+        base().Read(buffer, n);
     }
     void Write(const void* data, size_t n) override {
-        if (env_.Hit(FaultOp::kWrite))
-            throw Error::Io(env_.code());
+        Check(FaultOp::kWrite);
         if (env_.Hit(FaultOp::kShortWrite)) {
             // Part of the bytes reach the file, then the disk is full.
-            base_->Write(data, n / 2);
+            base().Write(data, n / 2);
             throw Error::Io(kDiskFull);
         }
-        base_->Write(data, n);
+        base().Write(data, n);
     }
-    void Seek(uint64_t position) override { base_->Seek(position); }
-    uint64_t Position() override { return base_->Position(); }
-    uint64_t Size() override { return base_->Size(); }
     void Truncate(uint64_t length) override {
-        if (env_.Hit(FaultOp::kTruncate))
-            throw Error::Io(env_.code());
-        base_->Truncate(length);
+        Check(FaultOp::kTruncate);
+        base().Truncate(length);
     }
     void Reserve(uint64_t length) override {
-        if (env_.Hit(FaultOp::kReserve))
-            throw Error::Io(env_.code());
-        base_->Reserve(length);
+        Check(FaultOp::kReserve);
+        base().Reserve(length);
     }
     void Sync() override {
-        if (env_.Hit(FaultOp::kSync))
-            throw Error::Io(env_.code());
-        base_->Sync();
+        Check(FaultOp::kSync);
+        base().Sync();
     }
-    void Close() override { base_->Close(); }
-    FileStamp Stamp() override { return base_->Stamp(); }
-    const std::string& Path() const override { return base_->Path(); }
 
   private:
-    std::unique_ptr<File> base_;
+    void Check(FaultOp op) {
+        if (env_.Hit(op))
+            throw Error::Io(env_.code());
+    }
+
     ErrorEnv& env_;
 };
 
@@ -72,23 +66,29 @@ std::unique_ptr<File> ErrorEnv::Wrap(std::unique_ptr<File> file) {
 }
 
 std::unique_ptr<File> ErrorEnv::Open(const std::string& path, OpenMode mode) {
-    return Wrap(base_->Open(path, mode));
+    return Wrap(ForwardingEnv::Open(path, mode));
 }
 
 std::unique_ptr<File> ErrorEnv::Create(const std::string& path) {
-    return Wrap(base_->Create(path));
+    return Wrap(ForwardingEnv::Create(path));
 }
 
 std::unique_ptr<File> ErrorEnv::CreateTemporaryBeside(const std::string& beside) {
     if (Hit(FaultOp::kCreateTemporary))
         throw Error::Io(code_);
-    return Wrap(base_->CreateTemporaryBeside(beside));
+    return Wrap(ForwardingEnv::CreateTemporaryBeside(beside));
 }
 
-void ErrorEnv::ReplaceFile(const std::string& from, const std::string& to) {
+std::unique_ptr<File> ErrorEnv::CreateBackupBeside(const std::string& beside) {
+    if (Hit(FaultOp::kCreateBackup))
+        throw Error::Io(code_);
+    return Wrap(ForwardingEnv::CreateBackupBeside(beside));
+}
+
+bool ErrorEnv::ReplaceFile(const std::string& from, const std::string& to) {
     if (Hit(FaultOp::kReplace))
         throw Error::Io(code_);
-    base_->ReplaceFile(from, to);
+    return ForwardingEnv::ReplaceFile(from, to);
 }
 
 }  // namespace velmoran::testing

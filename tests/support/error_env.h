@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "support/forwarding_env.h"
 
 namespace velmoran::testing {
 
@@ -21,15 +22,15 @@ enum class FaultOp {
     kSync,
     kReplace,
     kCreateTemporary,
+    kCreateBackup,
     kTruncate,
     kReserve,
 };
 
-class ErrorEnv final : public Env {
+class ErrorEnv final : public ForwardingEnv {
   public:
-    explicit ErrorEnv(Env* base) : base_(base) {}
+    explicit ErrorEnv(Env* base) : ForwardingEnv(base) {}
 
-    // Fail the `nth` (counted from 1) call of `op` with input/output code `code`.
     // Fail the `nth` (counted from 1) call of `op` with input/output code `code`; forgets
     // earlier faults and starts counting afresh.
     void FailNth(FaultOp op, int nth, int code) {
@@ -50,10 +51,8 @@ class ErrorEnv final : public Env {
     std::unique_ptr<File> Open(const std::string& path, OpenMode mode) override;
     std::unique_ptr<File> Create(const std::string& path) override;
     std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) override;
-    void ReplaceFile(const std::string& from, const std::string& to) override;
-    void RemoveFile(const std::string& path) override { base_->RemoveFile(path); }
-    std::string ResolveLinks(const std::string& path) override { return base_->ResolveLinks(path); }
-    FileStamp Stamp(const std::string& path) override { return base_->Stamp(path); }
+    std::unique_ptr<File> CreateBackupBeside(const std::string& beside) override;
+    bool ReplaceFile(const std::string& from, const std::string& to) override;
 
     // Called by the wrapped files: true when this call of `op` is one to fail; code() then
     // tells with what.
@@ -63,7 +62,6 @@ class ErrorEnv final : public Env {
   private:
     std::unique_ptr<File> Wrap(std::unique_ptr<File> file);
 
-    Env* base_;
     struct Fault {
         FaultOp op;
         int nth;

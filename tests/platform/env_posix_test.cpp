@@ -1,0 +1,479 @@
+// The POSIX file layer and the saves built on it, against a real folder: what is not a plain
+// file, missing folders, closed files, reservations, what a replaced file keeps, temporary
+// names, interrupted saves, links and the scene lock.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "platform/env.h"
+#include "platform/error.h"
+#include "scene/scene.h"
+#include "scene/scene_reader.h"
+#include "scene/scene_writer.h"
+#include "support/error_env.h"
+#include "support/forwarding_env.h"
+#include "support/temp_dir.h"
+#include "support/test_support.h"
+#include "tools/scenegen/scene_generator.h"
+
+namespace velmoran {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ErrorEnv;
+using testing::ErrorText;
+using testing::FaultOp;
+using testing::TempDir;
+
+std::string SampleBytes(uint64_t seed = 7) {
+    GeneratorOptions options;
+    options.seed = seed;
+    return SceneToBytes(GenerateScene(options));
+}
+
+ino_t InodeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_ino;
+}
+
+TEST(PosixFiles, WhatIsNoPlainFileIsRefusedAtOnceAndLeftAsItWas) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.path("pipe").c_str(), 0644), 0);
+    fs::create_directory(dir.path("folder"));
+    fs::create_symlink(dir.path("pipe"), dir.path("link-to-pipe"));
+    dir.Write("scene2.bin", SampleBytes());
+    Env& env = *Env::Default();
+    Scene scene;
+    scene.Open(dir.path("scene2.bin"));
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> call;
+    } calls[] = {
+        {"open to read", [&](const std::string& p) { env.Open(p, OpenMode::kReadOnly); }},
+        {"open to read and write",
+         [&](const std::string& p) { env.Open(p, OpenMode::kReadWrite); }},
+        {"create", [&](const std::string& p) { env.Create(p); }},
+        {"scene open", [&](const std::string& p) { Scene().Open(p); }},
+        {"save a copy", [&](const std::string& p) { scene.SaveCopy(p); }},
+    };
+    // No open of these may block: a pipe without a writer would block an ordinary one.
+    const struct {
+        const char* name;
+        std::string path;
+        const char* error;
+    } places[] = {
+        {"pipe", dir.path("pipe"), kNotRegularFileText},
+        {"link to a pipe", dir.path("link-to-pipe"), kNotRegularFileText},
+        {"folder", dir.path("folder"), "File access denied"},
+        {"character device", "/dev/null", kNotRegularFileText},
+    };
+    for (const auto& place : places) {
+        for (const auto& c : calls) {
+            if (place.path == "/dev/null" && std::string(c.what) == "save a copy")
+                continue;  // a fault there would replace the system's device node
+            SCOPED_TRACE(std::string(place.name) + ", " + c.what);
+            int code = 0;
+            try {
+                c.call(place.path);
+                ADD_FAILURE() << "no error";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.message(), place.error);
+                code = e.code();
+            }
+            EXPECT_EQ(code, kAccessDenied);
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(dir.path("pipe")));
+    EXPECT_TRUE(fs::is_symlink(dir.path("link-to-pipe")));
+    EXPECT_TRUE(fs::is_directory(dir.path("folder")));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(dir.List(),
+              (std::vector<std::string>{"folder", "link-to-pipe", "pipe", "scene2.bin"}));
+}
+
+TEST(PosixFiles, MissingFolderIsAnInvalidNameAndMissingFileIsNotFound) {
+    TempDir dir;
+    dir.Write("scene2.bin", SampleBytes());
+    Env& env = *Env::Default();
+    Scene scene;
+    scene.Open(dir.path("scene2.bin"));
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> call;
+    } calls[] = {
+        {"open", [&](const std::string& p) { env.Open(p, OpenMode::kReadOnly); }},
+        {"create", [&](const std::string& p) { env.Create(p); }},
+        {"stamp", [&](const std::string& p) { env.Stamp(p); }},
+        {"save a copy", [&](const std::string& p) { scene.SaveCopy(p); }},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ErrorText([&] { c.call(dir.path("nowhere/x.dnc")); }), "Invalid filename");
+        if (std::string(c.what) == "open" || std::string(c.what) == "stamp") {
+            EXPECT_EQ(ErrorText([&] { c.call(dir.path("missing.dnc")); }), "File not found");
+        }
+    }
+    // A file where a folder should be is no folder either.
+    EXPECT_EQ(ErrorText([&] { env.Open(dir.path("scene2.bin/x"), OpenMode::kReadOnly); }),
+              "Invalid filename");
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"scene2.bin"});
+}
+
+TEST(PosixFiles, EveryCallOnAClosedFileIsError103) {
+    TempDir dir;
+    dir.Write("f", "abc");
+    auto file = Env::Default()->Open(dir.path("f"), OpenMode::kReadWrite);
+    file->Close();
+    char byte = 0;
+    const std::function<void()> calls[] = {
+        [&] { file->Read(&byte, 1); }, [&] { file->Write("x", 1); },   [&] { file->Seek(0); },
+        [&] { file->Position(); },     [&] { file->Size(); },          [&] { file->Truncate(0); },
+        [&] { file->Reserve(10); },    [&] { file->Sync(); },          [&] { file->Close(); },
+        [&] { file->Stamp(); },        [&] { file->LockExclusive(); },
+    };
+    for (const auto& call : calls)
+        EXPECT_EQ(ErrorText(call), "I/O error 103");
+    EXPECT_EQ(dir.Read("f"), "abc");
+}
+
+TEST(PosixFiles, ReserveNeverShortensAndKeepsTheContent) {
+    TempDir dir;
+    dir.Write("f", std::string(100, 'a'));
+    auto file = Env::Default()->Open(dir.path("f"), OpenMode::kReadWrite);
+    file->Reserve(10);
+    EXPECT_EQ(file->Size(), 100u);
+    file->Reserve(0);
+    EXPECT_EQ(file->Size(), 100u);
+    file->Reserve(5000);
+    EXPECT_GE(file->Size(), 100u);
+    file->Close();
+    EXPECT_EQ(dir.Read("f").substr(0, 100), std::string(100, 'a'));
+}
+
+TEST(PosixFiles, SystemErrorsMapOntoTheTableCodes) {
+    const struct {
+        int error;
+        const char* text;
+    } cases[] = {
+        {ENOSPC, "Disk full"},           {EFBIG, "Disk full"},
+        {EDQUOT, "Disk full"},           {EISDIR, "File access denied"},
+        {EACCES, "File access denied"},  {ENAMETOOLONG, "Invalid filename"},
+        {EMFILE, "Too many open files"}, {EIO, "I/O error 1117"},
+        {EBUSY, "I/O error 16"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(IoErrorText(MapSystemError(c.error)), c.text);
+    }
+}
+
+// ---- what a replaced scene file keeps
+
+std::string Attribute(const std::string& path, const char* name) {
+    char value[256];
+    ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? "(none)" : std::string(value, static_cast<size_t>(n));
+}
+
+TEST(PosixSave, ReplacedSceneKeepsOwnerModeBitsAttributesAndAcl) {
+    TempDir dir;
+    std::string path = dir.path("scene2.bin");
+    dir.Write("scene2.bin", SampleBytes());
+    // setuid and setgid survive only when the owner is set before the mode.
+    ASSERT_EQ(::chmod(path.c_str(), 06640), 0);
+    ASSERT_EQ(::setxattr(path.c_str(), "user.origin", "modder", 6, 0), 0);
+    bool acl = std::system(("setfacl -m u:65534:rw '" + path + "' 2>/dev/null").c_str()) == 0;
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(path.c_str(), before.st_mode & 07777), 0);
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    }
+    std::string acl_before = Attribute(path, "system.posix_acl_access");
+
+    Scene scene;
+    scene.Open(path);
+    scene.document().sceneHeader.trailer = 77;
+    scene.Save();
+
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "expected a replacement, not a save in place";
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(Attribute(path, "user.origin"), "modder");
+    if (acl) {
+        EXPECT_NE(acl_before, "(none)");
+        EXPECT_EQ(Attribute(path, "system.posix_acl_access"), acl_before);
+    }
+    EXPECT_EQ(ReadSceneFromBytes(dir.Read("scene2.bin")).sceneHeader.trailer, 77u);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"scene2.bin"});
+}
+
+TEST(PosixSaveDeathTest, SceneOfAnotherOwnerIsSavedInPlaceAndKeepsItsOwner) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    // Forked, not started afresh: the child must work in this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TempDir dir;
+    fs::permissions(dir.root(), fs::perms::all);  // a shared folder
+    dir.Write("scene2.bin", SampleBytes());
+    std::string path = dir.path("scene2.bin");
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ino_t inode = InodeOf(path);
+    // A user who may write the file but cannot give a new file its owner.
+    EXPECT_EXIT(
+        {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                std::_Exit(2);
+            Scene scene;
+            scene.Open(path);
+            scene.document().sceneHeader.trailer = 99;
+            scene.Save();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inode);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(ReadSceneFromBytes(dir.Read("scene2.bin")).sceneHeader.trailer, 99u);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"scene2.bin"});
+}
+
+TEST(PosixSave, HardLinkedSceneIsSavedInPlaceSoEveryNameSeesIt) {
+    TempDir dir;
+    dir.Write("scene2.bin", SampleBytes());
+    fs::create_hard_link(dir.path("scene2.bin"), dir.path("other-name.bin"));
+    ino_t inode = InodeOf(dir.path("scene2.bin"));
+    Scene scene;
+    scene.Open(dir.path("scene2.bin"));
+    scene.document().objects.pop_back();  // shorter: the file must end where the scene does
+    scene.Save();
+    EXPECT_EQ(InodeOf(dir.path("scene2.bin")), inode);
+    EXPECT_EQ(dir.Read("other-name.bin"), SceneToBytes(scene.document()));
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"other-name.bin", "scene2.bin"}))
+        << "the copy of the old content stays only when the save fails";
+    EXPECT_FALSE(scene.ChangedOnDisk());
+}
+
+TEST(PosixSave, LongNameStillGetsATemporaryFileThatFits) {
+    TempDir dir;
+    // 250 bytes, cut for the temporary name in the middle of a two-byte character.
+    std::string name = std::string(247, 'n') + "\xD0\x96.b";
+    ASSERT_EQ(name.size(), 251u);
+    dir.Write(name, SampleBytes());
+    ino_t inode = InodeOf(dir.path(name));
+    Scene scene;
+    scene.Open(dir.path(name));
+    scene.document().sceneHeader.trailer = 5;
+    scene.Save();
+    EXPECT_NE(InodeOf(dir.path(name)), inode) << "saved in place: no temporary name fitted";
+    EXPECT_EQ(dir.List(), std::vector<std::string>{name});
+}
+
+TEST(PosixSave, LeftoverTemporaryOfAnEndedSaveIsClearedButNotOneInUse) {
+    TempDir dir;
+    dir.Write("scene2.bin", SampleBytes());
+    dir.Write(".scene2.bin.saving-AbC123", "left by a killed save");
+    dir.Write(".scene2.bin.saving-InUse1", "a save under way");
+    dir.Write(".other.bin.saving-AbC123", "another scene's");
+    dir.Write(".scene2.bin.backup-AbC123", "a copy to recover from");
+    int in_use = ::open(dir.path(".scene2.bin.saving-InUse1").c_str(), O_RDONLY);
+    ASSERT_GE(in_use, 0);
+    ASSERT_EQ(::flock(in_use, LOCK_EX), 0);
+    Scene scene;
+    scene.Open(dir.path("scene2.bin"));
+    scene.Save();
+    ::close(in_use);
+    EXPECT_EQ(dir.List(),
+              (std::vector<std::string>{".other.bin.saving-AbC123", ".scene2.bin.backup-AbC123",
+                                        ".scene2.bin.saving-InUse1", "scene2.bin"}));
+}
+
+// Raises `signal_number` in the middle of writing a temporary file.
+class InterruptingEnv final : public testing::ForwardingEnv {
+  public:
+    InterruptingEnv(Env* base, int signal_number)
+        : ForwardingEnv(base), signal_number_(signal_number) {}
+    std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) override {
+        class Interrupting final : public testing::ForwardingFile {
+          public:
+            Interrupting(std::unique_ptr<File> base, int signal_number)
+                : ForwardingFile(std::move(base)), signal_number_(signal_number) {}
+            void Write(const void* data, size_t n) override {
+                base().Write(data, n);
+                ::raise(signal_number_);
+            }
+
+          private:
+            int signal_number_;
+        };
+        return std::make_unique<Interrupting>(ForwardingEnv::CreateTemporaryBeside(beside),
+                                              signal_number_);
+    }
+
+  private:
+    int signal_number_;
+};
+
+TEST(PosixSaveDeathTest, InterruptedSaveRemovesItsTemporaryFileAndEndsByTheSignal) {
+    // Forked, not started afresh: the child must work in this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal_number);
+        TempDir dir;
+        dir.Write("scene2.bin", SampleBytes());
+        EXPECT_EXIT(
+            {
+                InterruptingEnv env(Env::Default(), signal_number);
+                Scene scene(&env);
+                scene.Open(dir.path("scene2.bin"));
+                scene.document().sceneHeader.trailer = 1;
+                scene.Save();
+            },
+            ::testing::KilledBySignal(signal_number), "");
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"scene2.bin"});
+        EXPECT_EQ(dir.Read("scene2.bin"), SampleBytes());
+    }
+}
+
+TEST(PosixSave, FailedCopyToANewFileLeavesNoFile) {
+    TempDir dir;
+    dir.Write("scene2.bin", SampleBytes());
+    ErrorEnv env(Env::Default());
+    Scene scene(&env);
+    scene.Open(dir.path("scene2.bin"));
+    for (FaultOp op : {FaultOp::kWrite, FaultOp::kReserve, FaultOp::kSync}) {
+        env.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
+        env.AlsoFailNth(op, 1, kDiskFull);
+        EXPECT_EQ(ErrorText([&] { scene.SaveCopy(dir.path("out.bin")); }), "Disk full");
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"scene2.bin"});
+    }
+}
+
+// ---- links
+
+TEST(PosixSave, DanglingLinkAsOutputCreatesItsTargetAndStaysALink) {
+    TempDir dir;
+    dir.Write("scene2.bin", SampleBytes());
+    fs::create_directory(dir.path("sub"));
+    fs::create_symlink("sub/target.bin", dir.path("out.bin"));  // relative, not there yet
+    Scene scene;
+    scene.Open(dir.path("scene2.bin"));
+    scene.SaveCopy(dir.path("out.bin"));
+    EXPECT_TRUE(fs::is_symlink(dir.path("out.bin")));
+    EXPECT_EQ(dir.Read("sub/target.bin"), SampleBytes());
+}
+
+TEST(PosixSave, LinkInAFolderBeyondThePathLimitStaysALink) {
+    TempDir dir;
+    fs::path original = fs::current_path();
+    // Reached only step by step: the whole path is longer than any one call may take.
+    std::string part(200, 'd');
+    ASSERT_EQ(::chdir(dir.root().c_str()), 0);
+    for (int depth = 0; depth < 25; ++depth) {
+        ASSERT_EQ(::mkdir(part.c_str(), 0755), 0);
+        ASSERT_EQ(::chdir(part.c_str()), 0);
+    }
+    {
+        std::string bytes = SampleBytes();
+        int fd = ::open("real.bin", O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+        ASSERT_EQ(::symlink("real.bin", "link.bin"), 0);
+        Scene scene;
+        scene.Open("link.bin");
+        scene.document().sceneHeader.trailer = 3;
+        scene.Save();
+        struct stat st {};
+        ASSERT_EQ(::lstat("link.bin", &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        Scene reopened;
+        reopened.Open("real.bin");
+        EXPECT_EQ(reopened.document().sceneHeader.trailer, 3u);
+    }
+    ASSERT_EQ(::chdir(original.c_str()), 0);
+}
+
+TEST(PosixSave, IsSceneFileKnowsTheFileUnderEveryName) {
+    TempDir dir;
+    dir.Write("scene2.bin", SampleBytes());
+    dir.Write("copy.bin", SampleBytes());
+    fs::create_hard_link(dir.path("scene2.bin"), dir.path("hard.bin"));
+    fs::create_symlink(dir.path("scene2.bin"), dir.path("soft.bin"));
+    Scene scene;
+    EXPECT_FALSE(scene.IsSceneFile(dir.path("scene2.bin")));  // nothing open
+    scene.Open(dir.path("soft.bin"));
+    const struct {
+        const char* name;
+        bool same;
+    } cases[] = {
+        {"scene2.bin", true}, {"hard.bin", true},     {"soft.bin", true},
+        {"copy.bin", false},  {"missing.bin", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scene.IsSceneFile(dir.path(c.name)), c.same) << c.name;
+}
+
+// ---- no lost update
+
+TEST(PosixSave, LockedChangesOfTwoWritersAllLand) {
+    TempDir dir;
+    dir.Write("scene2.bin", SampleBytes());
+    std::string path = dir.path("scene2.bin");
+    // Each writer adds one to the trailer, many times over; a lost update shows as a total
+    // short of the sum. Half the saves go through a temporary file, half in place.
+    auto writer = [&](int rounds, bool in_place) {
+        ErrorEnv env(Env::Default());
+        for (int i = 0; i < rounds; ++i) {
+            Scene scene(&env);
+            scene.Open(path, {}, SceneLock::kExclusive);
+            ++scene.document().sceneHeader.trailer;
+            if (in_place)
+                env.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
+            scene.Save();
+        }
+    };
+    uint32_t start = ReadSceneFromBytes(SampleBytes()).sceneHeader.trailer;
+    std::thread a(writer, 40, false);
+    std::thread b(writer, 40, true);
+    a.join();
+    b.join();
+    EXPECT_EQ(ReadSceneFromBytes(dir.Read("scene2.bin")).sceneHeader.trailer, start + 80);
+}
+
+TEST(PosixSave, LockIsHeldAcrossSavesAndAnotherOpenWaitsForIt) {
+    TempDir dir;
+    dir.Write("scene2.bin", SampleBytes());
+    std::string path = dir.path("scene2.bin");
+    auto first = std::make_unique<Scene>();
+    first->Open(path, {}, SceneLock::kExclusive);
+    first->Save();                                 // the lock moves onto the new file
+    first->Open(path, {}, SceneLock::kExclusive);  // asking again does not wait for itself
+    // Another program would wait; a lock on the file's own name tells as much.
+    int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    first.reset();
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+}
+
+}  // namespace
+}  // namespace velmoran
