@@ -137,7 +137,8 @@ int ChangeScene(Context& context, const std::string& scene, const std::string& o
         return kExitUsage;
     Scene opened(context.env);
     return Guard(context, scene, [&] {
-        opened.Open(scene);
+        // Held until the save is done: a second changing command waits here, so both land.
+        opened.Open(scene, {}, SceneLock::kExclusive);
         if (int code = change(opened.document()); code != kExitOk)
             return code;
         In(output.empty() ? scene : output, [&] {

@@ -89,7 +89,9 @@ int WalkScene(Context& context, const std::string& scene, SceneVisitor& visitor,
               const std::function<int()>& after);
 
 // Opens the scene for changing, hands its document to `change`, and saves it in place or into
-// `output` (when not empty) if `change` returns kExitOk; otherwise nothing is saved.
+// `output` (when not empty) if `change` returns kExitOk; otherwise nothing is saved. The scene
+// file's exclusive lock is held from the open to the end of the save, so that changing commands
+// run on one scene at once apply one after the other.
 int ChangeScene(Context& context, const std::string& scene, const std::string& output,
                 const std::function<int(SceneDocument&)>& change);
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <rapidjson/document.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -418,6 +419,42 @@ TEST_F(CliTest, ExportImportRenameAndDrawDistanceChangeTheScene) {
     ASSERT_EQ(RunCli({"draw-distance", scene_, "--decimal-separator", ",", "--", "-0,25"}).code, 0);
     EXPECT_EQ(RunCli({"draw-distance", scene_}).out, "-0.25\n");
     EXPECT_EQ(RunCli({"draw-distance", scene_, "--decimal-separator", ","}).out, "-0,25\n");
+}
+
+TEST_F(CliTest, ChangingCommandsAtOnceEachLandTheirChange) {
+    // Each waits for the scene's lock until the one before has saved, so no change is lost.
+    const std::string prefixes = "abcdef";
+    std::vector<pid_t> children;
+    for (char prefix : prefixes) {
+        std::vector<std::string> full = {VELMORAN_CLI, "rename",   scene_,
+                                         "--category", "objects",  "--index",
+                                         "0",          "--prefix", std::string(1, prefix)};
+        pid_t pid = fork();
+        if (pid == 0) {
+            std::vector<char*> argv;
+            for (auto& a : full)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string first = RunCli({"list", scene_}).out.substr(0, prefixes.size() + 4);
+    std::string got = first.substr(0, prefixes.size());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, prefixes) << first;
+    EXPECT_EQ(first.substr(prefixes.size()), "tree");
+    EXPECT_EQ(RunCli({"check", scene_}).code, 0);
 }
 
 }  // namespace
