@@ -142,6 +142,10 @@ xvfb_pid=$!
 exec {display_fd}>&-
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 export DISPLAY=:$(head -n 1 "$work/display")
+# A wineserver still running from the checks above started without a display, and windows
+# made under it fail ("Cannot create the window (1400)"): end it, so the next starts with one.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w
 
 check "Win32 window tests" run_windows "$build/bin/velmoran_win32_tests.exe"
 
