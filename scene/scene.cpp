@@ -75,6 +75,18 @@ bool Scene::IsSceneFile(const std::string& path) const {
     }
 }
 
+namespace {
+
+#ifdef _WIN32
+// Windows puts no file that is open in another's place, so the new file is locked once it
+// is there.
+constexpr bool kLockBeforeReplacing = false;
+#else
+constexpr bool kLockBeforeReplacing = true;
+#endif
+
+}  // namespace
+
 std::optional<FileStamp> Scene::ReplaceThroughTemporary(const std::string& target, bool relock) {
     std::unique_ptr<File> temporary;
     try {
@@ -92,7 +104,7 @@ std::optional<FileStamp> Scene::ReplaceThroughTemporary(const std::string& targe
         temporary->Sync();
         stamp = temporary->Stamp();
         temporary->Close();
-        if (relock) {
+        if (relock && kLockBeforeReplacing) {
             // Locked before it takes the scene file's place: no one can take the new file's
             // lock in between.
             new_lock = env_->Open(temporary_path, OpenMode::kReadOnly);
@@ -109,6 +121,16 @@ std::optional<FileStamp> Scene::ReplaceThroughTemporary(const std::string& targe
         temporary.reset();
         RemoveQuietly(*env_, temporary_path);
         throw;
+    }
+    if (relock && !new_lock) {
+        // The new content is in place whatever happens here; without the lock, a later save
+        // of this scene is only not kept apart from other programs'.
+        try {
+            new_lock = env_->Open(target, OpenMode::kReadOnly);
+            new_lock->LockExclusive();
+        } catch (const Error&) {
+            new_lock.reset();
+        }
     }
     if (relock)
         lock_ = std::move(new_lock);
