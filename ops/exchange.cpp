@@ -53,6 +53,8 @@ std::optional<Category> AppendExchangeRecord(std::string_view kept, SceneDocumen
             UVScrolling r;
             ReadChunk(in, 0, r);
             document.uvScrollings.push_back(r);
+            // The scene has the section now, as it will when saved and opened again.
+            document.hadUvScrollingSection = true;
             return Category::kOther;
         }
         case kInitScriptTag: {

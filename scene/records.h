@@ -216,8 +216,9 @@ struct SceneDocument {
     std::vector<definition> definitions;
     std::vector<initscript> initScripts;
     std::vector<UVScrolling> uvScrollings;
-    // The file this document was read from had a UV-scrolling section (perhaps empty); the
-    // save then writes the section even without records.
+    // The document has a UV-scrolling section: the file it was read from had one (perhaps
+    // empty), or a UV-scrolling record was imported. The save then writes the section even
+    // without records.
     bool hadUvScrollingSection = false;
     // What the records' bytes look into; copies of a document share it.
     std::shared_ptr<ByteStore> store = std::make_shared<ByteStore>();

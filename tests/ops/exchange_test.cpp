@@ -4,6 +4,7 @@
 #include "platform/error.h"
 #include "platform/memory_env.h"
 #include "scene/scene_reader.h"
+#include "scene/scene_writer.h"
 #include "support/test_support.h"
 
 namespace velmoran {
@@ -57,6 +58,17 @@ TEST(Exchange, ImportAppendsAtTheEndOfItsCollection) {
     EXPECT_EQ(d.objects[1], d.objects[2]);
     EXPECT_EQ(d.objects[2].name, Name("b"));
     EXPECT_EQ(d.sceneHeader.rootSize, bytes.size() + 2 * env.Get("o.dnc").size());
+}
+
+TEST(Exchange, UvScrollingImportedIntoASceneWithoutTheSectionReopensAfterASave) {
+    // The save writes the section the scene did not have; opened again, the scene has it.
+    std::string bytes = testing::SceneBytes(ByteBuilder().object(Name("a"), "x"), "", {}, "");
+    SceneDocument d = ReadSceneFromBytes(bytes);
+    ASSERT_FALSE(d.hadUvScrollingSection);
+    MemoryEnv env;
+    env.Put("uv.dnc", ByteBuilder().uvScrolling(Name("uv")));
+    ASSERT_EQ(ImportDncFile(env, "uv.dnc", d), Category::kOther);
+    EXPECT_EQ(ReadSceneFromBytes(SceneToBytes(d)), d);
 }
 
 TEST(Exchange, ObjectOrDefinitionWhoseSizeIsNotTheFileLengthIsRefused) {
