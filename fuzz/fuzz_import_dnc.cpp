@@ -84,6 +84,7 @@ bool IsOneAppend(const SceneDocument& before, const SceneDocument& after, Catego
             if (after.uvScrollings.empty())
                 return false;
             expected.uvScrollings.push_back(after.uvScrollings.back());
+            expected.hadUvScrollingSection = true;  // the scene has the section now
             break;
         case Category::kInitScripts:
             if (after.initScripts.empty())
