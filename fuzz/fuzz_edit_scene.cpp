@@ -71,20 +71,6 @@ const std::string& SmallSceneBytes() {
     return bytes;
 }
 
-size_t CountOf(const SceneDocument& d, Category category) {
-    switch (category) {
-        case Category::kObjects:
-            return d.objects.size();
-        case Category::kDefinitions:
-            return d.definitions.size();
-        case Category::kInitScripts:
-            return d.initScripts.size();
-        case Category::kOther:
-            return d.uvScrollings.size();
-    }
-    return 0;
-}
-
 // Runs one command from the input on `d`.
 void Command(Input& in, SceneDocument& d, velmoran::MemoryEnv& env) {
     uint8_t kind = in.Byte();
@@ -94,8 +80,9 @@ void Command(Input& in, SceneDocument& d, velmoran::MemoryEnv& env) {
             uint8_t index = in.Byte();
             std::string prefix = in.Bytes(in.Byte() % 16);
             std::string postfix = in.Bytes(in.Byte() % 16);
-            if (CountOf(d, category) != 0)
-                RenameRecord(d, category, index % CountOf(d, category), prefix, postfix);
+            if (velmoran::RecordCount(d, category) != 0)
+                RenameRecord(d, category, index % velmoran::RecordCount(d, category), prefix,
+                             postfix);
             return;
         }
         case 1:
@@ -106,9 +93,10 @@ void Command(Input& in, SceneDocument& d, velmoran::MemoryEnv& env) {
             uint8_t index = in.Byte();
             uint8_t position = in.Byte();
             uint8_t value = in.Byte();
-            if (CountOf(d, category) == 0)
+            if (velmoran::RecordCount(d, category) == 0)
                 return;
-            velmoran::ExportRecord(env, "/x.dnc", d, category, index % CountOf(d, category));
+            velmoran::ExportRecord(env, "/x.dnc", d, category,
+                                   index % velmoran::RecordCount(d, category));
             std::string chunk = env.Get("/x.dnc");
             if (!chunk.empty() && (kind & 4) != 0)
                 chunk[position % chunk.size()] = static_cast<char>(value);
