@@ -17,6 +17,14 @@ std::string DecodeName(std::string_view bytes);
 // does every byte of malformed UTF-8.
 std::string EncodeName(std::string_view utf8);
 
+// UTF-8 text in the code page, exactly as typed: a text with a character the code page
+// cannot hold (a NUL among them) or with bytes that are no UTF-8 throws an Error that names
+// the character and the code page; nothing is ever replaced.
+std::string EncodeNameExactly(std::string_view utf8);
+
+// The name code page as users know it, e.g. "Windows-1251".
+std::string NameCodePageName();
+
 // The bytes before the first NUL, undecoded.
 inline std::string_view NameText(std::string_view bytes) {
     auto nul = bytes.find('\0');

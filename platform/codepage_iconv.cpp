@@ -69,6 +69,10 @@ std::string DecodeName(std::string_view bytes) {
     return out;
 }
 
+std::string NameCodePageName() {
+    return "Windows-1251";
+}
+
 std::string EncodeName(std::string_view utf8) {
     const auto& tables = Tables();
     std::string out;

@@ -184,6 +184,11 @@ std::string DecodeName(std::string_view bytes) {
     return out;
 }
 
+std::string NameCodePageName() {
+    const UINT cp = NameCodePage().cp;
+    return cp == CP_UTF8 ? std::string("UTF-8") : "Windows-" + std::to_string(cp);
+}
+
 std::string EncodeName(std::string_view utf8) {
     const auto& code_page = NameCodePage();
     std::string out;

@@ -24,15 +24,24 @@ namespace velmoran {
 
 // One state of one file: which file it is and what its content was when it was looked at.
 // Two stamps of the same path differ once the file there was replaced by another one or its
-// content was written since (a write changes the modification time, and mostly the size).
+// content was written since: a write changes the modification time (mostly the size too) and
+// always the status-change time, which, unlike the modification time, no program can set
+// back.
 struct FileStamp {
     uint64_t device = 0;  // the file system (volume serial number on Windows)
     uint64_t fileId = 0;  // inode, or file index on Windows
     uint64_t size = 0;
     int64_t modifiedSeconds = 0;
     int64_t modifiedNanoseconds = 0;
+    int64_t changedSeconds = 0;  // status change: POSIX st_ctim, Windows ChangeTime
+    int64_t changedNanoseconds = 0;
 
     bool operator==(const FileStamp&) const = default;
+};
+
+enum class LockMode {
+    kShared,     // for reading a consistent file: keeps out writers who lock
+    kExclusive,  // for changing the file: keeps out every other lock
 };
 
 class File {
@@ -57,9 +66,13 @@ class File {
     virtual void Close() = 0;
     // The stamp of the open file as it stands now.
     virtual FileStamp Stamp() = 0;
-    // Waits until no other process holds this file's lock, then holds it until the file is
-    // closed. The lock only keeps out others who ask for it; reading and writing stay open.
-    virtual void LockExclusive() = 0;
+    // Waits until no other process holds a lock on this file that keeps this one out, then
+    // holds it until the file is closed: an exclusive lock keeps out every other lock, a
+    // shared one only exclusive ones. Locks only keep out others who ask for one; reading
+    // and writing stay open to everyone.
+    virtual void Lock(LockMode mode) = 0;
+    // As Lock, but returns false at once where Lock would wait.
+    virtual bool TryLock(LockMode mode) = 0;
 
     virtual const std::string& Path() const = 0;
 };

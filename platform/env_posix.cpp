@@ -264,7 +264,13 @@ FileStamp StampOf(const struct stat& st) {
     stamp.size = static_cast<uint64_t>(st.st_size);
     stamp.modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
     stamp.modifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    stamp.changedSeconds = static_cast<int64_t>(st.st_ctim.tv_sec);
+    stamp.changedNanoseconds = static_cast<int64_t>(st.st_ctim.tv_nsec);
     return stamp;
+}
+
+int FlockOperation(LockMode mode) {
+    return mode == LockMode::kExclusive ? LOCK_EX : LOCK_SH;
 }
 
 class PosixFile final : public File {
@@ -373,12 +379,23 @@ class PosixFile final : public File {
         return StampOf(st);
     }
 
-    void LockExclusive() override {
+    void Lock(LockMode mode) override {
         CheckOpen();
-        while (::flock(fd_, LOCK_EX) != 0) {
+        while (::flock(fd_, FlockOperation(mode)) != 0) {
             if (errno != EINTR)
                 ThrowSystemError(errno);
         }
+    }
+
+    bool TryLock(LockMode mode) override {
+        CheckOpen();
+        while (::flock(fd_, FlockOperation(mode) | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK)
+                return false;
+            if (errno != EINTR)
+                ThrowSystemError(errno);
+        }
+        return true;
     }
 
     const std::string& Path() const override { return path_; }

@@ -99,7 +99,7 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // One ReadFile or WriteFile moves at most this many bytes.
 constexpr size_t kMaxTransfer = 1u << 30;
 
-// Where LockExclusive puts its one locked byte.
+// Where Lock and TryLock put their one locked byte.
 constexpr uint64_t kLockOffset = 0x7FFFFFFFFFFFFFFEull;
 
 OVERLAPPED OffsetOf(uint64_t position) {
@@ -122,6 +122,14 @@ FileStamp StampOf(HANDLE handle) {
                      info.ftLastWriteTime.dwLowDateTime;
     stamp.modifiedSeconds = static_cast<int64_t>(ticks / 10000000u);
     stamp.modifiedNanoseconds = static_cast<int64_t>(ticks % 10000000u) * 100;
+    // The change time moves with every change of the file, also one that sets the
+    // modification time back.
+    FILE_BASIC_INFO basic{};
+    if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+        ThrowLastError();
+    auto changed = static_cast<uint64_t>(basic.ChangeTime.QuadPart);
+    stamp.changedSeconds = static_cast<int64_t>(changed / 10000000u);
+    stamp.changedNanoseconds = static_cast<int64_t>(changed % 10000000u) * 100;
     return stamp;
 }
 
@@ -269,13 +277,19 @@ class WindowsFile final : public File {
         return StampOf(handle_);
     }
 
-    void LockExclusive() override {
+    void Lock(LockMode mode) override {
         CheckOpen();
-        // Byte-range locks on Windows bar reading and writing the bytes they cover; one byte
-        // far past any real end of file keeps out only those who ask for the same lock.
-        OVERLAPPED at = OffsetOf(kLockOffset);
-        if (!::LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at))
+        if (!LockByte(mode, 0))
             ThrowLastError();
+    }
+
+    bool TryLock(LockMode mode) override {
+        CheckOpen();
+        if (LockByte(mode, LOCKFILE_FAIL_IMMEDIATELY))
+            return true;
+        if (::GetLastError() == ERROR_LOCK_VIOLATION || ::GetLastError() == ERROR_IO_PENDING)
+            return false;
+        ThrowLastError();
     }
 
     const std::string& Path() const override { return path_; }
@@ -284,6 +298,15 @@ class WindowsFile final : public File {
     void CheckOpen() const {
         if (handle_ == INVALID_HANDLE_VALUE)
             throw Error::Io(kFileNotOpen);
+    }
+
+    // Byte-range locks on Windows bar reading and writing the bytes they cover; one byte far
+    // past any real end of file keeps out only those who ask for a lock there.
+    bool LockByte(LockMode mode, DWORD flags) {
+        OVERLAPPED at = OffsetOf(kLockOffset);
+        if (mode == LockMode::kExclusive)
+            flags |= LOCKFILE_EXCLUSIVE_LOCK;
+        return ::LockFileEx(handle_, flags, 0, 1, 0, &at) != 0;
     }
 
     // Writes zeros from `from` (the end of the file) to `to`; on failure the file gets its

@@ -41,7 +41,11 @@ class MemoryFile final : public File {
     // The file's id, its size and its count of changes in place of a modification time.
     FileStamp Stamp() override;
     // One program holds all in-memory files: there is no one to keep out.
-    void LockExclusive() override { CheckOpen(); }
+    void Lock(LockMode) override { CheckOpen(); }
+    bool TryLock(LockMode) override {
+        CheckOpen();
+        return true;
+    }
     const std::string& Path() const override { return path_; }
 
   private:

@@ -30,7 +30,8 @@ inline void AppendUtf8(std::string& out, char32_t c) {
 }
 
 // Reads the code point at `i` into `c` and moves `i` past it. A byte that starts no
-// well-formed sequence is passed over alone and gives false.
+// well-formed sequence (also an overlong one or one for a surrogate) is passed over alone
+// and gives false.
 inline bool NextUtf8(std::string_view text, size_t& i, char32_t& c) {
     auto lead = static_cast<unsigned char>(text[i]);
     int extra = lead < 0x80           ? 0
@@ -50,6 +51,13 @@ inline bool NextUtf8(std::string_view text, size_t& i, char32_t& c) {
             return false;
         }
         c = (c << 6) | (cont & 0x3F);
+    }
+    // A longer form than the character needs (C0 80 for NUL), a surrogate or a number past
+    // U+10FFFF is no character either.
+    constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+        ++i;
+        return false;
     }
     i += static_cast<size_t>(extra) + 1;
     return true;

@@ -57,7 +57,8 @@ class ComparingFile final : public File {
     void Sync() override {}
     void Close() override {}
     FileStamp Stamp() override { return {}; }
-    void LockExclusive() override {}
+    void Lock(LockMode) override {}
+    bool TryLock(LockMode) override { return true; }
     const std::string& Path() const override { return path_; }
 
   private:

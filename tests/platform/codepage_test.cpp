@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/error.h"
 
 namespace velmoran {
 namespace {
@@ -191,6 +192,40 @@ TEST(NameCodePage, NamesEndAtTheirFirstNulAndUnknownTextBecomesQuestionMarks) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(EncodeName(c.utf8), c.bytes) << c.utf8;
+}
+
+// Typed text is written exactly or refused with the character and the code page named.
+TEST(NameCodePage, ExactEncodingRefusesWhatTheCodePageCannotHold) {
+    const struct {
+        std::string utf8;
+        std::string bytesOrError;
+        bool refused;
+    } cases[] = {
+        {"Дерево_", "\xC4\xE5\xF0\xE5\xE2\xEE_", false},
+        {"€Ж", "\x88\xC6", false},  // the euro sign is 0x88 in Windows-1251
+        {"", "", false},
+        {"a😀", "The name code page Windows-1251 cannot hold the character \"😀\" (U+1F600)", true},
+        {"中", "The name code page Windows-1251 cannot hold the character \"中\" (U+4E2D)", true},
+        {"café", "The name code page Windows-1251 cannot hold the character \"é\" (U+00E9)", true},
+        {std::string("a\0b", 3),
+         "The name code page Windows-1251 cannot hold the character (U+0000)", true},
+        {"ab\xFF", "The text is not valid UTF-8: byte 0xFF at position 2", true},
+        {"\xED\xA0\x80", "The text is not valid UTF-8: byte 0xED at position 0",
+         true},                                                                      // surrogate
+        {"\xC0\x80", "The text is not valid UTF-8: byte 0xC0 at position 0", true},  // overlong NUL
+        {"\xF4\x90\x80\x80", "The text is not valid UTF-8: byte 0xF4 at position 0", true},
+        {"\xD0", "The text is not valid UTF-8: byte 0xD0 at position 0", true},  // cut short
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        try {
+            EXPECT_EQ(EncodeNameExactly(c.utf8), c.bytesOrError);
+            EXPECT_FALSE(c.refused);
+        } catch (const Error& e) {
+            EXPECT_TRUE(c.refused);
+            EXPECT_EQ(e.message(), c.bytesOrError);
+        }
+    }
 }
 
 }  // namespace

@@ -138,10 +138,18 @@ TEST(PosixFiles, EveryCallOnAClosedFileIsError103) {
     file->Close();
     char byte = 0;
     const std::function<void()> calls[] = {
-        [&] { file->Read(&byte, 1); }, [&] { file->Write("x", 1); },   [&] { file->Seek(0); },
-        [&] { file->Position(); },     [&] { file->Size(); },          [&] { file->Truncate(0); },
-        [&] { file->Reserve(10); },    [&] { file->Sync(); },          [&] { file->Close(); },
-        [&] { file->Stamp(); },        [&] { file->LockExclusive(); },
+        [&] { file->Read(&byte, 1); },
+        [&] { file->Write("x", 1); },
+        [&] { file->Seek(0); },
+        [&] { file->Position(); },
+        [&] { file->Size(); },
+        [&] { file->Truncate(0); },
+        [&] { file->Reserve(10); },
+        [&] { file->Sync(); },
+        [&] { file->Close(); },
+        [&] { file->Stamp(); },
+        [&] { file->Lock(LockMode::kExclusive); },
+        [&] { file->TryLock(LockMode::kShared); },
     };
     for (const auto& call : calls)
         EXPECT_EQ(ErrorText(call), "I/O error 103");
@@ -456,6 +464,26 @@ TEST(PosixSave, LockedChangesOfTwoWritersAllLand) {
     a.join();
     b.join();
     EXPECT_EQ(ReadSceneFromBytes(dir.Read("scene2.bin")).sceneHeader.trailer, start + 80);
+}
+
+TEST(PosixFile, LocksKeepOutOnlyTheLocksTheyShould) {
+    TempDir dir;
+    dir.Write("s.bin", "abc");
+    auto open = [&] { return Env::Default()->Open(dir.path("s.bin"), OpenMode::kReadOnly); };
+    auto writer = open();
+    auto other = open();
+    writer->Lock(LockMode::kExclusive);
+    EXPECT_FALSE(other->TryLock(LockMode::kExclusive));
+    EXPECT_FALSE(other->TryLock(LockMode::kShared));
+    writer->Close();
+    auto reader = open();
+    EXPECT_TRUE(other->TryLock(LockMode::kShared));
+    EXPECT_TRUE(reader->TryLock(LockMode::kShared));  // readers share
+    auto second_writer = open();
+    EXPECT_FALSE(second_writer->TryLock(LockMode::kExclusive));
+    other->Close();
+    reader->Close();
+    EXPECT_TRUE(second_writer->TryLock(LockMode::kExclusive));
 }
 
 TEST(PosixSave, LockIsHeldAcrossSavesAndAnotherOpenWaitsForIt) {

@@ -443,7 +443,7 @@ TEST_F(WindowsEnvTest, DevicesAreRefusedAndHardLinkedFilesAreNotReplaced) {
 TEST_F(WindowsEnvTest, LockKeepsOutOnlyAnotherLock) {
     Put(At("s.bin"), "abc");
     auto holder = env_->Open(At("s.bin"), OpenMode::kReadWrite);
-    holder->LockExclusive();
+    holder->Lock(LockMode::kExclusive);
     // Others still read and write the file.
     auto other = env_->Open(At("s.bin"), OpenMode::kReadWrite);
     other->Write("x", 1);
@@ -461,9 +461,16 @@ TEST_F(WindowsEnvTest, LockKeepsOutOnlyAnotherLock) {
         return locked;
     };
     EXPECT_FALSE(try_lock(*other));
+    EXPECT_FALSE(other->TryLock(LockMode::kShared));
     holder->Close();
-    EXPECT_TRUE(try_lock(*other));
+    EXPECT_TRUE(other->TryLock(LockMode::kShared));
+    // Shared locks keep out an exclusive one only.
+    auto reader = env_->Open(At("s.bin"), OpenMode::kReadOnly);
+    EXPECT_TRUE(reader->TryLock(LockMode::kShared));
+    EXPECT_FALSE(try_lock(*other));
+    reader->Close();
     other->Close();
+    EXPECT_TRUE(try_lock(*other));
 }
 
 TEST(WindowsCodePage, NamesDecodeFromTheSystemCodePage) {

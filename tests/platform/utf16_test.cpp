@@ -39,8 +39,10 @@ TEST(Utf16, MalformedInputBecomesReplacementCharacters) {
     EXPECT_EQ(Utf8ToUtf16("a\xFF"
                           "b"),
               u"a\uFFFDb");
-    EXPECT_EQ(Utf8ToUtf16("\xD0"), u"\uFFFD");          // cut short
-    EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD");  // an encoded surrogate
+    EXPECT_EQ(Utf8ToUtf16("\xD0"), u"\uFFFD");  // cut short
+    // An encoded surrogate and an overlong form are no characters: each byte is replaced.
+    EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");
+    EXPECT_EQ(Utf8ToUtf16("\xC0\x80"), u"\uFFFD\uFFFD");
 }
 
 }  // namespace

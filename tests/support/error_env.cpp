@@ -37,6 +37,14 @@ class ErrorFile final : public ForwardingFile {
         Check(FaultOp::kSync);
         base().Sync();
     }
+    void Lock(LockMode mode) override {
+        Check(FaultOp::kLock);
+        base().Lock(mode);
+    }
+    bool TryLock(LockMode mode) override {
+        Check(FaultOp::kLock);
+        return base().TryLock(mode);
+    }
 
   private:
     void Check(FaultOp op) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // An Env that passes every call to a real one but fails chosen calls on purpose: the k-th
-// write, sync, read, replace or temporary-file creation, with a given error, or a write that
+// write, sync, read, replace, lock or temporary-file creation, with a given error, or a write that
 // puts only part of its bytes down before the disk is full.
 
 #include <array>
@@ -25,6 +25,7 @@ enum class FaultOp {
     kCreateBackup,
     kTruncate,
     kReserve,
+    kLock,  // taking a file's lock, waiting or not
 };
 
 class ErrorEnv final : public ForwardingEnv {

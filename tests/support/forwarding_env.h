@@ -26,7 +26,8 @@ class ForwardingFile : public File {
     void Sync() override { base_->Sync(); }
     void Close() override { base_->Close(); }
     FileStamp Stamp() override { return base_->Stamp(); }
-    void LockExclusive() override { base_->LockExclusive(); }
+    void Lock(LockMode mode) override { base_->Lock(mode); }
+    bool TryLock(LockMode mode) override { return base_->TryLock(mode); }
     const std::string& Path() const override { return base_->Path(); }
 
   protected:
