@@ -1,5 +1,6 @@
 #include "cli/command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <map>
@@ -58,6 +59,13 @@ std::optional<std::vector<size_t>> ParseIndexes(Context& context,
             return std::nullopt;
         }
         indexes.push_back(value);
+    }
+    // A record named twice would be changed twice.
+    std::vector<size_t> sorted = indexes;
+    std::sort(sorted.begin(), sorted.end());
+    if (auto twice = std::adjacent_find(sorted.begin(), sorted.end()); twice != sorted.end()) {
+        context.err << "velmoran-cli: --index " << *twice << " is given twice\n";
+        return std::nullopt;
     }
     return indexes;
 }
@@ -138,7 +146,9 @@ int ChangeScene(Context& context, const std::string& scene, const std::string& o
     Scene opened(context.env);
     return Guard(context, scene, [&] {
         // Held until the save is done: a second changing command waits here, so both land.
-        opened.Open(scene, {}, SceneLock::kExclusive);
+        // A scene that is only the source of another file is only read, whole.
+        opened.Open(scene, {},
+                    output.empty() ? SceneLock::kExclusive : SceneLock::kSharedWhileReading);
         if (int code = change(opened.document()); code != kExitOk)
             return code;
         In(output.empty() ? scene : output, [&] {

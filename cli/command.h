@@ -52,7 +52,7 @@ CLI::Option* AddOutputOption(
     const std::string& description = "Write the result here, leaving SCENE untouched");
 
 // The record positions given to --index (each a comma-separated list) as numbers; a usage
-// message on err and nothing when one is empty or not a number.
+// message on err and nothing when one is empty, not a number or given twice.
 std::optional<std::vector<size_t>> ParseIndexes(Context& context,
                                                 const std::vector<std::string>& given);
 

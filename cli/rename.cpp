@@ -1,8 +1,10 @@
 // velmoran-cli rename SCENE --category C --index N[,N...] [--prefix P] [--postfix S]
 // [--output OUT]: put P before and S after the names of the records, then save.
 
-#include "ops/rename.h"
+#include <tuple>
+
 #include "cli/command.h"
+#include "ops/rename.h"
 #include "platform/codepage.h"
 
 namespace velmoran::cli {
@@ -30,9 +32,19 @@ void AddRenameCommand(CLI::App& app, Action& action) {
             auto indexes = ParseIndexes(context, o->indexes);
             if (!indexes)
                 return kExitUsage;
-            // Names are bytes in the name code page; so are the texts put around them.
-            std::string prefix = EncodeName(o->prefix);
-            std::string postfix = EncodeName(o->postfix);
+            // Names are bytes in the name code page; so are the texts put around them, exactly
+            // as given.
+            std::string prefix;
+            std::string postfix;
+            for (auto [option, text, bytes] : {std::tuple{"--prefix", &o->prefix, &prefix},
+                                               std::tuple{"--postfix", &o->postfix, &postfix}}) {
+                try {
+                    *bytes = EncodeNameExactly(*text);
+                } catch (const Error& e) {
+                    context.err << "velmoran-cli: " << option << ": " << e.what() << '\n';
+                    return kExitUsage;
+                }
+            }
             return ChangeScene(context, o->scene, o->output, [&](SceneDocument& document) {
                 if (!CheckIndexes(context, RecordCount(document, o->category), *indexes))
                     return kExitUsage;

@@ -22,14 +22,35 @@ void RemoveQuietly(Env& env, const std::string& path) {
     }
 }
 
+// Whoever held the lock may have put a new file in the place of the one waited for: the
+// lock counts only while the path still names the locked file.
+bool LockedFileIsAtPath(Env& env, File& locked, const std::string& path) {
+    try {
+        return SameFile(locked.Stamp(), env.Stamp(path));
+    } catch (const Error& e) {
+        if (e.code() == kFileNotFound)
+            return false;  // removed meanwhile: look again
+        throw;
+    }
+}
+
 }  // namespace
 
-std::unique_ptr<File> Scene::LockFileAt(const std::string& path) {
+std::unique_ptr<File> Scene::LockFileAt(const std::string& path, LockMode mode) {
     for (;;) {
         std::unique_ptr<File> file = env_->Open(path, OpenMode::kReadOnly);
-        file->LockExclusive();
-        // Whoever held the lock may have put a new file in the place of the one waited for.
-        if (SameFile(file->Stamp(), env_->Stamp(path)))
+        file->Lock(mode);
+        if (LockedFileIsAtPath(*env_, *file, path))
+            return file;
+    }
+}
+
+std::unique_ptr<File> Scene::TryLockFileAt(const std::string& path, LockMode mode) {
+    for (;;) {
+        std::unique_ptr<File> file = env_->Open(path, OpenMode::kReadOnly);
+        if (!file->TryLock(mode))
+            return nullptr;
+        if (LockedFileIsAtPath(*env_, *file, path))
             return file;
     }
 }
@@ -40,8 +61,15 @@ void Scene::Open(const std::string& path, const ProgressCallback& progress, Scen
     // itself.
     bool lock_kept = lock == SceneLock::kExclusive && lock_ && IsSceneFile(path);
     if (lock == SceneLock::kExclusive && !lock_kept)
-        lock_file = LockFileAt(path);
-    std::unique_ptr<File> file = env_->Open(path, OpenMode::kReadWrite);
+        lock_file = LockFileAt(path, LockMode::kExclusive);
+    const bool read_only = lock == SceneLock::kSharedWhileReading;
+    std::unique_ptr<File> file;
+    if (read_only) {
+        // The locked handle reads the file: it is the one at the path.
+        file = LockFileAt(path, LockMode::kShared);
+    } else {
+        file = env_->Open(path, OpenMode::kReadWrite);
+    }
     // Taken before reading, so that a change made while the file is read shows as well.
     FileStamp stamp = file->Stamp();
     SceneDocument document = ReadScene(*file, progress);
@@ -50,19 +78,36 @@ void Scene::Open(const std::string& path, const ProgressCallback& progress, Scen
     sceneFile_ = std::move(file);
     path_ = path;
     sceneFileReplaced_ = false;
+    readOnly_ = read_only;
     stamp_ = stamp;
     if (!lock_kept)
         lock_ = std::move(lock_file);
 }
 
-bool Scene::ChangedOnDisk() const {
+DiskState Scene::OnDisk() const {
     if (!sceneFile_)
-        return false;
+        return DiskState::kUnchanged;
     try {
-        return env_->Stamp(path_) != stamp_;
-    } catch (const Error&) {
-        return true;  // gone, or no longer reachable
+        return env_->Stamp(path_) == stamp_ ? DiskState::kUnchanged : DiskState::kChanged;
+    } catch (const Error& e) {
+        // A path that leads nowhere any more is gone; one that cannot be looked at (no
+        // permission) may still hold a changed file.
+        return e.code() == kFileNotFound || e.code() == kInvalidFilename ? DiskState::kGone
+                                                                         : DiskState::kChanged;
     }
+}
+
+bool Scene::TryLock() {
+    if (lock_ || !sceneFile_)
+        return true;
+    try {
+        lock_ = TryLockFileAt(path_, LockMode::kExclusive);
+    } catch (const Error& e) {
+        if (e.code() == kFileNotFound)
+            return true;  // nothing to keep apart from: the save makes the file anew
+        throw;
+    }
+    return lock_ != nullptr;
 }
 
 bool Scene::IsSceneFile(const std::string& path) const {
@@ -108,7 +153,7 @@ std::optional<FileStamp> Scene::ReplaceThroughTemporary(const std::string& targe
             // Locked before it takes the scene file's place: no one can take the new file's
             // lock in between.
             new_lock = env_->Open(temporary_path, OpenMode::kReadOnly);
-            new_lock->LockExclusive();
+            new_lock->Lock(LockMode::kExclusive);
         }
         if (!env_->ReplaceFile(temporary_path, target)) {
             new_lock.reset();
@@ -123,18 +168,35 @@ std::optional<FileStamp> Scene::ReplaceThroughTemporary(const std::string& targe
         throw;
     }
     if (relock && !new_lock) {
-        // The new content is in place whatever happens here; without the lock, a later save
-        // of this scene is only not kept apart from other programs'.
+        // The new content is in place whatever happens here; without the lock (another
+        // program was quicker to take it), a later save of this scene is only not kept apart
+        // from other programs'.
         try {
             new_lock = env_->Open(target, OpenMode::kReadOnly);
-            new_lock->LockExclusive();
+            if (!new_lock->TryLock(LockMode::kExclusive))
+                new_lock.reset();
         } catch (const Error&) {
             new_lock.reset();
         }
     }
     if (relock)
         lock_ = std::move(new_lock);
-    return stamp;
+    return StampAfterReplacing(stamp, target);
+}
+
+FileStamp Scene::StampAfterReplacing(const FileStamp& written, const std::string& target) {
+    // Taking the old file's owner and attributes and its place changed the new file's status
+    // time; the rest of its stamp stays as written. Should another file already be there,
+    // the written stamp is kept, so that the next save notices.
+    try {
+        FileStamp now = env_->Stamp(target);
+        if (SameFile(now, written) && now.size == written.size &&
+            now.modifiedSeconds == written.modifiedSeconds &&
+            now.modifiedNanoseconds == written.modifiedNanoseconds)
+            return now;
+    } catch (const Error&) {
+    }
+    return written;
 }
 
 std::string Scene::WriteBackup(File& file, uint64_t length, const std::string& target) {
@@ -191,6 +253,8 @@ FileStamp Scene::WriteInPlace(File& file, const std::string& target) {
 void Scene::Save() {
     if (!sceneFile_)
         throw Error::Io(kFileNotOpen);
+    if (readOnly_)
+        throw Error::Io(kAccessDenied);
     std::string target = env_->ResolveLinks(path_);
     std::optional<FileStamp> replaced = ReplaceThroughTemporary(target, lock_ != nullptr);
     if (!replaced) {

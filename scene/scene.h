@@ -17,6 +17,18 @@ enum class SceneLock {
     // opened again or destroyed, across saves: a command that opens, changes and saves a
     // scene this way cannot lose another one's change, nor they its change.
     kExclusive,
+    // For a scene that is only read and then saved elsewhere (SaveCopy): the file is opened
+    // read-only, so a read-only file will do, and read under a shared lock, which keeps out
+    // those who change it under the exclusive lock until it is read whole. Such a scene
+    // cannot be saved in place.
+    kSharedWhileReading,
+};
+
+// The scene file on disk, compared with what the last open or save left there.
+enum class DiskState {
+    kUnchanged,
+    kChanged,  // another file is at its path now, or its content or status changed
+    kGone,     // nothing is at its path any more
 };
 
 // The open scene: its document and the scene file it came from, which stays open for
@@ -49,10 +61,18 @@ class Scene {
     // existing `path` must be a plain file; a new one is not left behind by a failure.
     void SaveCopy(const std::string& path);
 
-    // True when the file at the scene's path is no longer the one that the last open or
-    // successful save left there, or its content has been written since (by another
-    // program): a save now would overwrite that change. False before any open.
-    bool ChangedOnDisk() const;
+    // Whether the file at the scene's path is still the one that the last open or
+    // successful save left there, unchanged: anything else means a save now would overwrite
+    // another program's change (or make the file anew). kUnchanged before any open.
+    DiskState OnDisk() const;
+    bool ChangedOnDisk() const { return OnDisk() != DiskState::kUnchanged; }
+
+    // Takes the scene file's exclusive lock (see SceneLock) when no other program holds it,
+    // for a save that must not interleave with theirs: true once it is held (also when it
+    // already was, and when nothing is at the scene's path, which the save then makes anew),
+    // false at once while another holds it. Held until Unlock or the next open.
+    bool TryLock();
+    void Unlock() { lock_.reset(); }
 
     // True when `path` (links followed) names the scene file itself, under this or another
     // name. False before any open and when nothing is at `path`.
@@ -66,12 +86,17 @@ class Scene {
   private:
     // Opens `path` and waits for its lock, making sure the lock is on the file that the path
     // names once it is held.
-    std::unique_ptr<File> LockFileAt(const std::string& path);
+    std::unique_ptr<File> LockFileAt(const std::string& path, LockMode mode);
+    // As LockFileAt without waiting: nothing while another holds a lock that keeps this one
+    // out.
+    std::unique_ptr<File> TryLockFileAt(const std::string& path, LockMode mode);
     // Writes the document to `target` through a temporary file and returns the stamp of the
     // written file, or nothing when no temporary file can be made beside `target` or it
     // cannot take the place of `target` without losing something of it. `relock` moves the
     // scene's lock onto the new file.
     std::optional<FileStamp> ReplaceThroughTemporary(const std::string& target, bool relock);
+    // The stamp of `target` once the file written with stamp `written` took its place.
+    FileStamp StampAfterReplacing(const FileStamp& written, const std::string& target);
     // Writes the document over the content of `file`, which is `target`; returns the stamp of
     // the written file.
     FileStamp WriteInPlace(File& file, const std::string& target);
@@ -84,6 +109,8 @@ class Scene {
     std::unique_ptr<File> sceneFile_;
     // sceneFile_ names the file that a save replaced, because the new one could not be opened.
     bool sceneFileReplaced_ = false;
+    // Opened with SceneLock::kSharedWhileReading: no save in place.
+    bool readOnly_ = false;
     std::string path_;
     // The scene file as the last open or save left it.
     FileStamp stamp_;

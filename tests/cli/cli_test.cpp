@@ -2,6 +2,7 @@
 // code, standard output and standard error out.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,9 +40,10 @@ struct Result {
 };
 
 // Runs velmoran-cli with `args`; standard output goes to `stdout_path` when given (it is then
-// not captured). With `memory_limit`, the process may use at most that much address space.
+// not captured). With `memory_limit`, the process may use at most that much address space;
+// with `user` (not 0), it runs as that user and group (only root can).
 Result RunCli(const std::vector<std::string>& args, const std::string& stdout_path = "",
-              rlim_t memory_limit = 0) {
+              rlim_t memory_limit = 0, uid_t user = 0) {
     static TempDir capture;
     std::string out_path = stdout_path.empty() ? capture.path("out") : stdout_path;
     std::string err_path = capture.path("err");
@@ -62,6 +64,8 @@ Result RunCli(const std::vector<std::string>& args, const std::string& stdout_pa
             rlimit limit{memory_limit, memory_limit};
             setrlimit(RLIMIT_AS, &limit);
         }
+        if (user != 0 && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0))
+            _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -265,6 +269,10 @@ TEST_F(CliTest, EmptyOrMalformedArgumentsWriteNothing) {
         {{"export", scene_, "--category", "objects", "--index", "99999999999999999999999",
           "--output", out},
          "--index 99999999999999999999999 is not a record position"},
+        {{"rename", scene_, "--category", "objects", "--index", "0,1,0", "--prefix", "X"},
+         "--index 0 is given twice"},
+        {{"rename", scene_, "--category", "objects", "--index", "1", "--index", "1"},
+         "--index 1 is given twice"},
     };
     for (const auto& c : cases) {
         Result r = RunCli(c.args);
@@ -392,6 +400,74 @@ TEST_F(CliTest, ReadingCommandsWorkOnAReadOnlyScene) {
                   .code,
               0);
     EXPECT_EQ(dir_.Read("uv.dnc"), ByteBuilder().uvScrolling(Name("uv")).str());
+}
+
+// With --output the scene is only read: a scene the user may only read will do. As root the
+// commands run as another user, for whom the scene is read-only.
+TEST_F(CliTest, ChangingCommandsWithOutputNeedOnlyReadAccessToTheScene) {
+    const uid_t nobody = 65534;
+    const bool root = geteuid() == 0;
+    std::filesystem::permissions(dir_.path(""),
+                                 std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    std::filesystem::permissions(scene_, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+    dir_.Write("tree.dnc", ByteBuilder().object(Name("tree"), "T1", true).str());
+    std::filesystem::permissions(dir_.path("tree.dnc"), std::filesystem::perms::all);
+    const std::vector<std::vector<std::string>> commands = {
+        {"save", scene_, "--output"},
+        {"import", scene_, dir_.path("tree.dnc"), "--output"},
+        {"rename", scene_, "--category", "objects", "--index", "0", "--prefix", "X", "--output"},
+        {"draw-distance", scene_, "7", "--output"},
+    };
+    int n = 0;
+    for (auto args : commands) {
+        const std::string out = dir_.path("out" + std::to_string(n++) + ".bin");
+        args.push_back(out);
+        Result r = RunCli(args, "", 0, root ? nobody : 0);
+        EXPECT_EQ(r.code, 0) << args[0] << ": " << r.err;
+        EXPECT_TRUE(std::filesystem::exists(out)) << args[0];
+        // The scene stays untouched and cannot be written by that user.
+        EXPECT_EQ(RunCli({"save", scene_}, "", 0, root ? nobody : 0).code, 1);
+        EXPECT_EQ(dir_.Read("scene2.bin"), bytes_);
+    }
+    EXPECT_EQ(RunCli({"list", dir_.path("out2.bin")}).out, "Xtree\n\xD0\xB4\xD0\xBE\xD0\xBC\n");
+}
+
+// Text for a name is written as given or not at all: a character the name code page cannot
+// hold is a usage error that names it, checked before the scene is even opened.
+TEST_F(CliTest, RenameRefusesTextTheNameCodePageCannotHold) {
+    struct Case {
+        const char* what;
+        std::string option;
+        std::string text;
+        std::string err_has;
+    } cases[] = {
+        {"emoji", "--prefix", "\xF0\x9F\x98\x80",
+         "cannot hold the character \"\xF0\x9F\x98\x80\" (U+1F600)"},
+        {"CJK", "--postfix", "a\xE4\xB8\xAD", "(U+4E2D)"},
+        {"a surrogate written as UTF-8", "--prefix", "\xED\xA0\x80", "not valid UTF-8: byte 0xED"},
+        {"invalid UTF-8", "--prefix", "ok\xFF", "not valid UTF-8: byte 0xFF at position 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& scene : {scene_, dir_.path("missing.bin")}) {
+            Result r = RunCli(
+                {"rename", scene, "--category", "objects", "--index", "0", c.option, c.text});
+            EXPECT_EQ(r.code, 2) << r.err;
+            EXPECT_NE(r.err.find(c.option + ": "), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
+            if (c.err_has.rfind("not valid", 0) != 0)
+                EXPECT_NE(r.err.find("name code page Windows-1251"), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_EQ(dir_.Read("scene2.bin"), bytes_);
+    // What the code page holds is written as it is: the euro sign is 0x88 in Windows-1251.
+    ASSERT_EQ(RunCli({"rename", scene_, "--category", "objects", "--index", "0", "--prefix",
+                      "\xE2\x82\xAC"})
+                  .code,
+              0);
+    EXPECT_EQ(RunCli({"list", scene_}).out, "\xE2\x82\xACtree\n\xD0\xB4\xD0\xBE\xD0\xBC\n");
 }
 
 TEST_F(CliTest, ExportImportRenameAndDrawDistanceChangeTheScene) {

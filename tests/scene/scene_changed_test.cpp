@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "platform/error.h"
 #include "platform/memory_env.h"
@@ -44,14 +45,26 @@ TEST(SceneChangedOnDisk, WhatAnotherProgramDoesToTheFileShows) {
     struct Case {
         const char* what;
         std::function<void(TempDir&)> change;
-        bool changed;
+        DiskState state;
     } cases[] = {
-        {"nothing", [](TempDir&) {}, false},
-        {"read by another program", [](TempDir& dir) { (void)dir.Read("scene2.bin"); }, false},
+        {"nothing", [](TempDir&) {}, DiskState::kUnchanged},
+        {"read by another program", [](TempDir& dir) { (void)dir.Read("scene2.bin"); },
+         DiskState::kUnchanged},
         {"same length written in place",
-         [](TempDir& dir) { WriteInPlaceLater(dir.path("scene2.bin"), "\x01\x02"); }, true},
+         [](TempDir& dir) { WriteInPlaceLater(dir.path("scene2.bin"), "\x01\x02"); },
+         DiskState::kChanged},
+        {"same length written in place, modification time set back",
+         [](TempDir& dir) {
+             const fs::path path = dir.path("scene2.bin");
+             const auto time = fs::last_write_time(path);
+             // Past the granularity of the file system's clock.
+             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+             WriteInPlaceLater(path, "\x01\x02");
+             fs::last_write_time(path, time);
+         },
+         DiskState::kChanged},
         {"grown", [](TempDir& dir) { std::ofstream(dir.path("scene2.bin"), std::ios::app) << 'x'; },
-         true},
+         DiskState::kChanged},
         {"replaced by another file with the same bytes",
          [](TempDir& dir) {
              // As another program's safe save would; Windows renames over an open file
@@ -59,10 +72,10 @@ TEST(SceneChangedOnDisk, WhatAnotherProgramDoesToTheFileShows) {
              dir.Write("other.bin", SampleBytes());
              Env::Default()->ReplaceFile(dir.path("other.bin"), dir.path("scene2.bin"));
          },
-         true},
+         DiskState::kChanged},
 #ifndef _WIN32
         // Windows may keep the name of a removed file until the scene's handle closes.
-        {"removed", [](TempDir& dir) { fs::remove(dir.path("scene2.bin")); }, true},
+        {"removed", [](TempDir& dir) { fs::remove(dir.path("scene2.bin")); }, DiskState::kGone},
 #endif
     };
     for (const auto& c : cases) {
@@ -72,7 +85,8 @@ TEST(SceneChangedOnDisk, WhatAnotherProgramDoesToTheFileShows) {
         Scene scene;
         scene.Open(dir.path("scene2.bin"));
         c.change(dir);
-        EXPECT_EQ(scene.ChangedOnDisk(), c.changed);
+        EXPECT_EQ(scene.OnDisk(), c.state);
+        EXPECT_EQ(scene.ChangedOnDisk(), c.state != DiskState::kUnchanged);
     }
 }
 
