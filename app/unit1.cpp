@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -154,6 +155,12 @@ bool IsMonospace(const QFont& font) {
 
 namespace {
 
+// `loadpanel` (257 x 57): "Загрузка..." over the progress bar, or, while a save waits for
+// another program, the note over a button to give up.
+const QRect kLabel1Rect(8, 16, 88, 13);
+const QRect kWaitNoteRect(8, 2, 241, 30);
+const QRect kGiveUpRect(168, 35, 81, 17);
+
 // "Lucida Console" at `pixels` pixels; where that family is missing, the platform's
 // monospace font (found by the style hint) takes its place, never a proportional one.
 QFont LucidaConsole(int pixels) {
@@ -280,7 +287,7 @@ void TForm1::CreateComponents() {
     StatusBar->addWidget(statusPanel_);
 
     loadpanel = NewPanel(client, "loadpanel", QRect(16, 240, 257, 57));
-    Label1 = NewLabel(loadpanel, "Label1", QRect(8, 16, 88, 13), QStringLiteral("Загрузка..."));
+    Label1 = NewLabel(loadpanel, "Label1", kLabel1Rect, QStringLiteral("Загрузка..."));
     Label1->setFont(lucida13);
     ProgressBar = new QProgressBar(loadpanel);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
@@ -288,6 +295,8 @@ void TForm1::CreateComponents() {
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
     ProgressBar->setTextVisible(false);
+    giveUp_ = NewButton(loadpanel, "GiveUp", kGiveUpRect, QStringLiteral("Отмена"));
+    giveUp_->hide();
 
     find = NewEdit(client, "find", QRect(8, 4, 273, 21));
     find->setFont(lucida13);
@@ -393,6 +402,7 @@ void TForm1::ConnectEvents() {
     connect(Button1, &QPushButton::clicked, this, [this] { editor_->Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { editor_->Button2Click(); });
     connect(Button3, &QPushButton::clicked, this, [this] { editor_->Button3Click(); });
+    connect(giveUp_, &QPushButton::clicked, this, [this] { gaveUp_ = true; });
 
     // Keys beyond the menu, which itself shows no shortcut.
     const std::pair<QKeySequence::StandardKey, Shortcut> keys[] = {
@@ -480,6 +490,34 @@ void TForm1::ShowPanel(Panel panel, bool visible) {
     frame->setVisible(visible);
     if (panel == Panel::kLoadPanel && visible)
         frame->repaint();  // the open runs inside this one event
+    if (panel == Panel::kLoadPanel && !visible && !giveUp_->isHidden()) {
+        // Back from a wait: the panel is the loading panel again.
+        giveUp_->hide();
+        Label1->setWordWrap(false);
+        Label1->setGeometry(kLabel1Rect);
+        Label1->setText(QStringLiteral("Загрузка..."));
+        ProgressBar->show();
+    }
+}
+
+bool TForm1::WaitOnLoadPanel(const std::string& note, int milliseconds) {
+    if (giveUp_->isHidden()) {
+        gaveUp_ = false;
+        ProgressBar->hide();
+        Label1->setWordWrap(true);
+        Label1->setGeometry(kWaitNoteRect);
+        Label1->setText(QString::fromStdString(note));
+        giveUp_->show();
+        giveUp_->setFocus();
+    }
+    if (!gaveUp_) {
+        QEventLoop loop;
+        QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+        const auto connection = connect(giveUp_, &QPushButton::clicked, &loop, &QEventLoop::quit);
+        loop.exec();
+        disconnect(connection);
+    }
+    return !gaveUp_;
 }
 
 void TForm1::SetProgress(int percent) {

@@ -115,6 +115,7 @@ class TForm1 : public QMainWindow, public Window {
     void SetStatusText(const std::string& text) override;
     void SetTitle(const std::string& title, const std::string& fullPath) override;
     void FocusSearch() override;
+    bool WaitOnLoadPanel(const std::string& note, int milliseconds) override;
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -135,6 +136,9 @@ class TForm1 : public QMainWindow, public Window {
     NameListModel* model_ = nullptr;
     QButtonGroup* categories_ = nullptr;
     QLabel* statusPanel_ = nullptr;
+    // On `loadpanel` while the editor waits for another program.
+    QPushButton* giveUp_ = nullptr;
+    bool gaveUp_ = false;
     bool placed_ = false;
 };
 

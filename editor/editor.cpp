@@ -19,6 +19,8 @@ constexpr const char* kInitialStatus = "Объекты:";
 constexpr const char* kCountText = "Объекты: ";
 constexpr const char* kSaveComplete = "Save complete.";
 constexpr const char* kTitleSuffix = " — Velmoran";
+// How often a save that waits for another program's lock looks again.
+constexpr int kLockPollMilliseconds = 100;
 
 // The one code point that a short UTF-8 text holds, or -1.
 long OnlyCodePoint(const std::string& utf8) {
@@ -134,6 +136,9 @@ Editor::~Editor() = default;
 
 template <typename Body>
 void Editor::Guard(Body&& body) noexcept {
+    // An event that arrives while a handler waits for another program is not taken.
+    if (waiting_)
+        return;
     try {
         body();
     } catch (const std::bad_alloc&) {
@@ -365,27 +370,77 @@ void Editor::OpenAtStart(const std::string& path) noexcept {
     });
 }
 
+bool Editor::LockSceneForSave() {
+    if (scene_->TryLock())
+        return true;
+    const std::string note =
+        "Файл «" + NameOf(scene_->path()) + "» занят другой программой. Сохранение ждёт…";
+    window_.ShowPanel(Panel::kLoadPanel, true);
+    waiting_ = true;
+    bool locked = false;
+    try {
+        while (!(locked = scene_->TryLock())) {
+            if (!window_.WaitOnLoadPanel(note, kLockPollMilliseconds))
+                break;
+        }
+    } catch (...) {
+        waiting_ = false;
+        window_.ShowPanel(Panel::kLoadPanel, false);
+        throw;
+    }
+    waiting_ = false;
+    window_.ShowPanel(Panel::kLoadPanel, false);
+    return locked;
+}
+
 bool Editor::Save() {
     const bool enabledBefore = listEnabled_;
     DisableControls();
-    try {
-        if (scene_->ChangedOnDisk()) {
-            const std::string question = "Файл «" + NameOf(scene_->path()) +
-                                         "» изменён на диске после открытия. Перезаписать его?";
-            if (!dialogs_.AskOverwrite(kAppTitle, question)) {
-                if (enabledBefore)
-                    EnableControls();
-                return false;
+    // Whatever happens, the lock is let go and a save that did not complete no longer shows
+    // as the last one.
+    struct AfterSave {
+        Editor& editor;
+        bool enableControls;
+        bool saved = false;
+        ~AfterSave() {
+            editor.scene_->Unlock();
+            if (saved)
+                return;
+            try {
+                if (editor.statusText_ == kSaveComplete) {
+                    editor.statusText_ = kCountText + std::to_string(editor.rows_);
+                    editor.window_.SetStatusText(editor.statusText_);
+                }
+                // A save that did not happen leaves the window as it was before the command.
+                if (enableControls)
+                    editor.EnableControls();
+            } catch (...) {
+                // Only the window's state is left as it is; the error that ended the save is
+                // the one shown.
             }
         }
-        fileInUse_ = scene_->path();
-        scene_->Save();
-    } catch (...) {
-        // A failed save leaves the window as it was before the command.
-        if (enabledBefore)
-            EnableControls();
-        throw;
+    } after{*this, enabledBefore};
+    fileInUse_ = scene_->path();
+    if (!LockSceneForSave())
+        return false;
+    std::string question;
+    switch (scene_->OnDisk()) {
+        case DiskState::kUnchanged:
+            break;
+        case DiskState::kChanged:
+            question = "Файл «" + NameOf(scene_->path()) +
+                       "» изменён на диске после открытия. Перезаписать его?";
+            break;
+        case DiskState::kGone:
+            question = "Файл «" + NameOf(scene_->path()) +
+                       "» удалён с диска после открытия. Сохранить его заново?";
+            break;
     }
+    if (!question.empty() && !dialogs_.AskOverwrite(kAppTitle, question))
+        return false;
+    scene_->Save();
+    after.saved = true;
+    scene_->Unlock();
     statusText_ = kSaveComplete;
     window_.SetStatusText(statusText_);
     SetModified(false);
@@ -446,15 +501,16 @@ void Editor::N6Click() noexcept {
 
 void Editor::Button1Click() noexcept {
     Guard([&] {
+        // Text the name code page cannot hold is refused before anything is renamed; the
+        // panel stays open for it to be corrected.
+        const std::string prefix = EncodeNameExactly(window_.FieldText(Field::kRenpref));
+        const std::string postfix = EncodeNameExactly(window_.FieldText(Field::kRenpostf));
         if (checked_) {
             const Category category = *checked_;
             SceneDocument& document = scene_->document();
             for (size_t row : window_.SelectedRows()) {
                 if (row >= rows_ || row >= RecordCount(document, category))
                     continue;
-                // The texts are read again for every record.
-                const std::string prefix = EncodeName(window_.FieldText(Field::kRenpref));
-                const std::string postfix = EncodeName(window_.FieldText(Field::kRenpostf));
                 const std::string before(RecordName(document, category, row));
                 RenameRecord(document, category, row, prefix, postfix);
                 if (before != std::string_view(RecordName(document, category, row)))
@@ -500,6 +556,8 @@ void Editor::Button3Click() noexcept {
 // ---- beyond the menu: closing, dropping, keys, the locale
 
 bool Editor::CloseRequested() noexcept {
+    if (waiting_)
+        return false;
     bool mayClose = false;
     Guard([&] { mayClose = MayDropChanges(); });
     return mayClose;

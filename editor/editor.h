@@ -112,7 +112,12 @@ class Editor {
     bool MayDropChanges();
     void OpenScene(const std::string& path);
     // Saves, asking first when the scene file changed on disk; false when the user cancelled.
+    // The scene's lock is held from the look at the file on disk to the end of the save, so
+    // that another program's change cannot slip in between.
     bool Save();
+    // Takes the scene's lock, waiting on the loading panel while another program holds it;
+    // false when the user gave up.
+    bool LockSceneForSave();
     void CheckObjects();
     void ImportFiles(const std::vector<std::string>& paths);
     void SetModified(bool modified);
@@ -129,6 +134,8 @@ class Editor {
     bool listEnabled_ = true;
     std::string statusText_;
     bool modified_ = false;
+    // The window handles its events while the editor waits: its handlers do nothing then.
+    bool waiting_ = false;
     char decimalSeparator_ = '.';
     // The file the running command works on, named in the error box for a file error.
     std::string fileInUse_;

@@ -78,6 +78,11 @@ class Window {
     virtual void SetTitle(const std::string& title, const std::string& fullPath) = 0;
     // Puts the keyboard focus into `find` and selects its text.
     virtual void FocusSearch() = 0;
+    // The editor waits for another program with the loading panel shown: until the panel is
+    // hidden it shows `note` in place of its caption and a button to give up. Handles the
+    // window's events for about `milliseconds` and returns false once the user has given up
+    // (also when they gave up earlier during this wait).
+    virtual bool WaitOnLoadPanel(const std::string& note, int milliseconds) = 0;
 };
 
 }  // namespace velmoran

@@ -33,6 +33,14 @@ constexpr int kTabOrder[] = {kListBox1,     kRadioButton1, kRadioButton2, kRadio
                              kRadioButton4, kFind,         kEdit1,        kButton3,
                              kRenpref,      kRenpostf,     kButton1,      kButton2};
 
+// `loadpanel`'s caption where it says "Загрузка...", and where it shows the note of a save
+// that waits for another program, at 96 dpi.
+struct LabelBox {
+    int x, y, width, height;
+};
+constexpr LabelBox kLabel1Box{8, 16, 88, 13};
+constexpr LabelBox kWaitNoteBox{8, 2, 241, 30};
+
 constexpr int kCategoryButtons[] = {kRadioButton1, kRadioButton2, kRadioButton3, kRadioButton4};
 
 WNDPROC g_listBoxProc = nullptr;
@@ -172,6 +180,11 @@ class Quiet {
     bool old_;
 };
 
+// The control's own visibility, whatever its parent's.
+bool Shown(HWND hwnd) {
+    return (::GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
 std::wstring WindowText(HWND hwnd) {
     std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
     text.resize(
@@ -221,6 +234,8 @@ const std::vector<ControlSpec>& Controls() {
          FontKind::kLucida11},
         {kButton2, kPanel1, L"BUTTON", kButton, 0, 24, 144, 121, 17, L"Отмена",
          FontKind::kLucida11},
+        {kGiveUp, kLoadpanel, L"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 168, 35, 81, 17,
+         L"Отмена", FontKind::kLucida11},
     };
     return controls;
 }
@@ -572,6 +587,10 @@ void MainWindow::Command(int id, int code) {
             if (code == BN_CLICKED)
                 editor.Button3Click();
             return;
+        case kGiveUp:
+            if (code == BN_CLICKED)
+                gaveUp_ = true;
+            return;
         default:  // IDOK and IDCANCEL among them: Enter and Escape press nothing
             return;
     }
@@ -712,10 +731,57 @@ void MainWindow::ShowPanel(Panel panel, bool visible) {
     if (!visible && focus && ::IsChild(hwnd, focus))
         ::SetFocus(hwnd_);
     ::ShowWindow(hwnd, visible ? SW_SHOWNA : SW_HIDE);
+    if (panel == Panel::kLoadPanel && !visible && Shown(control(kGiveUp))) {
+        // Back from a wait: the panel is the loading panel again.
+        ::ShowWindow(control(kGiveUp), SW_HIDE);
+        ::SetWindowTextW(control(kLabel1), L"Загрузка...");
+        ::SetWindowPos(control(kLabel1), nullptr, Scale(kLabel1Box.x, dpi_),
+                       Scale(kLabel1Box.y, dpi_), Scale(kLabel1Box.width, dpi_),
+                       Scale(kLabel1Box.height, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
+        ::ShowWindow(control(kProgressBar), SW_SHOWNA);
+    }
     if (visible)
         ::UpdateWindow(hwnd);
     else
         ::UpdateWindow(hwnd_);
+}
+
+bool MainWindow::WaitOnLoadPanel(const std::string& note, int milliseconds) {
+    HWND giveUp = control(kGiveUp);
+    if (!Shown(giveUp)) {
+        gaveUp_ = false;
+        ::ShowWindow(control(kProgressBar), SW_HIDE);
+        ::SetWindowPos(control(kLabel1), nullptr, Scale(kWaitNoteBox.x, dpi_),
+                       Scale(kWaitNoteBox.y, dpi_), Scale(kWaitNoteBox.width, dpi_),
+                       Scale(kWaitNoteBox.height, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowTextW(control(kLabel1), Utf8ToWide(note).c_str());
+        ::ShowWindow(giveUp, SW_SHOWNA);
+        ::SetFocus(giveUp);
+        ::UpdateWindow(control(kLoadpanel));
+    }
+    // The window's messages are handled meanwhile; the editor takes none of its commands.
+    const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(std::max(milliseconds, 0));
+    while (!gaveUp_) {
+        const ULONGLONG now = ::GetTickCount64();
+        if (now >= end)
+            break;
+        ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_ALLINPUT,
+                                      MWMO_INPUTAVAILABLE);
+        MSG msg{};
+        while (!gaveUp_ && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                // Left for the message loop, which ends on it.
+                ::PostQuitMessage(static_cast<int>(msg.wParam));
+                gaveUp_ = true;
+                break;
+            }
+            if (!PreTranslate(msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+        }
+    }
+    return !gaveUp_;
 }
 
 void MainWindow::SetProgress(int percent) {

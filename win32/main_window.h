@@ -47,6 +47,7 @@ enum ControlId : int {
     kRenpostf,
     kButton1,
     kButton2,
+    kGiveUp,  // on `loadpanel`, shown while a save waits for another program
     kControlEnd,
 };
 
@@ -127,6 +128,7 @@ class MainWindow final : public Window {
     void SetStatusText(const std::string& text) override;
     void SetTitle(const std::string& title, const std::string& fullPath) override;
     void FocusSearch() override;
+    bool WaitOnLoadPanel(const std::string& note, int milliseconds) override;
 
   private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam,
@@ -153,6 +155,7 @@ class MainWindow final : public Window {
     int rowHeight_ = 16;
     bool caretShown_ = false;  // a row carries the focus mark
     bool quiet_ = false;       // the window itself changes a control: no handler runs
+    bool gaveUp_ = false;      // the user gave up the wait on `loadpanel`
     std::vector<std::string> pendingErrors_;
 };
 

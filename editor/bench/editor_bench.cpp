@@ -42,6 +42,7 @@ class NullWindow final : public Window {
     void SetStatusText(const std::string&) override {}
     void SetTitle(const std::string&, const std::string&) override {}
     void FocusSearch() override {}
+    bool WaitOnLoadPanel(const std::string&, int) override { return false; }
 
     size_t rows = 0;
     std::optional<size_t> caret;

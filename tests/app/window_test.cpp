@@ -95,6 +95,7 @@ class WindowTest : public QObject {
     void shortcuts();
     void localeChangeRereadsTheSeparator();
     void failedOpenAtStartLooksLikeAFreshStart();
+    void saveWaitsOnTheLoadPanelAndCanBeGivenUp();
 
     void errorBoxShowsTheMessage();
     void unsavedQuestionOffersThreeAnswers();
@@ -560,6 +561,42 @@ void WindowTest::failedOpenAtStartLooksLikeAFreshStart() {
 }
 
 // ---- the real boxes
+
+// Another program holds the scene's lock: the loading panel shows the note and a button that
+// gives up the wait; the window keeps painting meanwhile, and afterwards the panel is the
+// loading panel again.
+void WindowTest::saveWaitsOnTheLoadPanelAndCanBeGivenUp() {
+    QtEditor e;
+    TForm1& w = e.w();
+    QVERIFY(e.Show());
+    const std::string path = e.WriteScene(MakeScene(3, 1, 1, 1, 5));
+    e.Open(path);
+    w.N7->trigger();
+    w.Edit1->setText(QStringLiteral("9"));
+    QTest::mouseClick(w.Button3, Qt::LeftButton);
+    const std::string before = e.folder.Read("scene2.bin");
+    auto holder = Env::Default()->Open(path, OpenMode::kReadOnly);
+    holder->Lock(LockMode::kExclusive);
+    auto* giveUp = w.loadpanel->findChild<QPushButton*>(QStringLiteral("GiveUp"));
+    QVERIFY(giveUp != nullptr);
+    QString note;
+    bool shown = false;
+    QTimer::singleShot(300, [&] {
+        note = w.Label1->text();
+        shown = w.loadpanel->isVisible() && giveUp->isVisible() && !w.ProgressBar->isVisible();
+        QTest::mouseClick(giveUp, Qt::LeftButton);
+    });
+    w.N3->trigger();
+    QVERIFY(shown);
+    QVERIFY2(note.contains(QStringLiteral("занят другой программой")), qPrintable(note));
+    QVERIFY(!w.loadpanel->isVisible());
+    QVERIFY(!giveUp->isVisible());
+    QCOMPARE(w.Label1->text(), QStringLiteral("Загрузка..."));
+    QCOMPARE(e.folder.Read("scene2.bin"), before);
+    QVERIFY(w.windowTitle().startsWith(QLatin1Char('*')));
+    QCOMPARE(ListControlsEnabled(w), 1);
+    QVERIFY(e.dialogs.errors.empty());
+}
 
 void WindowTest::errorBoxShowsTheMessage() {
     QtEditor e;

@@ -3,8 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <random>
+#include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "editor/editor.h"
 #include "fake_window.h"
@@ -659,7 +670,7 @@ TEST(EditorRename, SelectedRecordsOfTheCheckedCategory) {
     const Case cases[] = {
         {Category::kObjects, "p_", "_s"},    {Category::kDefinitions, "жк", ""},
         {Category::kInitScripts, "", ".v2"}, {Category::kOther, "", ""},
-        {Category::kObjects, "€ü", ""},  // a character outside the code page becomes '?'
+        {Category::kObjects, "€", "Ж"},  // the euro sign is 0x88 in Windows-1251
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prefix + "|" + c.postfix);
@@ -695,6 +706,39 @@ TEST(EditorRename, SelectedRecordsOfTheCheckedCategory) {
         EXPECT_FALSE(s.window.Visible(Panel::kPanel1));
         EXPECT_TRUE(s.window.listEnabled);
         EXPECT_EQ(s.editor.Modified(), growth != 0);
+    }
+}
+
+// Text the name code page cannot hold is never written as something else: the rename is
+// refused with the error box, nothing is renamed, and the panel stays for the text to be
+// corrected.
+TEST(EditorRename, TextTheCodePageCannotHoldIsRefused) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xF0\x9F\x98\x80", ""}, {"", "\xE4\xB8\xAD"}, {"ok\xFF", ""}, {"\xED\xA0\x80", ""}};
+    for (const auto& [prefix, postfix] : cases) {
+        SCOPED_TRACE(prefix + "|" + postfix);
+        Session s;
+        const SceneDocument document = MakeScene(OpsNames());
+        s.OpenNew(document);
+        s.window.selected = {0};
+        s.editor.N6Click();
+        s.window.Text(Field::kRenpref) = prefix;
+        s.window.Text(Field::kRenpostf) = postfix;
+        s.editor.Button1Click();
+        ASSERT_EQ(s.dialogs.errors.size(), 1u);
+        EXPECT_TRUE(s.dialogs.errors[0].find("cannot hold the character") != std::string::npos ||
+                    s.dialogs.errors[0].find("not valid UTF-8") != std::string::npos)
+            << s.dialogs.errors[0];
+        EXPECT_TRUE(s.document() == ReadSceneFromBytes(SceneFileBytes(document)));
+        EXPECT_TRUE(s.window.Visible(Panel::kPanel1));
+        EXPECT_FALSE(s.window.listEnabled);
+        EXPECT_FALSE(s.editor.Modified());
+        // Corrected, the same panel renames.
+        s.window.Text(Field::kRenpref) = "n_";
+        s.window.Text(Field::kRenpostf) = "";
+        s.editor.Button1Click();
+        EXPECT_EQ(s.Rows()[0], "n_" + DecodeName(RecordName(document, Category::kObjects, 0)));
+        EXPECT_FALSE(s.window.Visible(Panel::kPanel1));
     }
 }
 
@@ -924,6 +968,180 @@ TEST(EditorUnsaved, SaveAsksBeforeOverwritingAFileChangedOnDisk) {
     s.editor.N3Click();
     EXPECT_EQ(s.dialogs.questions.size(), 2u);
 }
+
+// ---- saving beside other programs: the scene's lock
+
+// Another program (the tool, another editor) holds the scene's lock: the save waits on the
+// loading panel, taking no other command meanwhile, then looks at the file and asks.
+TEST(EditorSaveLock, SaveWaitsForTheLockThenAsksAboutTheirChange) {
+    Session s;
+    const std::string path = OpenAndChange(s);
+    auto holder = Env::Default()->Open(path, OpenMode::kReadOnly);
+    holder->Lock(LockMode::kExclusive);
+    const std::string theirs = SceneFileBytes(MakeScene(2, 1, 1, 1, 9));
+    s.window.duringWait = [&](int wait) {
+        // Commands that arrive meanwhile do nothing; the window stays open.
+        s.editor.N6Click();
+        EXPECT_FALSE(s.editor.CloseRequested());
+        if (wait == 3) {  // they save and let go
+            s.folder.Write("scene2.bin", theirs);
+            holder.reset();
+        }
+    };
+    s.dialogs.AnswerOverwrite(false);
+    s.editor.N3Click();
+    EXPECT_EQ(s.window.waits, 3);
+    EXPECT_TRUE(s.window.waitedWithPanel);
+    EXPECT_NE(s.window.waitNote.find("«scene2.bin» занят другой программой"), std::string::npos);
+    ASSERT_EQ(s.dialogs.questions.size(), 1u);
+    EXPECT_NE(s.dialogs.questions[0].find("изменён на диске"), std::string::npos);
+    EXPECT_EQ(s.Read(path), theirs);
+    EXPECT_TRUE(s.editor.Modified());
+    EXPECT_FALSE(s.window.Visible(Panel::kLoadPanel));
+    EXPECT_FALSE(s.window.Visible(Panel::kPanel1));
+    EXPECT_TRUE(s.window.listEnabled);
+    EXPECT_TRUE(s.dialogs.errors.empty());
+    // The save let the lock go: another program gets it at once.
+    EXPECT_TRUE(Env::Default()->Open(path, OpenMode::kReadOnly)->TryLock(LockMode::kExclusive));
+}
+
+TEST(EditorSaveLock, GivingUpTheWaitWritesNothingAndKeepsTheChanges) {
+    Session s;
+    const std::string path = OpenAndChange(s);
+    const std::string before = s.Read(path);
+    auto holder = Env::Default()->Open(path, OpenMode::kReadOnly);
+    holder->Lock(LockMode::kExclusive);
+    s.window.giveUpAt = 2;
+    s.editor.N3Click();
+    EXPECT_EQ(s.window.waits, 2);
+    EXPECT_EQ(s.Read(path), before);
+    EXPECT_TRUE(s.editor.Modified());
+    EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
+    EXPECT_TRUE(s.dialogs.questions.empty());
+    EXPECT_TRUE(s.dialogs.errors.empty());
+    EXPECT_FALSE(s.window.Visible(Panel::kLoadPanel));
+    EXPECT_TRUE(s.window.listEnabled);
+    // Once they let go, the save goes through without a wait.
+    holder.reset();
+    s.editor.N3Click();
+    EXPECT_EQ(s.window.waits, 2);
+    EXPECT_EQ(s.window.status, "Save complete.");
+    EXPECT_EQ(s.Read(path), SceneFileBytes(s.document()));
+}
+
+// A lock that cannot be taken, a file gone from disk, and a failed save: none claims a save.
+TEST(EditorSaveLock, FailuresAroundTheSaveClaimNoSave) {
+    ErrorEnv env(Env::Default());
+    Session s(&env);
+    const std::string path = OpenAndChange(s);
+    s.editor.N3Click();
+    ASSERT_EQ(s.window.status, "Save complete.");
+    s.editor.N7Click();
+    s.window.Text(Field::kEdit1) = "778";
+    s.editor.Button3Click();
+    const std::string saved = s.Read(path);
+
+    env.FailNth(FaultOp::kLock, 1, kDeviceError);
+    s.editor.N3Click();
+    ASSERT_EQ(s.dialogs.errors.size(), 1u);
+    EXPECT_EQ(s.dialogs.errors[0], "I/O error 1117\n" + path);
+    EXPECT_EQ(s.window.status, CountText(5));  // no longer the earlier save's "Save complete."
+    EXPECT_EQ(s.Read(path), saved);
+    EXPECT_TRUE(s.editor.Modified());
+
+    env.FailNth(FaultOp::kReplace, 1, kDiskFull);
+    s.editor.N3Click();
+    EXPECT_EQ(s.dialogs.errors.size(), 2u);
+    EXPECT_EQ(s.window.status, CountText(5));
+    EXPECT_EQ(s.Read(path), saved);
+    env.Clear();
+
+#ifndef _WIN32
+    // A scene removed from disk is asked about as such; saving makes it anew. (Windows keeps
+    // the name of a removed file while the editor holds it open.)
+    std::filesystem::remove(path);
+    s.dialogs.AnswerOverwrite(false);
+    s.editor.N3Click();
+    ASSERT_EQ(s.dialogs.questions.size(), 1u);
+    EXPECT_EQ(s.dialogs.questions[0],
+              "Файл «scene2.bin» удалён с диска после открытия. Сохранить его заново?");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    s.dialogs.AnswerOverwrite(true);
+    s.editor.N3Click();
+    EXPECT_EQ(s.Read(path), SceneFileBytes(s.document()));
+    EXPECT_EQ(s.window.status, "Save complete.");
+    EXPECT_FALSE(s.editor.Modified());
+#endif
+}
+
+#ifdef VELMORAN_CLI
+// The editor's save and the tool's import on one scene at nearly the same moment, in two
+// processes, many times over with the timing shifted each round: neither change is lost
+// silently. Either the editor saved first and the import came after it, or the import came
+// first and the editor, seeing it, asked before overwriting (here: no). The rounds
+// (VELMORAN_LOCK_ROUNDS, default 6) can be raised for a stress run.
+TEST(EditorSaveLock, EditorSaveAndToolImportAtOnceLoseNeitherChange) {
+    const char* rounds_text = std::getenv("VELMORAN_LOCK_ROUNDS");
+    const int rounds = rounds_text ? std::atoi(rounds_text) : 6;
+    const SceneDocument source = MakeScene(1, 1, 1, 1, 5);
+    std::mt19937 random(12345);
+    int editorFirst = 0;
+    int toolFirst = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        Session s;
+        s.folder.Write("o1.dnc", ChunkBytes(source, Category::kObjects, 0));
+        const std::string path = s.OpenNew(MakeScene(OpsNames()));
+        const size_t objects = RecordCount(s.document(), Category::kObjects);
+        s.editor.N7Click();
+        s.window.Text(Field::kEdit1) = "1234";
+        s.editor.Button3Click();
+        s.window.duringWait = [](int) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        s.dialogs.AnswerOverwrite(false);
+
+        const int toolDelay = static_cast<int>(random() % 30000);
+        const int editorDelay = static_cast<int>(random() % 30000);
+        std::string cli = VELMORAN_CLI;
+        std::string command = "import";
+        std::string dnc = s.folder.path("o1.dnc");
+        std::string scene = path;
+        char* argv[] = {cli.data(), command.data(), scene.data(), dnc.data(), nullptr};
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            usleep(static_cast<useconds_t>(toolDelay));
+            execv(argv[0], argv);
+            _exit(127);
+        }
+        usleep(static_cast<useconds_t>(editorDelay));
+        s.editor.N3Click();
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(s.dialogs.errors.empty());
+
+        const SceneDocument onDisk = ReadSceneFromBytes(s.Read(path));
+        // The import is always there: the editor never overwrote it unasked.
+        EXPECT_EQ(RecordCount(onDisk, Category::kObjects), objects + 1);
+        if (s.window.status == "Save complete.") {
+            ++editorFirst;
+            EXPECT_TRUE(s.dialogs.questions.empty());
+            EXPECT_EQ(DrawDistance(onDisk.sceneHeader), 1234.0f);
+            EXPECT_FALSE(s.editor.Modified());
+        } else {
+            ++toolFirst;
+            EXPECT_EQ(s.dialogs.questions.size(), 1u);
+            EXPECT_TRUE(s.editor.Modified());  // the editor's change is still there to save
+        }
+    }
+    std::printf("editor saved first: %d, the tool imported first: %d\n", editorFirst, toolFirst);
+}
+#endif
 
 TEST(EditorUnsaved, TitleFollowsEveryKindOfChange) {
     Session s;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -50,6 +51,15 @@ class FakeWindow final : public Window {
         fullPath = path;
     }
     void FocusSearch() override { ++searchFocused; }
+    // Runs `duringWait` (another program's doings) and gives up at wait number `giveUpAt`.
+    bool WaitOnLoadPanel(const std::string& note, int) override {
+        ++waits;
+        waitNote = note;
+        waitedWithPanel = waitedWithPanel || Visible(Panel::kLoadPanel);
+        if (duringWait)
+            duringWait(waits);
+        return giveUpAt == 0 || waits < giveUpAt;
+    }
 
     bool Visible(Panel panel) const { return panels[static_cast<size_t>(panel)]; }
     std::string& Text(Field field) { return fields[static_cast<size_t>(field)]; }
@@ -69,6 +79,11 @@ class FakeWindow final : public Window {
     std::string title = "Velmoran";
     std::string fullPath;
     int searchFocused = 0;
+    int waits = 0;
+    int giveUpAt = 0;  // 0: never
+    std::string waitNote;
+    bool waitedWithPanel = false;
+    std::function<void(int wait)> duringWait;
 };
 
 class ScriptedDialogs final : public Dialogs {
