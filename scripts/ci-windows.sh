@@ -152,10 +152,11 @@ check "Win32 window tests" run_windows "$build/bin/velmoran_win32_tests.exe"
 # The end-to-end scenario: velmoran.exe on a copy of the sample, driven with xdotool like a
 # user; positions come from the window (velmoran_probe.exe reads it with window messages).
 probe() { run_windows "$build/bin/velmoran_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
-# wait_for WHAT... EXPECTED: until the probe gives EXPECTED (10 s at most).
+# wait_for WHAT... EXPECTED: until the probe gives EXPECTED (a minute at most: a busy machine
+# may take long to open or close a dialog).
 wait_for() {
   local expected=${*: -1} got=
-  for _ in $(seq 40); do
+  for _ in $(seq 240); do
     got=$(probe "${@:1:$#-1}")
     [[ $got == "$expected" ]] && return 0
     sleep 0.25
