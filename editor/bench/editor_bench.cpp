@@ -154,17 +154,20 @@ size_t HeapInUse() {
 
 void BM_RenameAllOfMillion(benchmark::State& state) {
     MillionSelected s;
-    size_t names = 0;
+    bool first = true;
     for (auto _ : state) {
         const size_t before = HeapInUse();
         s.Rename();
         state.PauseTiming();
-        const size_t extra = HeapInUse() - before;
-        names = 0;
-        for (size_t row = 0; row < s.editor.RowCount(); ++row)
-            names += s.editor.scene().document().objects[row].name.size();
-        state.counters["extra_MB"] = static_cast<double>(extra) / 1e6;
-        state.counters["names_MB"] = static_cast<double>(names) / 1e6;
+        if (first) {
+            // What the first rename took beyond what was in use: the new names and the step.
+            first = false;
+            size_t names = 0;
+            for (const standobj& object : s.editor.scene().document().objects)
+                names += object.name.size();
+            state.counters["extra_MB"] = static_cast<double>(HeapInUse() - before) / 1e6;
+            state.counters["names_MB"] = static_cast<double>(names) / 1e6;
+        }
         s.editor.UndoClick();
         state.ResumeTiming();
     }
