@@ -11,6 +11,8 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 // Gives the record the kept name and count and keeps the record's: its size and rootSize move
 // by the change of the count, in 32-bit arithmetic, as the rename moved them.
