@@ -743,6 +743,35 @@ TEST(EditorRename, NothingSelectedOrBeforeOpenRenamesNothing) {
     EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
 }
 
+TEST(EditorRename, ManyRecordsCostTheWindowAFixedNumberOfCalls) {
+    // A thousand selected records, renamed, then imported files: each command tells the window
+    // its title and its list once, not once per record.
+    Session s;
+    const SceneDocument document = MakeScene(1000, 1, 1, 1);
+    s.OpenNew(document);
+    for (size_t row = 0; row < 1000; ++row)
+        s.window.selected.insert(row);
+    const int resets = s.window.resets;
+    const int titles = s.window.titles;
+    s.editor.N6Click();
+    s.window.Text(Field::kRenpref) = "p_";
+    s.editor.Button1Click();
+    EXPECT_EQ(s.window.resets, resets + 1);
+    EXPECT_EQ(s.window.titles, titles + 1);
+    std::vector<std::string> files;
+    for (size_t i = 0; i < 20; ++i) {
+        const std::string name = std::to_string(i) + ".dnc";
+        s.folder.Write(name, ChunkBytes(document, Category::kObjects, i));
+        files.push_back(s.folder.path(name));
+    }
+    s.dialogs.Answer(files);
+    s.editor.dnc1Click();
+    EXPECT_EQ(s.window.resets, resets + 2);
+    EXPECT_EQ(s.window.titles, titles + 2);
+    EXPECT_EQ(s.window.rows, 1020u);
+    EXPECT_TRUE(s.dialogs.errors.empty());
+}
+
 // ---- draw distance
 
 TEST(EditorDrawDistance, ShownInEdit1) {

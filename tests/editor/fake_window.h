@@ -62,6 +62,7 @@ class FakeWindow final : public Window {
     void SetTitle(const std::string& text, const std::string& path) override {
         title = text;
         fullPath = path;
+        ++titles;
     }
     void FocusField(Field field) override {
         static const char* const kNames[] = {"find", "Edit1", "renpref", "renpostf"};
@@ -95,6 +96,7 @@ class FakeWindow final : public Window {
     std::string title = "Velmoran";
     std::string fullPath;
     int selections = 0;  // calls of SelectRows
+    int titles = 0;      // calls of SetTitle
     // The control with the keyboard focus, under its layout name; empty when none has it.
     std::string focus;
     bool wholeTextSelected = false;  // the focused edit box's text is selected
