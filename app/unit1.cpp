@@ -1,5 +1,6 @@
 #include "app/unit1.h"
 
+#include <QAbstractButton>
 #include <QAbstractListModel>
 #include <QAction>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
@@ -274,6 +276,7 @@ void TForm1::CreateComponents() {
     for (QRadioButton* button : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
         button->setFont(lucida11);
         categories_->addButton(button, id++);
+        button->installEventFilter(this);
     }
 
     StatusBar = new QStatusBar(client);
@@ -334,7 +337,7 @@ void TForm1::CreateComponents() {
     QWidget::setTabOrder(renpostf, Button1);
     QWidget::setTabOrder(Button1, Button2);
 
-    // The menu: no shortcuts, no check marks, no pictures; every item always enabled.
+    // The menu: no check marks, no pictures; every item but undo and redo always enabled.
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     MainMenu1->setNativeMenuBar(false);
@@ -353,6 +356,16 @@ void TForm1::CreateComponents() {
     N4 = MainMenu1->addMenu(QStringLiteral("Параметры сцены..."));
     N4->setObjectName(QStringLiteral("N4"));
     N7 = NewAction(N4, "N7", QStringLiteral("Дальность прорисовки"));
+    N8 = N2->addSeparator();
+    N8->setObjectName(QStringLiteral("N8"));
+    Undo1 = NewAction(N2, "Undo1", QStringLiteral("Отменить"));
+    Redo1 = NewAction(N2, "Redo1", QStringLiteral("Повторить"));
+    // The menu shows the keys of its items beside them.
+    scene2bin1->setShortcut(QKeySequence::Open);
+    N3->setShortcut(QKeySequence::Save);
+    Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Redo1->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
 
     sceneopen = &editor_->sceneopen;
     opendnc = &editor_->opendnc;
@@ -399,22 +412,34 @@ void TForm1::ConnectEvents() {
     connect(dnc2, &QAction::triggered, this, [this] { editor_->dnc2Click(); });
     connect(N6, &QAction::triggered, this, [this] { editor_->N6Click(); });
     connect(N7, &QAction::triggered, this, [this] { editor_->N7Click(); });
+    connect(Undo1, &QAction::triggered, this, [this] { editor_->UndoClick(); });
+    connect(Redo1, &QAction::triggered, this, [this] { editor_->RedoClick(); });
     connect(Button1, &QPushButton::clicked, this, [this] { editor_->Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { editor_->Button2Click(); });
     connect(Button3, &QPushButton::clicked, this, [this] { editor_->Button3Click(); });
     connect(giveUp_, &QPushButton::clicked, this, [this] { gaveUp_ = true; });
 
-    // Keys beyond the menu, which itself shows no shortcut.
-    const std::pair<QKeySequence::StandardKey, Shortcut> keys[] = {
-        {QKeySequence::Open, Shortcut::kOpen},
-        {QKeySequence::Save, Shortcut::kSave},
-        {QKeySequence::Find, Shortcut::kFind},
+    // Ctrl+F has no menu item. An edit box with the focus keeps Ctrl+Z for its own text.
+    auto* findKey = new QShortcut(QKeySequence::Find, this);
+    connect(findKey, &QShortcut::activated, this,
+            [this] { editor_->ShortcutPressed(Shortcut::kFind); });
+
+    // Enter and Esc on a panel press its buttons; elsewhere they press nothing.
+    const auto panelKey = [this](QWidget* panel, const std::vector<int>& keys,
+                                 void (Editor::*handler)() noexcept) {
+        for (const int key : keys) {
+            auto* shortcut = new QShortcut(QKeySequence(key), panel);
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(shortcut, &QShortcut::activated, this,
+                    [this, handler] { (editor_.get()->*handler)(); });
+        }
     };
-    for (const auto& [key, shortcut] : keys) {
-        auto* action = new QShortcut(QKeySequence(key), this);
-        connect(action, &QShortcut::activated, this,
-                [this, which = shortcut] { editor_->ShortcutPressed(which); });
-    }
+    const std::vector<int> enter = {Qt::Key_Return, Qt::Key_Enter};
+    const std::vector<int> escape = {Qt::Key_Escape};
+    panelKey(Panel1, enter, &Editor::Button1Click);
+    panelKey(Panel1, escape, &Editor::Button2Click);
+    panelKey(Panel2, enter, &Editor::Button3Click);
+    panelKey(Panel2, escape, &Editor::Panel2Cancel);
 
     // Scenes and exchange files may be dropped on the window; the edit boxes leave them to it.
     setAcceptDrops(true);
@@ -559,13 +584,85 @@ void TForm1::SetTitle(const std::string& title, const std::string& fullPath) {
     setToolTip(QString::fromStdString(fullPath));
 }
 
-void TForm1::FocusSearch() {
+void TForm1::SelectRows(const std::vector<size_t>& rows) {
+    // One range per run of consecutive rows, handed over in one call.
+    QItemSelection selection;
+    for (size_t i = 0; i < rows.size();) {
+        size_t last = i;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1)
+            ++last;
+        selection.select(model_->index(static_cast<int>(rows[i]), 0),
+                         model_->index(static_cast<int>(rows[last]), 0));
+        i = last + 1;
+    }
+    ListBox1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void TForm1::FocusField(Field field) {
+    QLineEdit* edit = EditOf(field);
     activateWindow();
-    find->setFocus(Qt::ShortcutFocusReason);
-    find->selectAll();
+    edit->setFocus(Qt::ShortcutFocusReason);
+    edit->selectAll();
+}
+
+void TForm1::FocusList() {
+    ListBox1->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::SetHistoryItems(const std::string& undo, bool canUndo, const std::string& redo,
+                             bool canRedo) {
+    Undo1->setText(QString::fromStdString(undo));
+    Undo1->setEnabled(canUndo);
+    Redo1->setText(QString::fromStdString(redo));
+    Redo1->setEnabled(canRedo);
 }
 
 // ---- events
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool forwards = key == Qt::Key_Right || key == Qt::Key_Down;
+    if (!forwards && key != Qt::Key_Left && key != Qt::Key_Up)
+        return QMainWindow::eventFilter(watched, event);
+    const QList<QRadioButton*> group = {RadioButton1, RadioButton2, RadioButton3, RadioButton4};
+    const auto at = group.indexOf(static_cast<QRadioButton*>(watched));
+    for (qsizetype step = 1; step < group.size(); ++step) {
+        QRadioButton* next = group[(at + (forwards ? step : group.size() - step)) % group.size()];
+        if (!next->isEnabled())
+            continue;
+        next->setFocus(Qt::TabFocusReason);
+        next->click();  // a user's click: the editor hears of it
+        break;
+    }
+    return true;
+}
+
+bool TForm1::focusNextPrevChild(bool next) {
+    const auto isCategory = [this](const QWidget* w) {
+        return w == RadioButton1 || w == RadioButton2 || w == RadioButton3 || w == RadioButton4;
+    };
+    QWidget* from = focusWidget();
+    if (from == nullptr)
+        return QMainWindow::focusNextPrevChild(next);
+    QAbstractButton* checked = categories_->checkedButton();
+    const QWidget* stop = checked ? checked : RadioButton1;
+    QWidget* at = from;
+    for (int i = 0; i < 200; ++i) {
+        at = next ? at->nextInFocusChain() : at->previousInFocusChain();
+        if (at == from)
+            break;
+        if (!(at->focusPolicy() & Qt::TabFocus) || !at->isEnabled() || !at->isVisibleTo(this) ||
+            !isAncestorOf(at))
+            continue;
+        if (isCategory(at) && (isCategory(from) || at != stop))
+            continue;
+        at->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return QMainWindow::focusNextPrevChild(next);
+}
 
 void TForm1::ReadDecimalSeparator() {
     editor_->SetDecimalSeparator(QLocale().decimalPoint().toStdString());

@@ -94,6 +94,10 @@ class TForm1 : public QMainWindow, public Window {
     QLineEdit* renpostf;
     QPushButton* Button1;
     QPushButton* Button2;
+    // After a separator at the end of "Функции": undo and redo.
+    QAction* N8;
+    QAction* Undo1;
+    QAction* Redo1;
 
     // The editor behind the window: its handlers, list rows and state.
     Editor& editor() { return *editor_; }
@@ -104,6 +108,7 @@ class TForm1 : public QMainWindow, public Window {
     // Window
     void ResetList(size_t rows) override;
     std::vector<size_t> SelectedRows() const override;
+    void SelectRows(const std::vector<size_t>& rows) override;
     std::optional<size_t> CaretRow() const override;
     void MoveCaret(size_t row) override;
     void CheckCategory(Category category) override;
@@ -114,10 +119,18 @@ class TForm1 : public QMainWindow, public Window {
     void SetFieldText(Field field, const std::string& text) override;
     void SetStatusText(const std::string& text) override;
     void SetTitle(const std::string& title, const std::string& fullPath) override;
-    void FocusSearch() override;
+    void FocusField(Field field) override;
+    void FocusList() override;
+    void SetHistoryItems(const std::string& undo, bool canUndo, const std::string& redo,
+                         bool canRedo) override;
     bool WaitOnLoadPanel(const std::string& note, int milliseconds) override;
 
   protected:
+    // Tab and Shift+Tab: the four category buttons are one stop, at the checked one.
+    bool focusNextPrevChild(bool next) override;
+    // The arrow keys on a category button move to the next or previous one, in the layout's
+    // order and round, and check it (the toolkit would go by the buttons' places).
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

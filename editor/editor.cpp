@@ -181,8 +181,32 @@ void Editor::DisableControls() {
 }
 
 void Editor::EnableControls() {
+    if (panel1Waits_) {
+        window_.FocusField(Field::kRenpref);
+        return;
+    }
+    if (panel2Waits_) {
+        window_.FocusField(Field::kEdit1);
+        return;
+    }
     listEnabled_ = true;
     window_.EnableListControls(true);
+    window_.FocusList();
+}
+
+void Editor::OpenPanel(Panel panel) {
+    // The focus moves into the panel before the control that had it is switched off, so that
+    // it is never left nowhere.
+    (panel == Panel::kPanel1 ? panel1Waits_ : panel2Waits_) = true;
+    window_.ShowPanel(panel, true);
+    window_.FocusField(panel == Panel::kPanel1 ? Field::kRenpref : Field::kEdit1);
+    DisableControls();
+}
+
+void Editor::ClosePanel(Panel panel) {
+    (panel == Panel::kPanel1 ? panel1Waits_ : panel2Waits_) = false;
+    window_.ShowPanel(panel, false);
+    EnableControls();
 }
 
 void Editor::Refill(Category category) {
@@ -215,19 +239,43 @@ void Editor::ClickCategory(Category category) {
     });
 }
 
-void Editor::SetModified(bool modified) {
-    modified_ = modified && scene_->isOpen();
-    UpdateTitle();
+bool Editor::Modified() const {
+    return scene_->isOpen() && !history_.AtSavedState();
 }
 
 std::string Editor::Title() const {
     if (!scene_->isOpen())
         return kAppTitle;
-    return (modified_ ? "*" : "") + NameOf(scene_->path()) + kTitleSuffix;
+    return (Modified() ? "*" : "") + NameOf(scene_->path()) + kTitleSuffix;
+}
+
+std::string Editor::UndoCaption() const {
+    const Step* step = history_.NextUndo();
+    return step ? "Отменить: " + std::string(StepName(*step)) : "Отменить";
+}
+
+std::string Editor::RedoCaption() const {
+    const Step* step = history_.NextRedo();
+    return step ? "Повторить: " + std::string(StepName(*step)) : "Повторить";
 }
 
 void Editor::UpdateTitle() {
     window_.SetTitle(Title(), scene_->isOpen() ? scene_->path() : std::string());
+    window_.SetHistoryItems(UndoCaption(), history_.CanUndo(), RedoCaption(), history_.CanRedo());
+}
+
+void Editor::ShowTouched(const Step& step, bool undone) {
+    const Touched touched = TouchedRows(step, scene_->document(), undone);
+    if (touched.category) {
+        checked_ = *touched.category;
+        window_.CheckCategory(*touched.category);
+        Refill(*touched.category);
+        if (!touched.rows.empty())
+            window_.SelectRows(touched.rows);
+        if (touched.shownRow)
+            window_.MoveCaret(*touched.shownRow);
+    }
+    UpdateTitle();
 }
 
 // ---- the list
@@ -328,7 +376,8 @@ void Editor::OpenScene(const std::string& path) {
         window_.ShowPanel(Panel::kLoadPanel, false);
         throw;
     }
-    SetModified(false);
+    history_.Clear();
+    UpdateTitle();
     // The list shows exactly the new object names, and Objects is checked.
     ShowObjects();
     CheckObjects();
@@ -337,7 +386,7 @@ void Editor::OpenScene(const std::string& path) {
 }
 
 bool Editor::MayDropChanges() {
-    if (!modified_)
+    if (!Modified())
         return true;
     const std::string question = "Сохранить изменения в файле «" + NameOf(scene_->path()) + "»?";
     switch (dialogs_.AskUnsaved(kAppTitle, question)) {
@@ -390,6 +439,8 @@ bool Editor::LockSceneForSave() {
     }
     waiting_ = false;
     window_.ShowPanel(Panel::kLoadPanel, false);
+    // The way to give up had the focus; the list takes it back once it is enabled again.
+    focusListAfterSave_ = true;
     return locked;
 }
 
@@ -404,16 +455,16 @@ bool Editor::Save() {
         bool saved = false;
         ~AfterSave() {
             editor.scene_->Unlock();
-            if (saved)
-                return;
             try {
-                if (editor.statusText_ == kSaveComplete) {
+                if (!saved && editor.statusText_ == kSaveComplete) {
                     editor.statusText_ = kCountText + std::to_string(editor.rows_);
                     editor.window_.SetStatusText(editor.statusText_);
                 }
                 // A save that did not happen leaves the window as it was before the command.
-                if (enableControls)
+                if (!saved && enableControls)
                     editor.EnableControls();
+                if (std::exchange(editor.focusListAfterSave_, false) && editor.listEnabled_)
+                    editor.window_.FocusList();
             } catch (...) {
                 // Only the window's state is left as it is; the error that ended the save is
                 // the one shown.
@@ -443,9 +494,10 @@ bool Editor::Save() {
     scene_->Unlock();
     statusText_ = kSaveComplete;
     window_.SetStatusText(statusText_);
-    SetModified(false);
+    history_.MarkSaved();
+    UpdateTitle();
     EnableControls();
-    return true;
+    return true;  // `after` gives the focus back, now that the list is enabled
 }
 
 void Editor::N3Click() noexcept {
@@ -453,14 +505,47 @@ void Editor::N3Click() noexcept {
 }
 
 void Editor::ImportFiles(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) {
-        fileInUse_ = path;
-        if (ImportDncFile(*env_, path, scene_->document())) {
-            SetModified(true);
-            ShowObjects();
-            CheckObjects();
+    SceneDocument& document = scene_->document();
+    ImportStep step;
+    step.rootSize = document.sceneHeader.rootSize;
+    step.hadUvScrollingSection = document.hadUvScrollingSection;
+    const auto counts = [&] {
+        std::array<size_t, 4> count{};
+        for (const Category category :
+             {Category::kObjects, Category::kDefinitions, Category::kInitScripts, Category::kOther})
+            count[static_cast<size_t>(category)] = RecordCount(document, category);
+        return count;
+    };
+    const std::array<size_t, 4> before = counts();
+    std::optional<Category> first;
+    try {
+        for (const std::string& path : paths) {
+            fileInUse_ = path;
+            const std::optional<Category> category = ImportDncFile(*env_, path, document);
+            if (!first)
+                first = category;
         }
+    } catch (...) {
+        // A failed import takes out what the files before the failed one appended.
+        const std::array<size_t, 4> after = counts();
+        for (size_t c = 0; c < 4; ++c)
+            step.appended[c] = after[c] - before[c];
+        Step taken(std::move(step));
+        velmoran::Undo(taken, document);
+        throw;
     }
+    if (!first)
+        return;
+    const std::array<size_t, 4> after = counts();
+    for (size_t c = 0; c < 4; ++c)
+        step.appended[c] = after[c] - before[c];
+    step.category = *first;
+    // rootSize and the section mark the step keeps are those before the import; the document
+    // holds the new ones.
+    history_.Add(std::move(step), document);
+    UpdateTitle();
+    ShowObjects();
+    CheckObjects();
 }
 
 void Editor::dnc1Click() noexcept {
@@ -493,10 +578,7 @@ void Editor::dnc2Click() noexcept {
 }
 
 void Editor::N6Click() noexcept {
-    Guard([&] {
-        DisableControls();
-        window_.ShowPanel(Panel::kPanel1, true);
-    });
+    Guard([&] { OpenPanel(Panel::kPanel1); });
 }
 
 void Editor::Button1Click() noexcept {
@@ -508,48 +590,62 @@ void Editor::Button1Click() noexcept {
         if (checked_) {
             const Category category = *checked_;
             SceneDocument& document = scene_->document();
-            for (size_t row : window_.SelectedRows()) {
-                if (row >= rows_ || row >= RecordCount(document, category))
-                    continue;
-                const std::string before(RecordName(document, category, row));
-                RenameRecord(document, category, row, prefix, postfix);
-                if (before != std::string_view(RecordName(document, category, row)))
-                    SetModified(true);
+            std::vector<size_t> rows = window_.SelectedRows();
+            const size_t count = std::min(rows_, RecordCount(document, category));
+            std::erase_if(rows, [count](size_t row) { return row >= count; });
+            RenameStep step = RenameRecords(document, category, rows, prefix, postfix);
+            if (!step.records.empty()) {
+                history_.Add(std::move(step), document);
+                UpdateTitle();
             }
         }
         ShowObjects();
         CheckObjects();
-        window_.ShowPanel(Panel::kPanel1, false);
-        EnableControls();
+        ClosePanel(Panel::kPanel1);
     });
 }
 
 void Editor::Button2Click() noexcept {
-    Guard([&] {
-        window_.ShowPanel(Panel::kPanel1, false);
-        EnableControls();
-    });
+    Guard([&] { ClosePanel(Panel::kPanel1); });
 }
 
 void Editor::N7Click() noexcept {
     Guard([&] {
-        DisableControls();
-        window_.ShowPanel(Panel::kPanel2, true);
         const float value = DrawDistance(scene_->document().sceneHeader);
         window_.SetFieldText(Field::kEdit1, FormatDrawDistance(value, decimalSeparator_));
+        OpenPanel(Panel::kPanel2);
     });
 }
 
 void Editor::Button3Click() noexcept {
     Guard([&] {
         const float value = ParseDrawDistance(window_.FieldText(Field::kEdit1), decimalSeparator_);
-        scene2params& header = scene_->document().sceneHeader;
-        const uint32_t before = header.settings[kDrawDistanceSetting].value;
-        SetDrawDistance(header, value);
-        if (header.settings[kDrawDistanceSetting].value != before)
-            SetModified(true);
-        window_.ShowPanel(Panel::kPanel2, false);
-        EnableControls();
+        SceneDocument& document = scene_->document();
+        const uint32_t before = document.sceneHeader.settings[kDrawDistanceSetting].value;
+        SetDrawDistance(document.sceneHeader, value);
+        if (document.sceneHeader.settings[kDrawDistanceSetting].value != before) {
+            history_.Add(DrawDistanceStep{before}, document);
+            UpdateTitle();
+        }
+        ClosePanel(Panel::kPanel2);
+    });
+}
+
+void Editor::Panel2Cancel() noexcept {
+    Guard([&] { ClosePanel(Panel::kPanel2); });
+}
+
+void Editor::UndoClick() noexcept {
+    Guard([&] {
+        if (history_.CanUndo())
+            ShowTouched(history_.Undo(scene_->document()), true);
+    });
+}
+
+void Editor::RedoClick() noexcept {
+    Guard([&] {
+        if (history_.CanRedo())
+            ShowTouched(history_.Redo(scene_->document()), false);
     });
 }
 
@@ -594,7 +690,17 @@ void Editor::ShortcutPressed(Shortcut shortcut) noexcept {
             N3Click();
             break;
         case Shortcut::kFind:
-            Guard([&] { window_.FocusSearch(); });
+            // A switched-off search box cannot take the focus.
+            Guard([&] {
+                if (listEnabled_)
+                    window_.FocusField(Field::kFind);
+            });
+            break;
+        case Shortcut::kUndo:
+            UndoClick();
+            break;
+        case Shortcut::kRedo:
+            RedoClick();
             break;
     }
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "editor/dialogs.h"
+#include "editor/history.h"
 #include "editor/window.h"
 #include "platform/env.h"
 #include "scene/records.h"
@@ -26,8 +27,9 @@
 
 namespace velmoran {
 
-// Keys the windows pass on: Ctrl+O, Ctrl+S, Ctrl+F.
-enum class Shortcut { kOpen, kSave, kFind };
+// Keys the windows pass on: Ctrl+O, Ctrl+S, Ctrl+F, Ctrl+Z (undo), Ctrl+Y and Ctrl+Shift+Z (redo).
+// Inside an edit box Ctrl+Z and Ctrl+Y belong to the box.
+enum class Shortcut { kOpen, kSave, kFind, kUndo, kRedo };
 
 class Editor {
   public:
@@ -48,6 +50,12 @@ class Editor {
     void Button2Click() noexcept;     // Panel1 "Отмена"
     void N7Click() noexcept;          // "Дальность прорисовки": shows Panel2
     void Button3Click() noexcept;     // Panel2 "Ok"
+    void Panel2Cancel() noexcept;     // Esc on Panel2: closes it without a change
+    // "Отменить" and "Повторить", the last items of "Функции": undo the last step or redo the
+    // last undone one. The list then shows the step's category with its records selected and
+    // the first of them in view.
+    void UndoClick() noexcept;
+    void RedoClick() noexcept;
     // A click on a category button. Nothing happens when that category is already checked;
     // otherwise it becomes the checked one and the list shows its names.
     void RadioButton1Click() noexcept;
@@ -79,8 +87,13 @@ class Editor {
 
     // State the windows and tests may read.
     std::optional<Category> CheckedCategory() const { return checked_; }
-    // The document has changes that no save or open has cleared.
-    bool Modified() const { return modified_; }
+    // The document differs from what was last opened or saved.
+    bool Modified() const;
+    // The captions of the undo and redo items: "Отменить: импорт", or "Отменить" when there
+    // is nothing to undo.
+    std::string UndoCaption() const;
+    std::string RedoCaption() const;
+    const History& history() const { return history_; }
     // "Velmoran" before any open, else "scene2.bin — Velmoran" with "*" before the name
     // while there are unsaved changes.
     std::string Title() const;
@@ -94,7 +107,9 @@ class Editor {
     FileDialog opendnc;
     FileDialog SaveDialog1;
 
-    // The routines the handlers share.
+    // The routines the handlers share. EnableControls switches the list controls on and gives
+    // the list the focus once no panel waits for input; while one waits, its first field gets
+    // the focus instead.
     void DisableControls();
     void EnableControls();
     // Refills the list with the object names and sets the count text; checks no button.
@@ -120,8 +135,13 @@ class Editor {
     bool LockSceneForSave();
     void CheckObjects();
     void ImportFiles(const std::vector<std::string>& paths);
-    void SetModified(bool modified);
+    // Shows a panel that waits for input, with the focus in its first field.
+    void OpenPanel(Panel panel);
+    void ClosePanel(Panel panel);
+    // Shows the title and the undo and redo items as the history has them now.
     void UpdateTitle();
+    // Shows the list as a step that was just undone or redone left it.
+    void ShowTouched(const Step& step, bool undone);
 
     Window& window_;
     Dialogs& dialogs_;
@@ -133,9 +153,13 @@ class Editor {
     int progress_ = 0;
     bool listEnabled_ = true;
     std::string statusText_;
-    bool modified_ = false;
+    History history_;
+    bool panel1Waits_ = false;
+    bool panel2Waits_ = false;
     // The window handles its events while the editor waits: its handlers do nothing then.
     bool waiting_ = false;
+    // A save waited for the lock: the list gets the focus once the save is over.
+    bool focusListAfterSave_ = false;
     char decimalSeparator_ = '.';
     // The file the running command works on, named in the error box for a file error.
     std::string fileInUse_;

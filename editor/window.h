@@ -52,6 +52,8 @@ class Window {
     virtual void ResetList(size_t rows) = 0;
     // The selected rows, ascending.
     virtual std::vector<size_t> SelectedRows() const = 0;
+    // Selects exactly `rows` (ascending, inside the list), in one go however many there are.
+    virtual void SelectRows(const std::vector<size_t>& rows) = 0;
     // The row that carries the keyboard-focus mark, if any.
     virtual std::optional<size_t> CaretRow() const = 0;
     // Puts the focus mark on `row` without touching the selection, scrolls just enough to
@@ -76,8 +78,15 @@ class Window {
     // The window's caption; `fullPath` is the open scene's path for a tooltip or wherever the
     // platform shows it (empty before any open).
     virtual void SetTitle(const std::string& title, const std::string& fullPath) = 0;
+    // Puts the keyboard focus into an edit box and selects its whole text.
+    virtual void FocusField(Field field) = 0;
+    // Puts the keyboard focus on `ListBox1`.
+    virtual void FocusList() = 0;
+    // The last two items of "Функции": their captions, and whether each can be chosen (a
+    // greyed-out item cannot).
+    virtual void SetHistoryItems(const std::string& undo, bool canUndo, const std::string& redo,
+                                 bool canRedo) = 0;
     // Puts the keyboard focus into `find` and selects its text.
-    virtual void FocusSearch() = 0;
     // The editor waits for another program with the loading panel shown: until the panel is
     // hidden it shows `note` in place of its caption and a button to give up. Handles the
     // window's events for about `milliseconds` and returns false once the user has given up

@@ -65,6 +65,9 @@ void Rename(SceneDocument& document, Record& record, std::string_view prefix,
     std::string name;
     name.reserve(prefix.size() + stem.size() + postfix.size() + 1);
     name.append(prefix).append(stem).append(postfix).push_back('\0');
+    // The same bytes need no copy: the count, the size and rootSize stay as they are.
+    if (record.name == name)
+        return;
 
     std::string_view kept = document.Keep(name);  // before anything changes
 

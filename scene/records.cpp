@@ -28,16 +28,31 @@ char* ByteStore::NewSnapshot(size_t length) {
 }
 
 std::string_view ByteStore::Keep(std::string_view bytes) {
-    std::unique_ptr<char[]> piece(new char[bytes.empty() ? 1 : bytes.size()]);
-    if (!bytes.empty())
-        std::memcpy(piece.get(), bytes.data(), bytes.size());
-    pieces_.push_back(std::move(piece));
-    return {pieces_.back().get(), bytes.size()};
+    const size_t length = bytes.size();
+    if (blocks_.empty() || blocks_.back().size - blocks_.back().used < length) {
+        // A piece larger than a quarter block gets a block of its own, so that little of a
+        // block is left unused.
+        const size_t size = length > kBlockSize / 4 ? length : kBlockSize;
+        Block block;
+        block.bytes.reset(new char[size == 0 ? 1 : size]);
+        block.size = size;
+        blocks_.push_back(std::move(block));
+    }
+    Block& block = blocks_.back();
+    char* piece = block.bytes.get() + block.used;
+    if (length != 0)
+        std::memcpy(piece, bytes.data(), length);
+    lastStart_ = block.used;
+    block.used += length;
+    return {piece, length};
 }
 
 void ByteStore::ForgetLast() {
-    if (!pieces_.empty())
-        pieces_.pop_back();
+    if (blocks_.empty())
+        return;
+    blocks_.back().used = lastStart_;
+    if (lastStart_ == 0)
+        blocks_.pop_back();
 }
 
 bool SceneDocument::operator==(const SceneDocument& o) const {

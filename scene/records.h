@@ -196,15 +196,24 @@ class ByteStore {
     char* NewSnapshot(size_t length);
     std::string_view snapshot() const { return {snapshot_.get(), snapshotLength_}; }
 
-    // A lasting copy of `bytes`.
+    // A lasting copy of `bytes`. Small pieces are packed one after another into blocks, so
+    // that a million renamed names cost little more than their bytes.
     std::string_view Keep(std::string_view bytes);
     // Gives back the piece that the last Keep returned, when nothing refers to it.
     void ForgetLast();
 
   private:
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        size_t size = 0;
+        size_t used = 0;
+    };
+    static constexpr size_t kBlockSize = 256 * 1024;
+
     std::unique_ptr<char[]> snapshot_;
     size_t snapshotLength_ = 0;
-    std::deque<std::unique_ptr<char[]>> pieces_;
+    std::deque<Block> blocks_;  // the last one takes the next small piece
+    size_t lastStart_ = 0;      // where the last piece begins in the last block
 };
 
 static_assert(sizeof(standobj) == 48 && sizeof(definition) == 36, "records stay compact");

@@ -6,12 +6,12 @@
 # fixed).
 #
 #   FUZZ_SECONDS   time per target (default 30)
-#   FUZZ_TARGETS   targets to run (default: all four)
+#   FUZZ_TARGETS   targets to run (default: all five)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-30}
-targets=(${FUZZ_TARGETS:-open_scene import_dnc draw_distance edit_scene})
+targets=(${FUZZ_TARGETS:-open_scene import_dnc draw_distance edit_scene edit_session})
 
 bash scripts/install-deps.sh fuzz
 
@@ -36,6 +36,7 @@ for target in "${targets[@]}"; do
   corpus=fuzz/corpus/$target
   dict=fuzz/scene.dict
   [[ $target == draw_distance ]] && dict=fuzz/draw_distance.dict
+  [[ $target == edit_session ]] && dict=
 
   echo "== fuzz_$target: replaying $(ls "$corpus" | wc -l) seeds"
   if ! "$binary" -runs=0 "$corpus" 2>"$findings/$target-replay.log"; then
@@ -48,7 +49,7 @@ for target in "${targets[@]}"; do
   echo "== fuzz_$target: fuzzing for ${seconds}s"
   # New inputs go to a scratch folder; the committed corpus is only read.
   scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmoran-fuzz-$target.XXXXXX")
-  if "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -dict="$dict" \
+  if "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 ${dict:+-dict="$dict"} \
        -print_final_stats=1 -artifact_prefix="$findings/$target-" \
        "$scratch" "$corpus" 2>"$findings/$target.log"; then
     grep -E '^stat::number_of_executed_units' "$findings/$target.log" |

@@ -128,9 +128,11 @@ UnsavedChoice Win32Dialogs::AskUnsaved(const std::string& title, const std::stri
 
 bool Win32Dialogs::AskOverwrite(const std::string& title, const std::string& question) {
     KeepFocus keep;
-    return MessageBoxWithButtons(owner_, title, question, MB_OKCANCEL | MB_ICONWARNING,
-                                 {{IDOK, Utf8ToWide(kOverwriteButton)},
-                                  {IDCANCEL, Utf8ToWide(kCancelButton)}}) == IDOK;
+    // Enter presses the button that writes nothing.
+    return MessageBoxWithButtons(
+               owner_, title, question, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2,
+               {{IDOK, Utf8ToWide(kOverwriteButton)}, {IDCANCEL, Utf8ToWide(kCancelButton)}}) ==
+           IDOK;
 }
 
 }  // namespace velmoran::win32

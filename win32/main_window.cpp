@@ -152,13 +152,17 @@ void RegisterClasses(HINSTANCE instance, WNDPROC windowProc, WNDPROC panelProc) 
 HMENU BuildMenu() {
     HMENU bar = ::CreateMenu();
     HMENU file = ::CreatePopupMenu();
-    ::AppendMenuW(file, MF_STRING, kScene2bin1, L"Открыть scene2.bin");
-    ::AppendMenuW(file, MF_STRING, kN3, L"Сохранить изменения");
+    // A key stands after a tab, where the menu shows it right-aligned.
+    ::AppendMenuW(file, MF_STRING, kScene2bin1, L"Открыть scene2.bin\tCtrl+O");
+    ::AppendMenuW(file, MF_STRING, kN3, L"Сохранить изменения\tCtrl+S");
     HMENU functions = ::CreatePopupMenu();
     ::AppendMenuW(functions, MF_STRING, kDnc1, L"Импорт dnc");
     ::AppendMenuW(functions, MF_STRING, kDnc2, L"Экспорт dnc");
     ::AppendMenuW(functions, MF_SEPARATOR, 0, nullptr);
     ::AppendMenuW(functions, MF_STRING, kN6, L"Переименовать");
+    ::AppendMenuW(functions, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(functions, MF_STRING | MF_GRAYED, kUndo1, L"Отменить\tCtrl+Z");
+    ::AppendMenuW(functions, MF_STRING | MF_GRAYED, kRedo1, L"Повторить\tCtrl+Y");
     HMENU scene = ::CreatePopupMenu();
     ::AppendMenuW(scene, MF_STRING, kN7, L"Дальность прорисовки");
     ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"Файл");
@@ -249,9 +253,10 @@ MainWindow::MainWindow(Dialogs& dialogs, Env* env, UINT dpi) : dialogs_(dialogs)
     if (!hwnd_)
         throw Error("Cannot create the window (" + std::to_string(::GetLastError()) + ")");
     CreateControls();
-    ACCEL keys[] = {{FCONTROL | FVIRTKEY, 'O', kShortcutOpen},
-                    {FCONTROL | FVIRTKEY, 'S', kShortcutSave},
-                    {FCONTROL | FVIRTKEY, 'F', kShortcutFind}};
+    ACCEL keys[] = {
+        {FCONTROL | FVIRTKEY, 'O', kShortcutOpen}, {FCONTROL | FVIRTKEY, 'S', kShortcutSave},
+        {FCONTROL | FVIRTKEY, 'F', kShortcutFind}, {FCONTROL | FVIRTKEY, 'Z', kUndo1},
+        {FCONTROL | FVIRTKEY, 'Y', kRedo1},        {FCONTROL | FSHIFT | FVIRTKEY, 'Z', kRedo1}};
     accelerators_ = ::CreateAcceleratorTableW(keys, static_cast<int>(std::size(keys)));
     Layout(dpi ? dpi : WindowDpi(hwnd_));
     ::DragAcceptFiles(hwnd_, TRUE);
@@ -365,23 +370,50 @@ void MainWindow::Layout(UINT dpi) {
 }
 
 void MainWindow::Show(int showCommand) {
-    RECT window{};
-    ::GetWindowRect(hwnd_, &window);
-    int width = window.right - window.left;
-    int height = window.bottom - window.top;
+    const auto size = [this] {
+        RECT window{};
+        ::GetWindowRect(hwnd_, &window);
+        return SIZE{window.right - window.left, window.bottom - window.top};
+    };
     POINT place{Scale(kWindowPlace.x, dpi_), Scale(kWindowPlace.y, dpi_)};
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
-    if (::GetMonitorInfoW(::MonitorFromPoint(place, MONITOR_DEFAULTTONEAREST), &monitor)) {
-        const RECT& work = monitor.rcWork;
-        place.x = std::max(work.left, std::min(place.x, work.right - width));
-        place.y = std::max(work.top, std::min(place.y, work.bottom - height));
+    const bool known =
+        ::GetMonitorInfoW(::MonitorFromPoint(place, MONITOR_DEFAULTTONEAREST), &monitor) != 0;
+    const RECT& work = monitor.rcWork;
+    SIZE now = size();
+    if (known) {
+        place.x = std::max(work.left, std::min(place.x, work.right - now.cx));
+        place.y = std::max(work.top, std::min(place.y, work.bottom - now.cy));
     }
     ::SetWindowPos(hwnd_, nullptr, place.x, place.y, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     UINT dpi = WindowDpi(hwnd_);
     if (dpi != dpi_)
         Layout(dpi);
+    // At a high DPI on a small screen the window is scaled down just enough to lie wholly on
+    // the work area (the menu bar does not scale in step, hence a few tries).
+    const int workWidth = work.right - work.left;
+    const int workHeight = work.bottom - work.top;
+    now = size();
+    for (int attempt = 0; known && attempt < 8; ++attempt) {
+        if (now.cx <= workWidth && now.cy <= workHeight)
+            break;
+        const int fit = std::min(::MulDiv(static_cast<int>(dpi_), workWidth, now.cx),
+                                 ::MulDiv(static_cast<int>(dpi_), workHeight, now.cy));
+        const int smaller = std::min(fit, static_cast<int>(dpi_) - 1);
+        if (smaller < 48)
+            break;
+        Layout(static_cast<UINT>(smaller));
+        now = size();
+    }
+    if (known) {
+        RECT window{};
+        ::GetWindowRect(hwnd_, &window);
+        const LONG x = std::max(work.left, std::min(window.left, work.right - now.cx));
+        const LONG y = std::max(work.top, std::min(window.top, work.bottom - now.cy));
+        ::SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     ::ShowWindow(hwnd_, showCommand);
     ::UpdateWindow(hwnd_);
 }
@@ -396,9 +428,15 @@ bool MainWindow::Tab(HWND from, bool backwards) {
     }
     if (at < 0 && from != hwnd_ && !::IsChild(hwnd_, from))
         return false;
+    const int groupStop = CategoryTabStop();
     for (int step = 1; step <= count; ++step) {
         int i = at < 0 ? (backwards ? count - step : step - 1)
                        : ((at + (backwards ? -step : step)) % count + count) % count;
+        // The category buttons are one stop, at the checked one.
+        if (std::find(std::begin(kCategoryButtons), std::end(kCategoryButtons), kTabOrder[i]) !=
+                std::end(kCategoryButtons) &&
+            kTabOrder[i] != groupStop)
+            continue;
         HWND next = control(kTabOrder[i]);
         if (::IsWindowVisible(next) && ::IsWindowEnabled(next)) {
             // A radio button that gets the focus clicks itself; that is no click of the user.
@@ -413,10 +451,90 @@ bool MainWindow::Tab(HWND from, bool backwards) {
     return true;
 }
 
+int MainWindow::CategoryTabStop() const {
+    for (const int id : kCategoryButtons) {
+        if (::SendMessageW(control(id), BM_GETCHECK, 0, 0) == BST_CHECKED)
+            return id;
+    }
+    return kRadioButton1;
+}
+
+void MainWindow::MoveInCategoryGroup(HWND from, bool backwards) {
+    const int count = static_cast<int>(std::size(kCategoryButtons));
+    int at = 0;
+    for (int i = 0; i < count; ++i) {
+        if (control(kCategoryButtons[i]) == from)
+            at = i;
+    }
+    for (int step = 1; step < count; ++step) {
+        const int id =
+            kCategoryButtons[((at + (backwards ? -step : step)) % count + count) % count];
+        HWND next = control(id);
+        if (!::IsWindowEnabled(next))
+            continue;
+        {
+            Quiet quiet(quiet_);
+            ::SetFocus(next);
+        }
+        Command(id, BN_CLICKED);
+        return;
+    }
+}
+
+bool MainWindow::PanelKey(HWND from, WPARAM key) {
+    if (!editor_)
+        return false;
+    if (::IsChild(control(kPanel1), from)) {
+        if (key == VK_RETURN)
+            editor_->Button1Click();
+        else
+            editor_->Button2Click();
+        return true;
+    }
+    if (::IsChild(control(kPanel2), from)) {
+        if (key == VK_RETURN)
+            editor_->Button3Click();
+        else
+            editor_->Panel2Cancel();
+        return true;
+    }
+    return false;
+}
+
 bool MainWindow::PreTranslate(MSG& msg) {
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB &&
-        (msg.hwnd == hwnd_ || ::IsChild(hwnd_, msg.hwnd)) && ::GetKeyState(VK_CONTROL) >= 0) {
-        return Tab(msg.hwnd, ::GetKeyState(VK_SHIFT) < 0);
+    const bool ours = msg.hwnd == hwnd_ || ::IsChild(hwnd_, msg.hwnd);
+    const bool ctrlDown = ::GetKeyState(VK_CONTROL) < 0;
+    if (msg.message == WM_KEYDOWN && ours && !ctrlDown) {
+        switch (msg.wParam) {
+            case VK_TAB:
+                return Tab(msg.hwnd, ::GetKeyState(VK_SHIFT) < 0);
+            case VK_RETURN:
+            case VK_ESCAPE:
+                if (PanelKey(msg.hwnd, msg.wParam))
+                    return true;
+                break;
+            case VK_LEFT:
+            case VK_RIGHT:
+            case VK_UP:
+            case VK_DOWN:
+                for (const int id : kCategoryButtons) {
+                    if (msg.hwnd == control(id)) {
+                        MoveInCategoryGroup(msg.hwnd, msg.wParam == VK_LEFT || msg.wParam == VK_UP);
+                        return true;
+                    }
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    // An edit box keeps Ctrl+Z for the undo of its own text.
+    if (msg.message == WM_KEYDOWN && msg.wParam == 'Z' && ctrlDown &&
+        ::GetKeyState(VK_SHIFT) >= 0) {
+        wchar_t className[16] = {};
+        ::GetClassNameW(msg.hwnd, className, 16);
+        if (_wcsicmp(className, L"EDIT") == 0)
+            return false;
     }
     return ::TranslateAcceleratorW(hwnd_, accelerators_, &msg) != 0;
 }
@@ -548,6 +666,10 @@ void MainWindow::Command(int id, int code) {
             return editor.N6Click();
         case kN7:
             return editor.N7Click();
+        case kUndo1:
+            return editor.UndoClick();
+        case kRedo1:
+            return editor.RedoClick();
         case kShortcutOpen:
             return editor.ShortcutPressed(Shortcut::kOpen);
         case kShortcutSave:
@@ -823,9 +945,49 @@ void MainWindow::SetTitle(const std::string& title, const std::string& /*fullPat
     ::SetWindowTextW(hwnd_, Utf8ToWide(title).c_str());
 }
 
-void MainWindow::FocusSearch() {
-    ::SetFocus(control(kFind));
-    ::SendMessageW(control(kFind), EM_SETSEL, 0, -1);
+void MainWindow::SelectRows(const std::vector<size_t>& rows) {
+    HWND list = control(kListBox1);
+    Quiet quiet(quiet_);
+    ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    ::SendMessageW(list, LB_SETSEL, FALSE, static_cast<LPARAM>(-1));
+    // One message per run of consecutive rows: a million selected rows are one run.
+    for (size_t i = 0; i < rows.size();) {
+        size_t last = i;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1)
+            ++last;
+        ::SendMessageW(list, LB_SELITEMRANGEEX, rows[i], static_cast<LPARAM>(rows[last]));
+        i = last + 1;
+    }
+    ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    ::InvalidateRect(list, nullptr, FALSE);
+}
+
+void MainWindow::FocusField(Field field) {
+    HWND edit = control(FieldControl(field));
+    ::SetFocus(edit);
+    ::SendMessageW(edit, EM_SETSEL, 0, -1);
+}
+
+void MainWindow::FocusList() {
+    Quiet quiet(quiet_);
+    ::SetFocus(control(kListBox1));
+}
+
+void MainWindow::SetHistoryItems(const std::string& undo, bool canUndo, const std::string& redo,
+                                 bool canRedo) {
+    HMENU menu = ::GetMenu(hwnd_);
+    const std::pair<int, std::wstring> items[] = {
+        {kUndo1, Utf8ToWide(undo) + L"\tCtrl+Z"},
+        {kRedo1, Utf8ToWide(redo) + L"\tCtrl+Y"},
+    };
+    for (const auto& [id, text] : items) {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_STRING | MIIM_STATE;
+        info.dwTypeData = const_cast<wchar_t*>(text.c_str());
+        info.fState = (id == kUndo1 ? canUndo : canRedo) ? MFS_ENABLED : MFS_GRAYED;
+        ::SetMenuItemInfoW(menu, static_cast<UINT>(id), FALSE, &info);
+    }
 }
 
 }  // namespace velmoran::win32

@@ -59,6 +59,8 @@ enum CommandId : int {
     kDnc2,
     kN6,
     kN7,
+    kUndo1,
+    kRedo1,
     kShortcutOpen = 300,
     kShortcutSave,
     kShortcutFind,
@@ -111,12 +113,14 @@ class MainWindow final : public Window {
     bool Tab(HWND from, bool backwards);
     // Runs the message loop until the window is closed; returns the exit code.
     int RunMessageLoop();
-    // Handles Tab and the shortcuts for a message taken from the queue; true when handled.
+    // Handles Tab, the arrows in the category group, Enter and Esc on a panel and the shortcuts
+    // for a message taken from the queue; true when handled.
     bool PreTranslate(MSG& msg);
 
     // Window
     void ResetList(size_t rows) override;
     std::vector<size_t> SelectedRows() const override;
+    void SelectRows(const std::vector<size_t>& rows) override;
     std::optional<size_t> CaretRow() const override;
     void MoveCaret(size_t row) override;
     void CheckCategory(Category category) override;
@@ -127,7 +131,10 @@ class MainWindow final : public Window {
     void SetFieldText(Field field, const std::string& text) override;
     void SetStatusText(const std::string& text) override;
     void SetTitle(const std::string& title, const std::string& fullPath) override;
-    void FocusSearch() override;
+    void FocusField(Field field) override;
+    void FocusList() override;
+    void SetHistoryItems(const std::string& undo, bool canUndo, const std::string& redo,
+                         bool canRedo) override;
     bool WaitOnLoadPanel(const std::string& note, int milliseconds) override;
 
   private:
@@ -143,6 +150,13 @@ class MainWindow final : public Window {
     void DrawRow(const DRAWITEMSTRUCT& item);
     HFONT Font(FontKind kind) const;
     void ReportError(const std::string& message) noexcept;
+    // The category button that Tab stops at: the checked one, else the first.
+    int CategoryTabStop() const;
+    // An arrow key on a category button: the next or previous button gets the focus and is
+    // clicked, as in a dialog's radio group.
+    void MoveInCategoryGroup(HWND from, bool backwards);
+    // Enter or Esc on a panel: the panel's button for it; false when `from` is in no panel.
+    bool PanelKey(HWND from, WPARAM key);
 
     Dialogs& dialogs_;
     HWND hwnd_ = nullptr;

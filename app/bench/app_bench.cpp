@@ -1,12 +1,15 @@
-// Editor benchmarks, run offscreen: opening and listing a scene with a million objects, and
-// refilling the list with a million names.
+// Editor benchmarks, run offscreen: opening and listing a scene with a million objects,
+// refilling the list with a million names, renaming all of them and undoing and redoing that.
+// Targets: the rename, its undo and its redo <= 1 s each.
 //
 //   velmoran_app_bench [--benchmark_filter=...]
 
 #include <benchmark/benchmark.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -101,6 +104,67 @@ void BM_SearchLastOfMillion(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SearchLastOfMillion)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The window with the million objects open and all of them selected.
+struct AllSelected {
+    AllSelected() : window(&dialogs) {
+        window.show();
+        QApplication::processEvents();
+        window.editor().OpenAtStart(LargeScenePath());
+        QApplication::processEvents();
+    }
+    void Rename() {
+        window.ListBox1->selectAll();
+        window.N6->trigger();
+        window.renpref->setText(QStringLiteral("renamed_"));
+        window.Button1->click();
+        QApplication::processEvents();
+    }
+    NoDialogs dialogs;
+    velmoran::TForm1 window;
+};
+
+void BM_RenameAllOfMillion(benchmark::State& state) {
+    AllSelected s;
+    for (auto _ : state) {
+        s.Rename();
+        state.PauseTiming();
+        s.window.Undo1->trigger();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RenameAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UndoRenameAllOfMillion(benchmark::State& state) {
+    AllSelected s;
+    s.Rename();
+    for (auto _ : state) {
+        s.window.Undo1->trigger();
+        QApplication::processEvents();
+        state.PauseTiming();
+        s.window.Redo1->trigger();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (s.window.SelectedRows().size() != kObjects)
+        state.SkipWithError("the redo did not select every object");
+}
+BENCHMARK(BM_UndoRenameAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RedoRenameAllOfMillion(benchmark::State& state) {
+    AllSelected s;
+    s.Rename();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.window.Undo1->trigger();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        s.window.Redo1->trigger();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_RedoRenameAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

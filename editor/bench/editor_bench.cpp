@@ -1,12 +1,17 @@
 // Editor benchmarks without a toolkit: refilling the list with a million names, searching for
-// the last of them, and the editor's open of a large scene beside the document open alone.
+// the last of them, the editor's open of a large scene beside the document open alone, renaming
+// a million objects, undoing and redoing that, and importing 1,000 exchange files at once.
 //
 //   velmoran_editor_bench [--benchmark_filter=...]
 //
 // Targets: refill <= 20 ms, search for the last of a million names <= 50 ms; the editor's
-// open <= 1.2x the document open (Scene::Open, as the command-line tool does it).
+// open <= 1.2x the document open (Scene::Open, as the command-line tool does it); rename of a
+// million objects <= 1 s, its undo and its redo <= 1 s each, with extra memory <= the new
+// names' bytes + 40 MB; an import of 1,000 files <= 1 s beside reading them.
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,7 +21,9 @@
 #include "editor/bench/no_dialogs.h"
 #include "editor/editor.h"
 #include "editor/window.h"
+#include "ops/exchange.h"
 #include "platform/codepage.h"
+#include "platform/env.h"
 #include "scene/scene.h"
 #include "scene/scene_writer.h"
 #include "tools/scenegen/scene_generator.h"
@@ -30,23 +37,31 @@ constexpr size_t kNames = 1'000'000;
 class NullWindow final : public Window {
   public:
     void ResetList(size_t count) override { rows = count; }
-    std::vector<size_t> SelectedRows() const override { return {}; }
+    std::vector<size_t> SelectedRows() const override { return selection; }
     std::optional<size_t> CaretRow() const override { return caret; }
     void MoveCaret(size_t row) override { caret = row; }
     void CheckCategory(Category) override {}
     void EnableListControls(bool) override {}
     void ShowPanel(Panel, bool) override {}
     void SetProgress(int) override {}
-    std::string FieldText(Field) const override { return find; }
+    std::string FieldText(Field field) const override {
+        return field == Field::kFind ? find : field == Field::kRenpref ? prefix : "";
+    }
     void SetFieldText(Field, const std::string&) override {}
     void SetStatusText(const std::string&) override {}
     void SetTitle(const std::string&, const std::string&) override {}
-    void FocusSearch() override {}
+    void SelectRows(const std::vector<size_t>& chosen) override { selected = chosen.size(); }
+    void FocusField(Field) override {}
+    void FocusList() override {}
+    void SetHistoryItems(const std::string&, bool, const std::string&, bool) override {}
     bool WaitOnLoadPanel(const std::string&, int) override { return false; }
 
     size_t rows = 0;
+    std::vector<size_t> selection;  // what the user selected
+    size_t selected = 0;            // how many rows the editor selected
     std::optional<size_t> caret;
     std::string find;
+    std::string prefix;
 };
 
 // A scene file in a temporary folder, removed at exit.
@@ -114,6 +129,131 @@ void BM_SearchLastOfMillion(benchmark::State& state) {
         state.SkipWithError("the search found another row");
 }
 BENCHMARK(BM_SearchLastOfMillion)->Unit(benchmark::kMillisecond);
+
+// The editor with the million names open and every object selected.
+struct MillionSelected {
+    MillionSelected() : editor(window, dialogs) {
+        editor.OpenAtStart(MillionNames());
+        window.selection.resize(window.rows);
+        for (size_t row = 0; row < window.rows; ++row)
+            window.selection[row] = row;
+    }
+    // Renames every object with a prefix: one step.
+    void Rename() {
+        editor.N6Click();
+        window.prefix = "renamed_";
+        editor.Button1Click();
+    }
+    NullWindow window;
+    NoDialogs dialogs;
+    Editor editor;
+};
+
+size_t HeapInUse() {
+    return mallinfo2().uordblks + mallinfo2().hblkhd;
+}
+
+void BM_RenameAllOfMillion(benchmark::State& state) {
+    MillionSelected s;
+    bool first = true;
+    for (auto _ : state) {
+        const size_t before = HeapInUse();
+        s.Rename();
+        state.PauseTiming();
+        if (first) {
+            // What the first rename took beyond what was in use: the new names and the step.
+            first = false;
+            size_t names = 0;
+            for (const standobj& object : s.editor.scene().document().objects)
+                names += object.name.size();
+            state.counters["extra_MB"] = static_cast<double>(HeapInUse() - before) / 1e6;
+            state.counters["names_MB"] = static_cast<double>(names) / 1e6;
+        }
+        s.editor.UndoClick();
+        state.ResumeTiming();
+    }
+    if (s.window.selected != s.window.rows)
+        state.SkipWithError("the undo did not select every object");
+}
+BENCHMARK(BM_RenameAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UndoRenameAllOfMillion(benchmark::State& state) {
+    MillionSelected s;
+    s.Rename();
+    for (auto _ : state) {
+        s.editor.UndoClick();
+        state.PauseTiming();
+        s.editor.RedoClick();
+        state.ResumeTiming();
+    }
+    if (s.editor.Modified() != true || s.window.selected != s.window.rows)
+        state.SkipWithError("undo and redo did not come back to the rename");
+}
+BENCHMARK(BM_UndoRenameAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RedoRenameAllOfMillion(benchmark::State& state) {
+    MillionSelected s;
+    s.Rename();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.editor.UndoClick();
+        state.ResumeTiming();
+        s.editor.RedoClick();
+    }
+}
+BENCHMARK(BM_RedoRenameAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// 1,000 exchange files of objects in a folder of their own.
+const std::vector<std::string>& ThousandExchangeFiles() {
+    static const std::vector<std::string> paths = [] {
+        static const SceneFile scene(
+            [] {
+                GeneratorOptions options;
+                options.objects = 1000;
+                options.definitions = 1;
+                options.uvScrollings = 1;
+                options.initScripts = 1;
+                options.maxTail = 64;
+                return options;
+            }(),
+            "source.bin");
+        Scene source;
+        source.Open(scene.path());
+        const std::filesystem::path folder = std::filesystem::path(scene.path()).parent_path();
+        std::vector<std::string> files;
+        for (size_t i = 0; i < source.document().objects.size(); ++i) {
+            const std::string path = (folder / (std::to_string(i) + ".dnc")).string();
+            ExportRecord(*Env::Default(), path, source.document(), Category::kObjects, i);
+            files.push_back(path);
+        }
+        return files;
+    }();
+    return paths;
+}
+
+void BM_ImportThousandFiles(benchmark::State& state) {
+    const std::vector<std::string>& files = ThousandExchangeFiles();
+    MillionSelected s;
+    for (auto _ : state) {
+        s.editor.FilesDropped(files);
+        state.PauseTiming();
+        s.editor.UndoClick();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ImportThousandFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Reading the same 1,000 files alone, for the import's figure beside it.
+void BM_ReadThousandFiles(benchmark::State& state) {
+    const std::vector<std::string>& files = ThousandExchangeFiles();
+    for (auto _ : state) {
+        size_t bytes = 0;
+        for (const std::string& file : files)
+            bytes += ReadWholeFile(*Env::Default(), file).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_ReadThousandFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // About 256 MB: 837,000 objects with tails of up to 600 bytes.
 const std::string& LargeScene() {

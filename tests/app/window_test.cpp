@@ -93,6 +93,9 @@ class WindowTest : public QObject {
     void closeAsksAboutUnsavedChanges();
     void droppedFilesReachTheEditor();
     void shortcuts();
+    void undoAndRedoByKeyAndMenu();
+    void panelsTakeTheFocusAndAnswerEnterAndEscape();
+    void categoryButtonsAreOneGroupForTheKeyboard();
     void localeChangeRereadsTheSeparator();
     void failedOpenAtStartLooksLikeAFreshStart();
     void saveWaitsOnTheLoadPanelAndCanBeGivenUp();
@@ -267,7 +270,7 @@ void WindowTest::componentsAndHandlersByName() {
     QCOMPARE(e.w().sceneopen->name(), std::string("sceneopen"));
     QCOMPARE(e.w().opendnc->name(), std::string("opendnc"));
     QCOMPARE(e.w().SaveDialog1->name(), std::string("SaveDialog1"));
-    // The menu, in order, with captions and without shortcuts.
+    // The menu, in order, with captions; the items with a key show it.
     QMenuBar* bar = e.w().MainMenu1;
     QCOMPARE(e.w().menuBar(), bar);
     QStringList menus;
@@ -276,19 +279,33 @@ void WindowTest::componentsAndHandlersByName() {
     QCOMPARE(menus, QStringList({"Файл", "Функции", "Параметры сцены..."}));
     const QList<QPair<QMenu*, QStringList>> items = {
         {e.w().N1, {"Открыть scene2.bin", "Сохранить изменения"}},
-        {e.w().N2, {"Импорт dnc", "Экспорт dnc", "", "Переименовать"}},
+        {e.w().N2, {"Импорт dnc", "Экспорт dnc", "", "Переименовать", "", "Отменить", "Повторить"}},
         {e.w().N4, {"Дальность прорисовки"}}};
     for (const auto& [menu, captions] : items) {
         QStringList seen;
         for (QAction* action : menu->actions()) {
             seen.append(action->text());
-            QVERIFY(action->shortcut().isEmpty());
             QVERIFY(!action->isCheckable());
             QVERIFY(action->icon().isNull());
         }
         QCOMPARE(seen, captions);
     }
     QVERIFY(e.w().N5->isSeparator());
+    QVERIFY(e.w().N8->isSeparator());
+    const QList<QPair<QAction*, QString>> keys = {{e.w().scene2bin1, "Ctrl+O"},
+                                                  {e.w().N3, "Ctrl+S"},
+                                                  {e.w().dnc1, ""},
+                                                  {e.w().dnc2, ""},
+                                                  {e.w().N6, ""},
+                                                  {e.w().N7, ""},
+                                                  {e.w().Undo1, "Ctrl+Z"},
+                                                  {e.w().Redo1, "Ctrl+Y; Ctrl+Shift+Z"}};
+    for (const auto& [action, key] : keys) {
+        QStringList shown;
+        for (const QKeySequence& sequence : action->shortcuts())
+            shown.append(sequence.toString(QKeySequence::PortableText));
+        QCOMPARE(shown.join("; "), key);
+    }
 }
 
 void WindowTest::windowLiesOnTheScreen() {
@@ -460,11 +477,9 @@ void WindowTest::menuAndPanelButtonsReachTheEditor() {
     QVERIFY(w.Panel1->isHidden());
     w.N3->trigger();
     QCOMPARE(w.statusText(), QStringLiteral("Save complete."));
-    // Every menu item stays enabled, with no shortcut shown.
-    for (QAction* a : {w.scene2bin1, w.N3, w.dnc1, w.dnc2, w.N6, w.N7}) {
+    // Every menu item stays enabled.
+    for (QAction* a : {w.scene2bin1, w.N3, w.dnc1, w.dnc2, w.N6, w.N7})
         QVERIFY(a->isEnabled());
-        QVERIFY(a->shortcut().isEmpty());
-    }
 }
 
 void WindowTest::titleNamesTheScene() {
@@ -533,6 +548,107 @@ void WindowTest::shortcuts() {
     QCOMPARE(e.dialogs.calls.back().name, std::string("sceneopen"));
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(w.statusText(), QStringLiteral("Save complete."));
+}
+
+void WindowTest::undoAndRedoByKeyAndMenu() {
+    QtEditor e;
+    TForm1& w = e.w();
+    QVERIFY(!w.Undo1->isEnabled());
+    QVERIFY(!w.Redo1->isEnabled());
+    e.Open(e.WriteScene(MakeScene(SearchNames())));
+    QVERIFY(e.Show());
+    w.activateWindow();
+    w.N7->trigger();
+    w.Edit1->setText(QStringLiteral("777"));
+    QTest::keyClick(w.Edit1, Qt::Key_Return);
+    QCOMPARE(w.Undo1->text(), QStringLiteral("Отменить: дальность прорисовки"));
+    QVERIFY(w.Undo1->isEnabled());
+    QCOMPARE(w.Redo1->text(), QStringLiteral("Повторить"));
+    QVERIFY(!w.Redo1->isEnabled());
+    QVERIFY(w.ListBox1->hasFocus());
+
+    // From the list and from a category button the keys reach the editor.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.windowTitle(), QStringLiteral("scene2.bin — Velmoran"));
+    QCOMPARE(w.Redo1->text(), QStringLiteral("Повторить: дальность прорисовки"));
+    w.RadioButton2->setFocus();
+    QTest::keyClick(w.RadioButton2, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(w.windowTitle(), QStringLiteral("*scene2.bin — Velmoran"));
+    QTest::keyClick(w.RadioButton2, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(w.RadioButton2, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(w.windowTitle(), QStringLiteral("*scene2.bin — Velmoran"));
+
+    // In an edit box Ctrl+Z undoes the box's typing, not the document's step.
+    w.find->setFocus();
+    QTest::keyClicks(w.find, QStringLiteral("ab"));
+    QTest::keyClick(w.find, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(w.find->text().size() < 2);
+    QCOMPARE(w.windowTitle(), QStringLiteral("*scene2.bin — Velmoran"));
+
+    // The menu items do the same.
+    w.Undo1->trigger();
+    QCOMPARE(w.windowTitle(), QStringLiteral("scene2.bin — Velmoran"));
+    w.Redo1->trigger();
+    QCOMPARE(w.windowTitle(), QStringLiteral("*scene2.bin — Velmoran"));
+}
+
+void WindowTest::panelsTakeTheFocusAndAnswerEnterAndEscape() {
+    QtEditor e;
+    TForm1& w = e.w();
+    e.Open(e.WriteScene(MakeScene(SearchNames())));
+    QVERIFY(e.Show());
+    w.activateWindow();
+    QTRY_VERIFY(w.ListBox1->hasFocus());
+    w.renpref->setText(QStringLiteral("old"));
+    w.ListBox1->selectRow(0);
+    w.N6->trigger();
+    QTRY_VERIFY(w.renpref->hasFocus());
+    QCOMPARE(w.renpref->selectedText(), QStringLiteral("old"));
+    QTest::keyClick(w.renpref, Qt::Key_Escape);  // "Отмена"
+    QVERIFY(w.Panel1->isHidden());
+    QVERIFY(w.ListBox1->hasFocus());
+    QVERIFY(!w.editor().Modified());
+
+    w.N6->trigger();
+    QTest::keyClicks(w.renpref, QStringLiteral("p_"));
+    w.ListBox1->selectRow(0);                     // as selected before the panel opened
+    QTest::keyClick(w.renpostf, Qt::Key_Return);  // "Переименовать", also from the second field
+    QVERIFY(w.Panel1->isHidden());
+    QVERIFY(w.ListBox1->hasFocus());
+    QCOMPARE(w.Undo1->text(), QStringLiteral("Отменить: переименование"));
+
+    w.N7->trigger();
+    QTRY_VERIFY(w.Edit1->hasFocus());
+    QCOMPARE(w.Edit1->selectedText(), w.Edit1->text());
+    w.Edit1->setText(QStringLiteral("5"));
+    QTest::keyClick(w.Edit1, Qt::Key_Escape);  // closes without a change
+    QVERIFY(w.Panel2->isHidden());
+    QCOMPARE(ListControlsEnabled(w), 1);
+    QVERIFY(w.ListBox1->hasFocus());
+    QCOMPARE(w.Undo1->text(), QStringLiteral("Отменить: переименование"));
+}
+
+void WindowTest::categoryButtonsAreOneGroupForTheKeyboard() {
+    QtEditor e;
+    TForm1& w = e.w();
+    e.Open(e.WriteScene(MakeScene(SearchNames())));
+    QVERIFY(e.Show());
+    w.activateWindow();
+    w.RadioButton3->click();
+    w.ListBox1->setFocus();
+    // Tab enters the group at the checked button; the arrows move and check within it.
+    QTest::keyClick(w.ListBox1, Qt::Key_Tab);
+    QVERIFY(w.RadioButton3->hasFocus());
+    QTest::keyClick(w.RadioButton3, Qt::Key_Right);
+    QVERIFY(w.RadioButton4->hasFocus());
+    QVERIFY(w.RadioButton4->isChecked());
+    QCOMPARE(w.ListBox1->model()->rowCount(), 2);  // the UV-scrolling names
+    QTest::keyClick(w.RadioButton4, Qt::Key_Up);
+    QVERIFY(w.RadioButton3->isChecked());
+    QCOMPARE(w.ListBox1->model()->rowCount(), 1);
+    // Tab leaves the group for the search box.
+    QTest::keyClick(w.RadioButton3, Qt::Key_Tab);
+    QVERIFY(w.find->hasFocus());
 }
 
 void WindowTest::localeChangeRereadsTheSeparator() {

@@ -451,25 +451,41 @@ TEST(EditorSave, FailureLeavesTheWindowAsBeforeAndCanBeRepeated) {
     s.editor.N3Click();
     EXPECT_EQ(s.dialogs.errors.size(), 2u);
     EXPECT_EQ(s.window.status, "Save complete.");
-    EXPECT_TRUE(s.window.listEnabled);
+    // Panel1 still waits: the list controls stay off and the focus is in the panel.
+    EXPECT_FALSE(s.window.listEnabled);
+    EXPECT_EQ(s.window.focus, "renpref");
     EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
     EXPECT_EQ(s.Read(path), SceneFileBytes(s.document()));
 }
 
 // ---- panels
 
-TEST(EditorPanels, BothPanelsAtOnceAndEitherButtonEnables) {
+TEST(EditorPanels, FocusGoesIntoEachPanelAndBackToTheListOnceNoneWaits) {
     Session s;
     s.OpenNew(MakeScene(SearchNames()));
+    EXPECT_EQ(s.window.focus, "ListBox1");
     s.editor.N6Click();
     EXPECT_FALSE(s.window.listEnabled);
+    EXPECT_EQ(s.window.focus, "renpref");
+    EXPECT_TRUE(s.window.wholeTextSelected);
     s.editor.N7Click();
     EXPECT_TRUE(s.window.Visible(Panel::kPanel1));
     EXPECT_TRUE(s.window.Visible(Panel::kPanel2));
+    EXPECT_EQ(s.window.focus, "Edit1");
+    // Closing one panel while the other still waits leaves the list controls off and puts the
+    // focus into the waiting one.
     s.editor.Button2Click();
     EXPECT_FALSE(s.window.Visible(Panel::kPanel1));
     EXPECT_TRUE(s.window.Visible(Panel::kPanel2));
+    EXPECT_FALSE(s.window.listEnabled);
+    EXPECT_EQ(s.window.focus, "Edit1");
+    s.window.Text(Field::kEdit1) = "77";
+    s.editor.Panel2Cancel();  // Esc: no change
+    EXPECT_FALSE(s.window.Visible(Panel::kPanel2));
     EXPECT_TRUE(s.window.listEnabled);
+    EXPECT_EQ(s.window.focus, "ListBox1");
+    EXPECT_FALSE(s.editor.Modified());
+    EXPECT_FALSE(s.window.canUndo);
     EXPECT_TRUE(s.dialogs.errors.empty());
 }
 
@@ -635,23 +651,26 @@ TEST(EditorImport, UnknownKindOrCancelChangesNothing) {
     EXPECT_FALSE(s.editor.Modified());
 }
 
-TEST(EditorImport, FailureKeepsEarlierFilesAndNamesTheFailedOne) {
+TEST(EditorImport, FailureImportsNothingAndNamesTheFailedFile) {
     Session s;
     s.OpenNew(MakeScene(OpsNames()));
     const SceneDocument source = MakeScene(2, 2, 2, 2, 5);
     s.folder.Write("good.dnc", ChunkBytes(source, Category::kDefinitions, 0));
     s.folder.Write("short.dnc", std::string(1, '\x10'));
     s.folder.Write("later.dnc", ChunkBytes(source, Category::kDefinitions, 1));
-    const size_t definitions = s.document().definitions.size();
     s.editor.RadioButton3Click();
+    const SceneDocument before = s.document();
     s.dialogs.Answer(
         {s.folder.path("good.dnc"), s.folder.path("short.dnc"), s.folder.path("later.dnc")});
     s.editor.dnc1Click();
     EXPECT_EQ(s.dialogs.errors,
               std::vector<std::string>{"Read beyond end of file\n" + s.folder.path("short.dnc")});
-    EXPECT_EQ(s.document().definitions.size(), definitions + 1);
-    EXPECT_TRUE(s.document().definitions.back() == source.definitions[0]);
-    EXPECT_EQ(s.window.checked, Category::kObjects);
+    // The files before the failed one are taken out again: the document, the history and the
+    // list are as before the command.
+    EXPECT_TRUE(s.document() == before);
+    EXPECT_EQ(s.window.checked, Category::kInitScripts);
+    EXPECT_FALSE(s.editor.Modified());
+    EXPECT_FALSE(s.window.canUndo);
 
     // A typed name of a missing file comes back from the dialog and fails on opening.
     s.dialogs.Answer({s.folder.path("typed.dnc")});
@@ -766,6 +785,35 @@ TEST(EditorRename, NothingSelectedOrBeforeOpenRenamesNothing) {
     EXPECT_TRUE(s.document() == ReadSceneFromBytes(SceneFileBytes(document)));
     EXPECT_EQ(s.window.Text(Field::kRenpref), "x");
     EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
+}
+
+TEST(EditorRename, ManyRecordsCostTheWindowAFixedNumberOfCalls) {
+    // A thousand selected records, renamed, then imported files: each command tells the window
+    // its title and its list once, not once per record.
+    Session s;
+    const SceneDocument document = MakeScene(1000, 1, 1, 1);
+    s.OpenNew(document);
+    for (size_t row = 0; row < 1000; ++row)
+        s.window.selected.insert(row);
+    const int resets = s.window.resets;
+    const int titles = s.window.titles;
+    s.editor.N6Click();
+    s.window.Text(Field::kRenpref) = "p_";
+    s.editor.Button1Click();
+    EXPECT_EQ(s.window.resets, resets + 1);
+    EXPECT_EQ(s.window.titles, titles + 1);
+    std::vector<std::string> files;
+    for (size_t i = 0; i < 20; ++i) {
+        const std::string name = std::to_string(i) + ".dnc";
+        s.folder.Write(name, ChunkBytes(document, Category::kObjects, i));
+        files.push_back(s.folder.path(name));
+    }
+    s.dialogs.Answer(files);
+    s.editor.dnc1Click();
+    EXPECT_EQ(s.window.resets, resets + 2);
+    EXPECT_EQ(s.window.titles, titles + 2);
+    EXPECT_EQ(s.window.rows, 1020u);
+    EXPECT_TRUE(s.dialogs.errors.empty());
 }
 
 // ---- draw distance
@@ -1021,6 +1069,7 @@ TEST(EditorSaveLock, GivingUpTheWaitWritesNothingAndKeepsTheChanges) {
     EXPECT_TRUE(s.dialogs.errors.empty());
     EXPECT_FALSE(s.window.Visible(Panel::kLoadPanel));
     EXPECT_TRUE(s.window.listEnabled);
+    EXPECT_EQ(s.window.focus, "ListBox1");  // back from the way to give up
     // Once they let go, the save goes through without a wait.
     holder.reset();
     s.editor.N3Click();
@@ -1212,7 +1261,204 @@ TEST(EditorKeys, ShortcutsReachTheirCommands) {
     EXPECT_EQ(s.window.status, "Save complete.");
     EXPECT_EQ(DrawDistance(ReadSceneFromBytes(s.Read(path)).sceneHeader), 9.0f);
     s.editor.ShortcutPressed(Shortcut::kFind);
-    EXPECT_EQ(s.window.searchFocused, 1);
+    EXPECT_EQ(s.window.focus, "find");
+}
+
+// ---- undo and redo
+
+// Opens a scene without a UV-scrolling section and changes it in every way, one step each: an
+// import of three files (one of them a UV-scrolling record, which gives the scene its section),
+// a rename of two definitions, a draw distance and a rename of all objects. Returns the saved
+// bytes before the first step and after each.
+std::vector<std::string> OpenAndChangeInEveryWay(Session& s) {
+    SceneNames names = OpsNames();
+    names.uvScrollings.clear();
+    names.uvSection = false;
+    s.OpenNew(MakeScene(names));
+    const SceneDocument source = MakeScene(3, 2, 2, 2, 5);
+    s.folder.Write("1.dnc", ChunkBytes(source, Category::kObjects, 2));
+    s.folder.Write("2.dnc", ChunkBytes(source, Category::kOther, 1));
+    s.folder.Write("3.dnc", ChunkBytes(source, Category::kObjects, 0));
+    std::vector<std::string> states = {SceneFileBytes(s.document())};
+    s.dialogs.Answer({s.folder.path("1.dnc"), s.folder.path("2.dnc"), s.folder.path("3.dnc")});
+    s.editor.dnc1Click();
+    states.push_back(SceneFileBytes(s.document()));
+    s.editor.RadioButton2Click();
+    s.window.selected = {0, 2};
+    s.editor.N6Click();
+    s.window.Text(Field::kRenpref) = "new_";
+    s.editor.Button1Click();
+    states.push_back(SceneFileBytes(s.document()));
+    s.editor.N7Click();
+    s.window.Text(Field::kEdit1) = "123.5";
+    s.editor.Button3Click();
+    states.push_back(SceneFileBytes(s.document()));
+    s.window.selected.clear();
+    for (size_t row = 0; row < s.window.rows; ++row)
+        s.window.selected.insert(row);
+    s.editor.N6Click();
+    s.window.Text(Field::kRenpref) = "";
+    s.window.Text(Field::kRenpostf) = "_v2";
+    s.editor.Button1Click();
+    states.push_back(SceneFileBytes(s.document()));
+    EXPECT_EQ(s.dialogs.errors, std::vector<std::string>{});
+    return states;
+}
+
+TEST(EditorUndo, EveryStepGoesBackAndForthToTheExactBytes) {
+    Session s;
+    const std::vector<std::string> states = OpenAndChangeInEveryWay(s);
+    const std::string path = s.folder.path("scene2.bin");
+    const std::string opened = s.Read(path);
+    ASSERT_EQ(states.front(), opened);
+    const char* const names[] = {"импорт", "переименование", "дальность прорисовки",
+                                 "переименование"};
+    for (size_t step = states.size() - 1; step > 0; --step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(s.window.undo, std::string("Отменить: ") + names[step - 1]);
+        EXPECT_TRUE(s.window.canUndo);
+        s.editor.UndoClick();
+        EXPECT_EQ(SceneFileBytes(s.document()), states[step - 1]);
+        EXPECT_EQ(s.window.redo, std::string("Повторить: ") + names[step - 1]);
+        EXPECT_TRUE(s.window.canRedo);
+        EXPECT_EQ(s.window.title, step == 1 ? "scene2.bin — Velmoran" : "*scene2.bin — Velmoran");
+    }
+    EXPECT_EQ(s.window.undo, "Отменить");
+    EXPECT_FALSE(s.window.canUndo);
+    s.editor.UndoClick();  // nothing left: nothing happens
+    EXPECT_FALSE(s.document().hadUvScrollingSection);
+    s.editor.N3Click();
+    EXPECT_EQ(s.Read(path), opened);
+
+    for (size_t step = 1; step < states.size(); ++step) {
+        s.editor.RedoClick();
+        EXPECT_EQ(SceneFileBytes(s.document()), states[step]);
+        EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
+    }
+    EXPECT_EQ(s.window.redo, "Повторить");
+    EXPECT_FALSE(s.window.canRedo);
+    s.editor.N3Click();
+    EXPECT_EQ(s.Read(path), states.back());
+    EXPECT_TRUE(s.dialogs.errors.empty());
+}
+
+TEST(EditorUndo, TheListShowsTheStepsCategoryWithItsRecordsSelected) {
+    Session s;
+    OpenAndChangeInEveryWay(s);
+    const int resets = s.window.resets;
+    s.editor.UndoClick();  // the rename of all objects
+    EXPECT_EQ(s.window.checked, Category::kObjects);
+    EXPECT_EQ(s.Rows(), ExpectedNames(s.document(), Category::kObjects));
+    EXPECT_EQ(s.window.selected.size(), s.window.rows);
+    EXPECT_EQ(s.window.shownRow, 0u);
+    s.editor.UndoClick();  // the draw distance: the list stays
+    EXPECT_EQ(s.window.checked, Category::kObjects);
+    EXPECT_EQ(s.window.selected.size(), s.window.rows);
+    s.editor.UndoClick();  // the rename of definitions 0 and 2
+    EXPECT_EQ(s.window.checked, Category::kDefinitions);
+    EXPECT_EQ(s.editor.CheckedCategory(), Category::kDefinitions);
+    EXPECT_EQ(s.Rows(), ExpectedNames(s.document(), Category::kDefinitions));
+    EXPECT_EQ(s.window.selected, (std::set<size_t>{0, 2}));
+    EXPECT_EQ(s.window.shownRow, 0u);
+    EXPECT_EQ(s.window.status, CountText(3));
+    s.editor.UndoClick();  // the import: its first record was an object
+    EXPECT_EQ(s.window.checked, Category::kObjects);
+    EXPECT_EQ(s.window.status, CountText(5));
+    EXPECT_TRUE(s.window.selected.empty());
+    EXPECT_EQ(s.window.shownRow, 4u);
+    s.editor.RedoClick();
+    EXPECT_EQ(s.window.selected, (std::set<size_t>{5, 6}));
+    EXPECT_EQ(s.window.shownRow, 5u);
+    EXPECT_EQ(s.window.status, CountText(7));
+    // One list reset per command and one selection, however many records a step touched.
+    EXPECT_EQ(s.window.resets, resets + 4);
+    EXPECT_EQ(s.window.selections, 3);
+    // The search box and the category clicks act on what is shown now.
+    s.editor.RadioButton1Click();  // already checked: nothing
+    EXPECT_EQ(s.window.selected.size(), 2u);
+}
+
+TEST(EditorUndo, TheSavedStateFollowsTheHistory) {
+    Session s;
+    const std::vector<std::string> states = OpenAndChangeInEveryWay(s);
+    s.editor.UndoClick();
+    s.editor.UndoClick();
+    s.editor.N3Click();  // saved after two steps
+    EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
+    EXPECT_FALSE(s.editor.Modified());
+    s.editor.UndoClick();  // undo past the save
+    EXPECT_TRUE(s.editor.Modified());
+    s.dialogs.AnswerUnsaved(UnsavedChoice::kCancel);
+    EXPECT_FALSE(s.editor.CloseRequested());
+    s.editor.RedoClick();
+    EXPECT_FALSE(s.editor.Modified());
+    EXPECT_TRUE(s.editor.CloseRequested());
+    EXPECT_EQ(s.dialogs.questions.size(), 1u);
+    s.editor.RedoClick();
+    EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
+
+    // A new step after undoing past the save leaves the saved state behind for good.
+    s.editor.UndoClick();
+    s.editor.UndoClick();
+    s.editor.N7Click();
+    s.window.Text(Field::kEdit1) = "5";
+    s.editor.Button3Click();
+    EXPECT_FALSE(s.window.canRedo);
+    s.editor.UndoClick();
+    EXPECT_EQ(SceneFileBytes(s.document()), states[1]);
+    EXPECT_TRUE(s.editor.Modified());
+
+    // Opening a scene starts an empty history.
+    s.dialogs.AnswerUnsaved(UnsavedChoice::kDiscard);
+    s.Open(s.folder.path("scene2.bin"));
+    EXPECT_FALSE(s.window.canUndo);
+    EXPECT_FALSE(s.window.canRedo);
+    EXPECT_EQ(s.window.undo, "Отменить");
+    EXPECT_EQ(SceneFileBytes(s.document()), states[2]);
+}
+
+TEST(EditorUndo, FailedOrEmptyCommandsAddNoStep) {
+    Session s;
+    s.OpenNew(MakeScene(OpsNames()));
+    // An object whose nameSize is below 6 cannot be renamed (planted here: a file with one does
+    // not open); a selection holding it is refused whole.
+    s.editor.scene().document().objects[3].nameSize = 5;
+    const SceneDocument opened = s.document();
+    s.window.selected = {0, 3};
+    s.editor.N6Click();
+    s.window.Text(Field::kRenpref) = "x";
+    s.editor.Button1Click();
+    ASSERT_EQ(s.dialogs.errors.size(), 1u);
+    EXPECT_TRUE(s.window.Visible(Panel::kPanel1));
+    // A rename that changes no name (no prefix, no postfix, names ending with NUL).
+    s.window.Text(Field::kRenpref) = "";
+    s.window.selected = {0};
+    s.editor.Button1Click();
+    // A draw distance that is no number, then the same value again.
+    s.editor.N7Click();
+    s.window.Text(Field::kEdit1) = "abc";
+    s.editor.Button3Click();
+    s.window.Text(Field::kEdit1) = FormatDrawDistance(DrawDistance(opened.sceneHeader), '.');
+    s.editor.Button3Click();
+    // An import of a file of no known kind and of a missing file.
+    s.folder.Write("odd.dnc", "\x01\x02\x03");
+    s.dialogs.Answer({s.folder.path("odd.dnc")});
+    s.editor.dnc1Click();
+    s.dialogs.Answer({s.folder.path("missing.dnc")});
+    s.editor.dnc1Click();
+    EXPECT_EQ(s.dialogs.errors.size(), 3u);
+    EXPECT_TRUE(s.document() == opened);
+    EXPECT_FALSE(s.window.canUndo);
+    EXPECT_FALSE(s.editor.Modified());
+}
+
+TEST(EditorKeys, UndoAndRedoKeys) {
+    Session s;
+    OpenAndChange(s);
+    s.editor.ShortcutPressed(Shortcut::kUndo);
+    EXPECT_FALSE(s.editor.Modified());
+    s.editor.ShortcutPressed(Shortcut::kRedo);
+    EXPECT_TRUE(s.editor.Modified());
 }
 
 // ---- the error boundary

@@ -27,15 +27,29 @@ class FakeWindow final : public Window {
         ++resets;
     }
     std::vector<size_t> SelectedRows() const override { return {selected.begin(), selected.end()}; }
+    void SelectRows(const std::vector<size_t>& chosen) override {
+        selected = {chosen.begin(), chosen.end()};
+        ++selections;
+    }
     std::optional<size_t> CaretRow() const override { return caret; }
     void MoveCaret(size_t row) override {
         caret = row;
         shownRow = row;
     }
     void CheckCategory(Category category) override { checked = category; }
-    void EnableListControls(bool enabled) override { listEnabled = enabled; }
+    // A control that is switched off or hidden drops the focus, and nothing takes it.
+    void EnableListControls(bool enabled) override {
+        listEnabled = enabled;
+        if (!enabled &&
+            (focus == "ListBox1" || focus == "find" || focus.rfind("RadioButton", 0) == 0))
+            focus.clear();
+    }
     void ShowPanel(Panel panel, bool visible) override {
         panels[static_cast<size_t>(panel)] = visible;
+        const bool inPanel1 = focus == "renpref" || focus == "renpostf";
+        if (!visible && ((panel == Panel::kPanel1 && inPanel1) ||
+                         (panel == Panel::kPanel2 && focus == "Edit1")))
+            focus.clear();
     }
     void SetProgress(int percent) override {
         progress = percent;
@@ -49,8 +63,21 @@ class FakeWindow final : public Window {
     void SetTitle(const std::string& text, const std::string& path) override {
         title = text;
         fullPath = path;
+        ++titles;
     }
-    void FocusSearch() override { ++searchFocused; }
+    void FocusField(Field field) override {
+        static const char* const kNames[] = {"find", "Edit1", "renpref", "renpostf"};
+        focus = kNames[static_cast<size_t>(field)];
+        wholeTextSelected = true;
+    }
+    void FocusList() override { focus = "ListBox1"; }
+    void SetHistoryItems(const std::string& undoText, bool canUndoNow, const std::string& redoText,
+                         bool canRedoNow) override {
+        undo = undoText;
+        canUndo = canUndoNow;
+        redo = redoText;
+        canRedo = canRedoNow;
+    }
     // Runs `duringWait` (another program's doings) and gives up at wait number `giveUpAt`.
     bool WaitOnLoadPanel(const std::string& note, int) override {
         ++waits;
@@ -78,7 +105,15 @@ class FakeWindow final : public Window {
     std::string status = "Объекты:";
     std::string title = "Velmoran";
     std::string fullPath;
-    int searchFocused = 0;
+    int selections = 0;  // calls of SelectRows
+    int titles = 0;      // calls of SetTitle
+    // The control with the keyboard focus, under its layout name; empty when none has it.
+    std::string focus;
+    bool wholeTextSelected = false;  // the focused edit box's text is selected
+    std::string undo;
+    bool canUndo = false;
+    std::string redo;
+    bool canRedo = false;
     int waits = 0;
     int giveUpAt = 0;  // 0: never
     std::string waitNote;
@@ -94,6 +129,11 @@ class ScriptedDialogs final : public Dialogs {
     void Cancel() { answers_.emplace_back(); }
     void AnswerUnsaved(UnsavedChoice choice) { unsavedAnswers_.push_back(choice); }
     void AnswerOverwrite(bool overwrite) { overwriteAnswers_.push_back(overwrite); }
+    void ForgetAnswers() {
+        answers_.clear();
+        unsavedAnswers_.clear();
+        overwriteAnswers_.clear();
+    }
 
     std::vector<std::string> RunFileDialog(const FileDialogRequest& request) override {
         calls.push_back(request);

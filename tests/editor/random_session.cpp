@@ -1,0 +1,416 @@
+#include "random_session.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "editor/editor.h"
+#include "editor/history.h"
+#include "fake_window.h"
+#include "platform/error.h"
+#include "platform/memory_env.h"
+#include "support/error_env.h"
+#include "support/scene_fixtures.h"
+
+namespace velmoran::testing {
+namespace {
+
+const std::string kFolder = "/scenes/";
+
+// What the open dialog may answer: two scenes (one without a UV-scrolling section), a file
+// that is gone and a file that is no scene.
+const char* const kScenes[] = {"scene2.bin", "plain.bin", "gone.bin", "obj.dnc"};
+// What the import dialog may answer: one record of each kind, a file of no known kind, one
+// that ends too early and one that is gone.
+const char* const kExchangeFiles[] = {"obj.dnc", "def.dnc",   "init.dnc", "uv.dnc",
+                                      "odd.dnc", "short.dnc", "gone.dnc"};
+const char* const kRenameTexts[] = {"", "p_", "жк", "_v2", "€", "x"};
+const char* const kDistanceTexts[] = {"5", "1.5", "1,5", "abc", "1e40", "", "-3.25", "0"};
+const FaultOp kSaveFaults[] = {FaultOp::kWrite, FaultOp::kShortWrite, FaultOp::kSync,
+                               FaultOp::kReplace, FaultOp::kCreateTemporary};
+
+SceneNames WithUv() {
+    SceneNames names;
+    names.objects = {"house", "дом", "rock", "tree", "house"};
+    names.definitions = {"bridge", "Дерево", "gate"};
+    names.initScripts = {"start", "loop", "end"};
+    names.uvScrollings = {"water", "lava", "sky"};
+    return names;
+}
+
+SceneNames WithoutUv() {
+    SceneNames names;
+    names.objects = {"a", "b"};
+    names.definitions = {"d"};
+    names.initScripts = {};
+    names.uvSection = false;
+    return names;
+}
+
+// Reads the input front to back; past its end every byte is zero.
+class Input {
+  public:
+    explicit Input(std::string_view bytes) : bytes_(bytes) {}
+    bool empty() const { return at_ >= bytes_.size(); }
+    unsigned Byte() { return at_ < bytes_.size() ? static_cast<unsigned char>(bytes_[at_++]) : 0; }
+    template <typename T, size_t N>
+    const T& Pick(const T (&options)[N]) {
+        return options[Byte() % N];
+    }
+
+  private:
+    std::string_view bytes_;
+    size_t at_ = 0;
+};
+
+}  // namespace
+
+struct RandomSession::State {
+    State() {
+        files.Put(kFolder + "scene2.bin", SceneFileBytes(MakeScene(WithUv())));
+        files.Put(kFolder + "plain.bin", SceneFileBytes(MakeScene(WithoutUv())));
+        const SceneDocument source = MakeScene(2, 2, 2, 2, 5);
+        files.Put(kFolder + "obj.dnc", ChunkBytes(source, Category::kObjects, 1));
+        files.Put(kFolder + "def.dnc", ChunkBytes(source, Category::kDefinitions, 0));
+        files.Put(kFolder + "init.dnc", ChunkBytes(source, Category::kInitScripts, 1));
+        files.Put(kFolder + "uv.dnc", ChunkBytes(source, Category::kOther, 0));
+        files.Put(kFolder + "odd.dnc", std::string("\x01\x02\x03\x04", 4));
+        files.Put(kFolder + "short.dnc", std::string(1, '\x10'));
+        editor.FormCreate();
+    }
+
+    // One event read from the input; returns false when the window was closed.
+    bool Play(Input& in);
+    // What broke after the last event, or an empty string.
+    std::string Check(const std::string& documentBefore, size_t stepsBefore, size_t doneBefore,
+                      size_t errorsBefore) const;
+    std::string DocumentBytes() const { return SceneFileBytes(editor.scene().document()); }
+    std::string FileBytes() const {
+        return editor.scene().isOpen() && files.Exists(editor.scene().path())
+                   ? files.Get(editor.scene().path())
+                   : std::string();
+    }
+    // The open scene file's stamp: it changes with every write, also of the same bytes.
+    std::optional<velmoran::FileStamp> FileStamp() {
+        if (!editor.scene().isOpen() || !files.Exists(editor.scene().path()))
+            return std::nullopt;
+        return files.Stamp(editor.scene().path());
+    }
+    void Note(const std::string& what) { log += std::to_string(events) + ": " + what + "\n"; }
+
+    MemoryEnv files;
+    ErrorEnv env{&files};
+    FakeWindow window;
+    ScriptedDialogs dialogs;
+    Editor editor{window, dialogs, &env};
+    std::string openedBytes;  // the scene as it was opened
+    std::string savedBytes;   // the scene as it was last opened or saved
+    bool everEnabled = false;
+    bool changedOnDisk = false;  // by the last event, from outside
+    int events = 0;
+    std::string log;
+};
+
+bool RandomSession::State::Play(Input& in) {
+    const unsigned op = in.Byte() % 21;
+    const bool panel1 = window.Visible(Panel::kPanel1);
+    const bool panel2 = window.Visible(Panel::kPanel2);
+    const bool list = window.listEnabled;
+    const auto answerUnsaved = [&] {
+        const UnsavedChoice choices[] = {UnsavedChoice::kSave, UnsavedChoice::kDiscard,
+                                         UnsavedChoice::kCancel};
+        dialogs.AnswerUnsaved(in.Pick(choices));
+    };
+    switch (op) {
+        case 0: {  // "Открыть scene2.bin", from the menu or by Ctrl+O
+            const unsigned which = in.Byte() % 5;
+            if (which == 4) {
+                dialogs.Cancel();
+                Note("open: cancel");
+            } else {
+                dialogs.Answer({kFolder + kScenes[which]});
+                Note(std::string("open ") + kScenes[which]);
+            }
+            answerUnsaved();
+            if (in.Byte() % 2)
+                editor.scene2bin1Click();
+            else
+                editor.ShortcutPressed(Shortcut::kOpen);
+            break;
+        }
+        case 1: {  // "Сохранить изменения", perhaps with a fault of the file layer
+            const unsigned fault = in.Byte() % 8;
+            if (fault < std::size(kSaveFaults))
+                env.FailNth(kSaveFaults[fault], 1, kAccessDenied);
+            dialogs.AnswerOverwrite(in.Byte() % 2);
+            Note("save, fault " + std::to_string(fault));
+            if (in.Byte() % 2)
+                editor.N3Click();
+            else
+                editor.ShortcutPressed(Shortcut::kSave);
+            env.Clear();
+            break;
+        }
+        case 2:    // "Импорт dnc"
+        case 3: {  // files dropped on the window
+            std::vector<std::string> chosen;
+            const unsigned count = in.Byte() % 4;
+            std::string names;
+            for (unsigned i = 0; i < count; ++i) {
+                chosen.push_back(kFolder + in.Pick(kExchangeFiles));
+                names += " " + chosen.back().substr(kFolder.size());
+            }
+            if (op == 2) {
+                dialogs.Answer(chosen);
+                Note("import" + names);
+                editor.dnc1Click();
+            } else {
+                if (in.Byte() % 4 == 0)
+                    chosen = {kFolder + in.Pick(kScenes)};
+                answerUnsaved();
+                Note("drop" + names);
+                editor.FilesDropped(chosen);
+            }
+            break;
+        }
+        case 4: {  // "Экспорт dnc": a name or a cancel for each of the first rows
+            for (int i = 0; i < 3; ++i) {
+                if (in.Byte() % 3 == 0)
+                    dialogs.Cancel();
+                else
+                    dialogs.Answer({kFolder + "out" + std::to_string(i)});
+            }
+            Note("export");
+            editor.dnc2Click();
+            break;
+        }
+        case 5:
+            Note("N6 rename panel");
+            editor.N6Click();
+            break;
+        case 6:  // typing into renpref or renpostf
+            if (panel1) {
+                const bool postfix = in.Byte() % 2;
+                const std::string text = in.Pick(kRenameTexts);
+                window.Text(postfix ? Field::kRenpostf : Field::kRenpref) = text;
+                window.focus = postfix ? "renpostf" : "renpref";
+                Note(std::string(postfix ? "postfix " : "prefix ") + text);
+            }
+            break;
+        case 7:  // "Переименовать", or Enter on Panel1
+            if (panel1) {
+                Note("Button1");
+                editor.Button1Click();
+            }
+            break;
+        case 8:  // "Отмена", or Esc on Panel1
+            if (panel1) {
+                Note("Button2");
+                editor.Button2Click();
+            }
+            break;
+        case 9:
+            Note("N7 draw distance panel");
+            editor.N7Click();
+            break;
+        case 10:
+            if (panel2) {
+                const std::string text = in.Pick(kDistanceTexts);
+                window.Text(Field::kEdit1) = text;
+                window.focus = "Edit1";
+                Note("Edit1 " + text);
+            }
+            break;
+        case 11:  // "Ok", or Enter on Panel2
+            if (panel2) {
+                Note("Button3");
+                editor.Button3Click();
+            }
+            break;
+        case 12:  // Esc on Panel2
+            if (panel2) {
+                Note("Esc on Panel2");
+                editor.Panel2Cancel();
+            }
+            break;
+        case 13:  // a click on a category button
+            if (list) {
+                const unsigned button = in.Byte() % 4;
+                window.focus = "RadioButton" + std::to_string(button + 1);
+                Note("category " + std::to_string(button + 1));
+                switch (button) {
+                    case 0:
+                        editor.RadioButton1Click();
+                        break;
+                    case 1:
+                        editor.RadioButton2Click();
+                        break;
+                    case 2:
+                        editor.RadioButton3Click();
+                        break;
+                    default:
+                        editor.RadioButton4Click();
+                        break;
+                }
+            }
+            break;
+        case 14:  // a selection in the list
+            if (list) {
+                const unsigned mode = in.Byte() % 4;
+                const size_t rows = window.rows;
+                window.selected.clear();
+                for (size_t row = 0; row < rows; ++row) {
+                    if (mode == 0 || (mode == 1 && row == in.Byte() % rows) ||
+                        (mode == 2 && in.Byte() % 2))
+                        window.selected.insert(row);
+                }
+                window.focus = "ListBox1";
+                Note("select " + std::to_string(window.selected.size()) + " rows");
+            }
+            break;
+        case 15:  // typing into the search box
+            if (list) {
+                const unsigned row = in.Byte();
+                window.Text(Field::kFind) =
+                    window.rows == 0 ? "x" : editor.RowText(row % window.rows);
+                window.focus = "find";
+                Note("find " + window.Text(Field::kFind));
+                editor.findChange();
+            }
+            break;
+        case 16:    // undo, from the menu or by Ctrl+Z
+        case 17: {  // redo, from the menu or by Ctrl+Y
+            const bool key = in.Byte() % 2;
+            const bool inEdit = window.focus == "find" || window.focus == "Edit1" ||
+                                window.focus == "renpref" || window.focus == "renpostf";
+            Note(std::string(op == 16 ? "undo" : "redo") + (key ? " key" : " menu"));
+            if (!key)
+                op == 16 ? editor.UndoClick() : editor.RedoClick();
+            else if (!inEdit || op == 17)  // an edit box keeps Ctrl+Z for its own text
+                editor.ShortcutPressed(op == 16 ? Shortcut::kUndo : Shortcut::kRedo);
+            break;
+        }
+        case 18: {  // the user closes the window (now and then: it ends the session)
+            if (in.Byte() % 8 != 0)
+                break;
+            answerUnsaved();
+            Note("close");
+            if (editor.CloseRequested())
+                return false;
+            break;
+        }
+        case 19:  // another program writes into the open scene file
+            if (editor.scene().isOpen() && files.Exists(editor.scene().path())) {
+                Note("changed on disk");
+                // In place: a program that puts a new file in the scene's place while a save
+                // cannot make its temporary file is not played (that save writes the old one).
+                const std::unique_ptr<File> file =
+                    files.Open(editor.scene().path(), OpenMode::kReadWrite);
+                const std::string bytes = files.Get(kFolder + "plain.bin");
+                file->Truncate(0);
+                file->Write(bytes.data(), bytes.size());
+                file->Close();
+                changedOnDisk = true;
+            }
+            break;
+        default:
+            Note("Ctrl+F");
+            editor.ShortcutPressed(Shortcut::kFind);
+            break;
+    }
+    return true;
+}
+
+std::string RandomSession::State::Check(const std::string& documentBefore, size_t stepsBefore,
+                                        size_t doneBefore, size_t errorsBefore) const {
+    const SceneDocument& document = editor.scene().document();
+    // The list shows the checked category's names.
+    if (const std::optional<Category> checked = editor.CheckedCategory()) {
+        std::vector<std::string> rows;
+        for (size_t row = 0; row < window.rows; ++row)
+            rows.push_back(editor.RowText(row));
+        if (window.checked != checked || rows != ExpectedNames(document, *checked))
+            return "the list does not show the checked category's names";
+    } else if (window.rows != 0) {
+        return "the list shows rows while no category is checked";
+    }
+    const std::string bytes = DocumentBytes();
+    if (editor.scene().isOpen()) {
+        // Undoing the whole history gives the scene as it was opened.
+        History history = editor.history();
+        SceneDocument copy = document;
+        while (history.CanUndo())
+            history.Undo(copy);
+        if (SceneFileBytes(copy) != openedBytes)
+            return "undoing the whole history does not give the opened scene";
+        // "*" whenever the document differs from what was last saved or opened.
+        const bool marked = window.title.front() == '*';
+        if (marked != editor.Modified() || marked == editor.history().AtSavedState())
+            return "the title's mark does not follow the history";
+        if (!marked && bytes != savedBytes)
+            return "no mark in the title, but the document differs from the saved scene";
+    }
+    // The list controls are on exactly when no panel waits.
+    const bool waits = window.Visible(Panel::kPanel1) || window.Visible(Panel::kPanel2);
+    if (window.Visible(Panel::kLoadPanel))
+        return "the loading panel is still shown";
+    if (waits == window.listEnabled && (waits || everEnabled))
+        return waits ? "the list controls are on while a panel waits"
+                     : "the list controls are off while no panel waits";
+    // The focus is never lost, and only on a control that can take it.
+    const std::string& focus = window.focus;
+    const bool listControl =
+        focus == "ListBox1" || focus == "find" || focus.rfind("RadioButton", 0) == 0;
+    if ((listControl && !window.listEnabled) ||
+        ((focus == "renpref" || focus == "renpostf") && !window.Visible(Panel::kPanel1)) ||
+        (focus == "Edit1" && !window.Visible(Panel::kPanel2)))
+        return "the focus is on " + focus + ", which cannot take it";
+    if (focus.empty() && (window.listEnabled || waits))
+        return "the focus is lost";
+    // A command that failed changed neither the document nor the history.
+    if (dialogs.errors.size() > errorsBefore &&
+        (bytes != documentBefore || editor.history().size() != stepsBefore ||
+         editor.history().done() != doneBefore))
+        return "a failed command (" + dialogs.errors.back() + ") changed the document or history";
+    return {};
+}
+
+RandomSession::RandomSession() : state_(std::make_unique<State>()) {}
+
+RandomSession::~RandomSession() = default;
+
+int RandomSession::events() const {
+    return state_->events;
+}
+
+std::string RandomSession::Run(std::string_view input) {
+    State& s = *state_;
+    Input in(input);
+    while (!in.empty()) {
+        const std::string documentBefore = s.DocumentBytes();
+        const std::optional<FileStamp> fileBefore = s.FileStamp();
+        const size_t stepsBefore = s.editor.history().size();
+        const size_t doneBefore = s.editor.history().done();
+        const size_t errorsBefore = s.dialogs.errors.size();
+        const size_t opensBefore = s.window.progressSteps.size();
+        ++s.events;
+        s.changedOnDisk = false;
+        const bool open = s.Play(in);
+        s.dialogs.ForgetAnswers();  // answers no dialog asked for are no later dialog's
+        // A scene opened when the progress moved without an error box; a save wrote the file.
+        if (s.dialogs.errors.size() == errorsBefore &&
+            s.window.progressSteps.size() != opensBefore) {
+            s.openedBytes = s.savedBytes = s.FileBytes();
+        } else if (!s.changedOnDisk && s.FileStamp() != fileBefore) {
+            s.savedBytes = s.FileBytes();
+        }
+        std::string broken = s.Check(documentBefore, stepsBefore, doneBefore, errorsBefore);
+        s.everEnabled = s.everEnabled || s.window.listEnabled;
+        if (!broken.empty())
+            return broken + "\nafter the events:\n" + s.log;
+        if (!open)
+            break;
+    }
+    return {};
+}
+
+}  // namespace velmoran::testing

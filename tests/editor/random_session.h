@@ -1,0 +1,44 @@
+#pragma once
+
+// Random editing sessions: a stream of bytes is read as a user's events (clicks on every
+// control and menu item, typed texts, selections, keys, answers to the file dialogs and the
+// questions, including cancels and files that do not exist, another program changing the
+// scene on disk, and faults of the file layer during saves). They drive an editor over the
+// fake window with its files in memory; after every event the session checks:
+//   - the list shows the checked category's names;
+//   - undoing the whole history on a copy gives the bytes of the scene as it was opened;
+//   - "*" is in the title whenever the document differs from what was last saved or opened,
+//     and without it the document is exactly that;
+//   - the list controls are on exactly when no panel waits (once a command has switched them
+//     on at all), and the loading panel is gone;
+//   - the focus is on a control that can take it whenever one can;
+//   - a command that ended in an error box left the document and the history as they were.
+// The tests run seeded sessions; a fuzz target decodes its input into one.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace velmoran::testing {
+
+class RandomSession {
+  public:
+    RandomSession();
+    ~RandomSession();
+    RandomSession(const RandomSession&) = delete;
+    RandomSession& operator=(const RandomSession&) = delete;
+
+    // Plays the events that `input` spells, checking after each one. Returns what broke
+    // first, with the events that led to it, or an empty string.
+    std::string Run(std::string_view input);
+
+    // The number of events played so far.
+    int events() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace velmoran::testing
