@@ -1,5 +1,6 @@
 // The Win32 window with a million objects: opening and listing, refilling the list, searching
-// for the last name. Prints the figures; run under Wine inside an X display:
+// for the last name, renaming every object and undoing and redoing that. Prints the figures;
+// run under Wine inside an X display:
 //
 //   cmake --build build-windows --target velmoran-bench-win32
 //   wine build-windows/bin/velmoran-bench-win32.exe [folder for the generated scene]
@@ -103,6 +104,29 @@ int main(int argc, char** argv) {
     });
     if (::SendMessageW(list, LB_GETCARETINDEX, 0, 0) != static_cast<LRESULT>(kObjects - 1)) {
         std::fprintf(stderr, "the search did not find the last name\n");
+        return 1;
+    }
+    // Every object selected, renamed with a prefix in the panel, then undone and redone.
+    const auto selectAll = [&] {
+        ::SendMessageW(list, LB_SELITEMRANGEEX, 0, static_cast<LPARAM>(kObjects - 1));
+    };
+    Measure("rename a million objects", 3, [&] {
+        selectAll();
+        window.editor().N6Click();
+        window.SetFieldText(velmoran::Field::kRenpref, "renamed_");
+        window.editor().Button1Click();
+        ::RedrawWindow(window.hwnd(), nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        window.editor().UndoClick();  // back to the scene as opened for the next run
+    });
+    Measure("undo, then redo, that rename", 3, [&] {
+        window.editor().UndoClick();
+        ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        window.editor().RedoClick();
+        ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    });
+    if (::SendMessageW(list, LB_GETSELCOUNT, 0, 0) != static_cast<LRESULT>(kObjects)) {
+        std::fprintf(stderr, "the redo did not select every object\n");
         return 1;
     }
     std::filesystem::remove(path);
