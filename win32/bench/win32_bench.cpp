@@ -40,8 +40,10 @@ class NoDialogs final : public velmoran::Dialogs {
     bool AskOverwrite(const std::string&, const std::string&) override { return true; }
 };
 
-// Milliseconds of each of `runs` runs of `body`: the fastest and the median.
-void Measure(const char* what, int runs, const std::function<void()>& body) {
+// Milliseconds of each of `runs` runs of `body`: the fastest and the median. `between` runs
+// after each, untimed.
+void Measure(const char* what, int runs, const std::function<void()>& body,
+             const std::function<void()>& between = {}) {
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
         auto start = std::chrono::steady_clock::now();
@@ -49,6 +51,8 @@ void Measure(const char* what, int runs, const std::function<void()>& body) {
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
+        if (between)
+            between();
     }
     std::sort(ms.begin(), ms.end());
     std::printf("%-40s fastest %8.2f ms, median %8.2f ms (%d runs)\n", what, ms.front(),
@@ -106,25 +110,38 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the search did not find the last name\n");
         return 1;
     }
-    // Every object selected, renamed with a prefix in the panel, then undone and redone.
+    // Every object selected, renamed with a prefix in the panel, then undone and redone; the
+    // window paints after each.
     const auto selectAll = [&] {
         ::SendMessageW(list, LB_SELITEMRANGEEX, 0, static_cast<LPARAM>(kObjects - 1));
     };
-    Measure("rename a million objects", 3, [&] {
-        selectAll();
-        window.editor().N6Click();
-        window.SetFieldText(velmoran::Field::kRenpref, "renamed_");
-        window.editor().Button1Click();
+    const auto paint = [&] {
         ::RedrawWindow(window.hwnd(), nullptr, nullptr,
                        RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        window.editor().UndoClick();  // back to the scene as opened for the next run
-    });
-    Measure("undo, then redo, that rename", 3, [&] {
+    };
+    const auto undo = [&] {
         window.editor().UndoClick();
-        ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        paint();
+    };
+    const auto redo = [&] {
         window.editor().RedoClick();
-        ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    });
+        paint();
+    };
+    // The user's selection is not timed; each undo selects the renamed rows again.
+    selectAll();
+    Measure(
+        "rename a million objects", 3,
+        [&] {
+            window.editor().N6Click();
+            window.SetFieldText(velmoran::Field::kRenpref, "renamed_");
+            window.editor().Button1Click();
+            paint();
+        },
+        undo);  // back to the scene as opened for the next run
+    redo();
+    Measure("undo that rename", 3, undo, redo);
+    undo();
+    Measure("redo that rename", 3, redo, undo);
     if (::SendMessageW(list, LB_GETSELCOUNT, 0, 0) != static_cast<LRESULT>(kObjects)) {
         std::fprintf(stderr, "the redo did not select every object\n");
         return 1;
