@@ -60,23 +60,21 @@ template <typename Record>
 void Rename(SceneDocument& document, Record& record, std::string_view prefix,
             std::string_view postfix) {
     std::string_view stem = record.name;
+    // The same bytes again (no prefix, no postfix, a final NUL) need no copy: the count, the
+    // size and rootSize stay as they are.
+    if (prefix.empty() && postfix.empty() && !stem.empty() && stem.back() == '\0')
+        return;
     if (!stem.empty())
         stem.remove_suffix(1);
-    std::string name;
-    name.reserve(prefix.size() + stem.size() + postfix.size() + 1);
-    name.append(prefix).append(stem).append(postfix).push_back('\0');
-    // The same bytes need no copy: the count, the size and rootSize stay as they are.
-    if (record.name == name)
-        return;
-
-    std::string_view kept = document.Keep(name);  // before anything changes
+    // Joined straight into the document's bytes, before anything changes.
+    const std::string_view kept = document.Keep({prefix, stem, postfix, std::string_view("\0", 1)});
 
     uint32_t& root_size = document.sceneHeader.rootSize;
     int32_t& count = record.nameCount();
     auto old_value = static_cast<uint32_t>(count);
     root_size -= old_value;
     record.size -= old_value;
-    auto new_value = static_cast<uint32_t>(name.size()) + Record::kNameCountBias;
+    auto new_value = static_cast<uint32_t>(kept.size()) + Record::kNameCountBias;
     count = static_cast<int32_t>(new_value);
     record.size += new_value;
     root_size += new_value;

@@ -27,8 +27,10 @@ char* ByteStore::NewSnapshot(size_t length) {
     return snapshot_.get();
 }
 
-std::string_view ByteStore::Keep(std::string_view bytes) {
-    const size_t length = bytes.size();
+std::string_view ByteStore::Keep(std::initializer_list<std::string_view> parts) {
+    size_t length = 0;
+    for (const std::string_view part : parts)
+        length += part.size();
     if (blocks_.empty() || blocks_.back().size - blocks_.back().used < length) {
         // A piece larger than a quarter block gets a block of its own, so that little of a
         // block is left unused.
@@ -40,8 +42,12 @@ std::string_view ByteStore::Keep(std::string_view bytes) {
     }
     Block& block = blocks_.back();
     char* piece = block.bytes.get() + block.used;
-    if (length != 0)
-        std::memcpy(piece, bytes.data(), length);
+    size_t at = 0;
+    for (const std::string_view part : parts) {
+        if (!part.empty())
+            std::memcpy(piece + at, part.data(), part.size());
+        at += part.size();
+    }
     lastStart_ = block.used;
     block.used += length;
     return {piece, length};

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -196,9 +197,11 @@ class ByteStore {
     char* NewSnapshot(size_t length);
     std::string_view snapshot() const { return {snapshot_.get(), snapshotLength_}; }
 
-    // A lasting copy of `bytes`. Small pieces are packed one after another into blocks, so
-    // that a million renamed names cost little more than their bytes.
-    std::string_view Keep(std::string_view bytes);
+    // A lasting copy of `bytes`, or of `parts` joined into one piece. Small pieces are packed
+    // one after another into blocks, so that a million renamed names cost little more than
+    // their bytes.
+    std::string_view Keep(std::string_view bytes) { return Keep({bytes}); }
+    std::string_view Keep(std::initializer_list<std::string_view> parts);
     // Gives back the piece that the last Keep returned, when nothing refers to it.
     void ForgetLast();
 
@@ -232,8 +235,11 @@ struct SceneDocument {
     // What the records' bytes look into; copies of a document share it.
     std::shared_ptr<ByteStore> store = std::make_shared<ByteStore>();
 
-    // A lasting copy of `bytes` for a record of this document.
+    // A lasting copy of `bytes` (or of `parts` joined) for a record of this document.
     std::string_view Keep(std::string_view bytes) { return store->Keep(bytes); }
+    std::string_view Keep(std::initializer_list<std::string_view> parts) {
+        return store->Keep(parts);
+    }
 
     // Equal records and header; where their bytes are kept does not matter.
     bool operator==(const SceneDocument& other) const;

@@ -152,17 +152,26 @@ check "Win32 window tests" run_windows "$build/bin/velmoran_win32_tests.exe"
 # The end-to-end scenario: velmoran.exe on a copy of the sample, driven with xdotool like a
 # user; positions come from the window (velmoran_probe.exe reads it with window messages).
 probe() { run_windows "$build/bin/velmoran_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
-# wait_for WHAT... EXPECTED: until the probe gives EXPECTED (a minute at most: a busy machine
-# may take long to open or close a dialog).
+# The step of the scenario that runs now, named in a failure.
+step_name=
+step() { step_name=$1; }
+# wait_for WHAT... EXPECTED: until the probe gives EXPECTED, a minute at most (a busy machine
+# can take many seconds to close a dialog). A failure names the step and what the window
+# showed, and leaves a screenshot of the display in the build folder.
 wait_for() {
-  local expected=${*: -1} got=
-  for _ in $(seq 240); do
+  local expected=${*: -1} got= deadline=$((SECONDS + 60))
+  while ((SECONDS < deadline)); do
     got=$(probe "${@:1:$#-1}")
     [[ $got == "$expected" ]] && return 0
     sleep 0.25
   done
-  echo "velmoran.exe: ${*:1:$#-1} is '$got', expected '$expected'"
+  echo "velmoran.exe: step '$step_name': ${*:1:$#-1} is '$got', expected '$expected'"
+  echo "velmoran.exe: the window shows title '$(probe title)', status '$(probe status)'"
   kill -0 "$xvfb_pid" 2>/dev/null || echo "velmoran.exe: Xvfb has ended"
+  local shot=$root/$build/e2e-failure.xwd
+  if xwd -root -silent >"$shot" 2>/dev/null; then
+    echo "velmoran.exe: screenshot in $shot"
+  fi
   return 1
 }
 click() { xdotool mousemove $(probe "$@") click 1; }
@@ -185,43 +194,57 @@ end_to_end() {
   win_folder=$("$wine" winepath -w "$files" | tr -d '\r')
   definitions=$("$linux_cli" list samples/scene2.bin --category definitions | wc -l)
   run_windows "$build/bin/velmoran.exe" "$scene" >/dev/null 2>&1 &
+  step "start with the scene"
   wait_for title "scene2.bin — Velmoran" && wait_for count 24 || return 1
-  # Categories.
+  step "categories"
   click center RadioButton2 && wait_for count "$definitions" && wait_for checked 2 &&
     click center RadioButton1 && wait_for checked 1 || return 1
-  # Search: another name's capitals move the focus mark.
+  step "search"
   click center find && xdotool type --delay 20 BARREL_OBJ21 && wait_for caret 21 || return 1
-  # Two records exported, each into a file of its own (".dnc" is appended).
+  step "export two records"  # each into a file of its own (".dnc" is appended)
   click row 0 && xdotool mousemove $(probe row 2) keydown ctrl click 1 keyup ctrl &&
     wait_for selected 2 || return 1
   menu Right Down Down && answer_dialog "$win_folder\\exp1" && answer_dialog "$win_folder\\exp2" ||
     return 1
-  # ... and imported again.
+  step "import them again"
   menu Right Down && answer_dialog "$win_folder\\exp1.dnc" && wait_for count 25 &&
     menu Right Down && answer_dialog "$win_folder\\exp2.dnc" && wait_for count 26 &&
     wait_for title "*scene2.bin — Velmoran" || return 1
-  # Rename the last imported record.
+  step "rename the last imported record"
   click row 25 && wait_for selected 1 && menu Right Down Down Down && wait_for visible Panel1 1 &&
     click center renpref && xdotool type --delay 20 new_ && click center Button1 &&
     wait_for visible Panel1 0 || return 1
-  # Draw distance.
+  step "draw distance"
   menu Right Right Down && wait_for visible Panel2 1 && click center Edit1 &&
     xdotool key ctrl+a && xdotool type --delay 20 777 && click center Button3 &&
     wait_for visible Panel2 0 || return 1
-  # Save through the menu.
+  step "save through the menu"
   menu Down Down && wait_for status "Save complete." && wait_for title "scene2.bin — Velmoran" ||
     return 1
+  # The first object renamed by the keyboard alone (the panel's field has the focus, Enter
+  # renames), undone (the title loses its "*"), redone and saved with Ctrl+S.
+  step "rename, undo, redo and save by keys"
+  click row 0 && wait_for selected 1 && menu Right Down Down Down && wait_for visible Panel1 1 &&
+    xdotool type --delay 20 u_ && xdotool key Return && wait_for visible Panel1 0 &&
+    wait_for title "*scene2.bin — Velmoran" &&
+    xdotool key ctrl+z && wait_for title "scene2.bin — Velmoran" &&
+    xdotool key ctrl+y && wait_for title "*scene2.bin — Velmoran" &&
+    xdotool key ctrl+s && wait_for status "Save complete." &&
+    wait_for title "scene2.bin — Velmoran" || return 1
   wineserver -k >/dev/null 2>&1 || true
   # The saved scene, read by the Linux tool.
   local saved=$folder/scene2.bin exported
   "$linux_cli" check "$saved" || return 1
   test "$("$linux_cli" draw-distance "$saved")" = 777 || return 1
   test "$("$linux_cli" list "$saved" | wc -l)" = 26 || return 1
+  local first
   exported=$("$linux_cli" list samples/scene2.bin | sed -n 3p)
-  test "$("$linux_cli" list "$saved" | tail -n 2)" = "$("$linux_cli" list samples/scene2.bin | head -n 1)
+  first=$("$linux_cli" list samples/scene2.bin | head -n 1)
+  test "$("$linux_cli" list "$saved" | tail -n 2)" = "$first
 new_$exported" || return 1
+  test "$("$linux_cli" list "$saved" | head -n 1)" = "u_$first" || return 1
   "$linux_cli" dump "$saved" >/dev/null &&
-    echo "velmoran.exe: the saved scene holds 26 objects, the renamed import and draw distance 777"
+    echo "velmoran.exe: the saved scene holds 26 objects, the renamed import, the first object renamed, undone and redone, and draw distance 777"
 }
 if [[ ! -x $root/build/bin/velmoran-cli ]]; then
   echo "Building the Linux velmoran-cli"

@@ -11,12 +11,14 @@ namespace {
 constexpr size_t kFileBufferChars = 1 << 18;
 
 // Message boxes with buttons of the window's language: a hook renames the standard buttons
-// when the box is activated.
+// when the box is activated, and makes one of them the default (Enter presses it; it has the
+// focus), where asked.
 struct ButtonCaptions {
     int id;
     std::wstring caption;
 };
 thread_local std::vector<ButtonCaptions>* g_captions = nullptr;
+thread_local int g_defaultButton = 0;
 thread_local HHOOK g_hook = nullptr;
 
 LRESULT CALLBACK RenameButtons(int code, WPARAM wParam, LPARAM lParam) {
@@ -24,14 +26,22 @@ LRESULT CALLBACK RenameButtons(int code, WPARAM wParam, LPARAM lParam) {
         HWND box = reinterpret_cast<HWND>(wParam);
         for (const auto& button : *g_captions)
             ::SetDlgItemTextW(box, button.id, button.caption.c_str());
+        if (g_defaultButton != 0) {
+            ::SendMessageW(box, DM_SETDEFID, static_cast<WPARAM>(g_defaultButton), 0);
+            // After the activation: the focus, and with it the default frame, moves there.
+            ::PostMessageW(box, WM_NEXTDLGCTL,
+                           reinterpret_cast<WPARAM>(::GetDlgItem(box, g_defaultButton)), TRUE);
+        }
         g_captions = nullptr;
     }
     return ::CallNextHookEx(g_hook, code, wParam, lParam);
 }
 
+// `defaultButton` 0 leaves the box's own default (its first button).
 int MessageBoxWithButtons(HWND owner, const std::string& title, const std::string& text, UINT type,
-                          std::vector<ButtonCaptions> captions) {
+                          std::vector<ButtonCaptions> captions, int defaultButton = 0) {
     g_captions = &captions;
+    g_defaultButton = defaultButton;
     g_hook = ::SetWindowsHookExW(WH_CBT, RenameButtons, nullptr, ::GetCurrentThreadId());
     int answer = ::MessageBoxW(owner, Utf8ToWide(text).c_str(), Utf8ToWide(title).c_str(), type);
     if (g_hook)
@@ -130,9 +140,9 @@ bool Win32Dialogs::AskOverwrite(const std::string& title, const std::string& que
     KeepFocus keep;
     // Enter presses the button that writes nothing.
     return MessageBoxWithButtons(
-               owner_, title, question, MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2,
-               {{IDOK, Utf8ToWide(kOverwriteButton)}, {IDCANCEL, Utf8ToWide(kCancelButton)}}) ==
-           IDOK;
+               owner_, title, question, MB_OKCANCEL | MB_ICONWARNING,
+               {{IDOK, Utf8ToWide(kOverwriteButton)}, {IDCANCEL, Utf8ToWide(kCancelButton)}},
+               IDCANCEL) == IDOK;
 }
 
 }  // namespace velmoran::win32

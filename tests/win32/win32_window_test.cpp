@@ -233,9 +233,14 @@ TEST_F(Win32WindowTest, TabFollowsTheLayoutOrderAndClicksNoRadioButton) {
     window_.editor().OpenAtStart(scene_);
     ::SendMessageW(Control(kRadioButton3), BM_CLICK, 0, 0);
     ::SetFocus(Control(kListBox1));
+    // The category buttons are one stop, at the checked one.
     window_.Tab(Control(kListBox1), false);
-    EXPECT_EQ(::GetFocus(), Control(kRadioButton1));
+    EXPECT_EQ(::GetFocus(), Control(kRadioButton3));
     EXPECT_EQ(window_.editor().CheckedCategory(), Category::kInitScripts);
+    window_.Tab(::GetFocus(), false);
+    EXPECT_EQ(::GetFocus(), Control(kFind));
+    window_.Tab(::GetFocus(), true);
+    EXPECT_EQ(::GetFocus(), Control(kRadioButton3));
     window_.Tab(::GetFocus(), true);
     EXPECT_EQ(::GetFocus(), Control(kListBox1));
     window_.Tab(::GetFocus(), true);  // backwards past the start
@@ -249,6 +254,124 @@ TEST_F(Win32WindowTest, TabFollowsTheLayoutOrderAndClicksNoRadioButton) {
     EXPECT_EQ(::GetFocus(), Control(kButton3));
     window_.Tab(::GetFocus(), false);
     EXPECT_EQ(::GetFocus(), Control(kEdit1));
+}
+
+// A key pressed on `target`, as the message loop takes it from the queue.
+bool PressKey(MainWindow& window, HWND target, WPARAM key, bool control = false,
+              bool shift = false) {
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[VK_CONTROL] = control ? 0x80 : 0;
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    ::SetKeyboardState(keys);
+    MSG msg{target, WM_KEYDOWN, key, 0, 0, {}};
+    const bool handled = window.PreTranslate(msg);
+    keys[VK_CONTROL] = 0;
+    keys[VK_SHIFT] = 0;
+    ::SetKeyboardState(keys);
+    return handled;
+}
+
+std::wstring MenuText(HWND hwnd, int id) {
+    wchar_t text[128] = {};
+    ::GetMenuStringW(::GetMenu(hwnd), static_cast<UINT>(id), text, 128, MF_BYCOMMAND);
+    return text;
+}
+
+bool MenuEnabled(HWND hwnd, int id) {
+    return (::GetMenuState(::GetMenu(hwnd), static_cast<UINT>(id), MF_BYCOMMAND) & MF_GRAYED) == 0;
+}
+
+TEST_F(Win32WindowTest, UndoAndRedoByKeyAndMenu) {
+    HWND w = window_.hwnd();
+    EXPECT_EQ(MenuText(w, kScene2bin1), L"Открыть scene2.bin\tCtrl+O");
+    EXPECT_EQ(MenuText(w, kN3), L"Сохранить изменения\tCtrl+S");
+    EXPECT_EQ(MenuText(w, kN6), L"Переименовать");
+    EXPECT_EQ(MenuText(w, kUndo1), L"Отменить\tCtrl+Z");
+    EXPECT_FALSE(MenuEnabled(w, kUndo1));
+    EXPECT_FALSE(MenuEnabled(w, kRedo1));
+    window_.editor().OpenAtStart(scene_);
+    EXPECT_EQ(::GetFocus(), Control(kListBox1));
+    Command(kN7);
+    ::SetWindowTextW(Control(kEdit1), L"777");
+    EXPECT_TRUE(PressKey(window_, Control(kEdit1), VK_RETURN));  // "Ok"
+    EXPECT_EQ(Text(w), L"*scene2.bin — Velmoran");
+    EXPECT_EQ(MenuText(w, kUndo1), L"Отменить: дальность прорисовки\tCtrl+Z");
+    EXPECT_TRUE(MenuEnabled(w, kUndo1));
+    EXPECT_FALSE(MenuEnabled(w, kRedo1));
+
+    // From the list and from a category button the keys reach the editor.
+    EXPECT_TRUE(PressKey(window_, Control(kListBox1), 'Z', true));
+    EXPECT_EQ(Text(w), L"scene2.bin — Velmoran");
+    EXPECT_EQ(MenuText(w, kRedo1), L"Повторить: дальность прорисовки\tCtrl+Y");
+    EXPECT_FALSE(MenuEnabled(w, kUndo1));
+    EXPECT_TRUE(PressKey(window_, Control(kRadioButton1), 'Y', true));
+    EXPECT_EQ(Text(w), L"*scene2.bin — Velmoran");
+    EXPECT_TRUE(PressKey(window_, Control(kRadioButton1), 'Z', true));
+    EXPECT_TRUE(PressKey(window_, Control(kRadioButton1), 'Z', true, true));  // Ctrl+Shift+Z
+    EXPECT_EQ(Text(w), L"*scene2.bin — Velmoran");
+    // In an edit box Ctrl+Z is the box's own.
+    EXPECT_FALSE(PressKey(window_, Control(kFind), 'Z', true));
+    EXPECT_EQ(Text(w), L"*scene2.bin — Velmoran");
+    // The menu items do the same.
+    Command(kUndo1);
+    EXPECT_EQ(Text(w), L"scene2.bin — Velmoran");
+    Command(kRedo1);
+    EXPECT_EQ(Text(w), L"*scene2.bin — Velmoran");
+    EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
+}
+
+TEST_F(Win32WindowTest, PanelsTakeTheFocusAndAnswerEnterAndEscape) {
+    window_.editor().OpenAtStart(scene_);
+    ::SetWindowTextW(Control(kRenpref), L"old");
+    Command(kN6);
+    EXPECT_EQ(::GetFocus(), Control(kRenpref));
+    DWORD start = 1, end = 0;
+    ::SendMessageW(Control(kRenpref), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                   reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 3u);
+    EXPECT_TRUE(PressKey(window_, Control(kRenpref), VK_ESCAPE));  // "Отмена"
+    EXPECT_FALSE(::IsWindowVisible(Control(kPanel1)));
+    EXPECT_EQ(::GetFocus(), Control(kListBox1));
+
+    List(LB_SETSEL, TRUE, 2);
+    Command(kN6);
+    EXPECT_TRUE(PressKey(window_, Control(kRenpostf), VK_RETURN));  // "Переименовать"
+    EXPECT_FALSE(::IsWindowVisible(Control(kPanel1)));
+    EXPECT_EQ(::GetFocus(), Control(kListBox1));
+    EXPECT_EQ(Text(window_.hwnd()), L"*scene2.bin — Velmoran");
+
+    // After an undo the renamed record is selected and in view.
+    Command(kUndo1);
+    EXPECT_EQ(List(LB_GETSELCOUNT), 1);
+    EXPECT_EQ(List(LB_GETSEL, 2), TRUE);
+    EXPECT_EQ(List(LB_GETCARETINDEX), 2);
+
+    Command(kN7);
+    EXPECT_EQ(::GetFocus(), Control(kEdit1));
+    ::SetWindowTextW(Control(kEdit1), L"5");
+    EXPECT_TRUE(PressKey(window_, Control(kEdit1), VK_ESCAPE));  // closes without a change
+    EXPECT_FALSE(::IsWindowVisible(Control(kPanel2)));
+    EXPECT_TRUE(::IsWindowEnabled(Control(kListBox1)));
+    EXPECT_EQ(::GetFocus(), Control(kListBox1));
+    EXPECT_EQ(Text(window_.hwnd()), L"scene2.bin — Velmoran");
+    // Elsewhere Enter and Esc press nothing.
+    EXPECT_FALSE(PressKey(window_, Control(kListBox1), VK_RETURN));
+}
+
+TEST_F(Win32WindowTest, ArrowsMoveAndCheckWithinTheCategoryGroup) {
+    window_.editor().OpenAtStart(scene_);
+    ::SetFocus(Control(kRadioButton1));
+    EXPECT_TRUE(PressKey(window_, Control(kRadioButton1), VK_RIGHT));
+    EXPECT_EQ(::GetFocus(), Control(kRadioButton2));
+    EXPECT_EQ(window_.editor().CheckedCategory(), Category::kDefinitions);
+    EXPECT_EQ(static_cast<size_t>(List(LB_GETCOUNT)), window_.editor().RowCount());
+    EXPECT_TRUE(PressKey(window_, Control(kRadioButton2), VK_UP));
+    EXPECT_TRUE(PressKey(window_, Control(kRadioButton1), VK_UP));  // round to the last
+    EXPECT_EQ(::GetFocus(), Control(kRadioButton4));
+    EXPECT_EQ(::SendMessageW(Control(kRadioButton4), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(window_.editor().CheckedCategory(), Category::kOther);
 }
 
 TEST_F(Win32WindowTest, ExportAsksTheSaveDialogOncePerSelectedRow) {
@@ -382,6 +505,26 @@ TEST(Win32Dialogs, ErrorBoxAndQuestionsAreRealMessageBoxes) {
     EXPECT_EQ(choice, UnsavedChoice::kDiscard);
     EXPECT_EQ(save, L"Сохранить");
     EXPECT_EQ(discard, L"Не сохранять");
+
+    // The changed-on-disk question: Enter presses the button that writes nothing.
+    LRESULT defaultButton = 0;
+    bool overwrite = true;
+    {
+        BoxAnswerer answer(L"Velmoran", [&](HWND box) {
+            // The box is answered with its default button, once that has settled.
+            for (int i = 0; i < 100; ++i) {
+                defaultButton = ::SendMessageW(box, DM_GETDEFID, 0, 0);
+                if (LOWORD(defaultButton) == IDCANCEL)
+                    break;
+                ::Sleep(10);
+            }
+            ::PostMessageW(box, WM_COMMAND, LOWORD(defaultButton), 0);
+        });
+        overwrite = dialogs.AskOverwrite("Velmoran", "Перезаписать?");
+    }
+    EXPECT_EQ(HIWORD(defaultButton), DC_HASDEFID);
+    EXPECT_EQ(LOWORD(defaultButton), IDCANCEL);
+    EXPECT_FALSE(overwrite);
 }
 
 TEST(Win32Dialogs, OpenDialogReturnsATypedNameOfAMissingFile) {

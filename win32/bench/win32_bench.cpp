@@ -1,5 +1,6 @@
 // The Win32 window with a million objects: opening and listing, refilling the list, searching
-// for the last name. Prints the figures; run under Wine inside an X display:
+// for the last name, renaming every object and undoing and redoing that. Prints the figures;
+// run under Wine inside an X display:
 //
 //   cmake --build build-windows --target velmoran-bench-win32
 //   wine build-windows/bin/velmoran-bench-win32.exe [folder for the generated scene]
@@ -39,8 +40,10 @@ class NoDialogs final : public velmoran::Dialogs {
     bool AskOverwrite(const std::string&, const std::string&) override { return true; }
 };
 
-// Milliseconds of each of `runs` runs of `body`: the fastest and the median.
-void Measure(const char* what, int runs, const std::function<void()>& body) {
+// Milliseconds of each of `runs` runs of `body`: the fastest and the median. `between` runs
+// after each, untimed.
+void Measure(const char* what, int runs, const std::function<void()>& body,
+             const std::function<void()>& between = {}) {
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
         auto start = std::chrono::steady_clock::now();
@@ -48,6 +51,8 @@ void Measure(const char* what, int runs, const std::function<void()>& body) {
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
+        if (between)
+            between();
     }
     std::sort(ms.begin(), ms.end());
     std::printf("%-40s fastest %8.2f ms, median %8.2f ms (%d runs)\n", what, ms.front(),
@@ -103,6 +108,42 @@ int main(int argc, char** argv) {
     });
     if (::SendMessageW(list, LB_GETCARETINDEX, 0, 0) != static_cast<LRESULT>(kObjects - 1)) {
         std::fprintf(stderr, "the search did not find the last name\n");
+        return 1;
+    }
+    // Every object selected, renamed with a prefix in the panel, then undone and redone; the
+    // window paints after each.
+    const auto selectAll = [&] {
+        ::SendMessageW(list, LB_SELITEMRANGEEX, 0, static_cast<LPARAM>(kObjects - 1));
+    };
+    const auto paint = [&] {
+        ::RedrawWindow(window.hwnd(), nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    };
+    const auto undo = [&] {
+        window.editor().UndoClick();
+        paint();
+    };
+    const auto redo = [&] {
+        window.editor().RedoClick();
+        paint();
+    };
+    // The user's selection is not timed; each undo selects the renamed rows again.
+    selectAll();
+    Measure(
+        "rename a million objects", 3,
+        [&] {
+            window.editor().N6Click();
+            window.SetFieldText(velmoran::Field::kRenpref, "renamed_");
+            window.editor().Button1Click();
+            paint();
+        },
+        undo);  // back to the scene as opened for the next run
+    redo();
+    Measure("undo that rename", 3, undo, redo);
+    undo();
+    Measure("redo that rename", 3, redo, undo);
+    if (::SendMessageW(list, LB_GETSELCOUNT, 0, 0) != static_cast<LRESULT>(kObjects)) {
+        std::fprintf(stderr, "the redo did not select every object\n");
         return 1;
     }
     std::filesystem::remove(path);
