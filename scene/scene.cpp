@@ -22,16 +22,28 @@ void RemoveQuietly(Env& env, const std::string& path) {
     }
 }
 
-// Whoever held the lock may have put a new file in the place of the one waited for: the
-// lock counts only while the path still names the locked file.
-bool LockedFileIsAtPath(Env& env, File& locked, const std::string& path) {
+// Whether `path` still names the open `file`: another program may have put a new file in its
+// place (whoever held a lock that was waited for, say) or removed it.
+bool FileIsAtPath(Env& env, File& file, const std::string& path) {
     try {
-        return SameFile(locked.Stamp(), env.Stamp(path));
+        return SameFile(file.Stamp(), env.Stamp(path));
     } catch (const Error& e) {
         if (e.code() == kFileNotFound)
             return false;  // removed meanwhile: look again
         throw;
     }
+}
+
+// The file at `path` for reading and writing, made anew (empty) when there is none.
+std::unique_ptr<File> OpenOrCreate(Env& env, const std::string& path) {
+    try {
+        return env.Open(path, OpenMode::kReadWrite);
+    } catch (const Error& e) {
+        if (e.code() != kFileNotFound)
+            throw;
+    }
+    env.Create(path)->Close();
+    return env.Open(path, OpenMode::kReadWrite);
 }
 
 }  // namespace
@@ -40,7 +52,7 @@ std::unique_ptr<File> Scene::LockFileAt(const std::string& path, LockMode mode) 
     for (;;) {
         std::unique_ptr<File> file = env_->Open(path, OpenMode::kReadOnly);
         file->Lock(mode);
-        if (LockedFileIsAtPath(*env_, *file, path))
+        if (FileIsAtPath(*env_, *file, path))
             return file;
     }
 }
@@ -50,7 +62,7 @@ std::unique_ptr<File> Scene::TryLockFileAt(const std::string& path, LockMode mod
         std::unique_ptr<File> file = env_->Open(path, OpenMode::kReadOnly);
         if (!file->TryLock(mode))
             return nullptr;
-        if (LockedFileIsAtPath(*env_, *file, path))
+        if (FileIsAtPath(*env_, *file, path))
             return file;
     }
 }
@@ -258,9 +270,10 @@ void Scene::Save() {
     std::string target = env_->ResolveLinks(path_);
     std::optional<FileStamp> replaced = ReplaceThroughTemporary(target, lock_ != nullptr);
     if (!replaced) {
-        if (sceneFileReplaced_) {
-            // The handle names a file that an earlier save replaced: write the scene file.
-            sceneFile_ = env_->Open(path_, OpenMode::kReadWrite);
+        // In place, into the file that is at the scene's path now: the handle may name a file
+        // that an earlier save or another program put out of its place.
+        if (sceneFileReplaced_ || !FileIsAtPath(*env_, *sceneFile_, path_)) {
+            sceneFile_ = OpenOrCreate(*env_, path_);
             sceneFileReplaced_ = false;
         }
         stamp_ = WriteInPlace(*sceneFile_, target);

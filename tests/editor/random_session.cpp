@@ -300,15 +300,18 @@ bool RandomSession::State::Play(Input& in) {
         }
         case 19:  // another program writes into the open scene file
             if (editor.scene().isOpen() && files.Exists(editor.scene().path())) {
-                Note("changed on disk");
-                // In place: a program that puts a new file in the scene's place while a save
-                // cannot make its temporary file is not played (that save writes the old one).
-                const std::unique_ptr<File> file =
-                    files.Open(editor.scene().path(), OpenMode::kReadWrite);
                 const std::string bytes = files.Get(kFolder + "plain.bin");
-                file->Truncate(0);
-                file->Write(bytes.data(), bytes.size());
-                file->Close();
+                if (in.Byte() % 2 == 0) {
+                    Note("changed on disk, in place");
+                    const std::unique_ptr<File> file =
+                        files.Open(editor.scene().path(), OpenMode::kReadWrite);
+                    file->Truncate(0);
+                    file->Write(bytes.data(), bytes.size());
+                    file->Close();
+                } else {
+                    Note("changed on disk, a new file in its place");
+                    files.Put(editor.scene().path(), bytes);
+                }
                 changedOnDisk = true;
             }
             break;

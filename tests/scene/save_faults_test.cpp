@@ -365,6 +365,39 @@ TEST_P(SaveFaults, SaveInPlaceAfterTheSceneFileCouldNotBeOpenedAgainWritesTheSce
     EXPECT_EQ(place->FileCount(), 1u);
 }
 
+// Another program put a new file in the scene's place (or removed it), and the save cannot
+// go through a temporary file: it writes in place into the file at the scene's path, never
+// into the one that was opened, which is no longer there to be read.
+TEST_P(SaveFaults, SaveInPlaceAfterAnotherProgramReplacedTheSceneFileWritesTheFileAtItsPath) {
+    const bool removals[] = {
+        false,
+#ifndef _WIN32
+        true,  // Windows keeps the name of a removed file while it is open
+#endif
+    };
+    for (const bool removed : removals) {
+        SCOPED_TRACE(removed ? "removed" : "replaced");
+        auto place = GetParam().make();
+        place->Write("scene2.bin", OldBytes());
+        ErrorEnv env(place->env());
+        Scene scene(&env);
+        scene.Open(place->path("scene2.bin"));
+        if (removed) {
+            place->env()->RemoveFile(place->path("scene2.bin"));
+        } else {
+            place->Write("theirs.bin", "their new file");
+            ASSERT_TRUE(
+                place->env()->ReplaceFile(place->path("theirs.bin"), place->path("scene2.bin")));
+        }
+        ChangeDocument(scene.document());
+        env.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
+        EXPECT_EQ(ErrorText([&] { scene.Save(); }), "(no error)");
+        EXPECT_TRUE(place->Read("scene2.bin") == SceneToBytes(scene.document()))
+            << "a save reported success but the scene file does not hold the document";
+        EXPECT_EQ(scene.OnDisk(), DiskState::kUnchanged);
+    }
+}
+
 TEST_P(SaveFaults, FailedFirstOpenLeavesNoSceneToSave) {
     auto place = GetParam().make();
     place->Write("b.bin", OldBytes());
