@@ -79,7 +79,11 @@ void SetFaults(velmoran::testing::ErrorEnv& env, const uint8_t* setup) {
     for (int i = 0; i < 3; ++i) {
         const uint8_t op = setup[1 + 3 * i];
         const int nth = 1 + setup[2 + 3 * i] % 8;
-        const int code = kCodes[setup[3 + 3 * i] % std::size(kCodes)];
+        int code = kCodes[setup[3 + 3 * i] % std::size(kCodes)];
+        // "File not found" from opening a file that is there cannot happen: a save that reads
+        // it so makes the file afresh, as it must for a file that is not there.
+        if (op % 12 == 1 && code == velmoran::kFileNotFound)
+            code = velmoran::kAccessDenied;
         if (op % 12 == 11)
             env.AlsoFailNth(FaultOp::kRefuseReplace, nth, code);
         else if (op % 12 != 0)
