@@ -13,6 +13,8 @@
 // Checked:
 //   - a command either succeeds or fails with velmoran::Error, and a failed one leaves the
 //     document exactly as it was;
+//   - a renamed record's name is the prefix, its old name without the final byte, the postfix
+//     and a NUL;
 //   - the document left by the commands saves, and the saved scene opens to that document.
 
 #include <algorithm>
@@ -82,9 +84,15 @@ void Command(Input& in, SceneDocument& d, velmoran::MemoryEnv& env) {
             uint8_t index = in.Byte();
             std::string prefix = in.Bytes(in.Byte() % 16);
             std::string postfix = in.Bytes(in.Byte() % 16);
-            if (velmoran::RecordCount(d, category) != 0)
-                RenameRecord(d, category, index % velmoran::RecordCount(d, category), prefix,
-                             postfix);
+            if (velmoran::RecordCount(d, category) == 0)
+                return;
+            const size_t at = index % velmoran::RecordCount(d, category);
+            std::string stem(velmoran::RecordName(d, category, at));
+            if (!stem.empty())
+                stem.pop_back();  // the final byte gives way to the postfix
+            RenameRecord(d, category, at, prefix, postfix);
+            FUZZ_CHECK(velmoran::RecordName(d, category, at) == prefix + stem + postfix + '\0',
+                       "a renamed record has another name");
             return;
         }
         case 1:

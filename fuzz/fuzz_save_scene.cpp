@@ -8,7 +8,8 @@
 // Input: 12 bytes of set-up, then a scene file (a small generated scene when those bytes do
 // not open):
 //   0      what is saved: 0 Save, 1 SaveCopy to a new file, 2 SaveCopy over an existing one,
-//          3 Save twice, the second time after another change (the handle a replace left)
+//          3 Save twice, the second time after another change: the first save meets the first
+//          fault, the second the others (the handle a replace left)
 //   1..9   three faults, each: call (mod 12: 0 none, 11 the replace refused), which call of
 //          it (1..8), error code
 //   10, 11 the change made before saving: its kind and a byte of it
@@ -73,10 +74,10 @@ constexpr FaultOp kOps[] = {FaultOp::kNone,        FaultOp::kOpen,
 constexpr int kCodes[] = {velmoran::kDiskFull, velmoran::kAccessDenied, velmoran::kReadBeyondEnd,
                           velmoran::kDeviceError, velmoran::kFileNotFound};
 
-// Faults from the set-up bytes.
-void SetFaults(velmoran::testing::ErrorEnv& env, const uint8_t* setup) {
+// Faults `first` to `last` - 1 of the set-up bytes.
+void SetFaults(velmoran::testing::ErrorEnv& env, const uint8_t* setup, int first, int last) {
     env.Clear();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = first; i < last; ++i) {
         const uint8_t op = setup[1 + 3 * i];
         const int nth = 1 + setup[2 + 3 * i] % 8;
         int code = kCodes[setup[3 + 3 * i] % std::size(kCodes)];
@@ -125,7 +126,7 @@ std::string BackupIn(const std::string& message) {
 
 // One save with faults, checked; returns whether it succeeded.
 bool SaveOnce(velmoran::Scene& scene, velmoran::MemoryEnv& disk, velmoran::testing::ErrorEnv& env,
-              const uint8_t* setup, bool copy) {
+              const uint8_t* setup, bool copy, int first = 0, int last = 3) {
     const std::string target = copy ? kCopyPath : kScenePath;
     const bool target_existed = disk.Exists(target);
     const std::string old_target = target_existed ? disk.Get(target) : std::string();
@@ -133,7 +134,7 @@ bool SaveOnce(velmoran::Scene& scene, velmoran::MemoryEnv& disk, velmoran::testi
     const size_t files = disk.FileCount();
     const std::string expected = velmoran::SceneToBytes(scene.document());
 
-    SetFaults(env, setup);
+    SetFaults(env, setup, first, last);
     std::string failure;
     try {
         if (copy)
@@ -199,33 +200,56 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velmoran::testing::ErrorEnv env(&disk);
     disk.Put(kScenePath, bytes);
     velmoran::Scene scene(&env);
+    FUZZ_CHECK(!scene.isOpen() && !scene.ChangedOnDisk() && !scene.IsSceneFile(kScenePath),
+               "a scene that is not open names a file");
     try {
-        scene.Open(kScenePath);
+        scene.Save();
+        FUZZ_CHECK(false, "a scene that is not open saves");
+    } catch (const Error& e) {
+        FUZZ_CHECK(e.code() == velmoran::kFileNotOpen, "the save before an open: " + e.message());
+    }
+    int progress = 0;
+    auto report = [&progress](int percent) {
+        FUZZ_CHECK(percent > progress && percent <= 100, "progress goes back");
+        progress = percent;
+    };
+    try {
+        scene.Open(kScenePath, report);
     } catch (const Error&) {
         disk.Put(kScenePath, SmallSceneBytes());
-        scene.Open(kScenePath);
+        progress = 0;
+        scene.Open(kScenePath, report);
     }
+    FUZZ_CHECK(progress == 100, "an open ends short of 100 %");
     const uint8_t what = setup[0] % 4;
     if (what == 2)
         disk.Put(kCopyPath, "an older copy");
     Change(scene.document(), setup[10], setup[11]);
 
     const bool copy = what == 1 || what == 2;
-    if (!SaveOnce(scene, disk, env, setup, copy)) {
+    if (!SaveOnce(scene, disk, env, setup, copy, 0, what == 3 ? 1 : 3)) {
         // The file layer works again: the same scene saves.
         const uint8_t none[kSetup] = {};
         FUZZ_CHECK(SaveOnce(scene, disk, env, none, copy), "a save after a failed one fails");
     }
     if (what == 3) {
+        // The second save meets faults 2 and 3 only, and perhaps the handle that the first
+        // one could not open again on the file it put in place.
         Change(scene.document(), static_cast<uint8_t>(setup[10] + 1), setup[11]);
-        if (!SaveOnce(scene, disk, env, setup, false)) {
+        if (!SaveOnce(scene, disk, env, setup, false, 1, 3)) {
             const uint8_t none[kSetup] = {};
             FUZZ_CHECK(SaveOnce(scene, disk, env, none, false), "a second save fails");
         }
     }
 
+    const velmoran::Scene& saved = scene;
     velmoran::Scene reopened(&disk);
     reopened.Open(copy ? kCopyPath : kScenePath);
-    FUZZ_CHECK(reopened.document() == scene.document(), "the saved scene opens otherwise");
+    FUZZ_CHECK(reopened.document() == saved.document(), "the saved scene opens otherwise");
+    FUZZ_CHECK(saved.path() == kScenePath && saved.IsSceneFile(kScenePath) &&
+                   !saved.IsSceneFile(kCopyPath) && !saved.IsSceneFile("/d/none"),
+               "the scene names other files than its own");
+    disk.RemoveFile(kScenePath);
+    FUZZ_CHECK(saved.ChangedOnDisk(), "a scene file that is gone is not changed on disk");
     return 0;
 }
