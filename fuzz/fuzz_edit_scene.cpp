@@ -13,13 +13,17 @@
 // Checked:
 //   - a command either succeeds or fails with velmoran::Error, and a failed one leaves the
 //     document exactly as it was;
+//   - a renamed record's name is the prefix, its old name without the final byte, the postfix
+//     and a NUL;
 //   - the document left by the commands saves, and the saved scene opens to that document.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "fuzz/format_mutator.h"
 #include "fuzz/fuzz_check.h"
 #include "ops/exchange.h"
 #include "ops/rename.h"
@@ -80,9 +84,15 @@ void Command(Input& in, SceneDocument& d, velmoran::MemoryEnv& env) {
             uint8_t index = in.Byte();
             std::string prefix = in.Bytes(in.Byte() % 16);
             std::string postfix = in.Bytes(in.Byte() % 16);
-            if (velmoran::RecordCount(d, category) != 0)
-                RenameRecord(d, category, index % velmoran::RecordCount(d, category), prefix,
-                             postfix);
+            if (velmoran::RecordCount(d, category) == 0)
+                return;
+            const size_t at = index % velmoran::RecordCount(d, category);
+            std::string stem(velmoran::RecordName(d, category, at));
+            if (!stem.empty())
+                stem.pop_back();  // the final byte gives way to the postfix
+            RenameRecord(d, category, at, prefix, postfix);
+            FUZZ_CHECK(velmoran::RecordName(d, category, at) == prefix + stem + postfix + '\0',
+                       "a renamed record has another name");
             return;
         }
         case 1:
@@ -113,7 +123,66 @@ void Command(Input& in, SceneDocument& d, velmoran::MemoryEnv& env) {
     }
 }
 
+// The input's scene and its commands.
+struct Parts {
+    std::string scene, commands;
+
+    static Parts Of(const uint8_t* data, size_t size) {
+        Input in(data, size);
+        Parts parts;
+        size_t length = in.Byte() | (size_t{in.Byte()} << 8);
+        parts.scene = in.Bytes(length);
+        parts.commands = in.Bytes(size);
+        return parts;
+    }
+    // Writes the input back into `out`; returns its length, at most `max_size`.
+    size_t Write(uint8_t* out, size_t max_size) {
+        scene.resize(std::min<size_t>(scene.size(), 0xFFFF));
+        std::string bytes;
+        bytes += static_cast<char>(scene.size() & 0xFF);
+        bytes += static_cast<char>(scene.size() >> 8);
+        bytes += scene;
+        bytes += commands;
+        bytes.resize(std::min(bytes.size(), max_size));
+        std::memcpy(out, bytes.data(), bytes.size());
+        return bytes.size();
+    }
+};
+
 }  // namespace
+
+// The scene changes as a scene file does (see format_mutator.h); the commands, or the whole
+// input, get libFuzzer's byte mutation.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size,
+                                          unsigned int seed) {
+    if (seed % 4 == 0)
+        return LLVMFuzzerMutate(data, size, max_size);
+    Parts parts = Parts::Of(data, size);
+    if (seed % 4 == 1) {
+        std::string& c = parts.commands;
+        const size_t length = c.size();
+        c.resize(std::max<size_t>(length + 64, 1));
+        c.resize(LLVMFuzzerMutate(reinterpret_cast<uint8_t*>(c.data()), length, c.size()));
+    } else {
+        parts.scene = velmoran::fuzzing::Mutate(parts.scene, velmoran::fuzzing::FileKind::kScene,
+                                                max_size, seed / 4);
+    }
+    return parts.Write(data, max_size);
+}
+
+extern "C" size_t LLVMFuzzerCustomCrossOver(const uint8_t* data1, size_t size1,
+                                            const uint8_t* data2, size_t size2, uint8_t* out,
+                                            size_t max_out_size, unsigned int seed) {
+    Parts a = Parts::Of(data1, size1);
+    Parts b = Parts::Of(data2, size2);
+    if (seed % 2 == 0)
+        a.scene = velmoran::fuzzing::CrossOver(
+            a.scene, b.scene, velmoran::fuzzing::FileKind::kScene, max_out_size, seed / 2);
+    else
+        a.commands = a.commands.substr(0, seed / 2 % (a.commands.size() + 1)) +
+                     b.commands.substr(seed / 7 % (b.commands.size() + 1));
+    return a.Write(out, max_out_size);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Input in(data, size);

@@ -13,9 +13,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "fuzz/format_mutator.h"
 #include "fuzz/fuzz_check.h"
 #include "ops/exchange.h"
 #include "platform/error.h"
@@ -114,8 +116,16 @@ struct Outcome {
     std::optional<Error> error;
 };
 
+// A copy of `d` that keeps what is added to it in a store of its own: copies share their
+// store, and the pieces of every run would pile up in the small document's.
+SceneDocument CopyOf(const SceneDocument& d) {
+    SceneDocument copy = d;
+    copy.store = std::make_shared<velmoran::ByteStore>();
+    return copy;
+}
+
 void CheckImport(const std::string& input, const SceneDocument& before) {
-    SceneDocument document = before;
+    SceneDocument document = CopyOf(before);
     Outcome from_bytes;
     try {
         from_bytes.category = velmoran::ImportDncBytes(input, document);
@@ -126,7 +136,7 @@ void CheckImport(const std::string& input, const SceneDocument& before) {
     // The same bytes through a file.
     velmoran::MemoryEnv env;
     env.Put("in.dnc", input);
-    SceneDocument through_file = before;
+    SceneDocument through_file = CopyOf(before);
     Outcome from_file;
     try {
         from_file.category = velmoran::ImportDncFile(env, "in.dnc", through_file);
@@ -175,6 +185,8 @@ void CheckImport(const std::string& input, const SceneDocument& before) {
 }
 
 }  // namespace
+
+VELMORAN_FORMAT_MUTATOR(velmoran::fuzzing::FileKind::kExchange)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);

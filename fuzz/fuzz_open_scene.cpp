@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "fuzz/format_mutator.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/error.h"
 #include "platform/memory_env.h"
@@ -104,6 +105,8 @@ void CheckWrittenBack(const std::string& input, const SceneDocument& document) {
 }
 
 }  // namespace
+
+VELMORAN_FORMAT_MUTATOR(velmoran::fuzzing::FileKind::kScene)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);

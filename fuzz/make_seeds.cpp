@@ -1,10 +1,12 @@
-// fuzz_make_seeds SAMPLE OUTDIR: writes the seed corpora of the three fuzz targets into
-// OUTDIR/open_scene, OUTDIR/import_dnc and OUTDIR/draw_distance. The committed corpora under
-// fuzz/corpus/ were made with it from samples/scene2.bin:
+// fuzz_make_seeds SAMPLE OUTDIR: writes the seed corpora of the fuzz targets into
+// OUTDIR/open_scene, OUTDIR/import_dnc, OUTDIR/draw_distance, OUTDIR/cli and OUTDIR/save_scene. The
+// committed corpora under fuzz/corpus/ were made with it from samples/scene2.bin:
 //   build-fuzz/fuzz/fuzz_make_seeds samples/scene2.bin fuzz/corpus
 // Seeds are small: the sample scene, a few generated scenes, and hand-made files at the edges
 // of the format (each named after what it shows).
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -227,6 +229,92 @@ void DrawDistanceSeeds(const fs::path& dir) {
                     3));
 }
 
+// A small scene of every kind of record, for the command and save targets.
+std::string EveryKind() {
+    const std::string objs = Builder().object(N("a"), "T1", true).object(N("b"), "");
+    const std::string defs = Builder().def(N("d"), "DT");
+    const std::string uvs = Builder().uv(N("u"));
+    const std::string inits = Builder().init(N("s"), "DATA");
+    return Scene(objs, defs, &uvs, inits);
+}
+
+// Input of fuzz_cli: output limit, scene, exchange file, arguments each ended by a NUL.
+std::string CliInput(const std::string& scene, const std::string& args, uint8_t limit = 0xFF) {
+    const std::string dnc = Builder().object(N("new"), "TAIL");
+    return std::string(Builder()
+                           .u8(limit)
+                           .u16(static_cast<uint16_t>(scene.size()))
+                           .raw(scene)
+                           .u8(static_cast<uint8_t>(dnc.size()))
+                           .raw(dnc)) +
+           args;
+}
+
+void CliSeeds(const fs::path& dir) {
+    const std::string scene = EveryKind();
+    // Arguments apart by blanks, which become the NULs that end them.
+    const char* const commands[][2] = {
+        {"list", "list s"},
+        {"list_definitions", "list s --category definitions"},
+        {"list_other_null", "list s --category other -z"},
+        {"dump", "dump s"},
+        {"check", "check s"},
+        {"save", "save s"},
+        {"save_output", "save s --output o"},
+        {"save_output_is_scene", "save s --output s"},
+        {"export", "export s --category init-scripts --index 0 --output e"},
+        {"export_outside", "export s --category objects --index 9 --output e"},
+        {"import", "import s d"},
+        {"import_output", "import s d s --output o"},
+        {"rename", "rename s --category objects --index 0,1 --prefix P --postfix Q"},
+        {"rename_bad_index", "rename s --category definitions --index x"},
+        {"draw_distance", "draw-distance s"},
+        {"draw_distance_set", "draw-distance s 12,5 --decimal-separator ,"},
+        {"draw_distance_output", "draw-distance s 100 --output o"},
+        {"help", "--help"},
+        {"version", "--version"},
+        {"missing_scene", "list"},
+        {"no_such_file", "dump nothing"},
+    };
+    for (const auto& c : commands) {
+        std::string args = std::string(c[1]) + ' ';
+        std::replace(args.begin(), args.end(), ' ', '\0');
+        Put(dir, c[0], CliInput(scene, args));
+    }
+    // Standard output that takes 16 bytes, then fails.
+    Put(dir, "dump_output_fails", CliInput(scene, std::string("dump\0s\0", 7), 1));
+    Put(dir, "broken_scene", CliInput(scene.substr(0, 40), std::string("save\0s\0", 7)));
+}
+
+// Input of fuzz_save_scene: what is saved, three faults (call, which, code), the change,
+// then the scene.
+void SaveSeeds(const fs::path& dir) {
+    struct Seed {
+        const char* name;
+        std::array<uint8_t, 12> setup;
+    };
+    // Calls: 1 open, 2 read, 3 write, 4 short write, 5 sync, 6 truncate, 7 reserve, 8 replace,
+    // 9 temporary, 10 backup, 11 replace refused; the number is which call (from 0).
+    const Seed seeds[] = {
+        {"save", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {"in_place", {0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 1, 3}},
+        {"in_place_write_fails", {0, 11, 0, 0, 3, 1, 0, 0, 0, 0, 0, 3}},
+        {"in_place_no_backup", {0, 11, 0, 0, 10, 0, 0, 3, 1, 0, 2, 3}},
+        {"in_place_backup_read_fails", {0, 11, 0, 0, 2, 0, 0, 0, 0, 0, 1, 2}},
+        {"in_place_reserve_fails", {0, 11, 0, 0, 7, 0, 0, 0, 0, 0, 0, 9}},
+        {"temporary_fails", {0, 9, 0, 1, 6, 0, 0, 0, 0, 0, 1, 4}},
+        {"replace_fails", {0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5}},
+        {"short_write", {0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 2, 6}},
+        {"copy", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}},
+        {"copy_in_place_fails", {1, 9, 0, 0, 3, 0, 0, 0, 0, 0, 0, 8}},
+        {"copy_over_existing", {2, 11, 0, 0, 5, 1, 0, 0, 0, 0, 1, 2}},
+        {"twice_reopen_fails", {3, 1, 0, 0, 11, 0, 0, 0, 0, 0, 0, 1}},
+    };
+    const std::string scene = EveryKind();
+    for (const Seed& seed : seeds)
+        Put(dir, seed.name, std::string(seed.setup.begin(), seed.setup.end()) + scene);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -244,5 +332,7 @@ int main(int argc, char** argv) {
     OpenSceneSeeds(out / "open_scene", sample);
     ImportSeeds(out / "import_dnc", sample);
     DrawDistanceSeeds(out / "draw_distance");
+    CliSeeds(out / "cli");
+    SaveSeeds(out / "save_scene");
     return 0;
 }

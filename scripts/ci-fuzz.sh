@@ -6,19 +6,19 @@
 # fixed).
 #
 #   FUZZ_SECONDS   time per target (default 30)
-#   FUZZ_TARGETS   targets to run (default: all five)
+#   FUZZ_TARGETS   targets to run (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-30}
-targets=(${FUZZ_TARGETS:-open_scene import_dnc draw_distance edit_scene edit_session})
+targets=(${FUZZ_TARGETS:-open_scene import_dnc draw_distance edit_scene edit_session cli save_scene})
 
 bash scripts/install-deps.sh fuzz
 
 # Every library under test is built with coverage and the sanitizers; the targets add
 # libFuzzer's main themselves (fuzz/CMakeLists.txt).
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
-flags+=" -fno-omit-frame-pointer -g"
+flags+=" -fno-omit-frame-pointer -g -fsanitize-ignorelist=$(pwd)/fuzz/ubsan.ignorelist"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_CXX_FLAGS="$flags" -DVELMORAN_FUZZ=ON \
   -DVELMORAN_BUILD_APP=OFF -DVELMORAN_BUILD_TESTS=OFF -DVELMORAN_BUILD_BENCH=OFF >/dev/null
@@ -34,8 +34,10 @@ status=0
 for target in "${targets[@]}"; do
   binary=build-fuzz/fuzz/fuzz_$target
   corpus=fuzz/corpus/$target
-  dict=fuzz/scene.dict
-  [[ $target == draw_distance ]] && dict=fuzz/draw_distance.dict
+  # A target's own dictionary, or the tags and counts of the format.
+  dict=fuzz/$target.dict
+  [[ -f $dict ]] || dict=fuzz/scene.dict
+  # Editing sessions are events, not scene bytes.
   [[ $target == edit_session ]] && dict=
 
   echo "== fuzz_$target: replaying $(ls "$corpus" | wc -l) seeds"

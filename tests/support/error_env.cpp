@@ -74,6 +74,8 @@ std::unique_ptr<File> ErrorEnv::Wrap(std::unique_ptr<File> file) {
 }
 
 std::unique_ptr<File> ErrorEnv::Open(const std::string& path, OpenMode mode) {
+    if (Hit(FaultOp::kOpen))
+        throw Error::Io(code_);
     return Wrap(ForwardingEnv::Open(path, mode));
 }
 
@@ -96,6 +98,8 @@ std::unique_ptr<File> ErrorEnv::CreateBackupBeside(const std::string& beside) {
 bool ErrorEnv::ReplaceFile(const std::string& from, const std::string& to) {
     if (Hit(FaultOp::kReplace))
         throw Error::Io(code_);
+    if (Hit(FaultOp::kRefuseReplace))
+        return false;
     return ForwardingEnv::ReplaceFile(from, to);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // An Env that passes every call to a real one but fails chosen calls on purpose: the k-th
-// write, sync, read, replace, lock or temporary-file creation, with a given error, or a write that
-// puts only part of its bytes down before the disk is full.
+// write, sync, read, open, replace, lock or temporary-file creation, with a given error, a write
+// that puts only part of its bytes down before the disk is full, or a replace refused.
 
 #include <array>
 #include <memory>
@@ -25,6 +25,8 @@ enum class FaultOp {
     kCreateBackup,
     kTruncate,
     kReserve,
+    kRefuseReplace,  // ReplaceFile returns false: the file cannot take the other's place
+    kOpen,
     kLock,  // taking a file's lock, waiting or not
 };
 
