@@ -10,7 +10,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev rapidjson-d
 for set in "$@"; do
   case "$set" in
     fuzz) packages+=(clang-14 libclang-rt-14-dev llvm-14) ;;
-    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 locales fonts-wine xvfb xauth xdotool zip) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 locales fonts-wine xvfb xauth xdotool zip unzip) ;;
     screenshot) packages+=(xvfb xauth imagemagick x11-apps) ;;
     package) packages+=(dpkg-dev file) ;;
     *) echo "install-deps.sh: unknown package set '$set'" >&2; exit 2 ;;

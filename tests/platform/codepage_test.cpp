@@ -273,7 +273,8 @@ TEST(NameCodePage, EveryTableAgreesWithIconvBothWays) {
                 continue;
             const std::string character = Utf8(c);
             const auto expected = Iconv(iconv_name.c_str(), "UTF-8", character);
-            ASSERT_EQ(EncodeName(character, page), expected.value_or("?")) << std::hex << static_cast<uint32_t>(c);
+            ASSERT_EQ(EncodeName(character, page), expected.value_or("?"))
+                << std::hex << static_cast<uint32_t>(c);
         }
     }
 }
