@@ -1,5 +1,5 @@
 // velmoran: the scene editor. `velmoran [SCENE]` opens SCENE at start-up as if it had been
-// chosen in the open dialog.
+// chosen in the open dialog; `velmoran --version` prints the version.
 
 #include <QApplication>
 #include <QIcon>
@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/dialogs.h"
 #include "app/unit1.h"
@@ -28,6 +29,10 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("velmoran %s\n", VELMORAN_VERSION);
+        return 0;
+    }
     if (!HasDisplay()) {
         std::fputs(
             "velmoran: the editor is a desktop program and needs a graphical session (X11 or "

@@ -30,6 +30,19 @@ CLI::Option* AddCategoryOption(CLI::App& command, Category& category) {
         ->transform(CLI::CheckedTransformer(kCategories));
 }
 
+CLI::Option* AddCodePageOption(CLI::App& command, NameCodePage& code_page) {
+    std::map<std::string, NameCodePage> pages;
+    for (NameCodePage page : kNameCodePages) {
+        if (page != NameCodePage::kSystemDefault)
+            pages.emplace(std::to_string(NameCodePageNumber(page)), page);
+    }
+    return command
+        .add_option("--codepage", code_page,
+                    "Code page of the names: 1250, 1251, 1252, 1253, 1254 or 1257 (default: " +
+                        NameCodePageName(NameCodePage::kSystemDefault) + ")")
+        ->transform(CLI::CheckedTransformer(pages));
+}
+
 CLI::Option* AddOutputOption(CLI::App& command, std::string& output,
                              const std::string& description) {
     return command.add_option("--output", output, description)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "scene/records.h"
@@ -44,6 +45,10 @@ void AddDrawDistanceCommand(CLI::App& app, Action& action);
 
 // "--category objects|definitions|init-scripts|other" on a subcommand.
 CLI::Option* AddCategoryOption(CLI::App& command, Category& category);
+
+// "--codepage 1250|1251|1252|1253|1254|1257": the code page in which names are read and text
+// for them is written; the system default when not given.
+CLI::Option* AddCodePageOption(CLI::App& command, NameCodePage& code_page);
 
 // "--output OUT": write the result there and leave the scene file untouched. An empty OUT is
 // a usage error.

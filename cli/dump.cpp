@@ -1,10 +1,12 @@
 // velmoran-cli dump SCENE: the whole document as JSON, written as the scene is walked. Byte
 // strings are lower-case hex; titleSize, nameSize, nameLength and dataLength are signed,
-// every other integer unsigned.
+// every other integer unsigned. With --codepage, each record's name is also given as text
+// ("nameText"), read in that code page.
 
 #include <rapidjson/stream.h>
 
 #include <memory>
+#include <optional>
 
 #include "cli/command.h"
 #include "ops/draw_distance.h"
@@ -70,7 +72,10 @@ namespace {
 
 class JsonDump : public SceneVisitor {
   public:
-    explicit JsonDump(JsonOutput& out) : out_(out), json_(out) { json_.SetIndent(' ', 2); }
+    JsonDump(JsonOutput& out, std::optional<NameCodePage> code_page)
+        : out_(out), json_(out), code_page_(code_page) {
+        json_.SetIndent(' ', 2);
+    }
 
     void OnHeader(const scene2params& h, std::string_view) override {
         json_.StartObject();
@@ -138,7 +143,7 @@ class JsonDump : public SceneVisitor {
         json_.Int(r.nameSize);
         Hex("subBlock",
             std::string_view(reinterpret_cast<const char*>(r.subBlock.data()), r.subBlock.size()));
-        Hex("name", r.name);
+        Name(r.name);
         Hex("tail", r.tail);
         json_.EndObject();
     }
@@ -150,7 +155,7 @@ class JsonDump : public SceneVisitor {
         Field("nameTag", r.nameTag);
         Key("nameSize");
         json_.Int(r.nameSize);
-        Hex("name", r.name);
+        Name(r.name);
         Hex("tail", r.tail);
         json_.EndObject();
     }
@@ -163,7 +168,7 @@ class JsonDump : public SceneVisitor {
             std::string_view(reinterpret_cast<const char*>(r.params.data()), r.params.size()));
         Key("nameLength");
         json_.Int(r.nameLength);
-        Hex("name", r.name);
+        Name(r.name);
         json_.EndObject();
     }
 
@@ -174,7 +179,7 @@ class JsonDump : public SceneVisitor {
         Field("flag", r.flag);
         Key("nameLength");
         json_.Int(r.nameLength);
-        Hex("name", r.name);
+        Name(r.name);
         Key("dataLength");
         json_.Int(r.dataLength);
         Hex("data", r.data);
@@ -204,6 +209,14 @@ class JsonDump : public SceneVisitor {
         Key(key);
         json_.StartArray();
     }
+    // A name as hex, and as text with a code page given.
+    void Name(std::string_view bytes) {
+        Hex("name", bytes);
+        if (code_page_) {
+            Key("nameText");
+            String(DecodeName(bytes, *code_page_));
+        }
+    }
     // The bytes as a string of hex digits, which need no escaping.
     void Hex(std::string_view key, std::string_view bytes) {
         static const char kDigits[] = "0123456789abcdef";
@@ -222,6 +235,7 @@ class JsonDump : public SceneVisitor {
 
     JsonOutput& out_;
     rapidjson::PrettyWriter<JsonOutput> json_;
+    std::optional<NameCodePage> code_page_;
     std::string hex_;
     bool uv_written_ = false;
 };
@@ -230,18 +244,26 @@ class JsonDump : public SceneVisitor {
 
 void AddDumpCommand(CLI::App& app, Action& action) {
     auto* command = app.add_subcommand("dump", "Print the whole scene as JSON");
-    auto scene_path = std::make_shared<std::string>();
-    command->add_option("SCENE", *scene_path, "Scene file")->required();
-    command->callback([&action, scene_path] {
-        action = [scene_path](Context& context) {
-            return Guard(context, *scene_path, [&] {
-                auto file = context.env->Open(*scene_path, OpenMode::kReadOnly);
+    struct Options {
+        std::string scene;
+        NameCodePage code_page = NameCodePage::kSystemDefault;
+    };
+    auto o = std::make_shared<Options>();
+    command->add_option("SCENE", o->scene, "Scene file")->required();
+    auto* code_page = AddCodePageOption(*command, o->code_page);
+    command->callback([&action, o, code_page] {
+        std::optional<NameCodePage> text_code_page;
+        if (code_page->count() > 0)
+            text_code_page = o->code_page;
+        action = [o, text_code_page](Context& context) {
+            return Guard(context, o->scene, [&] {
+                auto file = context.env->Open(o->scene, OpenMode::kReadOnly);
                 // A first walk finds whether the scene can be read at all, so that nothing is
                 // printed for one that cannot; the second writes as it goes.
                 SceneVisitor nothing;
                 WalkSceneFile(*file, nothing);
                 JsonOutput out(context);
-                JsonDump dump(out);
+                JsonDump dump(out, text_code_page);
                 WalkSceneFile(*file, dump);
                 file->Close();
                 return kExitOk;

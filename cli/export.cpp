@@ -1,4 +1,6 @@
-// velmoran-cli export SCENE --category C --index N --output FILE: the record's chunk, exactly.
+// velmoran-cli export SCENE --category C --index N --output FILE [--codepage N]: the record's
+// chunk, exactly. The code page is the one of whatever the messages show of names; the chunk
+// is written as it is in any code page.
 
 #include "cli/command.h"
 #include "ops/exchange.h"
@@ -50,6 +52,7 @@ void AddExportCommand(CLI::App& app, Action& action) {
         Category category = Category::kObjects;
         std::string index;
         std::string output;
+        NameCodePage code_page = NameCodePage::kSystemDefault;
     };
     auto o = std::make_shared<Options>();
     command->add_option("SCENE", o->scene, "Scene file")->required();
@@ -57,8 +60,10 @@ void AddExportCommand(CLI::App& app, Action& action) {
     command->add_option("--index", o->index, "Position of the record in its category")->required();
     AddOutputOption(*command, o->output, "Exchange file to write (replaced if it exists)")
         ->required();
+    AddCodePageOption(*command, o->code_page);
     command->callback([&action, o] {
         action = [o](Context& context) {
+            SetNameCodePage(o->code_page);
             auto index = ParseIndexes(context, {o->index});
             if (!index || !CheckOutputIsNotScene(context, o->scene, o->output))
                 return kExitUsage;

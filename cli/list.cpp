@@ -1,6 +1,6 @@
-// velmoran-cli list SCENE [--category C] [-z]: each name of the category on its own line,
-// with the backslash and control characters escaped (\\, \n, \t, \r, \xHH), so that line i
-// is always record i. With -z/--null the names are printed as they are, each ended by a NUL.
+// velmoran-cli list SCENE [--category C] [--codepage N] [-z]: each name of the category on its own
+// line, with the backslash and control characters escaped (\\, \n, \t, \r, \xHH), so that line i is
+// always record i. With -z/--null the names are printed as they are, each ended by a NUL.
 
 #include <algorithm>
 
@@ -43,8 +43,8 @@ void AppendEscaped(std::string& out, std::string_view text) {
 // scene has been read.
 class NameList : public SceneVisitor {
   public:
-    NameList(Category category, bool nul_separated)
-        : category_(category), nul_separated_(nul_separated) {}
+    NameList(Category category, NameCodePage code_page, bool nul_separated)
+        : category_(category), code_page_(code_page), nul_separated_(nul_separated) {}
 
     void OnObject(const standobj& r, uint64_t, std::string_view) override { Add(r); }
     void OnDefinition(const definition& r, uint64_t, std::string_view) override { Add(r); }
@@ -65,7 +65,7 @@ class NameList : public SceneVisitor {
             text_ += nul_separated_ ? '\0' : '\n';
             return;
         }
-        std::string name = DecodeName(record.name);
+        std::string name = DecodeName(record.name, code_page_);
         if (nul_separated_) {
             text_ += name;
             text_ += '\0';
@@ -76,6 +76,7 @@ class NameList : public SceneVisitor {
     }
 
     Category category_;
+    NameCodePage code_page_;
     bool nul_separated_;
     std::string text_;
 };
@@ -87,15 +88,17 @@ void AddListCommand(CLI::App& app, Action& action) {
     struct Options {
         std::string scene;
         Category category = Category::kObjects;
+        NameCodePage code_page = NameCodePage::kSystemDefault;
         bool null = false;
     };
     auto o = std::make_shared<Options>();
     command->add_option("SCENE", o->scene, "Scene file")->required();
     AddCategoryOption(*command, o->category);
+    AddCodePageOption(*command, o->code_page);
     command->add_flag("-z,--null", o->null, "Print the names unescaped, each ended by a NUL");
     command->callback([&action, o] {
         action = [o](Context& context) {
-            NameList names(o->category, o->null);
+            NameList names(o->category, o->code_page, o->null);
             return WalkScene(context, o->scene, names, [&] {
                 Print(context, names.text());
                 return kExitOk;

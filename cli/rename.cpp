@@ -1,5 +1,6 @@
 // velmoran-cli rename SCENE --category C --index N[,N...] [--prefix P] [--postfix S]
-// [--output OUT]: put P before and S after the names of the records, then save.
+// [--codepage N] [--output OUT]: put P before and S after the names of the records, then save.
+// P and S are written in the name code page exactly, or refused.
 
 #include <tuple>
 
@@ -18,6 +19,7 @@ void AddRenameCommand(CLI::App& app, Action& action) {
         std::vector<std::string> indexes;
         std::string prefix;
         std::string postfix;
+        NameCodePage code_page = NameCodePage::kSystemDefault;
         std::string output;
     };
     auto o = std::make_shared<Options>();
@@ -26,6 +28,7 @@ void AddRenameCommand(CLI::App& app, Action& action) {
     command->add_option("--index", o->indexes, "Positions of the records, e.g. 0,3,4")->required();
     command->add_option("--prefix", o->prefix, "Text put before each name");
     command->add_option("--postfix", o->postfix, "Text put after each name");
+    AddCodePageOption(*command, o->code_page);
     AddOutputOption(*command, o->output);
     command->callback([&action, o] {
         action = [o](Context& context) {
@@ -39,7 +42,7 @@ void AddRenameCommand(CLI::App& app, Action& action) {
             for (auto [option, text, bytes] : {std::tuple{"--prefix", &o->prefix, &prefix},
                                                std::tuple{"--postfix", &o->postfix, &postfix}}) {
                 try {
-                    *bytes = EncodeNameExactly(*text);
+                    *bytes = EncodeNameExactly(*text, o->code_page);
                 } catch (const Error& e) {
                     context.err << "velmoran-cli: " << option << ": " << e.what() << '\n';
                     return kExitUsage;

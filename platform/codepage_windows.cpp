@@ -1,7 +1,8 @@
-// The name code page on Windows: the system's ANSI code page (GetACP). For the usual
-// single-byte code pages both directions are table lookups, with the tables made once by
-// asking the system about each of the 256 bytes; double-byte and UTF-8 code pages go through
-// the system's conversions character by character.
+// The name code page's system default on Windows: the system's ANSI code page (GetACP). One
+// with a table of this project's own is read through it; for any other single-byte code page
+// both directions are table lookups, with the tables made once by asking the system about
+// each of the 256 bytes; double-byte and UTF-8 code pages go through the system's
+// conversions character by character.
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -16,10 +17,10 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/codepage.h"
+#include "platform/codepage_system.h"
 #include "platform/utf8.h"
 
-namespace velmoran {
+namespace velmoran::system_code_page {
 namespace {
 
 constexpr char32_t kReplacement = kReplacementCharacter;
@@ -158,16 +159,21 @@ struct CodePage {
     }
 };
 
-const CodePage& NameCodePage() {
+const CodePage& SystemCodePage() {
     static const CodePage code_page;
     return code_page;
 }
 
 }  // namespace
 
-std::string DecodeName(std::string_view bytes) {
-    const auto& code_page = NameCodePage();
-    std::string_view text = NameText(bytes);
+NameCodePage Table() {
+    static const NameCodePage table =
+        NameCodePageFromNumber(static_cast<int>(::GetACP())).value_or(NameCodePage::kSystemDefault);
+    return table;
+}
+
+std::string Decode(std::string_view text) {
+    const auto& code_page = SystemCodePage();
     std::string out;
     out.reserve(text.size() * 2);
     if (!code_page.single_byte) {
@@ -184,13 +190,13 @@ std::string DecodeName(std::string_view bytes) {
     return out;
 }
 
-std::string NameCodePageName() {
-    const UINT cp = NameCodePage().cp;
+std::string Name() {
+    const UINT cp = SystemCodePage().cp;
     return cp == CP_UTF8 ? std::string("UTF-8") : "Windows-" + std::to_string(cp);
 }
 
-std::string EncodeName(std::string_view utf8) {
-    const auto& code_page = NameCodePage();
+std::string Encode(std::string_view utf8) {
+    const auto& code_page = SystemCodePage();
     std::string out;
     out.reserve(utf8.size());
     size_t i = 0;
@@ -214,4 +220,4 @@ std::string EncodeName(std::string_view utf8) {
     return out;
 }
 
-}  // namespace velmoran
+}  // namespace velmoran::system_code_page

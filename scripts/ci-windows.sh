@@ -113,6 +113,23 @@ round_trip() {
 }
 check "velmoran-cli round trip of samples/scene2.bin" round_trip
 
+# The zip of scripts/package-windows.sh as a user gets it: unpacked, both programs answer
+# --version with the project's version, and velmoran-cli lists the sample beside it as the
+# cross-built one lists samples/scene2.bin.
+windows_zip() {
+  bash scripts/package-windows.sh >/dev/null || return 1
+  local version unpacked expected
+  version=$(sed -n 's/^project(Velmoran VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  unzip -q "build-windows/velmoran-$version-windows-x64.zip" -d "$work/zip" || return 1
+  unpacked=$work/zip/velmoran-$version-windows-x64
+  test "$(run_windows "$unpacked/velmoran-cli.exe" --version)" = "velmoran-cli $version" &&
+    test "$(run_windows "$unpacked/velmoran.exe" --version)" = "velmoran $version" || return 1
+  expected=$(run_windows "$build/bin/velmoran-cli.exe" list samples/scene2.bin)
+  test -n "$expected" &&
+    test "$(cd "$unpacked" && run_windows ./velmoran-cli.exe list sample-scene2.bin)" = "$expected"
+}
+check "the Windows zip, unpacked" windows_zip
+
 # Arguments reach the tool as UTF-16 and its output leaves as UTF-8, whatever the system's
 # code page: a Japanese folder on a Russian system, fullwidth digits that are no number, a
 # Cyrillic prefix.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project needs. Idempotent: does nothing when all are
 # there. Extra package sets: "fuzz" (clang and its sanitizer runtime), "windows" (mingw-w64,
-# Wine, and what the editor's end-to-end check and the package need), "screenshot" (Xvfb and ImageMagick).
+# Wine, and what the editor's end-to-end check and the package need), "screenshot" (Xvfb and ImageMagick),
+# "package" (what CPack needs to make the Debian package and find its dependencies).
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev rapidjson-dev
@@ -9,8 +10,9 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev rapidjson-d
 for set in "$@"; do
   case "$set" in
     fuzz) packages+=(clang-14 libclang-rt-14-dev llvm-14) ;;
-    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 locales fonts-wine xvfb xauth xdotool zip x11-apps) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 locales fonts-wine xvfb xauth xdotool zip unzip x11-apps) ;;
     screenshot) packages+=(xvfb xauth imagemagick x11-apps) ;;
+    package) packages+=(dpkg-dev file) ;;
     *) echo "install-deps.sh: unknown package set '$set'" >&2; exit 2 ;;
   esac
 done

@@ -30,7 +30,9 @@ velmoran-cli.exe  the command-line tool, for scripts (run it in cmd.exe or Power
 sample-scene2.bin a small scene to try both on (work on a copy).
 
 Both programs are single files with nothing to install; copy them anywhere. Record names are
-read and written in the system's code page (Windows-1251 on a Russian system).
+read and written in the system's code page (Windows-1251 on a Russian system); velmoran-cli
+reads them in another with --codepage 1250, 1251, 1252, 1253, 1254 or 1257:
+                  velmoran-cli.exe list scene2.bin --codepage 1251
 TEXT
 (cd build-windows/package && zip -q -r "../$name.zip" "$name")
 echo "package-windows: build-windows/$name.zip"

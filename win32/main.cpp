@@ -1,14 +1,45 @@
 // velmoran.exe: the editor's Win32 window. `velmoran.exe PATH` (or a scene dropped on the
-// program's icon) opens PATH at start.
+// program's icon) opens PATH at start; `velmoran.exe --version` prints the version.
 
 #include "win32/main_window.h"
 
 #include <shellapi.h>
 
+#include <string>
+
 #include "platform/utf16.h"
+#include "velmoran_version.h"
 #include "win32/dialogs_win32.h"
 
+namespace {
+
+// "velmoran.exe --version": the version on standard output, or else on the console the program
+// was started from; a program of the Windows subsystem has no console of its own.
+void PrintVersion() {
+    const std::string text = std::string("velmoran ") + VELMORAN_VERSION_TEXT + "\n";
+    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if ((out == nullptr || out == INVALID_HANDLE_VALUE) && ::AttachConsole(ATTACH_PARENT_PROCESS))
+        out = ::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+    DWORD written = 0;
+    if (out != nullptr && out != INVALID_HANDLE_VALUE)
+        ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
+    {
+        int argc = 0;
+        if (LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc)) {
+            const bool version = argc == 2 && std::wstring(argv[1]) == L"--version";
+            ::LocalFree(argv);
+            if (version) {
+                PrintVersion();
+                return 0;
+            }
+        }
+    }
     velmoran::win32::Win32Dialogs dialogs;
     try {
         velmoran::win32::MainWindow window(dialogs);

@@ -470,6 +470,89 @@ TEST_F(CliTest, RenameRefusesTextTheNameCodePageCannotHold) {
     EXPECT_EQ(RunCli({"list", scene_}).out, "\xE2\x82\xACtree\n\xD0\xB4\xD0\xBE\xD0\xBC\n");
 }
 
+// --codepage reads the scene's names and writes typed text in the code page given; without
+// it, in Windows-1251. The second object is named with the bytes E4 EE EC.
+TEST_F(CliTest, TheCodePageOptionReadsAndWritesNamesInThatCodePage) {
+    const struct {
+        std::vector<std::string> option;
+        std::string listed;  // the second object's name
+        std::string prefix;  // typed text and the bytes it is written as
+        std::string prefix_bytes;
+    } cases[] = {
+        {{}, "дом", "Ж", "\xC6"},
+        {{"--codepage", "1251"}, "дом", "Ж", "\xC6"},
+        {{"--codepage", "1250"}, "äîě", "Ł", "\xA3"},
+        {{"--codepage", "1252"}, "äîì", "é", "\xE9"},
+        {{"--codepage", "1253"}, "δξμ", "Ω", "\xD9"},
+        {{"--codepage", "1254"}, "äîì", "ş", "\xFE"},
+        {{"--codepage", "1257"}, "äīģ", "ū", "\xFB"},
+    };
+    for (const auto& c : cases) {
+        const std::string page = c.option.empty() ? "default" : c.option[1];
+        SCOPED_TRACE(page);
+        std::vector<std::string> list = {"list", scene_};
+        list.insert(list.end(), c.option.begin(), c.option.end());
+        Result r = RunCli(list);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "tree\n" + c.listed + "\n");
+
+        std::vector<std::string> dump = {"dump", scene_};
+        dump.insert(dump.end(), c.option.begin(), c.option.end());
+        r = RunCli(dump);
+        rapidjson::Document json;
+        json.Parse(r.out.c_str());
+        ASSERT_FALSE(json.HasParseError()) << r.err;
+        const auto& object = json["objects"][1];
+        // The names are always hex; as text only when a code page is asked for.
+        EXPECT_STREQ(object["name"].GetString(), "e4eeec00");
+        if (c.option.empty()) {
+            EXPECT_FALSE(object.HasMember("nameText"));
+        } else {
+            EXPECT_EQ(object["nameText"].GetString(), c.listed);
+        }
+
+        const std::string out = dir_.path("renamed-" + page + ".bin");
+        std::vector<std::string> rename = {"rename",   scene_, "--category", "objects",
+                                           "--index",  "1",    "--prefix",   c.prefix,
+                                           "--output", out};
+        rename.insert(rename.end(), c.option.begin(), c.option.end());
+        r = RunCli(rename);
+        ASSERT_EQ(r.code, 0) << r.err;
+        list[1] = out;
+        EXPECT_EQ(RunCli(list).out, "tree\n" + c.prefix + c.listed + "\n");
+        EXPECT_NE(dir_.Read("renamed-" + page + ".bin").find(c.prefix_bytes + "\xE4\xEE\xEC"),
+                  std::string::npos);
+
+        std::vector<std::string> exported = {"export",  scene_, "--category", "objects",
+                                             "--index", "1",    "--output",   dir_.path("x.dnc")};
+        exported.insert(exported.end(), c.option.begin(), c.option.end());
+        r = RunCli(exported);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(dir_.Read("x.dnc"), ByteBuilder().object(Name("\xE4\xEE\xEC"), "T2").str());
+    }
+}
+
+// A code page that is no choice is a usage error; typed text is refused in the code page
+// given, which the message names.
+TEST_F(CliTest, TheCodePageOptionRefusesWhatIsNoChoice) {
+    for (const char* number : {"1255", "437", "0", "", "cp1252", "65001"}) {
+        for (const char* command : {"list", "dump"}) {
+            Result r = RunCli({command, scene_, "--codepage", number});
+            EXPECT_EQ(r.code, 2) << command << " " << number;
+            EXPECT_NE(r.err.find("--codepage"), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
+        }
+    }
+    Result r = RunCli({"rename", scene_, "--category", "objects", "--index", "0", "--prefix", "Дом",
+                       "--codepage", "1252"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("--prefix: The name code page Windows-1252 cannot hold the character "
+                         "\"Д\" (U+0414)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(dir_.Read("scene2.bin"), bytes_);
+}
+
 TEST_F(CliTest, ExportImportRenameAndDrawDistanceChangeTheScene) {
     ASSERT_EQ(RunCli({"export", scene_, "--category", "objects", "--index", "0", "--output",
                       dir_.path("tree.dnc")})

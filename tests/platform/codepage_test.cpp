@@ -1,9 +1,12 @@
-// The name code page on systems without one of their own: Windows-1251, checked against a
-// fixed table of its upper half.
+// The name code pages: the default on systems without one of their own, Windows-1251, checked
+// against a fixed table of its upper half; every code page's table against the system's iconv,
+// byte by byte and character by character; the choice of the code page in use.
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/codepage.h"
@@ -220,6 +223,129 @@ TEST(NameCodePage, ExactEncodingRefusesWhatTheCodePageCannotHold) {
         SCOPED_TRACE(c.utf8);
         try {
             EXPECT_EQ(EncodeNameExactly(c.utf8), c.bytesOrError);
+            EXPECT_FALSE(c.refused);
+        } catch (const Error& e) {
+            EXPECT_TRUE(c.refused);
+            EXPECT_EQ(e.message(), c.bytesOrError);
+        }
+    }
+}
+
+// One character through iconv, or nothing when the conversion refuses it.
+std::optional<std::string> Iconv(const char* to, const char* from, const std::string& in) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        ADD_FAILURE() << "iconv cannot convert " << from << " to " << to;
+    std::string out(16, '\0');
+    char* inp = const_cast<char*>(in.data());
+    size_t inleft = in.size();
+    char* outp = out.data();
+    size_t outleft = out.size();
+    const size_t rc = iconv(cd, &inp, &inleft, &outp, &outleft);
+    iconv_close(cd);
+    if (rc == static_cast<size_t>(-1) || rc > 0 || inleft != 0)
+        return std::nullopt;  // refused, or replaced by something of iconv's choosing
+    out.resize(out.size() - outleft);
+    return out;
+}
+
+const char kReplacementUtf8[] = "\xEF\xBF\xBD";
+
+TEST(NameCodePage, EveryTableAgreesWithIconvBothWays) {
+    for (NameCodePage page : kNameCodePages) {
+        if (page == NameCodePage::kSystemDefault)
+            continue;
+        const std::string iconv_name = "CP" + std::to_string(NameCodePageNumber(page));
+        SCOPED_TRACE(iconv_name);
+        // Every byte: its character or U+FFFD, and the character back to the byte.
+        for (int b = 1; b < 256; ++b) {
+            const std::string byte(1, static_cast<char>(b));
+            const auto expected = Iconv("UTF-8", iconv_name.c_str(), byte);
+            EXPECT_EQ(DecodeName(byte, page), expected.value_or(kReplacementUtf8)) << b;
+            if (expected) {
+                EXPECT_EQ(EncodeName(*expected, page), byte) << b;
+            }
+        }
+        // Every character of the Basic Multilingual Plane: the byte iconv gives it, or '?' when
+        // the code page has none, so that nothing is encoded into a byte left undefined.
+        for (char32_t c = 0x80; c < 0x10000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const std::string character = Utf8(c);
+            const auto expected = Iconv(iconv_name.c_str(), "UTF-8", character);
+            ASSERT_EQ(EncodeName(character, page), expected.value_or("?"))
+                << std::hex << static_cast<uint32_t>(c);
+        }
+    }
+}
+
+TEST(NameCodePage, TheChosenCodePageIsTheDefaultOfEveryRoutine) {
+    ASSERT_EQ(CurrentNameCodePage(), NameCodePage::kSystemDefault);
+    EXPECT_EQ(NameCodePageName(), "Windows-1251");
+    const std::string cyrillic = "\xC4\xE5\xF0\xE5\xE2\xEE";  // "Дерево" in Windows-1251
+    EXPECT_EQ(DecodeName(cyrillic), "Дерево");
+
+    SetNameCodePage(NameCodePage::k1252);
+    EXPECT_EQ(DecodeName(cyrillic), "Äåðåâî");
+    EXPECT_EQ(EncodeName("Дерево"), "??????");
+    EXPECT_EQ(NameCodePageName(), "Windows-1252");
+    EXPECT_THROW(EncodeNameExactly("Дерево"), Error);
+    SetNameCodePage(NameCodePage::kSystemDefault);
+    EXPECT_EQ(DecodeName(cyrillic), "Дерево");
+}
+
+TEST(NameCodePage, NumbersAndNames) {
+    const struct {
+        NameCodePage page;
+        int number;
+        const char* name;
+    } cases[] = {
+        {NameCodePage::kSystemDefault, 0, "Windows-1251"},
+        {NameCodePage::k1250, 1250, "Windows-1250"},
+        {NameCodePage::k1251, 1251, "Windows-1251"},
+        {NameCodePage::k1252, 1252, "Windows-1252"},
+        {NameCodePage::k1253, 1253, "Windows-1253"},
+        {NameCodePage::k1254, 1254, "Windows-1254"},
+        {NameCodePage::k1257, 1257, "Windows-1257"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NameCodePageNumber(c.page), c.number);
+        EXPECT_EQ(NameCodePageFromNumber(c.number), c.page);
+        EXPECT_EQ(NameCodePageName(c.page), c.name);
+    }
+    for (int number : {-1, 1, 437, 1255, 1256, 1258, 65001})
+        EXPECT_EQ(NameCodePageFromNumber(number), std::nullopt) << number;
+}
+
+// Each code page holds its own letters and refuses another's, naming itself.
+TEST(NameCodePage, ExactEncodingInEachCodePage) {
+    const struct {
+        NameCodePage page;
+        std::string utf8;
+        std::string bytesOrError;
+        bool refused;
+    } cases[] = {
+        {NameCodePage::k1250, "Łódź", "\xA3\xF3\x64\x9F", false},
+        {NameCodePage::k1250, "Å",
+         "The name code page Windows-1250 cannot hold the character \"Å\" (U+00C5)", true},
+        {NameCodePage::k1251, "Ёж", "\xA8\xE6", false},
+        {NameCodePage::k1252, "Œuvre€", "\x8Cuvre\x80", false},
+        {NameCodePage::k1252, "aД",
+         "The name code page Windows-1252 cannot hold the character \"Д\" (U+0414)", true},
+        {NameCodePage::k1253, "Ωμέγα", "\xD9\xEC\xDD\xE3\xE1", false},
+        {NameCodePage::k1253, "Ά", "\xA2", false},
+        {NameCodePage::k1254, "İğne", "\xDD\xF0ne", false},
+        {NameCodePage::k1254, "Ω",
+         "The name code page Windows-1254 cannot hold the character \"Ω\" (U+03A9)", true},
+        {NameCodePage::k1257, "Ąžuolas", "\xC0\xFEuolas", false},
+        {NameCodePage::k1257, "ß", "\xDF", false},
+        {NameCodePage::k1257, "Ж",
+         "The name code page Windows-1257 cannot hold the character \"Ж\" (U+0416)", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        try {
+            EXPECT_EQ(EncodeNameExactly(c.utf8, c.page), c.bytesOrError);
             EXPECT_FALSE(c.refused);
         } catch (const Error& e) {
             EXPECT_TRUE(c.refused);

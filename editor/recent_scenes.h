@@ -1,0 +1,52 @@
+#pragma once
+
+// The recent scenes: the last scenes opened successfully, most recent first, each file once,
+// kept in the settings between runs, and shown as menu items.
+
+#include <string>
+#include <vector>
+
+#include "editor/settings.h"
+
+namespace velmoran {
+
+// One menu item of a recent scene.
+struct RecentSceneItem {
+    std::string caption;  // plain text, e.g. "1 scene2.bin"; a window that takes '&' as a
+                          // mnemonic in captions doubles it
+    std::string hint;     // the full path
+    std::string path;     // the scene to open
+};
+
+class RecentScenes {
+  public:
+    static constexpr size_t kMaxCount = 8;
+    static constexpr const char* kSettingsKey = "recentScenes";
+
+    // The list kept in `store`; whatever of it cannot be read is left out, so that a missing
+    // or damaged store gives an empty list.
+    static RecentScenes Load(SettingsStore& store);
+    // Keeps the list in `store`; false when the store cannot be written (the list stays).
+    bool Save(SettingsStore& store) const;
+
+    // A scene opened successfully: it becomes the first, and an earlier entry for the same
+    // file goes; the ninth falls off the end. `path` is absolute.
+    void Add(const std::string& path);
+
+    // Most recent first.
+    const std::vector<std::string>& paths() const { return paths_; }
+
+    // Numbered from 1 with the file name; where files share a name, each also shows as much of
+    // its folder, from the end, as tells it from the others: "2 scene2.bin — maps/city".
+    std::vector<RecentSceneItem> MenuItems() const;
+
+  private:
+    std::vector<std::string> paths_;
+};
+
+// Whether two absolute paths name the same file as written: the same after their "." and ".."
+// and doubled separators are taken out; on Windows also with '\' and '/' alike and letters
+// of either case alike.
+bool SameScenePath(const std::string& a, const std::string& b);
+
+}  // namespace velmoran

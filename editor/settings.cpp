@@ -1,0 +1,88 @@
+#include "editor/settings.h"
+
+#include <algorithm>
+#include <charconv>
+#include <exception>
+
+namespace velmoran {
+
+std::optional<std::string> MemorySettings::Read(const std::string& key) {
+    auto it = values.find(key);
+    if (it == values.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void MemorySettings::Write(const std::string& key, const std::string& value) {
+    values[key] = value;
+}
+
+std::optional<std::string> ReadText(SettingsStore& store, const std::string& key) {
+    try {
+        return store.Read(key);
+    } catch (const std::exception&) {
+        return std::nullopt;  // an unreadable store reads as an empty one
+    }
+}
+
+bool WriteText(SettingsStore& store, const std::string& key, const std::string& value) {
+    try {
+        store.Write(key, value);
+        return true;
+    } catch (const std::exception&) {
+        return false;  // a read-only store keeps what it had
+    }
+}
+
+std::optional<int> ReadInt(SettingsStore& store, const std::string& key) {
+    const auto text = ReadText(store, key);
+    if (!text)
+        return std::nullopt;
+    int value = 0;
+    const char* end = text->data() + text->size();
+    auto [at, error] = std::from_chars(text->data(), end, value);
+    if (text->empty() || error != std::errc() || at != end)
+        return std::nullopt;
+    return value;
+}
+
+bool WriteInt(SettingsStore& store, const std::string& key, int value) {
+    return WriteText(store, key, std::to_string(value));
+}
+
+std::vector<std::string> ReadTextList(SettingsStore& store, const std::string& key,
+                                      size_t max_count) {
+    std::vector<std::string> texts;
+    const auto count = ReadInt(store, key + "/count");
+    if (!count || *count <= 0)
+        return texts;
+    const size_t n = std::min(static_cast<size_t>(*count), max_count);
+    for (size_t i = 1; i <= n; ++i) {
+        if (auto text = ReadText(store, key + "/" + std::to_string(i)))
+            texts.push_back(std::move(*text));
+    }
+    return texts;
+}
+
+bool WriteTextList(SettingsStore& store, const std::string& key,
+                   const std::vector<std::string>& texts) {
+    // A store that fails part way may keep a mix of this list and the one before; that still
+    // reads as a list.
+    bool written = true;
+    for (size_t i = 0; i < texts.size(); ++i)
+        written = WriteText(store, key + "/" + std::to_string(i + 1), texts[i]) && written;
+    return WriteInt(store, key + "/count", static_cast<int>(texts.size())) && written;
+}
+
+NameCodePage ReadNameCodePage(SettingsStore& store, const std::string& key) {
+    const auto number = ReadInt(store, key);
+    if (!number)
+        return NameCodePage::kSystemDefault;
+    return NameCodePageFromNumber(*number).value_or(NameCodePage::kSystemDefault);
+}
+
+bool WriteNameCodePage(SettingsStore& store, const std::string& key, NameCodePage page) {
+    return WriteInt(store, key, NameCodePageNumber(page));
+}
+
+}  // namespace velmoran
