@@ -517,6 +517,11 @@ void Editor::ImportFiles(const std::vector<std::string>& paths) {
         return count;
     };
     const std::array<size_t, 4> before = counts();
+    const auto noteAppended = [&] {
+        const std::array<size_t, 4> after = counts();
+        for (size_t c = 0; c < after.size(); ++c)
+            step.appended[c] = after[c] - before[c];
+    };
     std::optional<Category> first;
     try {
         for (const std::string& path : paths) {
@@ -527,18 +532,14 @@ void Editor::ImportFiles(const std::vector<std::string>& paths) {
         }
     } catch (...) {
         // A failed import takes out what the files before the failed one appended.
-        const std::array<size_t, 4> after = counts();
-        for (size_t c = 0; c < 4; ++c)
-            step.appended[c] = after[c] - before[c];
+        noteAppended();
         Step taken(std::move(step));
         velmoran::Undo(taken, document);
         throw;
     }
     if (!first)
         return;
-    const std::array<size_t, 4> after = counts();
-    for (size_t c = 0; c < 4; ++c)
-        step.appended[c] = after[c] - before[c];
+    noteAppended();
     step.category = *first;
     // rootSize and the section mark the step keeps are those before the import; the document
     // holds the new ones.
