@@ -194,11 +194,22 @@ wait_for() {
 click() { xdotool mousemove $(probe "$@") click 1; }
 # Menus by keyboard: F10 selects the menu bar, arrows walk it.
 menu() { xdotool key F10 "$@" Return; }
-# Answers the file dialog that is about to open with a typed path.
+# Answers the file dialog that is about to open with a typed path. Keys typed while the X
+# focus is still on its way to a new dialog are lost: the name box must hold the path before
+# Enter is pressed, else it is typed again.
 answer_dialog() {
-  wait_for dialog 1 &&
-    xdotool key ctrl+a && xdotool type --delay 20 "$1" && xdotool key Return &&
-    wait_for dialog 0
+  local attempt typed
+  wait_for dialog 1 || return 1
+  for attempt in 1 2 3 4 5; do
+    xdotool key ctrl+a && xdotool type --delay 20 "$1"
+    for _ in $(seq 20); do
+      typed=$(probe dialogtext)
+      [[ $typed == "$1" ]] && break
+      sleep 0.25
+    done
+    [[ $typed == "$1" ]] && break
+  done
+  xdotool key Return && wait_for dialog 0
 }
 end_to_end() {
   # The scene lies in a Cyrillic folder (the path argument arrives as UTF-16); the exchange

@@ -4,6 +4,7 @@
 //   velmoran_probe row N            screen position of the centre of the list's row N
 //   velmoran_probe title|status|count|caret|selected|checked
 //   velmoran_probe dialog           1: a dialog box is in front, ready to type into; up; 0
+//   velmoran_probe dialogtext       the text of the dialog's box that has the focus
 //   velmoran_probe visible CONTROL  1 or 0
 
 #include <windows.h>
@@ -88,6 +89,18 @@ int wmain(int argc, wchar_t** argv) {
                 ready = _wcsicmp(name, L"Edit") == 0;
         }
         Print(ready ? L"1" : (box && ::IsWindowVisible(box) ? L"up" : L"0"));
+        return 0;
+    }
+    if (what == L"dialogtext") {
+        // The text of the box that has the keyboard focus in the dialog in front.
+        HWND box = ::FindWindowW(L"#32770", nullptr);
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        wchar_t text[512] = {};
+        if (box && ::GetGUIThreadInfo(::GetWindowThreadProcessId(box, nullptr), &info) &&
+            info.hwndFocus)
+            ::SendMessageW(info.hwndFocus, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+        Print(text);
         return 0;
     }
     if (!main)
