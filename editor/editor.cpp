@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "editor/name_folding.h"
 #include "ops/draw_distance.h"
 #include "ops/exchange.h"
 #include "ops/rename.h"
@@ -21,87 +22,6 @@ constexpr const char* kSaveComplete = "Save complete.";
 constexpr const char* kTitleSuffix = " — Velmoran";
 // How often a save that waits for another program's lock looks again.
 constexpr int kLockPollMilliseconds = 100;
-
-// The one code point that a short UTF-8 text holds, or -1.
-long OnlyCodePoint(const std::string& utf8) {
-    if (utf8.empty())
-        return -1;
-    const auto lead = static_cast<unsigned char>(utf8[0]);
-    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || utf8.size() != length)
-        return -1;
-    long code = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i)
-        code = (code << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-    return code;
-}
-
-std::string Utf8Of(long code) {
-    std::string out;
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return out;
-}
-
-// The small letter of a capital, for the letters that the single-byte code pages hold
-// (Latin, Greek, Cyrillic); any other character is its own.
-long SmallLetter(long c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-        return c + 0x20;
-    if (c == 0x130)
-        return 'i';
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177) || (c >= 0x460 && c <= 0x481) ||
-        (c >= 0x490 && c <= 0x4BF))
-        return c % 2 == 0 ? c + 1 : c;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
-        return c % 2 == 1 ? c + 1 : c;
-    if (c == 0x178)
-        return 0xFF;
-    if (c == 0x1A0 || c == 0x1AF)
-        return c + 1;
-    if (c == 0x386)
-        return 0x3AC;
-    if (c >= 0x388 && c <= 0x38A)
-        return c + 37;
-    if (c == 0x38C)
-        return 0x3CC;
-    if (c == 0x38E || c == 0x38F)
-        return c + 63;
-    if ((c >= 0x391 && c <= 0x3A1) || (c >= 0x3A3 && c <= 0x3AB))
-        return c + 0x20;
-    if (c >= 0x400 && c <= 0x40F)
-        return c + 0x50;
-    if (c >= 0x410 && c <= 0x42F)
-        return c + 0x20;
-    return c;
-}
-
-// For each byte of the name code page, the byte of its small letter where the code page holds
-// one, else the byte itself.
-std::array<unsigned char, 256> FoldingTable() {
-    std::array<unsigned char, 256> fold{};
-    for (int byte = 0; byte < 256; ++byte)
-        fold[static_cast<size_t>(byte)] = static_cast<unsigned char>(byte);
-    for (int byte = 1; byte < 256; ++byte) {
-        const long code = OnlyCodePoint(DecodeName(std::string(1, static_cast<char>(byte))));
-        const long small = code < 0 ? code : SmallLetter(code);
-        if (small == code)
-            continue;
-        const std::string smallText = Utf8Of(small);
-        const std::string encoded = EncodeName(smallText);
-        if (encoded.size() == 1 && DecodeName(encoded) == smallText)
-            fold[static_cast<size_t>(byte)] = static_cast<unsigned char>(encoded[0]);
-    }
-    return fold;
-}
 
 // A UTF-8 path made absolute against the current folder.
 std::string AbsolutePath(const std::string& path) {
@@ -130,7 +50,7 @@ Editor::Editor(Window& window, Dialogs& dialogs, Env* env)
       env_(env),
       scene_(std::make_unique<Scene>(env)),
       statusText_(kInitialStatus),
-      fold_(FoldingTable()) {}
+      fold_(MakeNameFoldingTable(CurrentNameCodePage())) {}
 
 Editor::~Editor() = default;
 
