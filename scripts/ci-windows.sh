@@ -209,7 +209,23 @@ answer_dialog() {
     done
     [[ $typed == "$1" ]] && break
   done
-  xdotool key Return && wait_for dialog 0
+  if [[ $typed != "$1" ]]; then
+    echo "velmoran.exe: step '$step_name': the dialog's box holds '$typed', not '$1'"
+    return 1
+  fi
+  # Enter takes the name: this dialog is gone (or the next one, asked at once for the next
+  # record, is up with a name of its own). A lost key is pressed again after ten seconds.
+  local deadline=$((SECONDS + 60)) pressed=$SECONDS
+  xdotool key Return
+  while ((SECONDS < deadline)); do
+    [[ $(probe dialog) == 0 || $(probe dialogtext) != "$1" ]] && return 0
+    if ((SECONDS - pressed >= 10)); then
+      xdotool key Return
+      pressed=$SECONDS
+    fi
+    sleep 0.25
+  done
+  wait_for dialog 0
 }
 end_to_end() {
   # The scene lies in a Cyrillic folder (the path argument arrives as UTF-16); the exchange
@@ -234,6 +250,9 @@ end_to_end() {
     wait_for selected 2 || return 1
   menu Right Down Down && answer_dialog "$win_folder\\exp1" && answer_dialog "$win_folder\\exp2" ||
     return 1
+  for _ in $(seq 240); do [[ -s $files/exp1.dnc && -s $files/exp2.dnc ]] && break; sleep 0.25; done
+  [[ -s $files/exp1.dnc && -s $files/exp2.dnc ]] ||
+    { echo "velmoran.exe: step '$step_name': no exp1.dnc and exp2.dnc in $files"; return 1; }
   step "import them again"
   menu Right Down && answer_dialog "$win_folder\\exp1.dnc" && wait_for count 25 &&
     menu Right Down && answer_dialog "$win_folder\\exp2.dnc" && wait_for count 26 &&
