@@ -1,16 +1,20 @@
 // velmoran: the scene editor. `velmoran [SCENE]` opens SCENE at start-up as if it had been
-// chosen in the open dialog; `velmoran --version` prints the version.
+// chosen in the open dialog; `velmoran --version` prints the version. More arguments are
+// refused with a message on the error stream and in the error box, exit code 2.
 
 #include <QApplication>
 #include <QIcon>
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/dialogs.h"
 #include "app/unit1.h"
+#include "editor/start_arguments.h"
 
 namespace {
 
@@ -29,10 +33,16 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    // The bytes of the arguments are enough to tell their number and "--version"; the scene's
+    // path is read through the toolkit below, which knows the locale's encoding.
+    const velmoran::StartRequest request = velmoran::ReadStartArguments(
+        std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    if (request.kind == velmoran::StartRequest::Kind::kVersion) {
         std::printf("velmoran %s\n", VELMORAN_VERSION);
         return 0;
     }
+    if (request.kind == velmoran::StartRequest::Kind::kUsageError)
+        std::fprintf(stderr, "velmoran: %s\n", velmoran::kStartUsage);
     if (!HasDisplay()) {
         std::fputs(
             "velmoran: the editor is a desktop program and needs a graphical session (X11 or "
@@ -48,13 +58,12 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.velmoran.Velmoran"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.velmoran.Velmoran")));
 
-    const QStringList arguments = QApplication::arguments();
-    if (arguments.size() > 2) {
-        std::fputs("usage: velmoran [SCENE]\n", stderr);
+    velmoran::QtDialogs dialogs;
+    if (request.kind == velmoran::StartRequest::Kind::kUsageError) {
+        dialogs.ShowError(velmoran::kAppTitle, velmoran::kStartUsage);
         return 2;
     }
-
-    velmoran::QtDialogs dialogs;
+    const QStringList arguments = QApplication::arguments();
     velmoran::TForm1 window(&dialogs);
     dialogs.setParent(&window);
     window.show();

@@ -1,3 +1,5 @@
+// The Qt window: its controls and menu made from the layout table, events forwarded to the editor.
+
 #include "app/unit1.h"
 
 #include <QAbstractButton>
@@ -157,11 +159,13 @@ bool IsMonospace(const QFont& font) {
 
 namespace {
 
-// `loadpanel` (257 x 57): "Загрузка..." over the progress bar, or, while a save waits for
-// another program, the note over a button to give up.
-const QRect kLabel1Rect(8, 16, 88, 13);
-const QRect kWaitNoteRect(8, 2, 241, 30);
-const QRect kGiveUpRect(168, 35, 81, 17);
+QRect ToQRect(const LayoutRect& r) {
+    return QRect(r.x, r.y, r.width, r.height);
+}
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // "Lucida Console" at `pixels` pixels; where that family is missing, the platform's
 // monospace font (found by the style hint) takes its place, never a proportional one.
@@ -176,59 +180,94 @@ QFont LucidaConsole(int pixels) {
     return font;
 }
 
-// The plain raised frame of a panel, filled so that it covers the list below it.
-QFrame* NewPanel(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setGeometry(geometry);
-    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setLineWidth(1);
-    panel->setAutoFillBackground(true);
-    panel->hide();
-    return panel;
+QFont FontOf(LayoutFont font) {
+    switch (font) {
+        case LayoutFont::kWindow: {
+            QFont window(QStringLiteral("MS Sans Serif"));
+            window.setStyleHint(QFont::SansSerif);
+            window.setPixelSize(11);
+            return window;
+        }
+        case LayoutFont::kLucida11:
+            return LucidaConsole(11);
+        case LayoutFont::kLucida13:
+            return LucidaConsole(13);
+        case LayoutFont::kStatus:
+            break;
+    }
+    return QApplication::font("QStatusBar");
 }
 
-QLabel* NewLabel(QWidget* parent, const char* name, const QRect& geometry, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(geometry);
-    return label;
+// The keys of `command` as the toolkit writes them.
+QList<QKeySequence> KeysOf(Command command) {
+    QList<QKeySequence> keys;
+    for (const KeyLayout& key : kKeys) {
+        if (key.command == command)
+            keys.append(QKeySequence(QString::fromStdString(KeyText(key))));
+    }
+    return keys;
 }
 
-QLineEdit* NewEdit(QWidget* parent, const char* name, const QRect& geometry) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setGeometry(geometry);
-    edit->setMaxLength(std::numeric_limits<int>::max());  // no limit on the text's length
-    return edit;
-}
+}  // namespace
 
-QPushButton* NewButton(QWidget* parent, const char* name, const QRect& geometry,
-                       const QString& text) {
+QWidget* TForm1::NewControl(const ControlLayout& entry, QWidget* parent) {
+    const QString text = ToQString(entry.text);
+    switch (entry.kind) {
+        case ControlKind::kLabel:
+            return new QLabel(text, parent);
+        case ControlKind::kList: {
+            // A virtual list: the rows are the editor's, asked for only when painted.
+            auto* list = new NameListView(parent);
+            model_ = new NameListModel(editor_.get(), list);
+            list->setModel(model_);
+            list->setItemDelegate(new CaretMarkDelegate(list));
+            return list;
+        }
+        case ControlKind::kRadioButton: {
+            auto* button = new QRadioButton(text, parent);
+            button->installEventFilter(this);
+            return button;
+        }
+        case ControlKind::kStatusBar: {
+            auto* bar = new QStatusBar(parent);
+            bar->setSizeGripEnabled(false);
+            statusPanel_ = new QLabel(text, bar);
+            statusPanel_->setObjectName(QStringLiteral("StatusPanel0"));
+            statusPanel_->setFixedWidth(kStatusPanelWidth);
+            bar->addWidget(statusPanel_);
+            return bar;
+        }
+        case ControlKind::kPanel: {
+            // The plain raised frame of a panel, filled so that it covers the list below it.
+            auto* panel = new QFrame(parent);
+            panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+            panel->setLineWidth(1);
+            panel->setAutoFillBackground(true);
+            return panel;
+        }
+        case ControlKind::kProgressBar: {
+            auto* bar = new QProgressBar(parent);
+            bar->setRange(0, 100);
+            bar->setValue(0);
+            bar->setTextVisible(false);
+            return bar;
+        }
+        case ControlKind::kEdit: {
+            auto* edit = new QLineEdit(text, parent);
+            edit->setMaxLength(std::numeric_limits<int>::max());  // no limit on the text's length
+            // Dropped files go to the window, not into the box.
+            edit->setAcceptDrops(false);
+            return edit;
+        }
+        case ControlKind::kButton:
+            break;
+    }
     auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(geometry);
     // Neither a default nor a cancel button: Enter and Escape press nothing.
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
 }
-
-QRadioButton* NewRadioButton(QWidget* parent, const char* name, const QRect& geometry,
-                             const QString& text) {
-    auto* button = new QRadioButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(geometry);
-    return button;
-}
-
-QAction* NewAction(QMenu* menu, const char* name, const QString& text) {
-    QAction* action = menu->addAction(text);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
-
-}  // namespace
 
 void TForm1::CreateComponents() {
     setObjectName(QStringLiteral("Form1"));
@@ -237,144 +276,128 @@ void TForm1::CreateComponents() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    QFont windowFont(QStringLiteral("MS Sans Serif"));
-    windowFont.setStyleHint(QFont::SansSerif);
-    windowFont.setPixelSize(11);
-    setFont(windowFont);
+    setFont(FontOf(LayoutFont::kWindow));
 
-    // The client area below the menu: 289 x 624 at 96 dpi.
+    // The client area below the menu.
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(289, 624);
+    client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
 
-    const QFont lucida11 = LucidaConsole(11);
-    const QFont lucida13 = LucidaConsole(13);
-
-    // Controls in creation order: a later one lies above an earlier one.
-    Label2 =
-        NewLabel(client, "Label2", QRect(120, 592, 161, 11), QStringLiteral("Velmoran (Drelk)"));
-    Label2->setFont(lucida11);
-    Label2->adjustSize();
-
-    // A virtual list: the rows are the editor's, asked for only when painted.
-    ListBox1 = new NameListView(client);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setGeometry(8, 32, 273, 505);
-    ListBox1->setFont(lucida13);
-    model_ = new NameListModel(editor_.get(), ListBox1);
-    ListBox1->setModel(model_);
-    ListBox1->setItemDelegate(new CaretMarkDelegate(ListBox1));
-
-    RadioButton1 = NewRadioButton(client, "RadioButton1", QRect(8, 544, 81, 17), "Objects");
-    RadioButton2 = NewRadioButton(client, "RadioButton2", QRect(80, 544, 113, 17), "Definitions");
-    RadioButton3 = NewRadioButton(client, "RadioButton3", QRect(176, 544, 105, 17), "Init Scripts");
-    RadioButton4 = NewRadioButton(client, "RadioButton4", QRect(8, 568, 57, 17), "Other");
+    // The controls in the layout's order: a later one lies above an earlier one.
     categories_ = new QButtonGroup(this);
     categories_->setExclusive(true);
-    int id = 0;
-    for (QRadioButton* button : {RadioButton1, RadioButton2, RadioButton3, RadioButton4}) {
-        button->setFont(lucida11);
-        categories_->addButton(button, id++);
-        button->installEventFilter(this);
+    for (size_t i = 0; i < kControls.size(); ++i) {
+        const ControlLayout& entry = kControls[i];
+        QWidget* parent = entry.parent.empty() ? client : controls_.at(*ControlIndex(entry.parent));
+        QWidget* control = NewControl(entry, parent);
+        control->setObjectName(ToQString(entry.name));
+        control->setGeometry(ToQRect(entry.rect));
+        control->setFont(FontOf(entry.font));
+        control->setVisible(entry.visible);
+        if (entry.kind == ControlKind::kRadioButton)
+            categories_->addButton(static_cast<QRadioButton*>(control), static_cast<int>(i));
+        controls_.push_back(control);
     }
+    std::vector<const ControlLayout*> tabOrder;
+    for (const ControlLayout& entry : kControls) {
+        if (entry.tabPosition != kNoTabStop)
+            tabOrder.push_back(&entry);
+    }
+    std::sort(tabOrder.begin(), tabOrder.end(),
+              [](const auto* a, const auto* b) { return a->tabPosition < b->tabPosition; });
+    for (size_t i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(Control(tabOrder[i - 1]->name), Control(tabOrder[i]->name));
 
-    StatusBar = new QStatusBar(client);
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar->setGeometry(0, 605, 289, 19);
-    StatusBar->setSizeGripEnabled(false);
-    StatusBar->setFont(QApplication::font("QStatusBar"));
-    statusPanel_ = new QLabel(QStringLiteral("Объекты:"), StatusBar);
-    statusPanel_->setObjectName(QStringLiteral("StatusPanel0"));
-    statusPanel_->setFixedWidth(200);
-    StatusBar->addWidget(statusPanel_);
+    ListBox1 = static_cast<NameListView*>(Control("ListBox1"));
+    RadioButton1 = static_cast<QRadioButton*>(Control("RadioButton1"));
+    RadioButton2 = static_cast<QRadioButton*>(Control("RadioButton2"));
+    RadioButton3 = static_cast<QRadioButton*>(Control("RadioButton3"));
+    RadioButton4 = static_cast<QRadioButton*>(Control("RadioButton4"));
+    StatusBar = static_cast<QStatusBar*>(Control("StatusBar"));
+    loadpanel = static_cast<QFrame*>(Control("loadpanel"));
+    Label1 = static_cast<QLabel*>(Control("Label1"));
+    ProgressBar = static_cast<QProgressBar*>(Control("ProgressBar"));
+    find = static_cast<QLineEdit*>(Control("find"));
+    Label2 = static_cast<QLabel*>(Control("Label2"));
+    Panel2 = static_cast<QFrame*>(Control("Panel2"));
+    Edit1 = static_cast<QLineEdit*>(Control("Edit1"));
+    Label5 = static_cast<QLabel*>(Control("Label5"));
+    Button3 = static_cast<QPushButton*>(Control("Button3"));
+    Panel1 = static_cast<QFrame*>(Control("Panel1"));
+    Label3 = static_cast<QLabel*>(Control("Label3"));
+    Label4 = static_cast<QLabel*>(Control("Label4"));
+    renpref = static_cast<QLineEdit*>(Control("renpref"));
+    renpostf = static_cast<QLineEdit*>(Control("renpostf"));
+    Button1 = static_cast<QPushButton*>(Control("Button1"));
+    Button2 = static_cast<QPushButton*>(Control("Button2"));
+    giveUp_ = static_cast<QPushButton*>(Control("GiveUp"));
+    // The caption at the bottom takes the size its text needs.
+    Label2->adjustSize();
 
-    loadpanel = NewPanel(client, "loadpanel", QRect(16, 240, 257, 57));
-    Label1 = NewLabel(loadpanel, "Label1", kLabel1Rect, QStringLiteral("Загрузка..."));
-    Label1->setFont(lucida13);
-    ProgressBar = new QProgressBar(loadpanel);
-    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    ProgressBar->setGeometry(8, 32, 233, 9);
-    ProgressBar->setRange(0, 100);
-    ProgressBar->setValue(0);
-    ProgressBar->setTextVisible(false);
-    giveUp_ = NewButton(loadpanel, "GiveUp", kGiveUpRect, QStringLiteral("Отмена"));
-    giveUp_->hide();
-
-    find = NewEdit(client, "find", QRect(8, 4, 273, 21));
-    find->setFont(lucida13);
-
-    Panel2 = NewPanel(client, "Panel2", QRect(24, 160, 233, 105));
-    Label5 =
-        NewLabel(Panel2, "Label5", QRect(16, 16, 168, 13), QStringLiteral("Дальность прорисовки:"));
-    Label5->setFont(lucida13);
-    Edit1 = NewEdit(Panel2, "Edit1", QRect(16, 40, 201, 21));
-    Edit1->setFont(lucida13);
-    Edit1->setText(QStringLiteral("0"));
-    Button3 = NewButton(Panel2, "Button3", QRect(48, 72, 129, 17), QStringLiteral("Ok"));
-    Button3->setFont(lucida11);
-
-    Panel1 = NewPanel(client, "Panel1", QRect(56, 216, 169, 185));
-    Panel1->setFont(lucida11);  // for all its controls
-    Label3 = NewLabel(Panel1, "Label3", QRect(24, 16, 49, 11), QStringLiteral("Префикс"));
-    Label4 = NewLabel(Panel1, "Label4", QRect(24, 64, 56, 11), QStringLiteral("Постфикс"));
-    renpref = NewEdit(Panel1, "renpref", QRect(24, 32, 121, 19));
-    renpostf = NewEdit(Panel1, "renpostf", QRect(24, 80, 121, 19));
-    Button1 =
-        NewButton(Panel1, "Button1", QRect(24, 120, 121, 17), QStringLiteral("Переименовать"));
-    Button2 = NewButton(Panel1, "Button2", QRect(24, 144, 121, 17), QStringLiteral("Отмена"));
-
-    // Tab order: the list, the four buttons, the search box, then the panels' controls.
-    QWidget::setTabOrder(ListBox1, RadioButton1);
-    QWidget::setTabOrder(RadioButton1, RadioButton2);
-    QWidget::setTabOrder(RadioButton2, RadioButton3);
-    QWidget::setTabOrder(RadioButton3, RadioButton4);
-    QWidget::setTabOrder(RadioButton4, find);
-    QWidget::setTabOrder(find, Edit1);
-    QWidget::setTabOrder(Edit1, Button3);
-    QWidget::setTabOrder(Button3, renpref);
-    QWidget::setTabOrder(renpref, renpostf);
-    QWidget::setTabOrder(renpostf, Button1);
-    QWidget::setTabOrder(Button1, Button2);
-
-    // The menu: no check marks, no pictures; every item but undo and redo always enabled.
+    // The menu. A menu item shows the first of its keys.
     MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     MainMenu1->setNativeMenuBar(false);
     setMenuBar(MainMenu1);
-    N1 = MainMenu1->addMenu(QStringLiteral("Файл"));
-    N1->setObjectName(QStringLiteral("N1"));
-    scene2bin1 = NewAction(N1, "scene2bin1", QStringLiteral("Открыть scene2.bin"));
-    N3 = NewAction(N1, "N3", QStringLiteral("Сохранить изменения"));
-    N2 = MainMenu1->addMenu(QStringLiteral("Функции"));
-    N2->setObjectName(QStringLiteral("N2"));
-    dnc1 = NewAction(N2, "dnc1", QStringLiteral("Импорт dnc"));
-    dnc2 = NewAction(N2, "dnc2", QStringLiteral("Экспорт dnc"));
-    N5 = N2->addSeparator();
-    N5->setObjectName(QStringLiteral("N5"));
-    N6 = NewAction(N2, "N6", QStringLiteral("Переименовать"));
-    N4 = MainMenu1->addMenu(QStringLiteral("Параметры сцены..."));
-    N4->setObjectName(QStringLiteral("N4"));
-    N7 = NewAction(N4, "N7", QStringLiteral("Дальность прорисовки"));
-    N8 = N2->addSeparator();
-    N8->setObjectName(QStringLiteral("N8"));
-    Undo1 = NewAction(N2, "Undo1", QStringLiteral("Отменить"));
-    Redo1 = NewAction(N2, "Redo1", QStringLiteral("Повторить"));
-    // The menu shows the keys of its items beside them.
-    scene2bin1->setShortcut(QKeySequence::Open);
-    N3->setShortcut(QKeySequence::Save);
-    Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    Redo1->setShortcuts(
-        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    std::vector<std::pair<std::string_view, QMenu*>> menus;
+    const auto menuNamed = [&menus](std::string_view name) {
+        for (const auto& [menuName, menu] : menus) {
+            if (menuName == name)
+                return menu;
+        }
+        return static_cast<QMenu*>(nullptr);
+    };
+    for (const MenuLayout& entry : kMenu) {
+        if (entry.kind == MenuEntryKind::kMenu) {
+            QMenu* menu = MainMenu1->addMenu(ToQString(entry.caption));
+            menu->setObjectName(ToQString(entry.name));
+            menus.emplace_back(entry.name, menu);
+            continue;
+        }
+        QMenu* menu = menuNamed(entry.menu);
+        QAction* action = entry.kind == MenuEntryKind::kSeparator
+                              ? menu->addSeparator()
+                              : menu->addAction(ToQString(entry.caption));
+        action->setObjectName(ToQString(entry.name));
+        action->setEnabled(entry.enabled);
+        action->setShortcuts(KeysOf(entry.command));
+        actions_.emplace_back(action, entry.command);
+    }
+    N1 = menuNamed("N1");
+    N2 = menuNamed("N2");
+    N4 = menuNamed("N4");
+    scene2bin1 = Action("scene2bin1");
+    N3 = Action("N3");
+    dnc1 = Action("dnc1");
+    dnc2 = Action("dnc2");
+    N5 = Action("N5");
+    N6 = Action("N6");
+    N7 = Action("N7");
+    N8 = Action("N8");
+    Undo1 = Action("Undo1");
+    Redo1 = Action("Redo1");
 
-    sceneopen = &editor_->sceneopen;
-    opendnc = &editor_->opendnc;
-    SaveDialog1 = &editor_->SaveDialog1;
+    sceneopen = &editor_->sceneopen();
+    opendnc = &editor_->opendnc();
+    SaveDialog1 = &editor_->SaveDialog1();
 
-    // Fixed size: the menu bar above a client area of exactly 289 x 624.
+    // Fixed size: the menu bar above the client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
     PlaceOnItsScreen();
+}
+
+QWidget* TForm1::Control(std::string_view name) const {
+    return controls_.at(*ControlIndex(name));
+}
+
+QAction* TForm1::Action(std::string_view name) const {
+    for (const auto& [action, command] : actions_) {
+        if (action->objectName() == ToQString(name))
+            return action;
+    }
+    return nullptr;
 }
 
 TForm1::TForm1(Dialogs* dialogs, Env* env, QWidget* parent)
@@ -392,59 +415,56 @@ TForm1::~TForm1() {
 }
 
 void TForm1::ConnectEvents() {
-    // User clicks only: the editor checks buttons itself, silently.
-    connect(categories_, &QButtonGroup::idClicked, this, [this](int id) {
-        switch (id) {
-            case 0:
-                return editor_->RadioButton1Click();
-            case 1:
-                return editor_->RadioButton2Click();
-            case 2:
-                return editor_->RadioButton3Click();
-            default:
-                return editor_->RadioButton4Click();
-        }
-    });
+    // User clicks only (the editor checks buttons itself, silently); the id is the layout's
+    // index.
+    connect(categories_, &QButtonGroup::idClicked, this,
+            [this](int id) { editor_->Run(kControls.at(static_cast<size_t>(id)).command); });
+    for (size_t i = 0; i < kControls.size(); ++i) {
+        const Command command = kControls[i].command;
+        if (kControls[i].kind != ControlKind::kButton)
+            continue;
+        connect(static_cast<QPushButton*>(controls_[i]), &QPushButton::clicked, this,
+                [this, command] {
+                    if (command == Command::kGiveUp)
+                        gaveUp_ = true;
+                    else
+                        editor_->Run(command);
+                });
+    }
     connect(find, &QLineEdit::textChanged, this, [this] { editor_->findChange(); });
-    connect(scene2bin1, &QAction::triggered, this, [this] { editor_->scene2bin1Click(); });
-    connect(N3, &QAction::triggered, this, [this] { editor_->N3Click(); });
-    connect(dnc1, &QAction::triggered, this, [this] { editor_->dnc1Click(); });
-    connect(dnc2, &QAction::triggered, this, [this] { editor_->dnc2Click(); });
-    connect(N6, &QAction::triggered, this, [this] { editor_->N6Click(); });
-    connect(N7, &QAction::triggered, this, [this] { editor_->N7Click(); });
-    connect(Undo1, &QAction::triggered, this, [this] { editor_->UndoClick(); });
-    connect(Redo1, &QAction::triggered, this, [this] { editor_->RedoClick(); });
-    connect(Button1, &QPushButton::clicked, this, [this] { editor_->Button1Click(); });
-    connect(Button2, &QPushButton::clicked, this, [this] { editor_->Button2Click(); });
-    connect(Button3, &QPushButton::clicked, this, [this] { editor_->Button3Click(); });
-    connect(giveUp_, &QPushButton::clicked, this, [this] { gaveUp_ = true; });
+    for (const auto& [action, command] : actions_) {
+        connect(action, &QAction::triggered, this,
+                [this, command = command] { editor_->Run(command); });
+    }
 
-    // Ctrl+F has no menu item. An edit box with the focus keeps Ctrl+Z for its own text.
-    auto* findKey = new QShortcut(QKeySequence::Find, this);
-    connect(findKey, &QShortcut::activated, this,
-            [this] { editor_->ShortcutPressed(Shortcut::kFind); });
+    // Keys without a menu item (Ctrl+F). An edit box with the focus keeps Ctrl+Z for its own
+    // text.
+    for (const KeyLayout& key : kKeys) {
+        const bool inMenu = std::any_of(kMenu.begin(), kMenu.end(), [&](const MenuLayout& item) {
+            return item.kind == MenuEntryKind::kItem && item.command == key.command;
+        });
+        if (inMenu)
+            continue;
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromStdString(KeyText(key))), this);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, command = key.command] { editor_->Run(command); });
+    }
 
     // Enter and Esc on a panel press its buttons; elsewhere they press nothing.
-    const auto panelKey = [this](QWidget* panel, const std::vector<int>& keys,
-                                 void (Editor::*handler)() noexcept) {
-        for (const int key : keys) {
-            auto* shortcut = new QShortcut(QKeySequence(key), panel);
+    for (const PanelKeysLayout& keys : kPanelKeys) {
+        const std::pair<int, Command> bindings[] = {{Qt::Key_Return, keys.enter},
+                                                    {Qt::Key_Enter, keys.enter},
+                                                    {Qt::Key_Escape, keys.escape}};
+        for (const auto& [key, command] : bindings) {
+            auto* shortcut = new QShortcut(QKeySequence(key), Control(keys.panel));
             shortcut->setContext(Qt::WidgetWithChildrenShortcut);
             connect(shortcut, &QShortcut::activated, this,
-                    [this, handler] { (editor_.get()->*handler)(); });
+                    [this, command = command] { editor_->Run(command); });
         }
-    };
-    const std::vector<int> enter = {Qt::Key_Return, Qt::Key_Enter};
-    const std::vector<int> escape = {Qt::Key_Escape};
-    panelKey(Panel1, enter, &Editor::Button1Click);
-    panelKey(Panel1, escape, &Editor::Button2Click);
-    panelKey(Panel2, enter, &Editor::Button3Click);
-    panelKey(Panel2, escape, &Editor::Panel2Cancel);
+    }
 
-    // Scenes and exchange files may be dropped on the window; the edit boxes leave them to it.
+    // Scenes and exchange files may be dropped on the window.
     setAcceptDrops(true);
-    for (QLineEdit* edit : {find, Edit1, renpref, renpostf})
-        edit->setAcceptDrops(false);
 }
 
 QString TForm1::statusText() const {
@@ -452,6 +472,10 @@ QString TForm1::statusText() const {
 }
 
 // ---- Window
+
+size_t TForm1::ListCapacity() const {
+    return static_cast<size_t>(std::numeric_limits<int>::max());
+}
 
 void TForm1::ResetList(size_t rows) {
     model_->Reset(rows);
@@ -509,9 +533,7 @@ void TForm1::EnableListControls(bool enabled) {
 }
 
 void TForm1::ShowPanel(Panel panel, bool visible) {
-    QFrame* frame = panel == Panel::kLoadPanel ? loadpanel
-                    : panel == Panel::kPanel1  ? Panel1
-                                               : Panel2;
+    QWidget* frame = Control(ControlName(panel));
     frame->setVisible(visible);
     if (panel == Panel::kLoadPanel && visible)
         frame->repaint();  // the open runs inside this one event
@@ -519,8 +541,8 @@ void TForm1::ShowPanel(Panel panel, bool visible) {
         // Back from a wait: the panel is the loading panel again.
         giveUp_->hide();
         Label1->setWordWrap(false);
-        Label1->setGeometry(kLabel1Rect);
-        Label1->setText(QStringLiteral("Загрузка..."));
+        Label1->setGeometry(ToQRect(FindControl("Label1")->rect));
+        Label1->setText(ToQString(kLoadingCaption));
         ProgressBar->show();
     }
 }
@@ -530,7 +552,7 @@ bool TForm1::WaitOnLoadPanel(const std::string& note, int milliseconds) {
         gaveUp_ = false;
         ProgressBar->hide();
         Label1->setWordWrap(true);
-        Label1->setGeometry(kWaitNoteRect);
+        Label1->setGeometry(ToQRect(kWaitNoteRect));
         Label1->setText(QString::fromStdString(note));
         giveUp_->show();
         giveUp_->setFocus();
@@ -551,17 +573,7 @@ void TForm1::SetProgress(int percent) {
 }
 
 QLineEdit* TForm1::EditOf(Field field) const {
-    switch (field) {
-        case Field::kFind:
-            return find;
-        case Field::kEdit1:
-            return Edit1;
-        case Field::kRenpref:
-            return renpref;
-        case Field::kRenpostf:
-            break;
-    }
-    return renpostf;
+    return static_cast<QLineEdit*>(Control(ControlName(field)));
 }
 
 std::string TForm1::FieldText(Field field) const {
@@ -714,8 +726,9 @@ void TForm1::PlaceOnItsScreen() {
         return;
     const QRect area = screen->availableGeometry();
     const QRect frame = frameGeometry();
-    const ScreenRect placed = PlaceOnScreen({432, 200, frame.width(), frame.height()},
-                                            {area.x(), area.y(), area.width(), area.height()});
+    const ScreenRect placed =
+        PlaceOnScreen({kWindowLeft, kWindowTop, frame.width(), frame.height()},
+                      {area.x(), area.y(), area.width(), area.height()});
     move(placed.left, placed.top);
 }
 

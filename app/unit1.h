@@ -8,9 +8,13 @@
 #include <QTableView>
 
 #include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "editor/dialogs.h"
 #include "editor/editor.h"
+#include "editor/layout.h"
 #include "editor/window.h"
 #include "platform/env.h"
 
@@ -57,7 +61,7 @@ class TForm1 : public QMainWindow, public Window {
     explicit TForm1(Dialogs* dialogs, Env* env = Env::Default(), QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Components, in the order of the window's layout.
+    // Components, made from the layout's tables (editor/layout.h).
     NameListView* ListBox1;
     QRadioButton* RadioButton1;
     QRadioButton* RadioButton2;
@@ -74,13 +78,13 @@ class TForm1 : public QMainWindow, public Window {
     QFrame* loadpanel;
     QLabel* Label1;
     QProgressBar* ProgressBar;
-    FileDialog* opendnc;
+    const FileDialog* opendnc;
     QLineEdit* find;
     QAction* dnc2;
-    FileDialog* SaveDialog1;
+    const FileDialog* SaveDialog1;
     QAction* N5;
     QAction* N6;
-    FileDialog* sceneopen;
+    const FileDialog* sceneopen;
     QLabel* Label2;
     QFrame* Panel2;
     QAction* N7;
@@ -101,11 +105,16 @@ class TForm1 : public QMainWindow, public Window {
 
     // The editor behind the window: its handlers, list rows and state.
     Editor& editor() { return *editor_; }
-    Scene& scene() { return editor_->scene(); }
+    const Scene& scene() const { return editor_->scene(); }
+    // The control of the layout's name.
+    QWidget* Control(std::string_view name) const;
+    // The menu item or separator of the layout's name, or null.
+    QAction* Action(std::string_view name) const;
     // The text of the status bar's one panel.
     QString statusText() const;
 
     // Window
+    size_t ListCapacity() const override;
     void ResetList(size_t rows) override;
     std::vector<size_t> SelectedRows() const override;
     void SelectRows(const std::vector<size_t>& rows) override;
@@ -139,6 +148,7 @@ class TForm1 : public QMainWindow, public Window {
 
   private:
     void CreateComponents();
+    QWidget* NewControl(const ControlLayout& entry, QWidget* parent);
     void ConnectEvents();
     QLineEdit* EditOf(Field field) const;
     QRadioButton* ButtonOf(Category category) const;
@@ -146,6 +156,10 @@ class TForm1 : public QMainWindow, public Window {
     void PlaceOnItsScreen();
 
     std::unique_ptr<Editor> editor_;
+    // The layout's controls, in the order of kControls, and the menu's items with their
+    // commands.
+    std::vector<QWidget*> controls_;
+    std::vector<std::pair<QAction*, Command>> actions_;
     NameListModel* model_ = nullptr;
     QButtonGroup* categories_ = nullptr;
     QLabel* statusPanel_ = nullptr;

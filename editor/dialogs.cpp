@@ -1,3 +1,5 @@
+// The file dialogs' state between uses, and the folder and name parts of a path.
+
 #include "editor/dialogs.h"
 
 #include <utility>

@@ -1,3 +1,5 @@
+// The editor's handlers: opening, saving, importing, exporting, renaming, the draw distance, search, undo and the unsaved-work questions.
+
 #include "editor/editor.h"
 
 #include <algorithm>
@@ -42,9 +44,9 @@ bool EndsWithDnc(const std::string& path) {
 }  // namespace
 
 Editor::Editor(Window& window, Dialogs& dialogs, Env* env)
-    : sceneopen("sceneopen", FileDialogKind::kOpen, "scene2.bin", "*.bin"),
-      opendnc("opendnc", FileDialogKind::kOpenMany, "dnc files", "*.dnc"),
-      SaveDialog1("SaveDialog1", FileDialogKind::kSave, "dnc file", "*.dnc"),
+    : sceneopen_("sceneopen", FileDialogKind::kOpen, "scene2.bin", "*.bin"),
+      opendnc_("opendnc", FileDialogKind::kOpenMany, "dnc files", "*.dnc"),
+      SaveDialog1_("SaveDialog1", FileDialogKind::kSave, "dnc file", "*.dnc"),
       window_(window),
       dialogs_(dialogs),
       env_(env),
@@ -74,6 +76,8 @@ void Editor::Guard(Body&& body) noexcept {
         }
     } catch (const std::exception& error) {
         ShowError(error.what());
+    } catch (...) {
+        ShowError(kUnknownError);
     }
     fileInUse_.clear();
 }
@@ -131,8 +135,11 @@ void Editor::ClosePanel(Panel panel) {
 
 void Editor::Refill(Category category) {
     shown_ = category;
-    rows_ = RecordCount(scene_->document(), category);
+    const size_t records = RecordCount(scene_->document(), category);
+    rows_ = std::min(records, window_.ListCapacity());
     window_.ResetList(rows_);
+    if (rows_ < records)
+        throw Error(kUnableToInsertLine);
     statusText_ = kCountText + std::to_string(rows_);
     window_.SetStatusText(statusText_);
 }
@@ -323,19 +330,19 @@ bool Editor::MayDropChanges() {
 void Editor::scene2bin1Click() noexcept {
     Guard([&] {
         // A cancelled dialog does nothing, also when it still holds an earlier scene's name.
-        if (!sceneopen.Execute(dialogs_) || sceneopen.FileName.empty())
+        if (!sceneopen_.Execute(dialogs_) || sceneopen_.FileName.empty())
             return;
         if (!MayDropChanges())
             return;
-        OpenScene(sceneopen.FileName);
+        OpenScene(sceneopen_.FileName);
     });
 }
 
 void Editor::OpenAtStart(const std::string& path) noexcept {
     Guard([&] {
-        sceneopen.FileName = AbsolutePath(path);
-        sceneopen.Folder = FolderOf(sceneopen.FileName);
-        OpenScene(sceneopen.FileName);
+        sceneopen_.FileName = AbsolutePath(path);
+        sceneopen_.Folder = FolderOf(sceneopen_.FileName);
+        OpenScene(sceneopen_.FileName);
     });
 }
 
@@ -471,9 +478,9 @@ void Editor::ImportFiles(const std::vector<std::string>& paths) {
 
 void Editor::dnc1Click() noexcept {
     Guard([&] {
-        if (!opendnc.Execute(dialogs_))
+        if (!opendnc_.Execute(dialogs_))
             return;
-        ImportFiles(std::vector<std::string>(opendnc.Files));
+        ImportFiles(std::vector<std::string>(opendnc_.Files));
     });
 }
 
@@ -487,11 +494,11 @@ void Editor::dnc2Click() noexcept {
             // A position the checked category does not have is never read.
             if (row >= rows_ || row >= RecordCount(document, category))
                 continue;
-            SaveDialog1.FileName = DecodeName(RecordName(document, category, row));
+            SaveDialog1_.FileName = DecodeName(RecordName(document, category, row));
             // A cancelled dialog passes over this record.
-            if (!SaveDialog1.Execute(dialogs_))
+            if (!SaveDialog1_.Execute(dialogs_))
                 continue;
-            const std::string path = SaveDialog1.FileName + ".dnc";
+            const std::string path = SaveDialog1_.FileName + ".dnc";
             fileInUse_ = path;
             ExportRecord(*env_, path, document, category, row);
         }
@@ -596,33 +603,55 @@ void Editor::FilesDropped(const std::vector<std::string>& paths) noexcept {
             return;
         if (!MayDropChanges())
             return;
-        sceneopen.FileName = paths.front();
-        sceneopen.Folder = FolderOf(paths.front());
+        sceneopen_.FileName = paths.front();
+        sceneopen_.Folder = FolderOf(paths.front());
         OpenScene(paths.front());
     });
 }
 
-void Editor::ShortcutPressed(Shortcut shortcut) noexcept {
-    switch (shortcut) {
-        case Shortcut::kOpen:
-            scene2bin1Click();
-            break;
-        case Shortcut::kSave:
-            N3Click();
-            break;
-        case Shortcut::kFind:
+void Editor::Run(Command command) noexcept {
+    switch (command) {
+        case Command::kNone:
+        case Command::kGiveUp:
+            return;
+        case Command::kOpenScene:
+            return scene2bin1Click();
+        case Command::kSave:
+            return N3Click();
+        case Command::kImport:
+            return dnc1Click();
+        case Command::kExport:
+            return dnc2Click();
+        case Command::kRename:
+            return N6Click();
+        case Command::kDrawDistance:
+            return N7Click();
+        case Command::kUndo:
+            return UndoClick();
+        case Command::kRedo:
+            return RedoClick();
+        case Command::kFind:
             // A switched-off search box cannot take the focus.
-            Guard([&] {
+            return Guard([&] {
                 if (listEnabled_)
                     window_.FocusField(Field::kFind);
             });
-            break;
-        case Shortcut::kUndo:
-            UndoClick();
-            break;
-        case Shortcut::kRedo:
-            RedoClick();
-            break;
+        case Command::kObjects:
+            return RadioButton1Click();
+        case Command::kDefinitions:
+            return RadioButton2Click();
+        case Command::kInitScripts:
+            return RadioButton3Click();
+        case Command::kOther:
+            return RadioButton4Click();
+        case Command::kRenameApply:
+            return Button1Click();
+        case Command::kRenameCancel:
+            return Button2Click();
+        case Command::kDrawDistanceApply:
+            return Button3Click();
+        case Command::kDrawDistanceCancel:
+            return Panel2Cancel();
     }
 }
 

@@ -4,11 +4,12 @@
 // implements `Window`, forwards its events to the handlers below under the layout's names
 // and paints the list from RowCount and RowText.
 //
-// Every entry point is noexcept and runs through one error boundary: an error ends the
-// handler where it arises and is shown in the "Velmoran" error box (an allocation failure as
-// "Out of memory"); for a file error the box names the file on a second line. A failed open
-// or save leaves the window as it was before the command; a panel that waits for the user's
-// input (a draw distance that did not parse) stays, so that the text can be corrected.
+// The public surface is the handlers and read-only state. Every handler is noexcept and runs
+// through one error boundary: an error ends the handler where it arises and is shown in the
+// "Velmoran" error box (an allocation failure as "Out of memory"); for a file error the box names
+// the file on a second line. A failed open or save leaves the window as it was before the command;
+// a panel that waits for the user's input (a draw distance that did not parse) stays, so that the
+// text can be corrected.
 
 #include <array>
 #include <cstddef>
@@ -20,16 +21,13 @@
 
 #include "editor/dialogs.h"
 #include "editor/history.h"
+#include "editor/layout.h"
 #include "editor/window.h"
 #include "platform/env.h"
 #include "scene/records.h"
 #include "scene/scene.h"
 
 namespace velmoran {
-
-// Keys the windows pass on: Ctrl+O, Ctrl+S, Ctrl+F, Ctrl+Z (undo), Ctrl+Y and Ctrl+Shift+Z (redo).
-// Inside an edit box Ctrl+Z and Ctrl+Y belong to the box.
-enum class Shortcut { kOpen, kSave, kFind, kUndo, kRedo };
 
 class Editor {
   public:
@@ -63,6 +61,9 @@ class Editor {
     void RadioButton3Click() noexcept;
     void RadioButton4Click() noexcept;
     void findChange() noexcept;  // after every change of the search text
+    // The handler of a control, menu item or key of the layout (kGiveUp is the window's own
+    // and does nothing here).
+    void Run(Command command) noexcept;
 
     // Opens `path` at start as if it had been chosen in `sceneopen` (`velmoran PATH`). A
     // relative path is taken from the current folder.
@@ -73,7 +74,6 @@ class Editor {
     // Files dropped on the window: one scene file is opened (asking first about unsaved
     // changes); ".dnc" files are imported in the order given.
     void FilesDropped(const std::vector<std::string>& paths) noexcept;
-    void ShortcutPressed(Shortcut shortcut) noexcept;
     // The locale's decimal separator, as the window reads it; anything other than one ASCII
     // character means ".".
     void SetDecimalSeparator(std::string_view separator) noexcept;
@@ -99,13 +99,15 @@ class Editor {
     std::string Title() const;
     const std::string& StatusText() const { return statusText_; }
     char DecimalSeparator() const { return decimalSeparator_; }
-    Scene& scene() { return *scene_; }
     const Scene& scene() const { return *scene_; }
-
     // The three file dialogs, with their state between uses.
-    FileDialog sceneopen;
-    FileDialog opendnc;
-    FileDialog SaveDialog1;
+    const FileDialog& sceneopen() const { return sceneopen_; }
+    const FileDialog& opendnc() const { return opendnc_; }
+    const FileDialog& SaveDialog1() const { return SaveDialog1_; }
+
+  private:
+    // Tests plant states that no file can make (tests/editor).
+    friend struct EditorTestAccess;
 
     // The routines the handlers share. EnableControls switches the list controls on and gives
     // the list the focus once no panel waits for input; while one waits, its first field gets
@@ -114,8 +116,6 @@ class Editor {
     void EnableControls();
     // Refills the list with the object names and sets the count text; checks no button.
     void ShowObjects();
-
-  private:
     template <typename Body>
     void Guard(Body&& body) noexcept;
     void ShowError(const std::string& message);
@@ -143,6 +143,9 @@ class Editor {
     // Shows the list as a step that was just undone or redone left it.
     void ShowTouched(const Step& step, bool undone);
 
+    FileDialog sceneopen_;
+    FileDialog opendnc_;
+    FileDialog SaveDialog1_;
     Window& window_;
     Dialogs& dialogs_;
     Env* env_;

@@ -1,3 +1,5 @@
+// The undo history: its steps, what each one undoes and redoes, and the saved point.
+
 #include "editor/history.h"
 
 #include <utility>

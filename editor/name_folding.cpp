@@ -1,3 +1,5 @@
+// The search's case-folding table for a name code page.
+
 #include "editor/name_folding.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// The recent scenes: kept in the settings, shown as menu captions.
+
 #include "editor/recent_scenes.h"
 
 #include <algorithm>

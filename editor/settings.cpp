@@ -1,3 +1,5 @@
+// The settings seam: typed values over a store, and a store in memory.
+
 #include "editor/settings.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Placing a window frame wholly on the screen.
+
 #include "editor/window.h"
 
 #include <algorithm>

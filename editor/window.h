@@ -43,9 +43,16 @@ struct ScreenRect {
 // top-left corner.
 ScreenRect PlaceOnScreen(const ScreenRect& wanted, const ScreenRect& available);
 
+// What a list control says when it cannot take more rows.
+inline constexpr const char* kUnableToInsertLine = "Unable to insert a line";
+
 class Window {
   public:
     virtual ~Window() = default;
+
+    // The most rows `ListBox1` can hold. A category of more records fills the list up to this
+    // and fails with kUnableToInsertLine, the status text unchanged.
+    virtual size_t ListCapacity() const = 0;
 
     // `ListBox1` now holds `rows` rows, whose texts the window asks Editor::RowText for when
     // it paints them. No row is selected afterwards and no row carries the caret.

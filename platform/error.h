@@ -46,5 +46,7 @@ inline constexpr const char* kNotRegularFileText = "Not a regular file";
 // Texts of the run time's own errors.
 inline constexpr const char* kRangeCheckError = "Range check error";
 inline constexpr const char* kOutOfMemory = "Out of memory";
+// An exception that is no std::exception, caught at an error boundary.
+inline constexpr const char* kUnknownError = "Unknown error";
 
 }  // namespace velmoran

@@ -1,3 +1,5 @@
+// The Win32 file dialogs, error box and questions.
+
 #include "win32/dialogs_win32.h"
 
 #include <commdlg.h>

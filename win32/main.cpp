@@ -1,12 +1,15 @@
 // velmoran.exe: the editor's Win32 window. `velmoran.exe PATH` (or a scene dropped on the
-// program's icon) opens PATH at start; `velmoran.exe --version` prints the version.
+// program's icon) opens PATH at start; `velmoran.exe --version` prints the version. More
+// arguments are refused with the error box, exit code 2.
 
 #include "win32/main_window.h"
 
 #include <shellapi.h>
 
 #include <string>
+#include <vector>
 
+#include "editor/start_arguments.h"
 #include "platform/utf16.h"
 #include "velmoran_version.h"
 #include "win32/dialogs_win32.h"
@@ -29,28 +32,29 @@ void PrintVersion() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
-    {
-        int argc = 0;
-        if (LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc)) {
-            const bool version = argc == 2 && std::wstring(argv[1]) == L"--version";
-            ::LocalFree(argv);
-            if (version) {
-                PrintVersion();
-                return 0;
-            }
-        }
+    std::vector<std::string> arguments;
+    int argc = 0;
+    if (LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc)) {
+        for (int i = 1; i < argc; ++i)
+            arguments.push_back(velmoran::WideToUtf8(argv[i]));
+        ::LocalFree(argv);
+    }
+    const velmoran::StartRequest request = velmoran::ReadStartArguments(arguments);
+    if (request.kind == velmoran::StartRequest::Kind::kVersion) {
+        PrintVersion();
+        return 0;
     }
     velmoran::win32::Win32Dialogs dialogs;
+    if (request.kind == velmoran::StartRequest::Kind::kUsageError) {
+        dialogs.ShowError(velmoran::kAppTitle, velmoran::kStartUsage);
+        return 2;
+    }
     try {
         velmoran::win32::MainWindow window(dialogs);
         dialogs.SetOwner(window.hwnd());
         window.Show(showCommand);
-        int argc = 0;
-        if (LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc)) {
-            if (argc > 1)
-                window.editor().OpenAtStart(velmoran::WideToUtf8(argv[1]));
-            ::LocalFree(argv);
-        }
+        if (!request.scene.empty())
+            window.editor().OpenAtStart(request.scene);
         return window.RunMessageLoop();
     } catch (const std::exception& error) {
         dialogs.ShowError(velmoran::kAppTitle, error.what());

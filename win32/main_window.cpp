@@ -1,3 +1,5 @@
+// The Win32 window: its controls and menu made from the layout table, scaled by the DPI, events forwarded to the editor.
+
 #include "win32/main_window.h"
 
 #include <commctrl.h>
@@ -21,25 +23,24 @@ constexpr wchar_t kPanelClass[] = L"VelmoranPanel";
 constexpr UINT kShowPendingErrors = WM_APP + 1;
 
 constexpr DWORD kChild = WS_CHILD | WS_CLIPSIBLINGS;
-constexpr DWORD kLabel = kChild | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
-constexpr DWORD kRadio = kChild | WS_VISIBLE | BS_RADIOBUTTON;
-constexpr DWORD kEdit = kChild | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
-constexpr DWORD kButton = kChild | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
-constexpr DWORD kPanel = kChild | WS_CLIPCHILDREN;
 
-// The layout's tab order: the list, the category buttons, `find`, then Panel2's and Panel1's
-// controls (z-order cannot say this: Panel1 lies above Panel2).
-constexpr int kTabOrder[] = {kListBox1,     kRadioButton1, kRadioButton2, kRadioButton3,
-                             kRadioButton4, kFind,         kEdit1,        kButton3,
-                             kRenpref,      kRenpostf,     kButton1,      kButton2};
-
-// `loadpanel`'s caption where it says "Загрузка...", and where it shows the note of a save
-// that waits for another program, at 96 dpi.
-struct LabelBox {
-    int x, y, width, height;
-};
-constexpr LabelBox kLabel1Box{8, 16, 88, 13};
-constexpr LabelBox kWaitNoteBox{8, 2, 241, 30};
+// The layout's tab order (z-order cannot say it: Panel1 lies above Panel2, but Panel2's
+// controls come first).
+const std::vector<int>& TabOrder() {
+    static const std::vector<int> order = [] {
+        std::vector<std::pair<int, int>> stops;
+        for (const ControlLayout& entry : kControls) {
+            if (entry.tabPosition != kNoTabStop)
+                stops.emplace_back(entry.tabPosition, ControlId(entry.name));
+        }
+        std::sort(stops.begin(), stops.end());
+        std::vector<int> ids;
+        for (const auto& stop : stops)
+            ids.push_back(stop.second);
+        return ids;
+    }();
+    return order;
+}
 
 constexpr int kCategoryButtons[] = {kRadioButton1, kRadioButton2, kRadioButton3, kRadioButton4};
 
@@ -149,26 +150,78 @@ void RegisterClasses(HINSTANCE instance, WNDPROC windowProc, WNDPROC panelProc) 
     registered = true;
 }
 
+// A menu item's caption with its key after a tab, where the menu shows it right-aligned.
+std::wstring MenuCaption(std::string_view caption, velmoran::Command command) {
+    const std::string key = KeyTextOf(command);
+    return Utf8ToWide(std::string(caption) + (key.empty() ? "" : "\t" + key));
+}
+
+// The menu from the layout; built in code, so that the Cyrillic never passes through a
+// resource compiler.
 HMENU BuildMenu() {
     HMENU bar = ::CreateMenu();
-    HMENU file = ::CreatePopupMenu();
-    // A key stands after a tab, where the menu shows it right-aligned.
-    ::AppendMenuW(file, MF_STRING, kScene2bin1, L"Открыть scene2.bin\tCtrl+O");
-    ::AppendMenuW(file, MF_STRING, kN3, L"Сохранить изменения\tCtrl+S");
-    HMENU functions = ::CreatePopupMenu();
-    ::AppendMenuW(functions, MF_STRING, kDnc1, L"Импорт dnc");
-    ::AppendMenuW(functions, MF_STRING, kDnc2, L"Экспорт dnc");
-    ::AppendMenuW(functions, MF_SEPARATOR, 0, nullptr);
-    ::AppendMenuW(functions, MF_STRING, kN6, L"Переименовать");
-    ::AppendMenuW(functions, MF_SEPARATOR, 0, nullptr);
-    ::AppendMenuW(functions, MF_STRING | MF_GRAYED, kUndo1, L"Отменить\tCtrl+Z");
-    ::AppendMenuW(functions, MF_STRING | MF_GRAYED, kRedo1, L"Повторить\tCtrl+Y");
-    HMENU scene = ::CreatePopupMenu();
-    ::AppendMenuW(scene, MF_STRING, kN7, L"Дальность прорисовки");
-    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"Файл");
-    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(functions), L"Функции");
-    ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(scene), L"Параметры сцены...");
+    std::vector<std::pair<std::string_view, HMENU>> menus;
+    for (const MenuLayout& entry : kMenu) {
+        if (entry.kind == MenuEntryKind::kMenu) {
+            HMENU menu = ::CreatePopupMenu();
+            menus.emplace_back(entry.name, menu);
+            ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(menu),
+                          Utf8ToWide(std::string(entry.caption)).c_str());
+            continue;
+        }
+        HMENU menu = nullptr;
+        for (const auto& [name, popup] : menus) {
+            if (name == entry.menu)
+                menu = popup;
+        }
+        if (entry.kind == MenuEntryKind::kSeparator) {
+            ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            continue;
+        }
+        ::AppendMenuW(menu, MF_STRING | (entry.enabled ? 0u : MF_GRAYED),
+                      static_cast<UINT_PTR>(CommandId(entry.command)),
+                      MenuCaption(entry.caption, entry.command).c_str());
+    }
     return bar;
+}
+
+// The Win32 class and styles of a layout entry.
+struct ControlClass {
+    const wchar_t* name;
+    DWORD style;
+    DWORD exStyle;
+};
+
+ControlClass ClassOf(const ControlLayout& entry) {
+    const DWORD visible = entry.visible ? WS_VISIBLE : 0;
+    const DWORD tabStop = entry.tabPosition != kNoTabStop ? WS_TABSTOP : 0;
+    switch (entry.kind) {
+        case ControlKind::kLabel:
+            return {L"STATIC", kChild | visible | SS_LEFT | SS_NOPREFIX, 0};
+        case ControlKind::kList:
+            return {L"LISTBOX",
+                    kChild | visible | tabStop | WS_VSCROLL | LBS_NODATA | LBS_OWNERDRAWFIXED |
+                        LBS_EXTENDEDSEL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                    WS_EX_CLIENTEDGE};
+        case ControlKind::kRadioButton:
+            // Only the first button of the group is a tab stop and starts the group;
+            // otherwise tabbing would check them one after another.
+            return {L"BUTTON",
+                    kChild | visible | BS_RADIOBUTTON |
+                        (ControlId(entry.name) == kCategoryButtons[0] ? WS_GROUP | WS_TABSTOP : 0),
+                    0};
+        case ControlKind::kStatusBar:
+            return {STATUSCLASSNAMEW, kChild | visible | CCS_NOPARENTALIGN | CCS_NORESIZE, 0};
+        case ControlKind::kPanel:
+            return {kPanelClass, kChild | visible | WS_CLIPCHILDREN, 0};
+        case ControlKind::kProgressBar:
+            return {PROGRESS_CLASSW, kChild | visible | PBS_SMOOTH, 0};
+        case ControlKind::kEdit:
+            return {L"EDIT", kChild | visible | tabStop | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+        case ControlKind::kButton:
+            break;
+    }
+    return {L"BUTTON", kChild | visible | tabStop | BS_PUSHBUTTON, 0};
 }
 
 // The window itself changes a control: the notifications that follow are not the user's.
@@ -198,106 +251,91 @@ std::wstring WindowText(HWND hwnd) {
 
 }  // namespace
 
-const std::vector<ControlSpec>& Controls() {
-    static const std::vector<ControlSpec> controls = {
-        {kLabel2, 0, L"STATIC", kLabel, 0, 120, 592, 161, 11, L"Velmoran (Drelk)",
-         FontKind::kLucida11},
-        {kListBox1, 0, L"LISTBOX",
-         kChild | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NODATA | LBS_OWNERDRAWFIXED |
-             LBS_EXTENDEDSEL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
-         WS_EX_CLIENTEDGE, 8, 32, 273, 505, L"", FontKind::kLucida13},
-        {kRadioButton1, 0, L"BUTTON", kRadio | WS_GROUP | WS_TABSTOP, 0, 8, 544, 81, 17, L"Objects",
-         FontKind::kLucida11},
-        {kRadioButton2, 0, L"BUTTON", kRadio, 0, 80, 544, 113, 17, L"Definitions",
-         FontKind::kLucida11},
-        {kRadioButton3, 0, L"BUTTON", kRadio, 0, 176, 544, 105, 17, L"Init Scripts",
-         FontKind::kLucida11},
-        {kRadioButton4, 0, L"BUTTON", kRadio, 0, 8, 568, 57, 17, L"Other", FontKind::kLucida11},
-        {kStatusBar, 0, STATUSCLASSNAMEW, kChild | WS_VISIBLE | CCS_NOPARENTALIGN | CCS_NORESIZE, 0,
-         0, 605, 289, 19, L"", FontKind::kSystem},
-        {kLoadpanel, 0, kPanelClass, kPanel, 0, 16, 240, 257, 57, L"", FontKind::kWindow},
-        {kLabel1, kLoadpanel, L"STATIC", kLabel, 0, 8, 16, 88, 13, L"Загрузка...",
-         FontKind::kLucida13},
-        {kProgressBar, kLoadpanel, PROGRESS_CLASSW, kChild | WS_VISIBLE | PBS_SMOOTH, 0, 8, 32, 233,
-         9, L"", FontKind::kWindow},
-        {kFind, 0, L"EDIT", kEdit, WS_EX_CLIENTEDGE, 8, 4, 273, 21, L"", FontKind::kLucida13},
-        {kPanel2, 0, kPanelClass, kPanel, 0, 24, 160, 233, 105, L"", FontKind::kWindow},
-        {kLabel5, kPanel2, L"STATIC", kLabel, 0, 16, 16, 168, 13, L"Дальность прорисовки:",
-         FontKind::kLucida13},
-        {kEdit1, kPanel2, L"EDIT", kEdit, WS_EX_CLIENTEDGE, 16, 40, 201, 21, L"0",
-         FontKind::kLucida13},
-        {kButton3, kPanel2, L"BUTTON", kButton, 0, 48, 72, 129, 17, L"Ok", FontKind::kLucida11},
-        {kPanel1, 0, kPanelClass, kPanel, 0, 56, 216, 169, 185, L"", FontKind::kLucida11},
-        {kLabel3, kPanel1, L"STATIC", kLabel, 0, 24, 16, 49, 11, L"Префикс", FontKind::kLucida11},
-        {kLabel4, kPanel1, L"STATIC", kLabel, 0, 24, 64, 56, 11, L"Постфикс", FontKind::kLucida11},
-        {kRenpref, kPanel1, L"EDIT", kEdit, WS_EX_CLIENTEDGE, 24, 32, 121, 19, L"",
-         FontKind::kLucida11},
-        {kRenpostf, kPanel1, L"EDIT", kEdit, WS_EX_CLIENTEDGE, 24, 80, 121, 19, L"",
-         FontKind::kLucida11},
-        {kButton1, kPanel1, L"BUTTON", kButton, 0, 24, 120, 121, 17, L"Переименовать",
-         FontKind::kLucida11},
-        {kButton2, kPanel1, L"BUTTON", kButton, 0, 24, 144, 121, 17, L"Отмена",
-         FontKind::kLucida11},
-        {kGiveUp, kLoadpanel, L"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 168, 35, 81, 17,
-         L"Отмена", FontKind::kLucida11},
-    };
-    return controls;
-}
-
 MainWindow::MainWindow(Dialogs& dialogs, Env* env, UINT dpi) : dialogs_(dialogs) {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     RegisterClasses(instance, WindowProc, PanelProc);
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-    ::CreateWindowExW(0, kWindowClass, L"Velmoran", style, CW_USEDEFAULT, CW_USEDEFAULT,
-                      kClientSize.cx, kClientSize.cy, nullptr, BuildMenu(), instance, this);
-    if (!hwnd_)
-        throw Error("Cannot create the window (" + std::to_string(::GetLastError()) + ")");
-    CreateControls();
-    ACCEL keys[] = {
-        {FCONTROL | FVIRTKEY, 'O', kShortcutOpen}, {FCONTROL | FVIRTKEY, 'S', kShortcutSave},
-        {FCONTROL | FVIRTKEY, 'F', kShortcutFind}, {FCONTROL | FVIRTKEY, 'Z', kUndo1},
-        {FCONTROL | FVIRTKEY, 'Y', kRedo1},        {FCONTROL | FSHIFT | FVIRTKEY, 'Z', kRedo1}};
-    accelerators_ = ::CreateAcceleratorTableW(keys, static_cast<int>(std::size(keys)));
-    Layout(dpi ? dpi : WindowDpi(hwnd_));
-    ::DragAcceptFiles(hwnd_, TRUE);
-
-    editor_ = std::make_unique<Editor>(*this, dialogs_, env);
-    wchar_t separator[8] = {};
-    if (::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) > 0)
-        editor_->SetDecimalSeparator(WideToUtf8(separator));
+    HMENU menu = BuildMenu();
+    // The window procedure sees this object only once it is whole (the user data is set
+    // last); until then the window's messages take the default course.
+    hwnd_ = ::CreateWindowExW(0, kWindowClass, L"Velmoran", style, CW_USEDEFAULT, CW_USEDEFAULT,
+                              kClientWidth, kClientHeight, nullptr, menu, instance, nullptr);
+    if (!hwnd_) {
+        const DWORD error = ::GetLastError();
+        ::DestroyMenu(menu);
+        throw Error("Cannot create the window (" + std::to_string(error) + ")");
+    }
+    try {
+        CreateControls();
+        std::vector<ACCEL> keys;
+        for (const KeyLayout& key : kKeys) {
+            const BYTE modifiers = FCONTROL | FVIRTKEY | (key.shift ? FSHIFT : 0);
+            keys.push_back(
+                {modifiers, static_cast<WORD>(key.key), static_cast<WORD>(CommandId(key.command))});
+        }
+        accelerators_ = ::CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+        Layout(dpi ? dpi : WindowDpi(hwnd_));
+        ::DragAcceptFiles(hwnd_, TRUE);
+        editor_ = std::make_unique<Editor>(*this, dialogs_, env);
+        ReadDecimalSeparator();
+    } catch (...) {
+        Destroy();
+        throw;
+    }
+    ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     editor_->FormCreate();
 }
 
 MainWindow::~MainWindow() {
+    Destroy();
+}
+
+void MainWindow::Destroy() noexcept {
     if (hwnd_) {
         ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
         ::DestroyWindow(hwnd_);
+        hwnd_ = nullptr;
     }
     if (accelerators_)
         ::DestroyAcceleratorTable(accelerators_);
-    for (HFONT font : fonts_) {
+    accelerators_ = nullptr;
+    for (HFONT& font : fonts_) {
         if (font)
             ::DeleteObject(font);
+        font = nullptr;
     }
+}
+
+void MainWindow::ReadDecimalSeparator() {
+    wchar_t separator[8] = {};
+    if (::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) > 0)
+        editor_->SetDecimalSeparator(WideToUtf8(separator));
 }
 
 void MainWindow::CreateControls() {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    for (const ControlSpec& spec : Controls()) {
-        HWND parent = spec.parent ? control(spec.parent) : hwnd_;
-        HWND child = ::CreateWindowExW(spec.exStyle, spec.className, spec.text, spec.style, spec.x,
-                                       spec.y, spec.width, spec.height, parent,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
-                                       instance, nullptr);
+    for (const ControlLayout& entry : kControls) {
+        const ControlClass kind = ClassOf(entry);
+        const int id = ControlId(entry.name);
+        HWND parent = entry.parent.empty() ? hwnd_ : control(ControlId(entry.parent));
+        const std::wstring text =
+            entry.kind == ControlKind::kStatusBar ? L"" : Utf8ToWide(std::string(entry.text));
+        HWND child =
+            ::CreateWindowExW(kind.exStyle, kind.name, text.c_str(), kind.style, entry.rect.x,
+                              entry.rect.y, entry.rect.width, entry.rect.height, parent,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
         if (!child)
             throw Error("Cannot create the window (" + std::to_string(::GetLastError()) + ")");
         // New children go to the bottom of their siblings; the layout wants a later control
         // above an earlier one.
         ::SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        controls_[static_cast<size_t>(spec.id - kLabel2)] = child;
+        controls_[static_cast<size_t>(id - kFirstControlId)] = child;
+        if (entry.kind == ControlKind::kStatusBar) {
+            const std::wstring status = Utf8ToWide(std::string(entry.text));
+            ::SendMessageW(child, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(status.c_str()));
+        }
     }
     ::SendMessageW(control(kProgressBar), PBM_SETRANGE32, 0, 100);
-    ::SendMessageW(control(kStatusBar), SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L"Объекты:"));
     HWND list = control(kListBox1);
     WNDPROC old = reinterpret_cast<WNDPROC>(
         ::SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc)));
@@ -305,8 +343,8 @@ void MainWindow::CreateControls() {
         g_listBoxProc = old;
 }
 
-HFONT MainWindow::Font(FontKind kind) const {
-    return fonts_[static_cast<size_t>(kind)];
+HFONT MainWindow::Font(LayoutFont font) const {
+    return fonts_[static_cast<size_t>(font)];
 }
 
 void MainWindow::Layout(UINT dpi) {
@@ -316,20 +354,20 @@ void MainWindow::Layout(UINT dpi) {
         InstalledFace({L"MS Sans Serif", L"Microsoft Sans Serif", L"Tahoma"});
     static const wchar_t* lucida = InstalledFace(
         {L"Lucida Console", L"Consolas", L"Courier New", L"DejaVu Sans Mono", L"Courier"});
-    fonts_[static_cast<size_t>(FontKind::kWindow)] =
+    fonts_[static_cast<size_t>(LayoutFont::kWindow)] =
         MakeFont(window, 11, DEFAULT_CHARSET, VARIABLE_PITCH | FF_SWISS, dpi);
-    fonts_[static_cast<size_t>(FontKind::kLucida11)] =
+    fonts_[static_cast<size_t>(LayoutFont::kLucida11)] =
         MakeFont(lucida, 11, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN, dpi);
-    fonts_[static_cast<size_t>(FontKind::kLucida13)] =
+    fonts_[static_cast<size_t>(LayoutFont::kLucida13)] =
         MakeFont(lucida, 13, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN, dpi);
-    fonts_[static_cast<size_t>(FontKind::kSystem)] = StatusFont(dpi);
+    fonts_[static_cast<size_t>(LayoutFont::kStatus)] = StatusFont(dpi);
 
-    for (const ControlSpec& spec : Controls()) {
-        HWND child = control(spec.id);
-        ::SetWindowPos(child, nullptr, Scale(spec.x, dpi), Scale(spec.y, dpi),
-                       Scale(spec.width, dpi), Scale(spec.height, dpi),
+    for (const ControlLayout& entry : kControls) {
+        HWND child = control(ControlId(entry.name));
+        ::SetWindowPos(child, nullptr, Scale(entry.rect.x, dpi), Scale(entry.rect.y, dpi),
+                       Scale(entry.rect.width, dpi), Scale(entry.rect.height, dpi),
                        SWP_NOZORDER | SWP_NOACTIVATE);
-        if (HFONT font = Font(spec.font))
+        if (HFONT font = Font(entry.font))
             ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     }
     int parts[] = {Scale(kStatusPanelWidth, dpi)};
@@ -337,7 +375,7 @@ void MainWindow::Layout(UINT dpi) {
 
     // The list's row height follows its font.
     HDC dc = ::GetDC(control(kListBox1));
-    HGDIOBJ previous = ::SelectObject(dc, Font(FontKind::kLucida13));
+    HGDIOBJ previous = ::SelectObject(dc, Font(LayoutFont::kLucida13));
     TEXTMETRICW metrics{};
     ::GetTextMetricsW(dc, &metrics);
     ::SelectObject(dc, previous);
@@ -345,7 +383,7 @@ void MainWindow::Layout(UINT dpi) {
     rowHeight_ = std::max<int>(1, metrics.tmHeight + Scale(1, dpi));
     ::SendMessageW(control(kListBox1), LB_SETITEMHEIGHT, 0, rowHeight_);
 
-    RECT rect{0, 0, Scale(kClientSize.cx, dpi), Scale(kClientSize.cy, dpi)};
+    RECT rect{0, 0, Scale(kClientWidth, dpi), Scale(kClientHeight, dpi)};
     AdjustForDpi(rect, static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_STYLE)),
                  static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), dpi);
     ::SetWindowPos(hwnd_, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
@@ -355,7 +393,7 @@ void MainWindow::Layout(UINT dpi) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         RECT client{};
         ::GetClientRect(hwnd_, &client);
-        int missing = Scale(kClientSize.cy, dpi) - client.bottom;
+        int missing = Scale(kClientHeight, dpi) - client.bottom;
         if (missing == 0)
             break;
         rect.bottom += missing;
@@ -370,59 +408,62 @@ void MainWindow::Layout(UINT dpi) {
 }
 
 void MainWindow::Show(int showCommand) {
-    const auto size = [this] {
+    const auto frame = [this] {
         RECT window{};
         ::GetWindowRect(hwnd_, &window);
+        return window;
+    };
+    const auto size = [&frame] {
+        const RECT window = frame();
         return SIZE{window.right - window.left, window.bottom - window.top};
     };
-    POINT place{Scale(kWindowPlace.x, dpi_), Scale(kWindowPlace.y, dpi_)};
+    const auto toRect = [](const RECT& r) {
+        return ScreenRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    };
+    POINT wanted{Scale(kWindowLeft, dpi_), Scale(kWindowTop, dpi_)};
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     const bool known =
-        ::GetMonitorInfoW(::MonitorFromPoint(place, MONITOR_DEFAULTTONEAREST), &monitor) != 0;
-    const RECT& work = monitor.rcWork;
-    SIZE now = size();
-    if (known) {
-        place.x = std::max(work.left, std::min(place.x, work.right - now.cx));
-        place.y = std::max(work.top, std::min(place.y, work.bottom - now.cy));
-    }
-    ::SetWindowPos(hwnd_, nullptr, place.x, place.y, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ::GetMonitorInfoW(::MonitorFromPoint(wanted, MONITOR_DEFAULTTONEAREST), &monitor) != 0;
+    const ScreenRect work = toRect(monitor.rcWork);
+    // The layout's place, moved wholly onto the work area.
+    const auto place = [&](POINT at) {
+        const SIZE now = size();
+        const ScreenRect placed =
+            known ? PlaceOnScreen({at.x, at.y, now.cx, now.cy}, work) : ScreenRect{at.x, at.y};
+        ::SetWindowPos(hwnd_, nullptr, placed.left, placed.top, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    place(wanted);
     UINT dpi = WindowDpi(hwnd_);
     if (dpi != dpi_)
         Layout(dpi);
     // At a high DPI on a small screen the window is scaled down just enough to lie wholly on
     // the work area (the menu bar does not scale in step, hence a few tries).
-    const int workWidth = work.right - work.left;
-    const int workHeight = work.bottom - work.top;
-    now = size();
+    SIZE now = size();
     for (int attempt = 0; known && attempt < 8; ++attempt) {
-        if (now.cx <= workWidth && now.cy <= workHeight)
+        if (now.cx <= work.width && now.cy <= work.height)
             break;
-        const int fit = std::min(::MulDiv(static_cast<int>(dpi_), workWidth, now.cx),
-                                 ::MulDiv(static_cast<int>(dpi_), workHeight, now.cy));
+        const int fit = std::min(::MulDiv(static_cast<int>(dpi_), work.width, now.cx),
+                                 ::MulDiv(static_cast<int>(dpi_), work.height, now.cy));
         const int smaller = std::min(fit, static_cast<int>(dpi_) - 1);
         if (smaller < 48)
             break;
         Layout(static_cast<UINT>(smaller));
         now = size();
     }
-    if (known) {
-        RECT window{};
-        ::GetWindowRect(hwnd_, &window);
-        const LONG x = std::max(work.left, std::min(window.left, work.right - now.cx));
-        const LONG y = std::max(work.top, std::min(window.top, work.bottom - now.cy));
-        ::SetWindowPos(hwnd_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    const RECT at = frame();
+    place(POINT{at.left, at.top});
     ::ShowWindow(hwnd_, showCommand);
     ::UpdateWindow(hwnd_);
 }
 
 bool MainWindow::Tab(HWND from, bool backwards) {
-    const int count = static_cast<int>(std::size(kTabOrder));
+    const std::vector<int>& order = TabOrder();
+    const int count = static_cast<int>(order.size());
     int at = -1;
     for (int i = 0; i < count; ++i) {
-        HWND candidate = control(kTabOrder[i]);
+        HWND candidate = control(order[i]);
         if (from == candidate || ::IsChild(candidate, from))
             at = i;
     }
@@ -433,17 +474,17 @@ bool MainWindow::Tab(HWND from, bool backwards) {
         int i = at < 0 ? (backwards ? count - step : step - 1)
                        : ((at + (backwards ? -step : step)) % count + count) % count;
         // The category buttons are one stop, at the checked one.
-        if (std::find(std::begin(kCategoryButtons), std::end(kCategoryButtons), kTabOrder[i]) !=
+        if (std::find(std::begin(kCategoryButtons), std::end(kCategoryButtons), order[i]) !=
                 std::end(kCategoryButtons) &&
-            kTabOrder[i] != groupStop)
+            order[i] != groupStop)
             continue;
-        HWND next = control(kTabOrder[i]);
+        HWND next = control(order[i]);
         if (::IsWindowVisible(next) && ::IsWindowEnabled(next)) {
             // A radio button that gets the focus clicks itself; that is no click of the user.
             Quiet quiet(quiet_);
             ::SetFocus(next);
-            if (kTabOrder[i] == kFind || kTabOrder[i] == kEdit1 || kTabOrder[i] == kRenpref ||
-                kTabOrder[i] == kRenpostf)
+            if (kControls[static_cast<size_t>(order[i] - kFirstControlId)].kind ==
+                ControlKind::kEdit)
                 ::SendMessageW(next, EM_SETSEL, 0, -1);
             return true;
         }
@@ -484,19 +525,11 @@ void MainWindow::MoveInCategoryGroup(HWND from, bool backwards) {
 bool MainWindow::PanelKey(HWND from, WPARAM key) {
     if (!editor_)
         return false;
-    if (::IsChild(control(kPanel1), from)) {
-        if (key == VK_RETURN)
-            editor_->Button1Click();
-        else
-            editor_->Button2Click();
-        return true;
-    }
-    if (::IsChild(control(kPanel2), from)) {
-        if (key == VK_RETURN)
-            editor_->Button3Click();
-        else
-            editor_->Panel2Cancel();
-        return true;
+    for (const PanelKeysLayout& keys : kPanelKeys) {
+        if (::IsChild(control(ControlId(keys.panel)), from)) {
+            editor_->Run(key == VK_RETURN ? keys.enter : keys.escape);
+            return true;
+        }
     }
     return false;
 }
@@ -554,12 +587,7 @@ int MainWindow::RunMessageLoop() {
 
 LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
                                         LPARAM lParam) noexcept {
-    if (message == WM_NCCREATE) {
-        auto* self =
-            static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->hwnd_ = hwnd;
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
+    // Set once the window object is whole, cleared before it goes.
     auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!self)
         return ::DefWindowProcW(hwnd, message, wParam, lParam);
@@ -570,7 +598,7 @@ LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
     } catch (const std::exception& error) {
         self->ReportError(error.what());
     } catch (...) {
-        self->ReportError("Unknown error");
+        self->ReportError(kUnknownError);
     }
     return 0;
 }
@@ -581,7 +609,7 @@ void MainWindow::ReportError(const std::string& message) noexcept {
         pendingErrors_.push_back(message);
         ::PostMessageW(hwnd_, kShowPendingErrors, 0, 0);
     } catch (...) {
-        ::MessageBoxW(hwnd_, L"Out of memory", L"Velmoran", MB_OK | MB_ICONSTOP);
+        ::MessageBoxA(hwnd_, kOutOfMemory, kAppTitle, MB_OK | MB_ICONSTOP);
     }
 }
 
@@ -613,6 +641,10 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_NCDESTROY:
             ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
             hwnd_ = nullptr;
+            return 0;
+        case WM_SETTINGCHANGE:
+            // The user may have changed the decimal separator ("intl").
+            ReadDecimalSeparator();
             break;
         case WM_DROPFILES: {
             auto drop = reinterpret_cast<HDROP>(wParam);
@@ -653,67 +685,37 @@ void MainWindow::Command(int id, int code) {
     if (!editor_)
         return;
     Editor& editor = *editor_;
-    switch (id) {
-        case kScene2bin1:
-            return editor.scene2bin1Click();
-        case kN3:
-            return editor.N3Click();
-        case kDnc1:
-            return editor.dnc1Click();
-        case kDnc2:
-            return editor.dnc2Click();
-        case kN6:
-            return editor.N6Click();
-        case kN7:
-            return editor.N7Click();
-        case kUndo1:
-            return editor.UndoClick();
-        case kRedo1:
-            return editor.RedoClick();
-        case kShortcutOpen:
-            return editor.ShortcutPressed(Shortcut::kOpen);
-        case kShortcutSave:
-            return editor.ShortcutPressed(Shortcut::kSave);
-        case kShortcutFind:
-            return editor.ShortcutPressed(Shortcut::kFind);
-        case kRadioButton1:
-        case kRadioButton2:
-        case kRadioButton3:
-        case kRadioButton4:
-            if (code != BN_CLICKED || quiet_)
+    if (id >= kFirstCommandId && id <= CommandId(velmoran::Command::kGiveUp)) {
+        // A menu item or a key.
+        editor.Run(static_cast<velmoran::Command>(id - kFirstCommandId));
+        return;
+    }
+    if (id < kFirstControlId || id >= kControlEnd)
+        return;  // IDOK and IDCANCEL among them: Enter and Escape press nothing
+    const ControlLayout& entry = kControls[static_cast<size_t>(id - kFirstControlId)];
+    switch (entry.kind) {
+        case ControlKind::kRadioButton:
+            // Not when the window itself checks it or gives it the focus.
+            if (code == BN_CLICKED && !quiet_)
+                editor.Run(entry.command);
+            return;
+        case ControlKind::kButton:
+            if (code != BN_CLICKED)
                 return;
-            if (id == kRadioButton1)
-                return editor.RadioButton1Click();
-            if (id == kRadioButton2)
-                return editor.RadioButton2Click();
-            if (id == kRadioButton3)
-                return editor.RadioButton3Click();
-            return editor.RadioButton4Click();
-        case kFind:
-            if (code == EN_CHANGE && !quiet_)
+            if (entry.command == velmoran::Command::kGiveUp)
+                gaveUp_ = true;
+            else
+                editor.Run(entry.command);
+            return;
+        case ControlKind::kEdit:
+            if (id == kFind && code == EN_CHANGE && !quiet_)
                 editor.findChange();
             return;
-        case kListBox1:
+        case ControlKind::kList:
             if (code == LBN_SETFOCUS || code == LBN_SELCHANGE)
                 caretShown_ = true;
             return;
-        case kButton1:
-            if (code == BN_CLICKED)
-                editor.Button1Click();
-            return;
-        case kButton2:
-            if (code == BN_CLICKED)
-                editor.Button2Click();
-            return;
-        case kButton3:
-            if (code == BN_CLICKED)
-                editor.Button3Click();
-            return;
-        case kGiveUp:
-            if (code == BN_CLICKED)
-                gaveUp_ = true;
-            return;
-        default:  // IDOK and IDCANCEL among them: Enter and Escape press nothing
+        default:
             return;
     }
 }
@@ -735,7 +737,7 @@ void MainWindow::DrawRow(const DRAWITEMSTRUCT& item) {
                                      : selected ? COLOR_HIGHLIGHTTEXT
                                                 : COLOR_WINDOWTEXT));
     std::wstring text = Utf8ToWide(editor_->RowText(item.itemID));
-    HGDIOBJ previous = ::SelectObject(dc, Font(FontKind::kLucida13));
+    HGDIOBJ previous = ::SelectObject(dc, Font(LayoutFont::kLucida13));
     ::ExtTextOutW(dc, rect.left + Scale(2, dpi_), rect.top, ETO_CLIPPED, &rect, text.c_str(),
                   static_cast<UINT>(text.size()), nullptr);
     ::SelectObject(dc, previous);
@@ -785,19 +787,28 @@ LRESULT CALLBACK MainWindow::ListProc(HWND hwnd, UINT message, WPARAM wParam,
     return ::CallWindowProcW(g_listBoxProc, hwnd, message, wParam, lParam);
 }
 
+void MainWindow::PlaceControl(int id, const LayoutRect& rect) {
+    ::SetWindowPos(control(id), nullptr, Scale(rect.x, dpi_), Scale(rect.y, dpi_),
+                   Scale(rect.width, dpi_), Scale(rect.height, dpi_),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+size_t MainWindow::ListCapacity() const {
+    return static_cast<size_t>(INT32_MAX);
+}
+
 void MainWindow::ResetList(size_t rows) {
     HWND list = control(kListBox1);
     Quiet quiet(quiet_);
     caretShown_ = false;
     ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
-    LRESULT result = rows > static_cast<size_t>(INT32_MAX)
-                         ? LB_ERRSPACE
-                         : ::SendMessageW(list, LB_SETCOUNT, rows, 0);
+    LRESULT result =
+        rows > ListCapacity() ? LB_ERRSPACE : ::SendMessageW(list, LB_SETCOUNT, rows, 0);
     ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(list, nullptr, TRUE);
     if (result == LB_ERR || result == LB_ERRSPACE)
-        throw Error("Unable to insert a line");
+        throw Error(kUnableToInsertLine);
 }
 
 std::vector<size_t> MainWindow::SelectedRows() const {
@@ -846,9 +857,7 @@ void MainWindow::EnableListControls(bool enabled) {
 }
 
 void MainWindow::ShowPanel(Panel panel, bool visible) {
-    HWND hwnd = control(panel == Panel::kLoadPanel ? kLoadpanel
-                        : panel == Panel::kPanel1  ? kPanel1
-                                                   : kPanel2);
+    HWND hwnd = control(ControlId(ControlName(panel)));
     HWND focus = ::GetFocus();
     if (!visible && focus && ::IsChild(hwnd, focus))
         ::SetFocus(hwnd_);
@@ -856,10 +865,8 @@ void MainWindow::ShowPanel(Panel panel, bool visible) {
     if (panel == Panel::kLoadPanel && !visible && Shown(control(kGiveUp))) {
         // Back from a wait: the panel is the loading panel again.
         ::ShowWindow(control(kGiveUp), SW_HIDE);
-        ::SetWindowTextW(control(kLabel1), L"Загрузка...");
-        ::SetWindowPos(control(kLabel1), nullptr, Scale(kLabel1Box.x, dpi_),
-                       Scale(kLabel1Box.y, dpi_), Scale(kLabel1Box.width, dpi_),
-                       Scale(kLabel1Box.height, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
+        ::SetWindowTextW(control(kLabel1), Utf8ToWide(std::string(kLoadingCaption)).c_str());
+        PlaceControl(kLabel1, FindControl("Label1")->rect);
         ::ShowWindow(control(kProgressBar), SW_SHOWNA);
     }
     if (visible)
@@ -873,9 +880,7 @@ bool MainWindow::WaitOnLoadPanel(const std::string& note, int milliseconds) {
     if (!Shown(giveUp)) {
         gaveUp_ = false;
         ::ShowWindow(control(kProgressBar), SW_HIDE);
-        ::SetWindowPos(control(kLabel1), nullptr, Scale(kWaitNoteBox.x, dpi_),
-                       Scale(kWaitNoteBox.y, dpi_), Scale(kWaitNoteBox.width, dpi_),
-                       Scale(kWaitNoteBox.height, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
+        PlaceControl(kLabel1, kWaitNoteRect);
         ::SetWindowTextW(control(kLabel1), Utf8ToWide(note).c_str());
         ::ShowWindow(giveUp, SW_SHOWNA);
         ::SetFocus(giveUp);
@@ -913,17 +918,7 @@ void MainWindow::SetProgress(int percent) {
 }
 
 static int FieldControl(Field field) {
-    switch (field) {
-        case Field::kFind:
-            return kFind;
-        case Field::kEdit1:
-            return kEdit1;
-        case Field::kRenpref:
-            return kRenpref;
-        case Field::kRenpostf:
-            return kRenpostf;
-    }
-    return kFind;
+    return ControlId(ControlName(field));
 }
 
 std::string MainWindow::FieldText(Field field) const {
@@ -977,8 +972,8 @@ void MainWindow::SetHistoryItems(const std::string& undo, bool canUndo, const st
                                  bool canRedo) {
     HMENU menu = ::GetMenu(hwnd_);
     const std::pair<int, std::wstring> items[] = {
-        {kUndo1, Utf8ToWide(undo) + L"\tCtrl+Z"},
-        {kRedo1, Utf8ToWide(redo) + L"\tCtrl+Y"},
+        {kUndo1, MenuCaption(undo, velmoran::Command::kUndo)},
+        {kRedo1, MenuCaption(redo, velmoran::Command::kRedo)},
     };
     for (const auto& [id, text] : items) {
         MENUITEMINFOW info{};

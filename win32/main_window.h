@@ -15,78 +15,61 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/dialogs.h"
 #include "editor/editor.h"
+#include "editor/layout.h"
 #include "editor/window.h"
 
 namespace velmoran::win32 {
 
-// Control ids: away from IDOK and IDCANCEL, so that Enter and Escape press nothing.
-enum ControlId : int {
-    kLabel2 = 100,
-    kListBox1,
-    kRadioButton1,
-    kRadioButton2,
-    kRadioButton3,
-    kRadioButton4,
-    kStatusBar,
-    kLoadpanel,
-    kLabel1,
-    kProgressBar,
-    kFind,
-    kPanel2,
-    kLabel5,
-    kEdit1,
-    kButton3,
-    kPanel1,
-    kLabel3,
-    kLabel4,
-    kRenpref,
-    kRenpostf,
-    kButton1,
-    kButton2,
-    kGiveUp,  // on `loadpanel`, shown while a save waits for another program
-    kControlEnd,
-};
+// Control ids: the layout's index of the control plus kFirstControlId, away from IDOK and
+// IDCANCEL, so that Enter and Escape press nothing.
+inline constexpr int kFirstControlId = 100;
+constexpr int ControlId(std::string_view name) {
+    for (size_t i = 0; i < kControls.size(); ++i) {
+        if (kControls[i].name == name)
+            return kFirstControlId + static_cast<int>(i);
+    }
+    return 0;
+}
+inline constexpr int kControlEnd = kFirstControlId + static_cast<int>(kControls.size());
+inline constexpr int kLabel2 = ControlId("Label2");
+inline constexpr int kListBox1 = ControlId("ListBox1");
+inline constexpr int kRadioButton1 = ControlId("RadioButton1");
+inline constexpr int kRadioButton2 = ControlId("RadioButton2");
+inline constexpr int kRadioButton3 = ControlId("RadioButton3");
+inline constexpr int kRadioButton4 = ControlId("RadioButton4");
+inline constexpr int kStatusBar = ControlId("StatusBar");
+inline constexpr int kLoadpanel = ControlId("loadpanel");
+inline constexpr int kLabel1 = ControlId("Label1");
+inline constexpr int kProgressBar = ControlId("ProgressBar");
+inline constexpr int kFind = ControlId("find");
+inline constexpr int kPanel2 = ControlId("Panel2");
+inline constexpr int kEdit1 = ControlId("Edit1");
+inline constexpr int kButton3 = ControlId("Button3");
+inline constexpr int kPanel1 = ControlId("Panel1");
+inline constexpr int kRenpref = ControlId("renpref");
+inline constexpr int kRenpostf = ControlId("renpostf");
+inline constexpr int kButton1 = ControlId("Button1");
+inline constexpr int kButton2 = ControlId("Button2");
+inline constexpr int kGiveUp = ControlId("GiveUp");
 
-// Menu items and keyboard shortcuts.
-enum CommandId : int {
-    kScene2bin1 = 200,
-    kN3,
-    kDnc1,
-    kDnc2,
-    kN6,
-    kN7,
-    kUndo1,
-    kRedo1,
-    kShortcutOpen = 300,
-    kShortcutSave,
-    kShortcutFind,
-};
-
-enum class FontKind { kWindow, kLucida11, kLucida13, kSystem };
-
-// One control of the layout: where it lies at 96 dpi, in its parent's client area.
-struct ControlSpec {
-    int id;
-    int parent;  // 0 for the main window, else a panel's id
-    const wchar_t* className;
-    DWORD style;
-    DWORD exStyle;
-    int x, y, width, height;
-    const wchar_t* text;
-    FontKind font;
-};
-
-// The controls in creation order; a later one lies above an earlier one.
-const std::vector<ControlSpec>& Controls();
-
-// The client area at 96 dpi and the window's place on the screen.
-inline constexpr SIZE kClientSize{289, 624};
-inline constexpr POINT kWindowPlace{432, 200};
-inline constexpr int kStatusPanelWidth = 200;
+// Menu items and keys send their command's id.
+inline constexpr int kFirstCommandId = 200;
+constexpr int CommandId(Command command) {
+    return kFirstCommandId + static_cast<int>(command);
+}
+inline constexpr int kScene2bin1 = CommandId(Command::kOpenScene);
+inline constexpr int kN3 = CommandId(Command::kSave);
+inline constexpr int kDnc1 = CommandId(Command::kImport);
+inline constexpr int kDnc2 = CommandId(Command::kExport);
+inline constexpr int kN6 = CommandId(Command::kRename);
+inline constexpr int kN7 = CommandId(Command::kDrawDistance);
+inline constexpr int kUndo1 = CommandId(Command::kUndo);
+inline constexpr int kRedo1 = CommandId(Command::kRedo);
 
 class MainWindow final : public Window {
   public:
@@ -103,8 +86,8 @@ class MainWindow final : public Window {
     UINT dpi() const { return dpi_; }
     HACCEL accelerators() const { return accelerators_; }
 
-    // Places the window at the layout's place, moved wholly into the monitor's work area,
-    // and shows it.
+    // Places the window at the layout's place, moved wholly into the monitor's work area
+    // (scaled down first where it is larger than that at a high DPI), and shows it.
     void Show(int showCommand);
     // Scales every control, font and the list's row height for `dpi`.
     void Layout(UINT dpi);
@@ -118,6 +101,7 @@ class MainWindow final : public Window {
     bool PreTranslate(MSG& msg);
 
     // Window
+    size_t ListCapacity() const override;
     void ResetList(size_t rows) override;
     std::vector<size_t> SelectedRows() const override;
     void SelectRows(const std::vector<size_t>& rows) override;
@@ -145,10 +129,15 @@ class MainWindow final : public Window {
     static LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam,
                                      LPARAM lParam) noexcept;
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    // Frees what the constructor made; also when it fails half-way.
+    void Destroy() noexcept;
     void CreateControls();
+    void ReadDecimalSeparator();
     void Command(int id, int code);
     void DrawRow(const DRAWITEMSTRUCT& item);
-    HFONT Font(FontKind kind) const;
+    HFONT Font(LayoutFont font) const;
+    // Moves a control to `rect` of the layout, scaled for the DPI in use.
+    void PlaceControl(int id, const LayoutRect& rect);
     void ReportError(const std::string& message) noexcept;
     // The category button that Tab stops at: the checked one, else the first.
     int CategoryTabStop() const;
@@ -165,7 +154,6 @@ class MainWindow final : public Window {
     UINT dpi_ = 96;
     std::array<HFONT, 4> fonts_{};
     HACCEL accelerators_ = nullptr;
-    WNDPROC listProc_ = nullptr;
     int rowHeight_ = 16;
     bool caretShown_ = false;  // a row carries the focus mark
     bool quiet_ = false;       // the window itself changes a control: no handler runs

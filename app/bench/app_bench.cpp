@@ -80,7 +80,9 @@ void BM_RefillMillionNames(benchmark::State& state) {
     window.editor().OpenAtStart(LargeScenePath());
     QApplication::processEvents();
     for (auto _ : state) {
-        window.editor().ShowObjects();
+        // Another category and back: the object names are shown anew.
+        window.editor().RadioButton2Click();
+        window.editor().RadioButton1Click();
         QApplication::processEvents();  // the view lays out and paints the shown rows
     }
     state.counters["names"] = static_cast<double>(Rows(window));

@@ -36,6 +36,7 @@ constexpr size_t kNames = 1'000'000;
 // A window that shows nothing: what the editor costs alone.
 class NullWindow final : public Window {
   public:
+    size_t ListCapacity() const override { return static_cast<size_t>(INT32_MAX); }
     void ResetList(size_t count) override { rows = count; }
     std::vector<size_t> SelectedRows() const override { return selection; }
     std::optional<size_t> CaretRow() const override { return caret; }
@@ -107,7 +108,9 @@ void BM_RefillMillionNames(benchmark::State& state) {
     Editor editor(window, dialogs);
     editor.OpenAtStart(MillionNames());
     for (auto _ : state) {
-        editor.ShowObjects();
+        // Another category and back: the object names are shown anew.
+        editor.RadioButton2Click();
+        editor.RadioButton1Click();
         benchmark::DoNotOptimize(window.rows);
     }
     state.counters["names"] = static_cast<double>(window.rows);

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -29,9 +30,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/dialogs.h"
+#include "editor/layout.h"
 #include "ops/draw_distance.h"
 #include "qt_fixture.h"
 #include "scene/scene_reader.h"
@@ -74,7 +77,6 @@ class WindowTest : public QObject {
 
   private slots:
     void startUpState();
-    void layout_data();
     void layout();
     void windowSettings();
     void fontsAreMonospaceWhereLucidaIsAsked();
@@ -135,49 +137,36 @@ void WindowTest::startUpState() {
     QVERIFY(w.StatusBar->isVisible());
 }
 
-void WindowTest::layout_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry");
-    QTest::addColumn<QString>("text");
-    // Positions within the parent's client area, at 96 dpi.
-    QTest::newRow("ListBox1") << "ListBox1" << QRect(8, 32, 273, 505) << "";
-    QTest::newRow("RadioButton1") << "RadioButton1" << QRect(8, 544, 81, 17) << "Objects";
-    QTest::newRow("RadioButton2") << "RadioButton2" << QRect(80, 544, 113, 17) << "Definitions";
-    QTest::newRow("RadioButton3") << "RadioButton3" << QRect(176, 544, 105, 17) << "Init Scripts";
-    QTest::newRow("RadioButton4") << "RadioButton4" << QRect(8, 568, 57, 17) << "Other";
-    QTest::newRow("StatusBar") << "StatusBar" << QRect(0, 605, 289, 19) << "";
-    QTest::newRow("loadpanel") << "loadpanel" << QRect(16, 240, 257, 57) << "";
-    QTest::newRow("find") << "find" << QRect(8, 4, 273, 21) << "";
-    QTest::newRow("Panel2") << "Panel2" << QRect(24, 160, 233, 105) << "";
-    QTest::newRow("Panel1") << "Panel1" << QRect(56, 216, 169, 185) << "";
-    QTest::newRow("Label1") << "Label1" << QRect(8, 16, 88, 13) << "Загрузка...";
-    QTest::newRow("ProgressBar") << "ProgressBar" << QRect(8, 32, 233, 9) << "";
-    QTest::newRow("Label5") << "Label5" << QRect(16, 16, 168, 13) << "Дальность прорисовки:";
-    QTest::newRow("Edit1") << "Edit1" << QRect(16, 40, 201, 21) << "0";
-    QTest::newRow("Button3") << "Button3" << QRect(48, 72, 129, 17) << "Ok";
-    QTest::newRow("Label3") << "Label3" << QRect(24, 16, 49, 11) << "Префикс";
-    QTest::newRow("Label4") << "Label4" << QRect(24, 64, 56, 11) << "Постфикс";
-    QTest::newRow("renpref") << "renpref" << QRect(24, 32, 121, 19) << "";
-    QTest::newRow("renpostf") << "renpostf" << QRect(24, 80, 121, 19) << "";
-    QTest::newRow("Button1") << "Button1" << QRect(24, 120, 121, 17) << "Переименовать";
-    QTest::newRow("Button2") << "Button2" << QRect(24, 144, 121, 17) << "Отмена";
-}
-
 void WindowTest::layout() {
-    QFETCH(QString, name);
-    QFETCH(QRect, geometry);
-    QFETCH(QString, text);
+    // Every control of the layout's table: its parent, rectangle at 96 dpi, text, visibility.
     QtEditor e;
     QVERIFY(e.Show());
-    auto* widget = e.w().findChild<QWidget*>(name);
-    QVERIFY(widget != nullptr);
-    QCOMPARE(widget->geometry(), geometry);
-    if (auto* label = qobject_cast<QLabel*>(widget))
-        QCOMPARE(label->text(), text);
-    if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        QCOMPARE(button->text(), text);
-    if (auto* edit = qobject_cast<QLineEdit*>(widget))
-        QCOMPARE(edit->text(), text);
+    TForm1& w = e.w();
+    for (const ControlLayout& entry : kControls) {
+        const QString name = QString::fromUtf8(entry.name.data(), entry.name.size());
+        auto* widget = w.findChild<QWidget*>(name);
+        QVERIFY2(widget != nullptr, qPrintable(name));
+        QCOMPARE(widget, w.Control(entry.name));
+        const QString parent = entry.parent.empty()
+                                   ? QStringLiteral("client")
+                                   : QString::fromUtf8(entry.parent.data(), entry.parent.size());
+        QCOMPARE(widget->parentWidget()->objectName(), parent);
+        const QRect rect(entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height);
+        if (widget == w.Label2)  // sizes itself to its text
+            QCOMPARE(widget->pos(), rect.topLeft());
+        else
+            QCOMPARE(widget->geometry(), rect);
+        const QString text = QString::fromUtf8(entry.text.data(), entry.text.size());
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            QCOMPARE(label->text(), text);
+        if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            QCOMPARE(button->text(), text);
+        if (auto* edit = qobject_cast<QLineEdit*>(widget))
+            QCOMPARE(edit->text(), text);
+        if (widget == w.StatusBar)
+            QCOMPARE(w.statusText(), text);
+        QCOMPARE(widget->isHidden(), !entry.visible);
+    }
 }
 
 void WindowTest::windowSettings() {
@@ -220,18 +209,14 @@ void WindowTest::windowSettings() {
 void WindowTest::fontsAreMonospaceWhereLucidaIsAsked() {
     QtEditor e;
     TForm1& w = e.w();
-    const QList<QPair<QWidget*, int>> lucida = {
-        {w.Label2, 11},       {w.ListBox1, 13},     {w.RadioButton1, 11}, {w.RadioButton2, 11},
-        {w.RadioButton3, 11}, {w.RadioButton4, 11}, {w.find, 13},         {w.Label1, 13},
-        {w.Label5, 13},       {w.Edit1, 13},        {w.Button3, 11},      {w.Label3, 11},
-        {w.Label4, 11},       {w.renpref, 11},      {w.renpostf, 11},     {w.Button1, 11},
-        {w.Button2, 11}};
-    for (const auto& [widget, pixels] : lucida) {
-        const QFont font = widget->font();
+    for (const ControlLayout& entry : kControls) {
+        if (entry.font != LayoutFont::kLucida11 && entry.font != LayoutFont::kLucida13)
+            continue;
+        const QFont font = w.Control(entry.name)->font();
         QCOMPARE(font.family(), QStringLiteral("Lucida Console"));
-        QCOMPARE(font.pixelSize(), pixels);
+        QCOMPARE(font.pixelSize(), entry.font == LayoutFont::kLucida11 ? 11 : 13);
         // Where "Lucida Console" is missing, a monospace font stands in.
-        QVERIFY2(IsMonospace(font), qPrintable(widget->objectName()));
+        QVERIFY2(IsMonospace(font), entry.name.data());
     }
     QCOMPARE(w.font().family(), QStringLiteral("MS Sans Serif"));
     QCOMPARE(w.font().pixelSize(), 11);
@@ -240,9 +225,15 @@ void WindowTest::fontsAreMonospaceWhereLucidaIsAsked() {
 void WindowTest::tabOrder() {
     QtEditor e;
     TForm1& w = e.w();
-    const QList<QWidget*> expected = {
-        w.ListBox1, w.RadioButton1, w.RadioButton2, w.RadioButton3, w.RadioButton4, w.find,
-        w.Edit1,    w.Button3,      w.renpref,      w.renpostf,     w.Button1,      w.Button2};
+    QList<QWidget*> expected;
+    for (int position = 0;; ++position) {
+        const auto entry = std::find_if(kControls.begin(), kControls.end(),
+                                        [&](const auto& c) { return c.tabPosition == position; });
+        if (entry == kControls.end())
+            break;
+        expected.append(w.Control(entry->name));
+    }
+    QCOMPARE(expected.size(), 13);
     // The focus chain visits the controls in this order.
     QList<QWidget*> seen;
     QWidget* at = w.ListBox1;
@@ -270,42 +261,45 @@ void WindowTest::componentsAndHandlersByName() {
     QCOMPARE(e.w().sceneopen->name(), std::string("sceneopen"));
     QCOMPARE(e.w().opendnc->name(), std::string("opendnc"));
     QCOMPARE(e.w().SaveDialog1->name(), std::string("SaveDialog1"));
-    // The menu, in order, with captions; the items with a key show it.
+    // The menu as the layout has it: the bar's menus, then each menu's items in order, with
+    // their captions, state and keys.
     QMenuBar* bar = e.w().MainMenu1;
     QCOMPARE(e.w().menuBar(), bar);
-    QStringList menus;
-    for (QAction* action : bar->actions())
-        menus.append(action->text());
-    QCOMPARE(menus, QStringList({"Файл", "Функции", "Параметры сцены..."}));
-    const QList<QPair<QMenu*, QStringList>> items = {
-        {e.w().N1, {"Открыть scene2.bin", "Сохранить изменения"}},
-        {e.w().N2, {"Импорт dnc", "Экспорт dnc", "", "Переименовать", "", "Отменить", "Повторить"}},
-        {e.w().N4, {"Дальность прорисовки"}}};
-    for (const auto& [menu, captions] : items) {
-        QStringList seen;
-        for (QAction* action : menu->actions()) {
-            seen.append(action->text());
-            QVERIFY(!action->isCheckable());
-            QVERIFY(action->icon().isNull());
+    QList<QAction*> barMenus = bar->actions();
+    QMap<QString, QList<QAction*>> items;
+    for (const MenuLayout& entry : kMenu) {
+        const QString name = QString::fromUtf8(entry.name.data(), entry.name.size());
+        const QString caption = QString::fromUtf8(entry.caption.data(), entry.caption.size());
+        if (entry.kind == MenuEntryKind::kMenu) {
+            QVERIFY(!barMenus.isEmpty());
+            QCOMPARE(barMenus.takeFirst()->text(), caption);
+            auto* menu = e.w().findChild<QMenu*>(name);
+            QVERIFY2(menu != nullptr, qPrintable(name));
+            items[QString::fromUtf8(entry.name.data(), entry.name.size())] = menu->actions();
+            continue;
         }
-        QCOMPARE(seen, captions);
-    }
-    QVERIFY(e.w().N5->isSeparator());
-    QVERIFY(e.w().N8->isSeparator());
-    const QList<QPair<QAction*, QString>> keys = {{e.w().scene2bin1, "Ctrl+O"},
-                                                  {e.w().N3, "Ctrl+S"},
-                                                  {e.w().dnc1, ""},
-                                                  {e.w().dnc2, ""},
-                                                  {e.w().N6, ""},
-                                                  {e.w().N7, ""},
-                                                  {e.w().Undo1, "Ctrl+Z"},
-                                                  {e.w().Redo1, "Ctrl+Y; Ctrl+Shift+Z"}};
-    for (const auto& [action, key] : keys) {
+        QList<QAction*>& in = items[QString::fromUtf8(entry.menu.data(), entry.menu.size())];
+        QVERIFY2(!in.isEmpty(), qPrintable(name));
+        QAction* action = in.takeFirst();
+        QCOMPARE(action, e.w().Action(entry.name));
+        QCOMPARE(action->isSeparator(), entry.kind == MenuEntryKind::kSeparator);
+        QCOMPARE(action->text(), caption);
+        QCOMPARE(action->isEnabled(), entry.enabled);
+        QVERIFY(!action->isCheckable());
+        QVERIFY(action->icon().isNull());
+        QStringList keys;
+        for (const KeyLayout& key : kKeys) {
+            if (key.command == entry.command && entry.kind == MenuEntryKind::kItem)
+                keys.append(QString::fromStdString(KeyText(key)));
+        }
         QStringList shown;
         for (const QKeySequence& sequence : action->shortcuts())
             shown.append(sequence.toString(QKeySequence::PortableText));
-        QCOMPARE(shown.join("; "), key);
+        QCOMPARE(shown, keys);
     }
+    QVERIFY(barMenus.isEmpty());
+    for (const auto& rest : items)
+        QVERIFY(rest.isEmpty());
 }
 
 void WindowTest::windowLiesOnTheScreen() {

@@ -18,6 +18,7 @@
 #endif
 
 #include "editor/editor.h"
+#include "editor/start_arguments.h"
 #include "fake_window.h"
 #include "ops/draw_distance.h"
 #include "platform/codepage.h"
@@ -169,6 +170,49 @@ TEST(EditorCategories, ClickOnTheCheckedButtonRefillsNothing) {
     EXPECT_EQ(s.window.status, "kept");
 }
 
+TEST(EditorCategories, MoreRecordsThanTheListHoldsFillItAndFail) {
+    Session s;
+    const SceneDocument document = MakeScene(SearchNames());
+    s.OpenNew(document);
+    const std::string status = s.window.status;
+    s.window.capacity = 2;
+    s.editor.RadioButton2Click();
+    ASSERT_GT(RecordCount(document, Category::kDefinitions), 2u);
+    EXPECT_EQ(s.dialogs.errors, std::vector<std::string>{kUnableToInsertLine});
+    EXPECT_EQ(s.window.rows, 2u);
+    EXPECT_EQ(s.editor.RowCount(), 2u);
+    EXPECT_EQ(s.window.status, status);  // the count of what the list held before
+}
+
+TEST(EditorErrors, AnyExceptionReachesTheErrorBox) {
+    Session s;
+    s.OpenNew(MakeScene(SearchNames()));
+    s.window.beforeReset = [] { throw 42; };  // no std::exception
+    s.editor.RadioButton2Click();
+    EXPECT_EQ(s.dialogs.errors, std::vector<std::string>{kUnknownError});
+}
+
+TEST(EditorStart, CommandLine) {
+    using Kind = StartRequest::Kind;
+    const struct {
+        std::vector<std::string> arguments;
+        Kind kind;
+        std::string scene;
+    } cases[] = {
+        {{}, Kind::kEditor, ""},
+        {{"scene2.bin"}, Kind::kEditor, "scene2.bin"},
+        {{"/мод/scene2.bin"}, Kind::kEditor, "/мод/scene2.bin"},
+        {{"--version"}, Kind::kVersion, ""},
+        {{"a.bin", "b.bin"}, Kind::kUsageError, ""},
+        {{"--version", "a.bin"}, Kind::kUsageError, ""},
+    };
+    for (const auto& c : cases) {
+        const StartRequest request = ReadStartArguments(c.arguments);
+        EXPECT_EQ(request.kind, c.kind) << c.arguments.size();
+        EXPECT_EQ(request.scene, c.scene);
+    }
+}
+
 TEST(EditorList, RowsShowNamesInTheNameCodePage) {
     Session s;
     SceneDocument document = MakeScene(4, 1, 1, 1);
@@ -267,13 +311,13 @@ TEST(EditorOpen, CancelledDialogChangesNothing) {
     EXPECT_EQ(s.dialogs.calls[0].filterPattern, "*.bin");
     EXPECT_EQ(s.dialogs.calls[0].kind, FileDialogKind::kOpen);
     EXPECT_TRUE(s.dialogs.errors.empty());
-    EXPECT_TRUE(s.editor.sceneopen.FileName.empty());
+    EXPECT_TRUE(s.editor.sceneopen().FileName.empty());
     EXPECT_TRUE(s.window.progressSteps.empty());
     ExpectFreshStart(s.window, s.editor);
 
     // After an open, a cancel does not read the file again, though the dialog holds its name.
     const std::string path = s.OpenNew(MakeScene(SearchNames()));
-    SetDrawDistance(s.editor.scene().document().sceneHeader, 42.0f);
+    SetDrawDistance(EditorTestAccess::Document(s.editor).sceneHeader, 42.0f);
     const SceneDocument changed = s.document();
     s.folder.Write("scene2.bin", SceneFileBytes(MakeScene(3, 1, 1, 1, 99)));
     s.editor.RadioButton3Click();
@@ -298,7 +342,7 @@ TEST(EditorOpen, ShowsProgressThenTheObjectNames) {
     EXPECT_EQ(s.window.status, CountText(document.objects.size()));
     EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
     EXPECT_EQ(s.window.fullPath, path);
-    EXPECT_EQ(s.editor.sceneopen.FileName, path);
+    EXPECT_EQ(s.editor.sceneopen().FileName, path);
 }
 
 TEST(EditorOpen, SecondOpenReplacesTheFirst) {
@@ -363,7 +407,7 @@ TEST(EditorOpen, FailureKeepsTheDocumentAndRestoresTheWindow) {
         EXPECT_EQ(s.window.title, before.title);
         // The dialog keeps the name, so the user can correct it; the scene still saves into
         // its own file.
-        EXPECT_EQ(s.editor.sceneopen.FileName, bad);
+        EXPECT_EQ(s.editor.sceneopen().FileName, bad);
         s.editor.N3Click();
         EXPECT_EQ(s.dialogs.errors.size(), 1u);
         EXPECT_EQ(s.Read(first), SceneFileBytes(held));
@@ -391,8 +435,8 @@ TEST(EditorOpen, AtStartTakesARelativePathFromTheCurrentFolder) {
     EXPECT_TRUE(s.dialogs.calls.empty());
     EXPECT_EQ(s.Rows(), ExpectedNames(document, Category::kObjects));
     EXPECT_TRUE(s.window.listEnabled);
-    EXPECT_TRUE(std::filesystem::equivalent(s.editor.sceneopen.FileName, path));
-    EXPECT_TRUE(std::filesystem::path(s.editor.sceneopen.FileName).is_absolute());
+    EXPECT_TRUE(std::filesystem::equivalent(s.editor.sceneopen().FileName, path));
+    EXPECT_TRUE(std::filesystem::path(s.editor.sceneopen().FileName).is_absolute());
 
     Session other;
     other.editor.OpenAtStart(other.folder.path("none.bin"));
@@ -406,7 +450,7 @@ TEST(EditorOpen, AtStartTakesARelativePathFromTheCurrentFolder) {
 TEST(EditorSave, WritesTheDocumentAndSaysSo) {
     Session s;
     const std::string path = s.OpenNew(MakeScene(SearchNames()));
-    SetDrawDistance(s.editor.scene().document().sceneHeader, 1234.5f);
+    SetDrawDistance(EditorTestAccess::Document(s.editor).sceneHeader, 1234.5f);
     s.editor.N3Click();
     EXPECT_TRUE(s.dialogs.errors.empty());
     EXPECT_EQ(s.window.status, "Save complete.");
@@ -568,7 +612,7 @@ TEST(EditorExport, CancelSkipsARecordAndDncIsAlwaysAppended) {
     EXPECT_EQ(s.folder.Read("x.dnc.dnc"), ChunkBytes(document, Category::kObjects, 0));
     EXPECT_EQ(s.folder.Read("third.dnc"), ChunkBytes(document, Category::kObjects, 3));
     EXPECT_EQ(s.folder.List(), (std::vector<std::string>{"scene2.bin", "third.dnc", "x.dnc.dnc"}));
-    EXPECT_EQ(s.editor.SaveDialog1.FileName, s.folder.path("third"));
+    EXPECT_EQ(s.editor.SaveDialog1().FileName, s.folder.path("third"));
 }
 
 TEST(EditorExport, NothingToExport) {
@@ -647,7 +691,7 @@ TEST(EditorImport, UnknownKindOrCancelChangesNothing) {
     EXPECT_TRUE(s.dialogs.errors.empty());
     EXPECT_TRUE(s.document() == before);
     EXPECT_EQ(s.window.checked, Category::kDefinitions);
-    EXPECT_TRUE(s.editor.opendnc.Files.empty());
+    EXPECT_TRUE(s.editor.opendnc().Files.empty());
     EXPECT_FALSE(s.editor.Modified());
 }
 
@@ -828,7 +872,7 @@ TEST(EditorDrawDistance, ShownInEdit1) {
     for (const auto& [value, text] : cases) {
         Session s;
         s.OpenNew(MakeScene(OpsNames()));
-        SetDrawDistance(s.editor.scene().document().sceneHeader, value);
+        SetDrawDistance(EditorTestAccess::Document(s.editor).sceneHeader, value);
         s.window.Text(Field::kEdit1) = "typed";
         s.editor.N7Click();
         EXPECT_TRUE(s.window.Visible(Panel::kPanel2));
@@ -900,7 +944,7 @@ TEST(EditorDrawDistance, TheLocalesSeparator) {
     Session s;
     s.OpenNew(MakeScene(OpsNames()));
     s.editor.SetDecimalSeparator(",");
-    SetDrawDistance(s.editor.scene().document().sceneHeader, -250.75f);
+    SetDrawDistance(EditorTestAccess::Document(s.editor).sceneHeader, -250.75f);
     s.editor.N7Click();
     EXPECT_EQ(s.window.Text(Field::kEdit1), "-250,75");
     s.window.Text(Field::kEdit1) = "12,5";
@@ -1228,7 +1272,7 @@ TEST(EditorDrop, SceneOpensAfterAskingAndExchangeFilesImportInOrder) {
     s.dialogs.AnswerUnsaved(UnsavedChoice::kDiscard);
     s.editor.FilesDropped({other});
     EXPECT_EQ(s.editor.scene().path(), other);
-    EXPECT_EQ(s.editor.sceneopen.FileName, other);
+    EXPECT_EQ(s.editor.sceneopen().FileName, other);
     EXPECT_EQ(s.dialogs.questions.size(), 2u);
 
     const SceneDocument source = MakeScene(3, 1, 1, 1, 5);
@@ -1252,15 +1296,15 @@ TEST(EditorKeys, ShortcutsReachTheirCommands) {
     Session s;
     const std::string path = s.WriteScene(MakeScene(OpsNames()));
     s.dialogs.Answer({path});
-    s.editor.ShortcutPressed(Shortcut::kOpen);
+    s.editor.Run(Command::kOpenScene);
     EXPECT_EQ(s.editor.scene().path(), path);
     s.editor.N7Click();
     s.window.Text(Field::kEdit1) = "9";
     s.editor.Button3Click();
-    s.editor.ShortcutPressed(Shortcut::kSave);
+    s.editor.Run(Command::kSave);
     EXPECT_EQ(s.window.status, "Save complete.");
     EXPECT_EQ(DrawDistance(ReadSceneFromBytes(s.Read(path)).sceneHeader), 9.0f);
-    s.editor.ShortcutPressed(Shortcut::kFind);
+    s.editor.Run(Command::kFind);
     EXPECT_EQ(s.window.focus, "find");
 }
 
@@ -1422,7 +1466,7 @@ TEST(EditorUndo, FailedOrEmptyCommandsAddNoStep) {
     s.OpenNew(MakeScene(OpsNames()));
     // An object whose nameSize is below 6 cannot be renamed (planted here: a file with one does
     // not open); a selection holding it is refused whole.
-    s.editor.scene().document().objects[3].nameSize = 5;
+    EditorTestAccess::Document(s.editor).objects[3].nameSize = 5;
     const SceneDocument opened = s.document();
     s.window.selected = {0, 3};
     s.editor.N6Click();
@@ -1455,9 +1499,9 @@ TEST(EditorUndo, FailedOrEmptyCommandsAddNoStep) {
 TEST(EditorKeys, UndoAndRedoKeys) {
     Session s;
     OpenAndChange(s);
-    s.editor.ShortcutPressed(Shortcut::kUndo);
+    s.editor.Run(Command::kUndo);
     EXPECT_FALSE(s.editor.Modified());
-    s.editor.ShortcutPressed(Shortcut::kRedo);
+    s.editor.Run(Command::kRedo);
     EXPECT_TRUE(s.editor.Modified());
 }
 

@@ -5,6 +5,7 @@
 // dialogs and questions from queues and record every box they were asked for.
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -14,13 +15,26 @@
 
 #include "editor/dialogs.h"
 #include "editor/editor.h"
+#include "editor/layout.h"
 #include "editor/window.h"
+
+namespace velmoran {
+
+// Plants document states that no file can make, or that a test sets up faster than a file.
+struct EditorTestAccess {
+    static SceneDocument& Document(Editor& editor) { return editor.scene_->document(); }
+};
+
+}  // namespace velmoran
 
 namespace velmoran::testing {
 
 class FakeWindow final : public Window {
   public:
+    size_t ListCapacity() const override { return capacity; }
     void ResetList(size_t count) override {
+        if (beforeReset)
+            beforeReset();
         rows = count;
         selected.clear();
         caret.reset();
@@ -66,8 +80,7 @@ class FakeWindow final : public Window {
         ++titles;
     }
     void FocusField(Field field) override {
-        static const char* const kNames[] = {"find", "Edit1", "renpref", "renpostf"};
-        focus = kNames[static_cast<size_t>(field)];
+        focus = ControlName(field);
         wholeTextSelected = true;
     }
     void FocusList() override { focus = "ListBox1"; }
@@ -92,6 +105,7 @@ class FakeWindow final : public Window {
     std::string& Text(Field field) { return fields[static_cast<size_t>(field)]; }
 
     size_t rows = 0;
+    size_t capacity = static_cast<size_t>(INT32_MAX);  // the most rows the list can hold
     std::set<size_t> selected;
     std::optional<size_t> caret;
     std::optional<size_t> shownRow;  // the row last scrolled into view
@@ -101,8 +115,11 @@ class FakeWindow final : public Window {
     std::array<bool, 3> panels{};
     int progress = 0;
     std::vector<int> progressSteps;
-    std::array<std::string, 4> fields{"", "0", "", ""};
-    std::string status = "Объекты:";
+    // The layout's initial texts of find, Edit1, renpref and renpostf, and of the status bar.
+    std::array<std::string, 4> fields{
+        std::string(FindControl("find")->text), std::string(FindControl("Edit1")->text),
+        std::string(FindControl("renpref")->text), std::string(FindControl("renpostf")->text)};
+    std::string status{FindControl("StatusBar")->text};
     std::string title = "Velmoran";
     std::string fullPath;
     int selections = 0;  // calls of SelectRows
@@ -119,6 +136,7 @@ class FakeWindow final : public Window {
     std::string waitNote;
     bool waitedWithPanel = false;
     std::function<void(int wait)> duringWait;
+    std::function<void()> beforeReset;  // runs at the start of every ResetList
 };
 
 class ScriptedDialogs final : public Dialogs {

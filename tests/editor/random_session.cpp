@@ -1,3 +1,5 @@
+// Random editing sessions against a model of the document and the file.
+
 #include "random_session.h"
 
 #include <algorithm>
@@ -134,7 +136,7 @@ bool RandomSession::State::Play(Input& in) {
             if (in.Byte() % 2)
                 editor.scene2bin1Click();
             else
-                editor.ShortcutPressed(Shortcut::kOpen);
+                editor.Run(Command::kOpenScene);
             break;
         }
         case 1: {  // "Сохранить изменения", perhaps with a fault of the file layer
@@ -146,7 +148,7 @@ bool RandomSession::State::Play(Input& in) {
             if (in.Byte() % 2)
                 editor.N3Click();
             else
-                editor.ShortcutPressed(Shortcut::kSave);
+                editor.Run(Command::kSave);
             env.Clear();
             break;
         }
@@ -286,7 +288,7 @@ bool RandomSession::State::Play(Input& in) {
             if (!key)
                 op == 16 ? editor.UndoClick() : editor.RedoClick();
             else if (!inEdit || op == 17)  // an edit box keeps Ctrl+Z for its own text
-                editor.ShortcutPressed(op == 16 ? Shortcut::kUndo : Shortcut::kRedo);
+                editor.Run(op == 16 ? Command::kUndo : Command::kRedo);
             break;
         }
         case 18: {  // the user closes the window (now and then: it ends the session)
@@ -317,7 +319,7 @@ bool RandomSession::State::Play(Input& in) {
             break;
         default:
             Note("Ctrl+F");
-            editor.ShortcutPressed(Shortcut::kFind);
+            editor.Run(Command::kFind);
             break;
     }
     return true;

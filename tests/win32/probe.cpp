@@ -13,6 +13,7 @@
 #include <cwchar>
 #include <string>
 
+#include "editor/layout.h"
 #include "platform/utf16.h"
 #include "win32/main_window.h"
 
@@ -20,36 +21,14 @@ namespace {
 
 using namespace velmoran::win32;
 
-struct Named {
-    const wchar_t* name;
-    int id;
-    int parent;
-};
-constexpr Named kNames[] = {
-    {L"ListBox1", kListBox1, 0},
-    {L"RadioButton1", kRadioButton1, 0},
-    {L"RadioButton2", kRadioButton2, 0},
-    {L"RadioButton3", kRadioButton3, 0},
-    {L"RadioButton4", kRadioButton4, 0},
-    {L"find", kFind, 0},
-    {L"StatusBar", kStatusBar, 0},
-    {L"loadpanel", kLoadpanel, 0},
-    {L"Panel1", kPanel1, 0},
-    {L"Panel2", kPanel2, 0},
-    {L"Edit1", kEdit1, kPanel2},
-    {L"Button3", kButton3, kPanel2},
-    {L"renpref", kRenpref, kPanel1},
-    {L"renpostf", kRenpostf, kPanel1},
-    {L"Button1", kButton1, kPanel1},
-    {L"Button2", kButton2, kPanel1},
-};
-
+// A control by its layout name, inside its panel where it lies in one.
 HWND Control(HWND main, const wchar_t* name) {
-    for (const auto& n : kNames) {
-        if (wcscmp(n.name, name) == 0)
-            return ::GetDlgItem(n.parent ? ::GetDlgItem(main, n.parent) : main, n.id);
-    }
-    return nullptr;
+    const std::string wanted = velmoran::WideToUtf8(name);
+    const velmoran::ControlLayout* entry = velmoran::FindControl(wanted);
+    if (!entry)
+        return nullptr;
+    HWND parent = entry->parent.empty() ? main : ::GetDlgItem(main, ControlId(entry->parent));
+    return ::GetDlgItem(parent, ControlId(entry->name));
 }
 
 void Print(const std::wstring& text) {

@@ -116,34 +116,40 @@ class Win32WindowTest : public ::testing::Test {
     MainWindow window_{dialogs_, Env::Default(), 96};
 };
 
-TEST_F(Win32WindowTest, LayoutAt96Dpi) {
-    struct Case {
-        int id;
-        RECT rect;  // in the parent's client area
-    };
-    const Case cases[] = {
-        {kFind, {8, 4, 281, 25}},           {kListBox1, {8, 32, 281, 537}},
-        {kRadioButton1, {8, 544, 89, 561}}, {kRadioButton2, {80, 544, 193, 561}},
-        {kRadioButton4, {8, 568, 65, 585}}, {kLabel2, {120, 592, 281, 603}},
-        {kStatusBar, {0, 605, 289, 624}},   {kLoadpanel, {16, 240, 273, 297}},
-        {kProgressBar, {8, 32, 241, 41}},   {kPanel2, {24, 160, 257, 265}},
-        {kButton3, {48, 72, 177, 89}},      {kPanel1, {56, 216, 225, 401}},
-        {kRenpostf, {24, 80, 145, 99}},     {kButton2, {24, 144, 145, 161}},
-    };
-    for (const auto& c : cases) {
-        RECT r = RectInParent(Control(c.id));
-        EXPECT_TRUE(::EqualRect(&r, &c.rect)) << "control " << c.id << ": " << r.left << ","
-                                              << r.top << " " << r.right << "," << r.bottom;
+// Every control of the layout's table: its parent, its rectangle scaled for `dpi`, its text
+// and whether it shows at start.
+void ExpectTheLayout(MainWindow& window, UINT dpi) {
+    const auto scale = [dpi](int pixels) { return ::MulDiv(pixels, static_cast<int>(dpi), 96); };
+    for (const ControlLayout& entry : kControls) {
+        SCOPED_TRACE(std::string(entry.name));
+        HWND control = window.control(ControlId(entry.name));
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(::GetParent(control),
+                  entry.parent.empty() ? window.hwnd() : window.control(ControlId(entry.parent)));
+        const RECT r = RectInParent(control);
+        const RECT expected{scale(entry.rect.x), scale(entry.rect.y),
+                            scale(entry.rect.x) + scale(entry.rect.width),
+                            scale(entry.rect.y) + scale(entry.rect.height)};
+        EXPECT_TRUE(::EqualRect(&r, &expected))
+            << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+        const std::wstring text = Utf8ToWide(std::string(entry.text));
+        EXPECT_EQ(entry.kind == ControlKind::kStatusBar ? StatusText(control) : Text(control),
+                  text);
+        EXPECT_EQ((::GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0, entry.visible);
     }
     RECT client{};
-    ::GetClientRect(window_.hwnd(), &client);
-    EXPECT_EQ(client.right, 289);
-    EXPECT_EQ(client.bottom, 624);
+    ::GetClientRect(window.hwnd(), &client);
+    EXPECT_EQ(client.right, scale(kClientWidth));
+    EXPECT_EQ(client.bottom, scale(kClientHeight));
     int parts[2] = {};
-    EXPECT_EQ(::SendMessageW(Control(kStatusBar), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(parts)),
-              1);
-    EXPECT_EQ(parts[0], 200);
-    EXPECT_EQ(StatusText(Control(kStatusBar)), L"Объекты:");
+    EXPECT_EQ(
+        ::SendMessageW(window.control(kStatusBar), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(parts)),
+        1);
+    EXPECT_EQ(parts[0], scale(kStatusPanelWidth));
+}
+
+TEST_F(Win32WindowTest, LayoutAt96Dpi) {
+    ExpectTheLayout(window_, 96);
     EXPECT_EQ(Text(window_.hwnd()), L"Velmoran");
 
     // A later control lies above an earlier one: Panel1 above Panel2, RadioButton2 above
@@ -159,23 +165,49 @@ TEST_F(Win32WindowTest, LayoutAt96Dpi) {
     EXPECT_TRUE(above(Control(kRadioButton2), Control(kRadioButton1)));
     EXPECT_TRUE(above(Control(kLoadpanel), Control(kListBox1)));
 
-    // Right after start the list controls are off and no panel shows.
+    // Right after start the list controls are off.
     for (int id : {kFind, kListBox1, kRadioButton1, kRadioButton4})
         EXPECT_FALSE(::IsWindowEnabled(Control(id))) << id;
-    for (int id : {kLoadpanel, kPanel1, kPanel2})
-        EXPECT_FALSE(::IsWindowVisible(Control(id))) << id;
+
+    // The menu as the layout has it, each item with its first key after a tab.
+    HMENU bar = ::GetMenu(window_.hwnd());
+    int barPosition = 0;
+    HMENU menu = nullptr;
+    int position = 0;
+    for (const MenuLayout& entry : kMenu) {
+        SCOPED_TRACE(std::string(entry.name));
+        wchar_t text[128] = {};
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING | MIIM_SUBMENU;
+        info.dwTypeData = text;
+        info.cch = 128;
+        if (entry.kind == MenuEntryKind::kMenu) {
+            ASSERT_TRUE(::GetMenuItemInfoW(bar, static_cast<UINT>(barPosition++), TRUE, &info));
+            EXPECT_EQ(std::wstring(text), Utf8ToWide(std::string(entry.caption)));
+            if (menu)
+                EXPECT_EQ(::GetMenuItemCount(menu), position);
+            menu = info.hSubMenu;
+            position = 0;
+            continue;
+        }
+        ASSERT_TRUE(::GetMenuItemInfoW(menu, static_cast<UINT>(position++), TRUE, &info));
+        EXPECT_EQ((info.fType & MFT_SEPARATOR) != 0, entry.kind == MenuEntryKind::kSeparator);
+        if (entry.kind == MenuEntryKind::kSeparator)
+            continue;
+        const std::string key = KeyTextOf(entry.command);
+        EXPECT_EQ(std::wstring(text),
+                  Utf8ToWide(std::string(entry.caption) + (key.empty() ? "" : "\t" + key)));
+        EXPECT_EQ(info.wID, static_cast<UINT>(CommandId(entry.command)));
+        EXPECT_EQ((info.fState & MFS_GRAYED) == 0, entry.enabled);
+    }
+    EXPECT_EQ(::GetMenuItemCount(bar), barPosition);
+    EXPECT_EQ(::GetMenuItemCount(menu), position);
 }
 
 TEST_F(Win32WindowTest, LayoutScalesWithDpi) {
     window_.Layout(144);
-    RECT list = RectInParent(Control(kListBox1));
-    RECT expected{12, 48, 422, 806};
-    EXPECT_TRUE(::EqualRect(&list, &expected))
-        << list.left << "," << list.top << " " << list.right << "," << list.bottom;
-    RECT client{};
-    ::GetClientRect(window_.hwnd(), &client);
-    EXPECT_EQ(client.right, 434);
-    EXPECT_EQ(client.bottom, 936);
+    ExpectTheLayout(window_, 144);
     EXPECT_GE(List(LB_GETITEMHEIGHT), 19);  // a 20-px font's row
 }
 
@@ -254,6 +286,31 @@ TEST_F(Win32WindowTest, TabFollowsTheLayoutOrderAndClicksNoRadioButton) {
     EXPECT_EQ(::GetFocus(), Control(kButton3));
     window_.Tab(::GetFocus(), false);
     EXPECT_EQ(::GetFocus(), Control(kEdit1));
+}
+
+TEST_F(Win32WindowTest, TabVisitsTheLayoutsTabOrder) {
+    window_.editor().OpenAtStart(scene_);  // checks RadioButton1
+    for (int id : {kPanel1, kPanel2})
+        ::ShowWindow(Control(id), SW_SHOWNA);
+    std::vector<HWND> expected;
+    for (int position = 0; position < static_cast<int>(kControls.size()); ++position) {
+        for (const ControlLayout& entry : kControls) {
+            const int id = ControlId(entry.name);
+            if (entry.tabPosition != position || !entry.visible || entry.parent == "loadpanel")
+                continue;
+            // The category buttons are one stop, at the checked one.
+            if (entry.kind == ControlKind::kRadioButton && id != kRadioButton1)
+                continue;
+            expected.push_back(Control(id));
+        }
+    }
+    ::SetFocus(Control(kListBox1));
+    std::vector<HWND> seen{::GetFocus()};
+    for (size_t i = 1; i < expected.size(); ++i) {
+        window_.Tab(::GetFocus(), false);
+        seen.push_back(::GetFocus());
+    }
+    EXPECT_EQ(seen, expected);
 }
 
 // A key pressed on `target`, as the message loop takes it from the queue.

@@ -89,7 +89,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     Measure("refill the list with a million names", 10, [&] {
-        window.editor().ShowObjects();
+        // Another category and back: the object names are shown anew.
+        window.editor().RadioButton2Click();
+        window.editor().RadioButton1Click();
         ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     });
     std::wstring last = velmoran::Utf8ToWide(window.editor().RowText(kObjects - 1));

@@ -1,0 +1,58 @@
+// Lookups in the window's layout tables.
+
+#include "editor/layout.h"
+
+namespace velmoran {
+
+std::optional<size_t> ControlIndex(std::string_view name) {
+    for (size_t i = 0; i < kControls.size(); ++i) {
+        if (kControls[i].name == name)
+            return i;
+    }
+    return std::nullopt;
+}
+
+const ControlLayout* FindControl(std::string_view name) {
+    const std::optional<size_t> index = ControlIndex(name);
+    return index ? &kControls[*index] : nullptr;
+}
+
+std::string_view ControlName(Panel panel) {
+    switch (panel) {
+        case Panel::kLoadPanel:
+            return "loadpanel";
+        case Panel::kPanel1:
+            return "Panel1";
+        case Panel::kPanel2:
+            break;
+    }
+    return "Panel2";
+}
+
+std::string_view ControlName(Field field) {
+    switch (field) {
+        case Field::kFind:
+            return "find";
+        case Field::kEdit1:
+            return "Edit1";
+        case Field::kRenpref:
+            return "renpref";
+        case Field::kRenpostf:
+            break;
+    }
+    return "renpostf";
+}
+
+std::string KeyText(const KeyLayout& key) {
+    return std::string(key.shift ? "Ctrl+Shift+" : "Ctrl+") + key.key;
+}
+
+std::string KeyTextOf(Command command) {
+    for (const KeyLayout& key : kKeys) {
+        if (key.command == command)
+            return KeyText(key);
+    }
+    return {};
+}
+
+}  // namespace velmoran

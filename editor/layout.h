@@ -1,0 +1,378 @@
+#pragma once
+
+// The main window's layout as plain data: its place and client size, every control with its
+// kind, parent, rectangle at 96 dpi, font, caption or initial text and tab position, the menu
+// with its items and keys, and what each control, item and key does. Both windows (Qt and
+// Win32) create themselves by walking these tables; their wiring tests compare them with it.
+// Texts are UTF-8.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "editor/window.h"
+
+namespace velmoran {
+
+// What working a control, choosing a menu item or pressing a key does: each is one handler
+// of the editor (Editor::Run), except kGiveUp, which the window keeps for itself (it ends a
+// wait on `loadpanel`).
+enum class Command {
+    kNone,
+    kOpenScene,           // scene2bin1Click: "Открыть scene2.bin"
+    kSave,                // N3Click: "Сохранить изменения"
+    kImport,              // dnc1Click: "Импорт dnc"
+    kExport,              // dnc2Click: "Экспорт dnc"
+    kRename,              // N6Click: shows Panel1
+    kDrawDistance,        // N7Click: shows Panel2
+    kUndo,                // UndoClick
+    kRedo,                // RedoClick
+    kFind,                // Ctrl+F: the focus into `find`
+    kObjects,             // RadioButton1Click
+    kDefinitions,         // RadioButton2Click
+    kInitScripts,         // RadioButton3Click
+    kOther,               // RadioButton4Click
+    kRenameApply,         // Button1Click, also Enter on Panel1
+    kRenameCancel,        // Button2Click, also Esc on Panel1
+    kDrawDistanceApply,   // Button3Click, also Enter on Panel2
+    kDrawDistanceCancel,  // Panel2Cancel: Esc on Panel2
+    kGiveUp,              // the window's own: gives up a save's wait for another program
+};
+
+enum class ControlKind {
+    kLabel,
+    kList,
+    kRadioButton,
+    kStatusBar,
+    kPanel,
+    kProgressBar,
+    kEdit,
+    kButton
+};
+
+// The window's fonts: its own (MS Sans Serif, 11 pixels), Lucida Console at 11 and 13 pixels
+// (or the platform's monospace font where that is missing), and the platform's status-bar font.
+enum class LayoutFont { kWindow, kLucida11, kLucida13, kStatus };
+
+// A rectangle at 96 dpi in the parent's client area.
+struct LayoutRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    constexpr bool operator==(const LayoutRect&) const = default;
+};
+
+inline constexpr int kNoTabStop = -1;
+
+// One control of the layout.
+struct ControlLayout {
+    std::string_view name;  // the layout's name: "ListBox1", "renpref", ...
+    ControlKind kind;
+    std::string_view parent;  // "" for the client area, else a panel's name
+    LayoutRect rect;
+    LayoutFont font;
+    std::string_view text;  // caption, or the initial text of an edit box or the status bar
+    int tabPosition;        // place in the tab order (0 first), or kNoTabStop
+    bool visible;           // at start; a panel is shown by the editor when needed
+    Command command;        // a click on a button, a check of a category button
+};
+
+// The controls in creation order: a later one lies above an earlier one.
+inline constexpr std::array<ControlLayout, 23> kControls = {{
+    {"Label2",
+     ControlKind::kLabel,
+     "",
+     {120, 592, 161, 11},
+     LayoutFont::kLucida11,
+     "Velmoran (Drelk)",
+     kNoTabStop,
+     true,
+     Command::kNone},
+    {"ListBox1",
+     ControlKind::kList,
+     "",
+     {8, 32, 273, 505},
+     LayoutFont::kLucida13,
+     "",
+     0,
+     true,
+     Command::kNone},
+    {"RadioButton1",
+     ControlKind::kRadioButton,
+     "",
+     {8, 544, 81, 17},
+     LayoutFont::kLucida11,
+     "Objects",
+     1,
+     true,
+     Command::kObjects},
+    {"RadioButton2",
+     ControlKind::kRadioButton,
+     "",
+     {80, 544, 113, 17},
+     LayoutFont::kLucida11,
+     "Definitions",
+     2,
+     true,
+     Command::kDefinitions},
+    {"RadioButton3",
+     ControlKind::kRadioButton,
+     "",
+     {176, 544, 105, 17},
+     LayoutFont::kLucida11,
+     "Init Scripts",
+     3,
+     true,
+     Command::kInitScripts},
+    {"RadioButton4",
+     ControlKind::kRadioButton,
+     "",
+     {8, 568, 57, 17},
+     LayoutFont::kLucida11,
+     "Other",
+     4,
+     true,
+     Command::kOther},
+    {"StatusBar",
+     ControlKind::kStatusBar,
+     "",
+     {0, 605, 289, 19},
+     LayoutFont::kStatus,
+     "Объекты:",
+     kNoTabStop,
+     true,
+     Command::kNone},
+    {"loadpanel",
+     ControlKind::kPanel,
+     "",
+     {16, 240, 257, 57},
+     LayoutFont::kWindow,
+     "",
+     kNoTabStop,
+     false,
+     Command::kNone},
+    {"Label1",
+     ControlKind::kLabel,
+     "loadpanel",
+     {8, 16, 88, 13},
+     LayoutFont::kLucida13,
+     "Загрузка...",
+     kNoTabStop,
+     true,
+     Command::kNone},
+    {"ProgressBar",
+     ControlKind::kProgressBar,
+     "loadpanel",
+     {8, 32, 233, 9},
+     LayoutFont::kWindow,
+     "",
+     kNoTabStop,
+     true,
+     Command::kNone},
+    {"find",
+     ControlKind::kEdit,
+     "",
+     {8, 4, 273, 21},
+     LayoutFont::kLucida13,
+     "",
+     5,
+     true,
+     Command::kNone},
+    {"Panel2",
+     ControlKind::kPanel,
+     "",
+     {24, 160, 233, 105},
+     LayoutFont::kWindow,
+     "",
+     kNoTabStop,
+     false,
+     Command::kNone},
+    {"Label5",
+     ControlKind::kLabel,
+     "Panel2",
+     {16, 16, 168, 13},
+     LayoutFont::kLucida13,
+     "Дальность прорисовки:",
+     kNoTabStop,
+     true,
+     Command::kNone},
+    {"Edit1",
+     ControlKind::kEdit,
+     "Panel2",
+     {16, 40, 201, 21},
+     LayoutFont::kLucida13,
+     "0",
+     6,
+     true,
+     Command::kNone},
+    {"Button3",
+     ControlKind::kButton,
+     "Panel2",
+     {48, 72, 129, 17},
+     LayoutFont::kLucida11,
+     "Ok",
+     7,
+     true,
+     Command::kDrawDistanceApply},
+    {"Panel1",
+     ControlKind::kPanel,
+     "",
+     {56, 216, 169, 185},
+     LayoutFont::kLucida11,
+     "",
+     kNoTabStop,
+     false,
+     Command::kNone},
+    {"Label3",
+     ControlKind::kLabel,
+     "Panel1",
+     {24, 16, 49, 11},
+     LayoutFont::kLucida11,
+     "Префикс",
+     kNoTabStop,
+     true,
+     Command::kNone},
+    {"Label4",
+     ControlKind::kLabel,
+     "Panel1",
+     {24, 64, 56, 11},
+     LayoutFont::kLucida11,
+     "Постфикс",
+     kNoTabStop,
+     true,
+     Command::kNone},
+    {"renpref",
+     ControlKind::kEdit,
+     "Panel1",
+     {24, 32, 121, 19},
+     LayoutFont::kLucida11,
+     "",
+     8,
+     true,
+     Command::kNone},
+    {"renpostf",
+     ControlKind::kEdit,
+     "Panel1",
+     {24, 80, 121, 19},
+     LayoutFont::kLucida11,
+     "",
+     9,
+     true,
+     Command::kNone},
+    {"Button1",
+     ControlKind::kButton,
+     "Panel1",
+     {24, 120, 121, 17},
+     LayoutFont::kLucida11,
+     "Переименовать",
+     10,
+     true,
+     Command::kRenameApply},
+    {"Button2",
+     ControlKind::kButton,
+     "Panel1",
+     {24, 144, 121, 17},
+     LayoutFont::kLucida11,
+     "Отмена",
+     11,
+     true,
+     Command::kRenameCancel},
+    // Shown only while a save waits for another program.
+    {"GiveUp",
+     ControlKind::kButton,
+     "loadpanel",
+     {168, 35, 81, 17},
+     LayoutFont::kLucida11,
+     "Отмена",
+     12,
+     false,
+     Command::kGiveUp},
+}};
+
+// The client area below the menu bar, the window frame's place on the screen, and the width
+// of the status bar's one panel, at 96 dpi.
+inline constexpr int kClientWidth = 289;
+inline constexpr int kClientHeight = 624;
+inline constexpr int kWindowLeft = 432;
+inline constexpr int kWindowTop = 200;
+inline constexpr int kStatusPanelWidth = 200;
+// `Label1` while a save waits for another program: the note over the give-up button.
+inline constexpr LayoutRect kWaitNoteRect{8, 2, 241, 30};
+inline constexpr std::string_view kLoadingCaption = "Загрузка...";
+
+enum class MenuEntryKind { kMenu, kItem, kSeparator };
+
+// One entry of the menu bar: a menu of the bar, or an item or separator in one.
+struct MenuLayout {
+    std::string_view name;
+    std::string_view menu;  // the menu it lies in; "" for a menu of the bar
+    MenuEntryKind kind;
+    std::string_view caption;
+    Command command;
+    bool enabled;  // at start
+};
+
+// The menu in order: no check marks, no pictures.
+inline constexpr std::array<MenuLayout, 13> kMenu = {{
+    {"N1", "", MenuEntryKind::kMenu, "Файл", Command::kNone, true},
+    {"scene2bin1", "N1", MenuEntryKind::kItem, "Открыть scene2.bin", Command::kOpenScene, true},
+    {"N3", "N1", MenuEntryKind::kItem, "Сохранить изменения", Command::kSave, true},
+    {"N2", "", MenuEntryKind::kMenu, "Функции", Command::kNone, true},
+    {"dnc1", "N2", MenuEntryKind::kItem, "Импорт dnc", Command::kImport, true},
+    {"dnc2", "N2", MenuEntryKind::kItem, "Экспорт dnc", Command::kExport, true},
+    {"N5", "N2", MenuEntryKind::kSeparator, "", Command::kNone, true},
+    {"N6", "N2", MenuEntryKind::kItem, "Переименовать", Command::kRename, true},
+    {"N8", "N2", MenuEntryKind::kSeparator, "", Command::kNone, true},
+    // Their captions follow the history (Editor::UndoCaption and RedoCaption).
+    {"Undo1", "N2", MenuEntryKind::kItem, "Отменить", Command::kUndo, false},
+    {"Redo1", "N2", MenuEntryKind::kItem, "Повторить", Command::kRedo, false},
+    {"N4", "", MenuEntryKind::kMenu, "Параметры сцены...", Command::kNone, true},
+    {"N7", "N4", MenuEntryKind::kItem, "Дальность прорисовки", Command::kDrawDistance, true},
+}};
+
+// Enter and Esc on a panel press its buttons; elsewhere they press nothing.
+struct PanelKeysLayout {
+    std::string_view panel;
+    Command enter;
+    Command escape;
+};
+inline constexpr std::array<PanelKeysLayout, 2> kPanelKeys = {{
+    {"Panel1", Command::kRenameApply, Command::kRenameCancel},
+    {"Panel2", Command::kDrawDistanceApply, Command::kDrawDistanceCancel},
+}};
+
+// A key with Ctrl held (and Shift, where `shift`): an upper-case letter.
+struct KeyLayout {
+    Command command;
+    char key;
+    bool shift;
+};
+
+// The keys. A menu item shows the first key of its command. Inside an edit box Ctrl+Z and
+// Ctrl+Y belong to the box.
+inline constexpr std::array<KeyLayout, 6> kKeys = {{
+    {Command::kOpenScene, 'O', false},
+    {Command::kSave, 'S', false},
+    {Command::kFind, 'F', false},
+    {Command::kUndo, 'Z', false},
+    {Command::kRedo, 'Y', false},
+    {Command::kRedo, 'Z', true},
+}};
+
+// The control of that name, or null.
+const ControlLayout* FindControl(std::string_view name);
+// Its index in kControls, or nullopt.
+std::optional<size_t> ControlIndex(std::string_view name);
+// The layout's names of the editor's panels and fields.
+std::string_view ControlName(Panel panel);
+std::string_view ControlName(Field field);
+// "Ctrl+O": the text of a key, as a menu shows it.
+std::string KeyText(const KeyLayout& key);
+// The text of the first key of `command`, or "" when it has none.
+std::string KeyTextOf(Command command);
+
+}  // namespace velmoran
