@@ -1,3 +1,5 @@
+// The Qt file dialogs, error box and questions.
+
 #include "app/dialogs.h"
 
 #include <QDir>
