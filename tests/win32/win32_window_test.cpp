@@ -185,8 +185,9 @@ TEST_F(Win32WindowTest, LayoutAt96Dpi) {
         if (entry.kind == MenuEntryKind::kMenu) {
             ASSERT_TRUE(::GetMenuItemInfoW(bar, static_cast<UINT>(barPosition++), TRUE, &info));
             EXPECT_EQ(std::wstring(text), Utf8ToWide(std::string(entry.caption)));
-            if (menu)
+            if (menu) {
                 EXPECT_EQ(::GetMenuItemCount(menu), position);
+            }
             menu = info.hSubMenu;
             position = 0;
             continue;
