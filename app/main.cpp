@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/dialogs.h"
+#include "app/settings_qt.h"
 #include "app/unit1.h"
 #include "editor/start_arguments.h"
 
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QStringList arguments = QApplication::arguments();
-    velmoran::TForm1 window(&dialogs);
+    velmoran::QtSettingsStore settings;
+    velmoran::TForm1 window(&dialogs, velmoran::Env::Default(), &settings);
     dialogs.setParent(&window);
     window.show();
     if (arguments.size() == 2) {

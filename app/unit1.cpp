@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAbstractListModel>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -348,10 +349,15 @@ void TForm1::CreateComponents() {
         }
         return static_cast<QMenu*>(nullptr);
     };
+    auto* choices = new QActionGroup(this);
+    choices->setExclusive(true);
     for (const MenuLayout& entry : kMenu) {
         if (entry.kind == MenuEntryKind::kMenu) {
-            QMenu* menu = MainMenu1->addMenu(ToQString(entry.caption));
+            QMenu* menu = entry.menu.empty()
+                              ? MainMenu1->addMenu(ToQString(entry.caption))
+                              : menuNamed(entry.menu)->addMenu(ToQString(entry.caption));
             menu->setObjectName(ToQString(entry.name));
+            menu->setToolTipsVisible(true);
             menus.emplace_back(entry.name, menu);
             continue;
         }
@@ -362,6 +368,10 @@ void TForm1::CreateComponents() {
         action->setObjectName(ToQString(entry.name));
         action->setEnabled(entry.enabled);
         action->setShortcuts(KeysOf(entry.command));
+        if (entry.kind == MenuEntryKind::kChoice) {
+            action->setCheckable(true);
+            choices->addAction(action);
+        }
         actions_.emplace_back(action, entry.command);
     }
     N1 = menuNamed("N1");
@@ -400,8 +410,8 @@ QAction* TForm1::Action(std::string_view name) const {
     return nullptr;
 }
 
-TForm1::TForm1(Dialogs* dialogs, Env* env, QWidget* parent)
-    : QMainWindow(parent), editor_(std::make_unique<Editor>(*this, *dialogs, env)) {
+TForm1::TForm1(Dialogs* dialogs, Env* env, SettingsStore* settings, QWidget* parent)
+    : QMainWindow(parent), editor_(std::make_unique<Editor>(*this, *dialogs, env, settings)) {
     Form1 = this;
     CreateComponents();
     ConnectEvents();
@@ -619,6 +629,38 @@ void TForm1::FocusField(Field field) {
 
 void TForm1::FocusList() {
     ListBox1->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::SetRecentScenes(const std::vector<RecentSceneItem>& items) {
+    QMenu* menu = findChild<QMenu*>(ToQString(kRecentScenesMenu));
+    for (QAction* action : recentActions_)
+        delete action;
+    recentActions_.clear();
+    delete recentSeparator_;
+    recentSeparator_ = nullptr;
+    if (items.empty())
+        return;
+    recentSeparator_ = menu->addSeparator();
+    for (size_t i = 0; i < items.size(); ++i) {
+        // '&' marks a mnemonic in a caption: a file name's own is doubled.
+        QString caption = QString::fromStdString(items[i].caption);
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = menu->addAction(caption);
+        action->setToolTip(QString::fromStdString(items[i].hint));
+        action->setStatusTip(action->toolTip());
+        connect(action, &QAction::triggered, this,
+                [this, i] { editor_->Run(RecentSceneCommand(i)); });
+        recentActions_.push_back(action);
+    }
+}
+
+void TForm1::SetNameCodePageChoice(NameCodePage page) {
+    const Command chosen = NameCodePageCommand(page);
+    for (const auto& [action, command] : actions_) {
+        if (action->isCheckable())
+            action->setChecked(command == chosen);
+    }
+    ListBox1->viewport()->update();
 }
 
 void TForm1::SetHistoryItems(const std::string& undo, bool canUndo, const std::string& redo,

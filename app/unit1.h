@@ -57,8 +57,10 @@ class TForm1 : public QMainWindow, public Window {
 
   public:
     // `dialogs` shows the file dialogs, the error box and the questions; `env` is the file
-    // layer. Both must outlive the window.
-    explicit TForm1(Dialogs* dialogs, Env* env = Env::Default(), QWidget* parent = nullptr);
+    // layer; `settings` keeps what the editor remembers between runs (none: this run only).
+    // All must outlive the window.
+    explicit TForm1(Dialogs* dialogs, Env* env = Env::Default(), SettingsStore* settings = nullptr,
+                    QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Components, made from the layout's tables (editor/layout.h).
@@ -133,6 +135,10 @@ class TForm1 : public QMainWindow, public Window {
     void SetHistoryItems(const std::string& undo, bool canUndo, const std::string& redo,
                          bool canRedo) override;
     bool WaitOnLoadPanel(const std::string& note, int milliseconds) override;
+    void SetRecentScenes(const std::vector<RecentSceneItem>& items) override;
+    void SetNameCodePageChoice(NameCodePage page) override;
+    // The recent scenes' items at the end of "Файл", after their separator.
+    const std::vector<QAction*>& recentSceneActions() const { return recentActions_; }
 
   protected:
     // Tab and Shift+Tab: the four category buttons are one stop, at the checked one.
@@ -160,6 +166,8 @@ class TForm1 : public QMainWindow, public Window {
     // commands.
     std::vector<QWidget*> controls_;
     std::vector<std::pair<QAction*, Command>> actions_;
+    QAction* recentSeparator_ = nullptr;
+    std::vector<QAction*> recentActions_;
     NameListModel* model_ = nullptr;
     QButtonGroup* categories_ = nullptr;
     QLabel* statusPanel_ = nullptr;

@@ -1,4 +1,5 @@
-// The editor's handlers: opening, saving, importing, exporting, renaming, the draw distance, search, undo and the unsaved-work questions.
+// The editor's handlers: opening, saving, importing, exporting, renaming, the draw distance,
+// search, undo and the unsaved-work questions.
 
 #include "editor/editor.h"
 
@@ -25,6 +26,12 @@ constexpr const char* kTitleSuffix = " — Velmoran";
 // How often a save that waits for another program's lock looks again.
 constexpr int kLockPollMilliseconds = 100;
 
+// Where the settings keep the name code page and a file dialog's state.
+constexpr const char* kCodePageKey = "nameCodePage";
+std::string DialogKey(const FileDialog& dialog, const char* what) {
+    return "dialogs/" + dialog.name() + "/" + what;
+}
+
 // A UTF-8 path made absolute against the current folder.
 std::string AbsolutePath(const std::string& path) {
     const std::u8string in(path.begin(), path.end());
@@ -43,16 +50,28 @@ bool EndsWithDnc(const std::string& path) {
 
 }  // namespace
 
-Editor::Editor(Window& window, Dialogs& dialogs, Env* env)
+Editor::Editor(Window& window, Dialogs& dialogs, Env* env, SettingsStore* settings)
     : sceneopen_("sceneopen", FileDialogKind::kOpen, "scene2.bin", "*.bin"),
       opendnc_("opendnc", FileDialogKind::kOpenMany, "dnc files", "*.dnc"),
       SaveDialog1_("SaveDialog1", FileDialogKind::kSave, "dnc file", "*.dnc"),
       window_(window),
       dialogs_(dialogs),
       env_(env),
+      ownSettings_(settings ? nullptr : std::make_unique<MemorySettings>()),
+      settings_(settings ? settings : ownSettings_.get()),
+      recent_(RecentScenes::Load(*settings_)),
       scene_(std::make_unique<Scene>(env)),
-      statusText_(kInitialStatus),
-      fold_(MakeNameFoldingTable(CurrentNameCodePage())) {}
+      statusText_(kInitialStatus) {
+    // Each dialog starts where it was last used, also in an earlier run.
+    for (FileDialog* dialog : {&sceneopen_, &opendnc_, &SaveDialog1_}) {
+        dialog->Folder = ReadText(*settings_, DialogKey(*dialog, "folder")).value_or("");
+        dialog->FileName = ReadText(*settings_, DialogKey(*dialog, "fileName")).value_or("");
+    }
+    // A code page chosen in an earlier run; without one, the program's stays.
+    if (ReadInt(*settings_, kCodePageKey))
+        SetNameCodePage(ReadNameCodePage(*settings_, kCodePageKey));
+    fold_ = MakeNameFoldingTable(CurrentNameCodePage());
+}
 
 Editor::~Editor() = default;
 
@@ -233,6 +252,36 @@ void Editor::FormCreate() noexcept {
     Guard([&] {
         DisableControls();
         UpdateTitle();
+        window_.SetRecentScenes(recent_.MenuItems());
+        window_.SetNameCodePageChoice(CurrentNameCodePage());
+    });
+}
+
+void Editor::RememberDialog(const FileDialog& dialog) {
+    WriteText(*settings_, DialogKey(dialog, "folder"), dialog.Folder);
+    WriteText(*settings_, DialogKey(dialog, "fileName"), dialog.FileName);
+}
+
+void Editor::RecentSceneClick(size_t index) noexcept {
+    Guard([&] {
+        if (index >= recent_.paths().size())
+            return;
+        const std::string path = recent_.paths()[index];
+        if (!MayDropChanges())
+            return;
+        // As if the scene had been chosen in the open dialog.
+        sceneopen_.FileName = path;
+        sceneopen_.Folder = FolderOf(path);
+        OpenScene(path);
+    });
+}
+
+void Editor::CodePageClick(NameCodePage page) noexcept {
+    Guard([&] {
+        SetNameCodePage(page);
+        fold_ = MakeNameFoldingTable(page);
+        WriteNameCodePage(*settings_, kCodePageKey, page);
+        window_.SetNameCodePageChoice(page);
     });
 }
 
@@ -305,6 +354,9 @@ void Editor::OpenScene(const std::string& path) {
     }
     history_.Clear();
     UpdateTitle();
+    recent_.Add(AbsolutePath(path));
+    recent_.Save(*settings_);
+    window_.SetRecentScenes(recent_.MenuItems());
     // The list shows exactly the new object names, and Objects is checked.
     ShowObjects();
     CheckObjects();
@@ -332,6 +384,7 @@ void Editor::scene2bin1Click() noexcept {
         // A cancelled dialog does nothing, also when it still holds an earlier scene's name.
         if (!sceneopen_.Execute(dialogs_) || sceneopen_.FileName.empty())
             return;
+        RememberDialog(sceneopen_);
         if (!MayDropChanges())
             return;
         OpenScene(sceneopen_.FileName);
@@ -480,6 +533,7 @@ void Editor::dnc1Click() noexcept {
     Guard([&] {
         if (!opendnc_.Execute(dialogs_))
             return;
+        RememberDialog(opendnc_);
         ImportFiles(std::vector<std::string>(opendnc_.Files));
     });
 }
@@ -498,6 +552,7 @@ void Editor::dnc2Click() noexcept {
             // A cancelled dialog passes over this record.
             if (!SaveDialog1_.Execute(dialogs_))
                 continue;
+            RememberDialog(SaveDialog1_);
             const std::string path = SaveDialog1_.FileName + ".dnc";
             fileInUse_ = path;
             ExportRecord(*env_, path, document, category, row);
@@ -652,7 +707,13 @@ void Editor::Run(Command command) noexcept {
             return Button3Click();
         case Command::kDrawDistanceCancel:
             return Panel2Cancel();
+        default:
+            break;
     }
+    if (const auto index = RecentSceneIndex(command))
+        return RecentSceneClick(*index);
+    if (const auto page = NameCodePageOf(command))
+        return CodePageClick(*page);
 }
 
 void Editor::SetDecimalSeparator(std::string_view separator) noexcept {

@@ -22,6 +22,8 @@
 #include "editor/dialogs.h"
 #include "editor/history.h"
 #include "editor/layout.h"
+#include "editor/recent_scenes.h"
+#include "editor/settings.h"
 #include "editor/window.h"
 #include "platform/env.h"
 #include "scene/records.h"
@@ -31,8 +33,11 @@ namespace velmoran {
 
 class Editor {
   public:
-    // `window`, `dialogs` and `env` must outlive the editor.
-    Editor(Window& window, Dialogs& dialogs, Env* env = Env::Default());
+    // `window`, `dialogs`, `env` and `settings` must outlive the editor. The settings keep the
+    // recent scenes, the name code page and each file dialog's folder and file name between
+    // runs; without a store they last for this run only.
+    Editor(Window& window, Dialogs& dialogs, Env* env = Env::Default(),
+           SettingsStore* settings = nullptr);
     ~Editor();
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;
@@ -60,6 +65,12 @@ class Editor {
     void RadioButton2Click() noexcept;
     void RadioButton3Click() noexcept;
     void RadioButton4Click() noexcept;
+    // A recent scene from the end of "Файл" (0 the most recent): opened as the open command
+    // opens a chosen file. A scene that does not open stays in the list.
+    void RecentSceneClick(size_t index) noexcept;
+    // A code page from "Кодировка имён": the list, the search and the rename use it from now
+    // on, and it is remembered. The document does not change.
+    void CodePageClick(NameCodePage page) noexcept;
     void findChange() noexcept;  // after every change of the search text
     // The handler of a control, menu item or key of the layout (kGiveUp is the window's own
     // and does nothing here).
@@ -104,6 +115,7 @@ class Editor {
     const FileDialog& sceneopen() const { return sceneopen_; }
     const FileDialog& opendnc() const { return opendnc_; }
     const FileDialog& SaveDialog1() const { return SaveDialog1_; }
+    const RecentScenes& recentScenes() const { return recent_; }
 
   private:
     // Tests plant states that no file can make (tests/editor).
@@ -140,6 +152,8 @@ class Editor {
     void ClosePanel(Panel panel);
     // Shows the title and the undo and redo items as the history has them now.
     void UpdateTitle();
+    // A file dialog was confirmed: its folder and file name are remembered for the next run.
+    void RememberDialog(const FileDialog& dialog);
     // Shows the list as a step that was just undone or redone left it.
     void ShowTouched(const Step& step, bool undone);
 
@@ -149,6 +163,9 @@ class Editor {
     Window& window_;
     Dialogs& dialogs_;
     Env* env_;
+    std::unique_ptr<SettingsStore> ownSettings_;  // when no store was given
+    SettingsStore* settings_;
+    RecentScenes recent_;
     std::unique_ptr<Scene> scene_;
     std::optional<Category> checked_;
     Category shown_ = Category::kObjects;  // the collection whose names the list shows

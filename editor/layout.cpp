@@ -2,6 +2,8 @@
 
 #include "editor/layout.h"
 
+#include <iterator>
+
 namespace velmoran {
 
 std::optional<size_t> ControlIndex(std::string_view name) {
@@ -41,6 +43,33 @@ std::string_view ControlName(Field field) {
             break;
     }
     return "renpostf";
+}
+
+Command RecentSceneCommand(size_t index) {
+    return static_cast<Command>(static_cast<int>(Command::kRecentScene1) + static_cast<int>(index));
+}
+
+std::optional<size_t> RecentSceneIndex(Command command) {
+    const int index = static_cast<int>(command) - static_cast<int>(Command::kRecentScene1);
+    if (index < 0 || command > Command::kRecentScene8)
+        return std::nullopt;
+    return static_cast<size_t>(index);
+}
+
+Command NameCodePageCommand(NameCodePage page) {
+    for (size_t i = 0; i < std::size(kNameCodePages); ++i) {
+        if (kNameCodePages[i] == page)
+            return static_cast<Command>(static_cast<int>(Command::kNameCodePageSystem) +
+                                        static_cast<int>(i));
+    }
+    return Command::kNameCodePageSystem;
+}
+
+std::optional<NameCodePage> NameCodePageOf(Command command) {
+    const int index = static_cast<int>(command) - static_cast<int>(Command::kNameCodePageSystem);
+    if (index < 0 || index >= static_cast<int>(std::size(kNameCodePages)))
+        return std::nullopt;
+    return kNameCodePages[index];
 }
 
 std::string KeyText(const KeyLayout& key) {

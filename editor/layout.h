@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "editor/window.h"
+#include "platform/codepage.h"
 
 namespace velmoran {
 
@@ -39,7 +40,31 @@ enum class Command {
     kDrawDistanceApply,   // Button3Click, also Enter on Panel2
     kDrawDistanceCancel,  // Panel2Cancel: Esc on Panel2
     kGiveUp,              // the window's own: gives up a save's wait for another program
+    // The recent scenes at the end of "Файл", most recent first (RecentSceneClick).
+    kRecentScene1,
+    kRecentScene2,
+    kRecentScene3,
+    kRecentScene4,
+    kRecentScene5,
+    kRecentScene6,
+    kRecentScene7,
+    kRecentScene8,
+    // "Кодировка имён": the names' code page, in the order of kNameCodePages (CodePageClick).
+    kNameCodePageSystem,
+    kNameCodePage1250,
+    kNameCodePage1251,
+    kNameCodePage1252,
+    kNameCodePage1253,
+    kNameCodePage1254,
+    kNameCodePage1257,
 };
+
+// The command of the recent scene at `index` (0 the most recent; below 8), and back.
+Command RecentSceneCommand(size_t index);
+std::optional<size_t> RecentSceneIndex(Command command);
+// The command that chooses `page`, and back.
+Command NameCodePageCommand(NameCodePage page);
+std::optional<NameCodePage> NameCodePageOf(Command command);
 
 enum class ControlKind {
     kLabel,
@@ -304,7 +329,9 @@ inline constexpr int kStatusPanelWidth = 200;
 inline constexpr LayoutRect kWaitNoteRect{8, 2, 241, 30};
 inline constexpr std::string_view kLoadingCaption = "Загрузка...";
 
-enum class MenuEntryKind { kMenu, kItem, kSeparator };
+// kMenu: a menu of the bar, or a submenu; kChoice: an item that shows a check mark when it is
+// the choice in force (the window checks it as the editor says).
+enum class MenuEntryKind { kMenu, kItem, kChoice, kSeparator };
 
 // One entry of the menu bar: a menu of the bar, or an item or separator in one.
 struct MenuLayout {
@@ -316,8 +343,8 @@ struct MenuLayout {
     bool enabled;  // at start
 };
 
-// The menu in order: no check marks, no pictures.
-inline constexpr std::array<MenuLayout, 13> kMenu = {{
+// The menu in order: no pictures; check marks only on the choices.
+inline constexpr std::array<MenuLayout, 21> kMenu = {{
     {"N1", "", MenuEntryKind::kMenu, "Файл", Command::kNone, true},
     {"scene2bin1", "N1", MenuEntryKind::kItem, "Открыть scene2.bin", Command::kOpenScene, true},
     {"N3", "N1", MenuEntryKind::kItem, "Сохранить изменения", Command::kSave, true},
@@ -332,7 +359,26 @@ inline constexpr std::array<MenuLayout, 13> kMenu = {{
     {"Redo1", "N2", MenuEntryKind::kItem, "Повторить", Command::kRedo, false},
     {"N4", "", MenuEntryKind::kMenu, "Параметры сцены...", Command::kNone, true},
     {"N7", "N4", MenuEntryKind::kItem, "Дальность прорисовки", Command::kDrawDistance, true},
+    {"N9", "N4", MenuEntryKind::kMenu, "Кодировка имён", Command::kNone, true},
+    {"CodePageSystem", "N9", MenuEntryKind::kChoice, "Системная (по умолчанию)",
+     Command::kNameCodePageSystem, true},
+    {"CodePage1251", "N9", MenuEntryKind::kChoice, "Windows-1251 (кириллица)",
+     Command::kNameCodePage1251, true},
+    {"CodePage1250", "N9", MenuEntryKind::kChoice, "Windows-1250 (Центральная Европа)",
+     Command::kNameCodePage1250, true},
+    {"CodePage1252", "N9", MenuEntryKind::kChoice, "Windows-1252 (Западная Европа)",
+     Command::kNameCodePage1252, true},
+    {"CodePage1253", "N9", MenuEntryKind::kChoice, "Windows-1253 (греческий)",
+     Command::kNameCodePage1253, true},
+    {"CodePage1254", "N9", MenuEntryKind::kChoice, "Windows-1254 (турецкий)",
+     Command::kNameCodePage1254, true},
+    {"CodePage1257", "N9", MenuEntryKind::kChoice, "Windows-1257 (Прибалтика)",
+     Command::kNameCodePage1257, true},
 }};
+
+// The recent scenes follow the layout's items of this menu, after a separator of their own
+// (none while the list is empty).
+inline constexpr std::string_view kRecentScenesMenu = "N1";
 
 // Enter and Esc on a panel press its buttons; elsewhere they press nothing.
 struct PanelKeysLayout {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/recent_scenes.h"
+#include "platform/codepage.h"
 #include "scene/records.h"
 
 namespace velmoran {
@@ -99,6 +101,13 @@ class Window {
     // window's events for about `milliseconds` and returns false once the user has given up
     // (also when they gave up earlier during this wait).
     virtual bool WaitOnLoadPanel(const std::string& note, int milliseconds) = 0;
+    // The recent scenes as the last items of "Файл", after the layout's items and a separator
+    // of their own (none for an empty list), replacing those shown before. Item i sends
+    // RecentSceneCommand(i).
+    virtual void SetRecentScenes(const std::vector<RecentSceneItem>& items) = 0;
+    // Checks the item of `page` in "Кодировка имён" (and no other), and paints the list's rows
+    // anew: their texts are read in that code page.
+    virtual void SetNameCodePageChoice(NameCodePage page) = 0;
 };
 
 }  // namespace velmoran

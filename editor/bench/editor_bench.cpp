@@ -36,6 +36,8 @@ constexpr size_t kNames = 1'000'000;
 // A window that shows nothing: what the editor costs alone.
 class NullWindow final : public Window {
   public:
+    void SetRecentScenes(const std::vector<RecentSceneItem>&) override {}
+    void SetNameCodePageChoice(NameCodePage) override {}
     size_t ListCapacity() const override { return static_cast<size_t>(INT32_MAX); }
     void ResetList(size_t count) override { rows = count; }
     std::vector<size_t> SelectedRows() const override { return selection; }

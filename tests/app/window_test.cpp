@@ -32,8 +32,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "app/dialogs.h"
+#include "app/settings_qt.h"
 #include "editor/layout.h"
 #include "ops/draw_distance.h"
 #include "qt_fixture.h"
@@ -106,6 +108,9 @@ class WindowTest : public QObject {
     void unsavedQuestionOffersThreeAnswers();
     void importDialogReturnsATypedMissingName();
     void fileDialogStartsInTheFolderWithTheName();
+
+    void recentScenesAndCodePageInTheMenu();
+    void settingsKeptInAnIniFile();
 };
 
 void WindowTest::startUpState() {
@@ -271,11 +276,17 @@ void WindowTest::componentsAndHandlersByName() {
         const QString name = QString::fromUtf8(entry.name.data(), entry.name.size());
         const QString caption = QString::fromUtf8(entry.caption.data(), entry.caption.size());
         if (entry.kind == MenuEntryKind::kMenu) {
-            QVERIFY(!barMenus.isEmpty());
-            QCOMPARE(barMenus.takeFirst()->text(), caption);
             auto* menu = e.w().findChild<QMenu*>(name);
             QVERIFY2(menu != nullptr, qPrintable(name));
-            items[QString::fromUtf8(entry.name.data(), entry.name.size())] = menu->actions();
+            // A menu of the bar, or a submenu in its menu's place.
+            QList<QAction*>& in =
+                entry.menu.empty() ? barMenus
+                                   : items[QString::fromUtf8(entry.menu.data(), entry.menu.size())];
+            QVERIFY(!in.isEmpty());
+            QAction* opener = in.takeFirst();
+            QCOMPARE(opener->text(), caption);
+            QCOMPARE(opener->menu(), menu);
+            items[name] = menu->actions();
             continue;
         }
         QList<QAction*>& in = items[QString::fromUtf8(entry.menu.data(), entry.menu.size())];
@@ -285,11 +296,12 @@ void WindowTest::componentsAndHandlersByName() {
         QCOMPARE(action->isSeparator(), entry.kind == MenuEntryKind::kSeparator);
         QCOMPARE(action->text(), caption);
         QCOMPARE(action->isEnabled(), entry.enabled);
-        QVERIFY(!action->isCheckable());
+        QCOMPARE(action->isCheckable(), entry.kind == MenuEntryKind::kChoice);
+        QCOMPARE(action->isChecked(), entry.command == Command::kNameCodePageSystem);
         QVERIFY(action->icon().isNull());
         QStringList keys;
         for (const KeyLayout& key : kKeys) {
-            if (key.command == entry.command && entry.kind == MenuEntryKind::kItem)
+            if (key.command == entry.command && entry.kind != MenuEntryKind::kSeparator)
                 keys.append(QString::fromStdString(KeyText(key)));
         }
         QStringList shown;
@@ -792,6 +804,55 @@ void WindowTest::fileDialogStartsInTheFolderWithTheName() {
     QCOMPARE(folder, QString::fromStdString(e.folder.root().string()));
     QCOMPARE(name, QStringLiteral("дом"));
     QCOMPARE(filters, QStringList({"dnc file (*.dnc)"}));
+}
+
+void WindowTest::recentScenesAndCodePageInTheMenu() {
+    MemorySettings store;
+    QtEditor e;
+    e.window = std::make_unique<TForm1>(&e.dialogs, Env::Default(), &store);
+    TForm1& w = e.w();
+    QVERIFY(w.recentSceneActions().empty());
+    const int layoutItems = static_cast<int>(w.N1->actions().size());
+    const std::string first = e.WriteScene(MakeScene(SearchNames()), "a&b.bin");
+    const std::string second = e.WriteScene(MakeScene(3, 1, 1, 1));
+    e.Open(first);
+    e.Open(second);
+    // After the layout's items: a separator, then the scenes, most recent first, each with
+    // its full path as the hint.
+    const QList<QAction*> items = w.N1->actions();
+    QCOMPARE(items.size(), layoutItems + 3);
+    QVERIFY(items[layoutItems]->isSeparator());
+    QCOMPARE(items[layoutItems + 1]->text(), QStringLiteral("1 scene2.bin"));
+    QCOMPARE(items[layoutItems + 1]->toolTip(), QString::fromStdString(second));
+    QCOMPARE(items[layoutItems + 2]->text(), QStringLiteral("2 a&&b.bin"));
+    items[layoutItems + 2]->trigger();
+    QCOMPARE(w.scene().path(), first);
+    QCOMPARE(w.recentSceneActions().size(), size_t{2});
+    QCOMPARE(w.N1->actions().size(), layoutItems + 3);
+
+    // A code page: its item is checked, the rows are read in it, the choice is kept.
+    w.Action("CodePage1252")->trigger();
+    QVERIFY(w.Action("CodePage1252")->isChecked());
+    QVERIFY(!w.Action("CodePageSystem")->isChecked());
+    QCOMPARE(CurrentNameCodePage(), NameCodePage::k1252);
+    QCOMPARE(store.values.at("nameCodePage"), std::string("1252"));
+    w.Action("CodePageSystem")->trigger();
+    QCOMPARE(CurrentNameCodePage(), NameCodePage::kSystemDefault);
+    QVERIFY(e.dialogs.errors.empty());
+}
+
+void WindowTest::settingsKeptInAnIniFile() {
+    TempDir folder;
+    const QString path = QString::fromStdString(folder.path("velmoran.conf"));
+    {
+        QtSettingsStore store(path);
+        store.Write("recentScenes/1", "/мод/scene2.bin");
+        store.Write("nameCodePage", "1251");
+    }
+    QtSettingsStore store(path);
+    QCOMPARE(store.Read("recentScenes/1"), std::optional<std::string>("/мод/scene2.bin"));
+    QCOMPARE(store.Read("nameCodePage"), std::optional<std::string>("1251"));
+    QVERIFY(!store.Read("dialogs/sceneopen/folder").has_value());
 }
 
 QTEST_MAIN(WindowTest)

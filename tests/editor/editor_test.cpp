@@ -52,7 +52,8 @@ constexpr Category kCategories[] = {Category::kObjects, Category::kDefinitions,
 
 // One editor over a fake window, with scripted dialogs and a temporary folder.
 struct Session {
-    explicit Session(Env* env = Env::Default()) : editor(window, dialogs, env) {
+    explicit Session(Env* env = Env::Default(), SettingsStore* settings = nullptr)
+        : editor(window, dialogs, env, settings) {
         editor.FormCreate();
     }
 
@@ -241,6 +242,138 @@ TEST(EditorList, RowsShowNamesInTheNameCodePage) {
     EXPECT_EQ(s.editor.RowText(4), "");
     EXPECT_EQ(s.editor.RowText(static_cast<size_t>(-1)), "");
     EXPECT_EQ(s.editor.RowBytes(1000), "");
+}
+
+// ---- between runs: recent scenes, dialogs' places, the names' code page
+
+// A store whose every read and write fails, as an unreadable or read-only one does.
+class BrokenSettings final : public SettingsStore {
+  public:
+    std::optional<std::string> Read(const std::string&) override { throw Error("unreadable"); }
+    void Write(const std::string&, const std::string&) override { throw Error("read-only"); }
+};
+
+// Puts the program's name code page back when a test changed it.
+struct CodePageRestorer {
+    ~CodePageRestorer() { SetNameCodePage(NameCodePage::kSystemDefault); }
+};
+
+TEST(EditorRemembers, RecentScenesAndDialogPlacesAcrossRuns) {
+    MemorySettings store;
+    std::string first, second, missing;
+    {
+        Session s(Env::Default(), &store);
+        EXPECT_TRUE(s.window.recent.empty());
+        first = s.OpenNew(MakeScene(SearchNames()));
+        second = s.WriteScene(MakeScene(3, 1, 1, 1), "other.bin");
+        s.Open(second);
+        ASSERT_EQ(s.window.recent.size(), 2u);
+        EXPECT_EQ(s.window.recent[0].path, second);
+        EXPECT_EQ(s.window.recent[0].caption, "1 other.bin");
+        EXPECT_EQ(s.window.recent[1].path, first);
+        // A scene that does not open is not added.
+        missing = s.folder.path("missing.bin");
+        s.Open(missing);
+        EXPECT_EQ(s.dialogs.errors.size(), 1u);
+        EXPECT_EQ(s.window.recent.size(), 2u);
+    }
+    // The next run: the list and the open dialog's folder and last name are back.
+    Session s(Env::Default(), &store);
+    ASSERT_EQ(s.window.recent.size(), 2u);
+    EXPECT_EQ(s.window.recent[0].path, second);
+    EXPECT_EQ(s.editor.sceneopen().Folder, FolderOf(second));
+    EXPECT_EQ(s.editor.sceneopen().FileName, missing);
+    s.dialogs.Cancel();
+    s.editor.scene2bin1Click();
+    ASSERT_EQ(s.dialogs.calls.size(), 1u);
+    EXPECT_EQ(s.dialogs.calls[0].folder, FolderOf(second));
+}
+
+TEST(EditorRemembers, RecentSceneOpensAsTheOpenCommandDoes) {
+    MemorySettings store;
+    Session s(Env::Default(), &store);
+    const std::string first = s.OpenNew(MakeScene(SearchNames()));
+    const std::string second = s.WriteScene(MakeScene(3, 1, 1, 1), "other.bin");
+    s.Open(second);
+    // Unsaved changes are asked about first; a cancel keeps everything.
+    s.editor.N7Click();
+    s.window.Text(Field::kEdit1) = "5";
+    s.editor.Button3Click();
+    s.dialogs.AnswerUnsaved(UnsavedChoice::kCancel);
+    s.editor.RecentSceneClick(1);
+    EXPECT_EQ(s.editor.scene().path(), second);
+    s.dialogs.AnswerUnsaved(UnsavedChoice::kDiscard);
+    s.editor.Run(RecentSceneCommand(1));
+    EXPECT_EQ(s.editor.scene().path(), first);
+    EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
+    EXPECT_EQ(s.window.recent[0].path, first);
+    // A scene gone from the disk shows the usual error and stays in the list.
+    std::filesystem::remove(second);
+    s.editor.RecentSceneClick(1);
+    ASSERT_EQ(s.dialogs.errors.size(), 1u);
+    EXPECT_EQ(s.editor.scene().path(), first);
+    ASSERT_EQ(s.window.recent.size(), 2u);
+    EXPECT_EQ(s.window.recent[1].path, second);
+    s.editor.RecentSceneClick(7);  // no such item: nothing
+    EXPECT_EQ(s.dialogs.errors.size(), 1u);
+}
+
+TEST(EditorRemembers, NameCodePageShowsSearchesAndRenamesInTheChoice) {
+    CodePageRestorer restore;
+    MemorySettings store;
+    SceneDocument document = MakeScene(2, 1, 1, 1);
+    const std::string tree = "\xC4\xE5\xF0\xE5\xE2\xEE";  // "Дерево" in Windows-1251
+    const std::string stored = tree + std::string(1, '\0');
+    document.objects[1].size += static_cast<uint32_t>(stored.size()) -
+                                static_cast<uint32_t>(document.objects[1].name.size());
+    document.objects[1].nameSize = static_cast<int32_t>(stored.size() + 6);
+    document.objects[1].name = document.Keep(stored);
+    FixRootSize(document);
+    {
+        Session s(Env::Default(), &store);
+        EXPECT_EQ(s.window.codePage, NameCodePage::kSystemDefault);
+        s.OpenNew(document);
+        const std::string bytes = SceneFileBytes(s.document());
+        s.editor.Run(NameCodePageCommand(NameCodePage::k1252));
+        EXPECT_EQ(s.window.codePage, NameCodePage::k1252);
+        EXPECT_EQ(s.editor.RowText(1), "Äåðåâî");
+        s.Search("äÅÐÅÂÎ");
+        EXPECT_EQ(s.window.caret, 1u);
+        s.editor.CodePageClick(NameCodePage::k1251);
+        EXPECT_EQ(s.editor.RowText(1), "Дерево");
+        s.Search("ДЕРЕВО");
+        s.window.caret.reset();
+        s.Search("дерево");
+        EXPECT_EQ(s.window.caret, 1u);
+        EXPECT_EQ(SceneFileBytes(s.document()), bytes);  // names stay bytes
+        EXPECT_FALSE(s.editor.Modified());
+        // The rename encodes in the choice: "Ж" is 0xC6 in Windows-1251.
+        s.window.selected = {1};
+        s.editor.N6Click();
+        s.window.Text(Field::kRenpref) = "Ж";
+        s.editor.Button1Click();
+        EXPECT_EQ(s.editor.RowBytes(1), "\xC6" + tree);
+        EXPECT_TRUE(s.dialogs.errors.empty());
+    }
+    // The next run reads names in the code page chosen last.
+    SetNameCodePage(NameCodePage::kSystemDefault);
+    Session s(Env::Default(), &store);
+    EXPECT_EQ(CurrentNameCodePage(), NameCodePage::k1251);
+    EXPECT_EQ(s.window.codePage, NameCodePage::k1251);
+}
+
+TEST(EditorRemembers, ABrokenStoreStartsWithTheDefaultsAndShowsNoError) {
+    CodePageRestorer restore;
+    BrokenSettings store;
+    Session s(Env::Default(), &store);
+    EXPECT_TRUE(s.window.recent.empty());
+    EXPECT_EQ(s.window.codePage, NameCodePage::kSystemDefault);
+    const std::string path = s.OpenNew(MakeScene(SearchNames()));
+    ASSERT_EQ(s.window.recent.size(), 1u);  // kept for this run
+    EXPECT_EQ(s.window.recent[0].path, path);
+    s.editor.CodePageClick(NameCodePage::k1250);
+    EXPECT_EQ(s.window.codePage, NameCodePage::k1250);
+    EXPECT_TRUE(s.dialogs.errors.empty());
 }
 
 // ---- search

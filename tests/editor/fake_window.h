@@ -101,6 +101,12 @@ class FakeWindow final : public Window {
         return giveUpAt == 0 || waits < giveUpAt;
     }
 
+    void SetRecentScenes(const std::vector<RecentSceneItem>& items) override { recent = items; }
+    void SetNameCodePageChoice(NameCodePage page) override {
+        codePage = page;
+        ++rowRepaints;
+    }
+
     bool Visible(Panel panel) const { return panels[static_cast<size_t>(panel)]; }
     std::string& Text(Field field) { return fields[static_cast<size_t>(field)]; }
 
@@ -136,7 +142,10 @@ class FakeWindow final : public Window {
     std::string waitNote;
     bool waitedWithPanel = false;
     std::function<void(int wait)> duringWait;
-    std::function<void()> beforeReset;  // runs at the start of every ResetList
+    std::function<void()> beforeReset;     // runs at the start of every ResetList
+    std::vector<RecentSceneItem> recent;   // the recent items at the end of "Файл"
+    std::optional<NameCodePage> codePage;  // the checked item of "Кодировка имён"
+    int rowRepaints = 0;                   // the rows painted anew for a code page
 };
 
 class ScriptedDialogs final : public Dialogs {
