@@ -13,6 +13,7 @@
 #include "platform/utf16.h"
 #include "velmoran_version.h"
 #include "win32/dialogs_win32.h"
+#include "win32/settings_registry.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
         return 2;
     }
     try {
-        velmoran::win32::MainWindow window(dialogs);
+        velmoran::win32::RegistrySettings settings;
+        velmoran::win32::MainWindow window(dialogs, velmoran::Env::Default(), 0, &settings);
         dialogs.SetOwner(window.hwnd());
         window.Show(showCommand);
         if (!request.scene.empty())

@@ -1,4 +1,5 @@
-// The Win32 window: its controls and menu made from the layout table, scaled by the DPI, events forwarded to the editor.
+// The Win32 window: its controls and menu made from the layout table, scaled by the DPI, events
+// forwarded to the editor.
 
 #include "win32/main_window.h"
 
@@ -161,24 +162,30 @@ std::wstring MenuCaption(std::string_view caption, velmoran::Command command) {
 HMENU BuildMenu() {
     HMENU bar = ::CreateMenu();
     std::vector<std::pair<std::string_view, HMENU>> menus;
+    const auto menuNamed = [&menus](std::string_view wanted) {
+        for (const auto& [name, popup] : menus) {
+            if (name == wanted)
+                return popup;
+        }
+        return static_cast<HMENU>(nullptr);
+    };
     for (const MenuLayout& entry : kMenu) {
         if (entry.kind == MenuEntryKind::kMenu) {
             HMENU menu = ::CreatePopupMenu();
             menus.emplace_back(entry.name, menu);
-            ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(menu),
+            ::AppendMenuW(entry.menu.empty() ? bar : menuNamed(entry.menu), MF_POPUP,
+                          reinterpret_cast<UINT_PTR>(menu),
                           Utf8ToWide(std::string(entry.caption)).c_str());
             continue;
         }
-        HMENU menu = nullptr;
-        for (const auto& [name, popup] : menus) {
-            if (name == entry.menu)
-                menu = popup;
-        }
+        HMENU menu = menuNamed(entry.menu);
         if (entry.kind == MenuEntryKind::kSeparator) {
             ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
             continue;
         }
-        ::AppendMenuW(menu, MF_STRING | (entry.enabled ? 0u : MF_GRAYED),
+        ::AppendMenuW(menu,
+                      MF_STRING | (entry.enabled ? 0u : MF_GRAYED) |
+                          (entry.kind == MenuEntryKind::kChoice ? MFT_RADIOCHECK : 0u),
                       static_cast<UINT_PTR>(CommandId(entry.command)),
                       MenuCaption(entry.caption, entry.command).c_str());
     }
@@ -251,7 +258,8 @@ std::wstring WindowText(HWND hwnd) {
 
 }  // namespace
 
-MainWindow::MainWindow(Dialogs& dialogs, Env* env, UINT dpi) : dialogs_(dialogs) {
+MainWindow::MainWindow(Dialogs& dialogs, Env* env, UINT dpi, SettingsStore* settings)
+    : dialogs_(dialogs) {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     RegisterClasses(instance, WindowProc, PanelProc);
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
@@ -276,7 +284,7 @@ MainWindow::MainWindow(Dialogs& dialogs, Env* env, UINT dpi) : dialogs_(dialogs)
         accelerators_ = ::CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
         Layout(dpi ? dpi : WindowDpi(hwnd_));
         ::DragAcceptFiles(hwnd_, TRUE);
-        editor_ = std::make_unique<Editor>(*this, dialogs_, env);
+        editor_ = std::make_unique<Editor>(*this, dialogs_, env, settings);
         ReadDecimalSeparator();
     } catch (...) {
         Destroy();
@@ -685,7 +693,7 @@ void MainWindow::Command(int id, int code) {
     if (!editor_)
         return;
     Editor& editor = *editor_;
-    if (id >= kFirstCommandId && id <= CommandId(velmoran::Command::kGiveUp)) {
+    if (id >= kFirstCommandId && id <= CommandId(velmoran::Command::kNameCodePage1257)) {
         // A menu item or a key.
         editor.Run(static_cast<velmoran::Command>(id - kFirstCommandId));
         return;
@@ -966,6 +974,51 @@ void MainWindow::FocusField(Field field) {
 void MainWindow::FocusList() {
     Quiet quiet(quiet_);
     ::SetFocus(control(kListBox1));
+}
+
+// The menu of the layout's name, found through the item ids it holds.
+static HMENU MenuNamed(HMENU bar, std::string_view name) {
+    int position = 0;
+    for (const MenuLayout& entry : kMenu) {
+        if (entry.kind == MenuEntryKind::kMenu && entry.menu.empty()) {
+            if (entry.name == name)
+                return ::GetSubMenu(bar, position);
+            ++position;
+        }
+    }
+    return nullptr;
+}
+
+void MainWindow::SetRecentScenes(const std::vector<RecentSceneItem>& items) {
+    HMENU menu = MenuNamed(::GetMenu(hwnd_), kRecentScenesMenu);
+    for (; recentShown_ > 0; --recentShown_)
+        ::DeleteMenu(menu, static_cast<UINT>(::GetMenuItemCount(menu) - 1), MF_BYPOSITION);
+    if (items.empty())
+        return;
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    ++recentShown_;
+    for (size_t i = 0; i < items.size(); ++i) {
+        // '&' marks a mnemonic in a caption: a file name's own is doubled. A Win32 menu has
+        // no hints; the caption shows as much of the folder as tells the scenes apart.
+        std::wstring caption;
+        for (const wchar_t c : Utf8ToWide(items[i].caption)) {
+            caption += c;
+            if (c == L'&')
+                caption += L'&';
+        }
+        ::AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(CommandId(RecentSceneCommand(i))),
+                      caption.c_str());
+        ++recentShown_;
+    }
+}
+
+void MainWindow::SetNameCodePageChoice(NameCodePage page) {
+    HMENU bar = ::GetMenu(hwnd_);
+    const int first = CommandId(velmoran::Command::kNameCodePageSystem);
+    const int last = CommandId(velmoran::Command::kNameCodePage1257);
+    ::CheckMenuRadioItem(bar, static_cast<UINT>(first), static_cast<UINT>(last),
+                         static_cast<UINT>(CommandId(NameCodePageCommand(page))), MF_BYCOMMAND);
+    ::InvalidateRect(control(kListBox1), nullptr, FALSE);
 }
 
 void MainWindow::SetHistoryItems(const std::string& undo, bool canUndo, const std::string& redo,

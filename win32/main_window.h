@@ -74,8 +74,9 @@ inline constexpr int kRedo1 = CommandId(Command::kRedo);
 class MainWindow final : public Window {
   public:
     // Registers the window classes (once) and creates the window, hidden. `dpi` 0 takes the
-    // monitor's.
-    MainWindow(Dialogs& dialogs, Env* env = Env::Default(), UINT dpi = 0);
+    // monitor's. `settings` keeps what the editor remembers between runs (none: this run only).
+    MainWindow(Dialogs& dialogs, Env* env = Env::Default(), UINT dpi = 0,
+               SettingsStore* settings = nullptr);
     ~MainWindow() override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -120,6 +121,8 @@ class MainWindow final : public Window {
     void SetHistoryItems(const std::string& undo, bool canUndo, const std::string& redo,
                          bool canRedo) override;
     bool WaitOnLoadPanel(const std::string& note, int milliseconds) override;
+    void SetRecentScenes(const std::vector<RecentSceneItem>& items) override;
+    void SetNameCodePageChoice(NameCodePage page) override;
 
   private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam,
@@ -158,6 +161,7 @@ class MainWindow final : public Window {
     bool caretShown_ = false;  // a row carries the focus mark
     bool quiet_ = false;       // the window itself changes a control: no handler runs
     bool gaveUp_ = false;      // the user gave up the wait on `loadpanel`
+    int recentShown_ = 0;      // recent scenes at the end of "Файл" (and their separator)
     std::vector<std::string> pendingErrors_;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/utf16.h"
 #include "support/temp_dir.h"
 #include "win32/dialogs_win32.h"
+#include "win32/settings_registry.h"
 
 namespace velmoran::win32 {
 namespace {
@@ -170,10 +171,18 @@ TEST_F(Win32WindowTest, LayoutAt96Dpi) {
         EXPECT_FALSE(::IsWindowEnabled(Control(id))) << id;
 
     // The menu as the layout has it, each item with its first key after a tab.
-    HMENU bar = ::GetMenu(window_.hwnd());
-    int barPosition = 0;
-    HMENU menu = nullptr;
-    int position = 0;
+    struct Place {
+        HMENU menu;
+        int position;
+    };
+    std::vector<std::pair<std::string_view, Place>> menus{{"", {::GetMenu(window_.hwnd()), 0}}};
+    const auto placeOf = [&menus](std::string_view name) -> Place& {
+        for (auto& [menuName, place] : menus) {
+            if (menuName == name)
+                return place;
+        }
+        return menus.front().second;
+    };
     for (const MenuLayout& entry : kMenu) {
         SCOPED_TRACE(std::string(entry.name));
         wchar_t text[128] = {};
@@ -182,17 +191,14 @@ TEST_F(Win32WindowTest, LayoutAt96Dpi) {
         info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING | MIIM_SUBMENU;
         info.dwTypeData = text;
         info.cch = 128;
+        Place& in = placeOf(entry.menu);
+        ASSERT_TRUE(::GetMenuItemInfoW(in.menu, static_cast<UINT>(in.position++), TRUE, &info));
         if (entry.kind == MenuEntryKind::kMenu) {
-            ASSERT_TRUE(::GetMenuItemInfoW(bar, static_cast<UINT>(barPosition++), TRUE, &info));
             EXPECT_EQ(std::wstring(text), Utf8ToWide(std::string(entry.caption)));
-            if (menu) {
-                EXPECT_EQ(::GetMenuItemCount(menu), position);
-            }
-            menu = info.hSubMenu;
-            position = 0;
+            ASSERT_NE(info.hSubMenu, nullptr);
+            menus.emplace_back(entry.name, Place{info.hSubMenu, 0});
             continue;
         }
-        ASSERT_TRUE(::GetMenuItemInfoW(menu, static_cast<UINT>(position++), TRUE, &info));
         EXPECT_EQ((info.fType & MFT_SEPARATOR) != 0, entry.kind == MenuEntryKind::kSeparator);
         if (entry.kind == MenuEntryKind::kSeparator)
             continue;
@@ -201,9 +207,12 @@ TEST_F(Win32WindowTest, LayoutAt96Dpi) {
                   Utf8ToWide(std::string(entry.caption) + (key.empty() ? "" : "\t" + key)));
         EXPECT_EQ(info.wID, static_cast<UINT>(CommandId(entry.command)));
         EXPECT_EQ((info.fState & MFS_GRAYED) == 0, entry.enabled);
+        EXPECT_EQ((info.fType & MFT_RADIOCHECK) != 0, entry.kind == MenuEntryKind::kChoice);
+        EXPECT_EQ((info.fState & MFS_CHECKED) != 0,
+                  entry.command == velmoran::Command::kNameCodePageSystem);
     }
-    EXPECT_EQ(::GetMenuItemCount(bar), barPosition);
-    EXPECT_EQ(::GetMenuItemCount(menu), position);
+    for (const auto& [name, place] : menus)
+        EXPECT_EQ(::GetMenuItemCount(place.menu), place.position) << name;
 }
 
 TEST_F(Win32WindowTest, LayoutScalesWithDpi) {
@@ -312,6 +321,59 @@ TEST_F(Win32WindowTest, TabVisitsTheLayoutsTabOrder) {
         seen.push_back(::GetFocus());
     }
     EXPECT_EQ(seen, expected);
+}
+
+TEST_F(Win32WindowTest, RecentScenesAndCodePageInTheMenu) {
+    MemorySettings store;
+    MainWindow window(dialogs_, Env::Default(), 96, &store);
+    HMENU file = ::GetSubMenu(::GetMenu(window.hwnd()), 0);
+    const int layoutItems = ::GetMenuItemCount(file);
+    std::filesystem::copy_file(scene_, dir_.root() / "a&b.bin");
+    const std::string other = dir_.path("a&b.bin");
+    window.editor().OpenAtStart(scene_);
+    window.editor().OpenAtStart(other);
+    // A separator, then the scenes, most recent first.
+    ASSERT_EQ(::GetMenuItemCount(file), layoutItems + 3);
+    wchar_t text[128] = {};
+    ::GetMenuStringW(file, static_cast<UINT>(layoutItems + 1), text, 128, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(text), L"1 a&&b.bin");
+    ::GetMenuStringW(file, static_cast<UINT>(layoutItems + 2), text, 128, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(text), L"2 scene2.bin");
+    ::SendMessageW(window.hwnd(), WM_COMMAND, CommandId(RecentSceneCommand(1)), 0);
+    EXPECT_EQ(window.editor().scene().path(), scene_);
+    EXPECT_EQ(::GetMenuItemCount(file), layoutItems + 3);
+
+    // A code page: its item is checked, and the choice is kept.
+    const UINT page1252 = static_cast<UINT>(CommandId(NameCodePageCommand(NameCodePage::k1252)));
+    ::SendMessageW(window.hwnd(), WM_COMMAND, page1252, 0);
+    EXPECT_EQ(CurrentNameCodePage(), NameCodePage::k1252);
+    EXPECT_EQ(::GetMenuState(::GetMenu(window.hwnd()), page1252, MF_BYCOMMAND) & MF_CHECKED,
+              static_cast<UINT>(MF_CHECKED));
+    EXPECT_EQ(store.values.at("nameCodePage"), "1252");
+    ::SendMessageW(window.hwnd(), WM_COMMAND,
+                   CommandId(NameCodePageCommand(NameCodePage::kSystemDefault)), 0);
+    EXPECT_EQ(CurrentNameCodePage(), NameCodePage::kSystemDefault);
+    EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
+}
+
+TEST(Win32Settings, KeptInTheCurrentUsersRegistry) {
+    const std::wstring key = L"Software\\Velmoran-test-" + std::to_wstring(::GetCurrentProcessId());
+    {
+        RegistrySettings store(key);
+        EXPECT_FALSE(store.Read("nameCodePage").has_value());  // no key yet
+        store.Write("recentScenes/1", "C:\\мод\\scene2.bin");
+        store.Write("nameCodePage", "1251");
+    }
+    RegistrySettings store(key);
+    EXPECT_EQ(store.Read("recentScenes/1"), std::optional<std::string>("C:\\мод\\scene2.bin"));
+    EXPECT_EQ(store.Read("nameCodePage"), std::optional<std::string>("1251"));
+    EXPECT_FALSE(store.Read("dialogs/sceneopen/folder").has_value());
+    // A value of another type reads as damaged: the helpers give nothing.
+    const DWORD number = 7;
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"nameCodePage", REG_DWORD, &number,
+                      sizeof number);
+    EXPECT_FALSE(ReadText(store, "nameCodePage").has_value());
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
 }
 
 // A key pressed on `target`, as the message loop takes it from the queue.
