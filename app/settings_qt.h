@@ -1,7 +1,7 @@
 #pragma once
 
 // The editor's settings through QSettings: an INI file in the user's configuration folder
-// (on Linux $XDG_CONFIG_HOME/Velmoran/velmoran.conf, else ~/.config/Velmoran/velmoran.conf).
+// (on Linux $XDG_CONFIG_HOME/Velmoran/velmoran.ini, else ~/.config/Velmoran/velmoran.ini).
 
 #include <QSettings>
 
