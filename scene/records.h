@@ -131,6 +131,7 @@ struct standobj {
 
     bool hasSubBlock() const { return subBlock[0] == 0x11; }
     int32_t& nameCount() { return nameSize; }
+    int32_t nameCount() const { return nameSize; }
     bool operator==(const standobj&) const = default;
 };
 
@@ -149,6 +150,7 @@ struct definition {
     Bytes tail;
 
     int32_t& nameCount() { return nameSize; }
+    int32_t nameCount() const { return nameSize; }
     bool operator==(const definition&) const = default;
 };
 
@@ -166,6 +168,7 @@ struct UVScrolling {
     Bytes name;
 
     int32_t& nameCount() { return nameLength; }
+    int32_t nameCount() const { return nameLength; }
     bool operator==(const UVScrolling&) const = default;
 };
 
@@ -185,6 +188,7 @@ struct initscript {
     Bytes data;
 
     int32_t& nameCount() { return nameLength; }
+    int32_t nameCount() const { return nameLength; }
     bool operator==(const initscript&) const = default;
 };
 
