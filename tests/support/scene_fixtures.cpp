@@ -71,6 +71,12 @@ SceneDocument MakeScene(const SceneNames& names, uint64_t seed) {
     return document;
 }
 
+std::string SampleBytes(uint64_t seed) {
+    GeneratorOptions options;
+    options.seed = seed;
+    return SceneToBytes(GenerateScene(options));
+}
+
 std::string SceneFileBytes(const SceneDocument& document) {
     return SceneToBytes(document);
 }
