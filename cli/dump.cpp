@@ -256,18 +256,18 @@ void AddDumpCommand(CLI::App& app, Action& action) {
         if (code_page->count() > 0)
             text_code_page = o->code_page;
         action = [o, text_code_page](Context& context) {
-            return Guard(context, o->scene, [&] {
-                auto file = context.env->Open(o->scene, OpenMode::kReadOnly);
-                // A first walk finds whether the scene can be read at all, so that nothing is
-                // printed for one that cannot; the second writes as it goes.
-                SceneVisitor nothing;
-                WalkSceneFile(*file, nothing);
-                JsonOutput out(context);
-                JsonDump dump(out, text_code_page);
-                WalkSceneFile(*file, dump);
-                file->Close();
-                return kExitOk;
-            });
+            return ReadSceneFile(
+                context, o->scene,
+                [&](File& file) {
+                    // A first walk finds whether the scene can be read at all, so that nothing
+                    // is printed for one that cannot; the second writes as it goes.
+                    SceneVisitor nothing;
+                    WalkSceneFile(file, nothing);
+                    JsonOutput out(context);
+                    JsonDump dump(out, text_code_page);
+                    WalkSceneFile(file, dump);
+                },
+                [] { return kExitOk; });
         };
     });
 }
