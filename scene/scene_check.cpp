@@ -105,7 +105,7 @@ class SceneChecker : public SceneVisitor {
         auto index = static_cast<size_t>(section);
         std::string_view framing(framing_.data(), framing_length_);
         if (framing.size() == kFramingSize) {
-            uint32_t stored = LoadU32(reinterpret_cast<const uint8_t*>(framing.data()) + 2);
+            uint32_t stored = LoadU32(reinterpret_cast<const uint8_t*>(framing.data()) + kTagSize);
             if (stored != section_length_) {
                 section_problems_.push_back(std::string(kNames[index]) + " section: size is " +
                                             Num(stored) + " but its chunks make " +

@@ -12,6 +12,18 @@
 namespace velmoran {
 namespace {
 
+// The field at `p`; moves `p` past it.
+uint16_t NextU16(const uint8_t*& p) {
+    uint16_t value = LoadU16(p);
+    p += sizeof value;
+    return value;
+}
+uint32_t NextU32(const uint8_t*& p) {
+    uint32_t value = LoadU32(p);
+    p += sizeof value;
+    return value;
+}
+
 class SceneWalker {
   public:
     SceneWalker(ByteWindow& in, SceneVisitor& visitor) : in_(in), visitor_(visitor) {}
@@ -70,35 +82,31 @@ class SceneWalker {
     void ReadHeader() {
         scene2params h;
         h.rootTag = in_.U16(0);
-        h.rootSize = in_.U32(2);
-        h.titleTag = in_.U16(6);
-        h.titleSize = in_.I32(8);
+        h.rootSize = in_.U32(kTagSize);
+        h.titleTag = in_.U16(scene2params::kTitleTagOffset);
+        h.titleSize = in_.I32(scene2params::kTitleSizeOffset);
         uint64_t title_length = CountedBytes(h.titleSize, scene2params::kTitleCountBias);
-        in_.Require(12, title_length);
+        in_.Require(scene2params::kTitleOffset, title_length);
         uint64_t length = scene2params::kFixedLength + title_length;
         in_.Require(0, length);
         const char* base = in_.At(0, length);
-        const auto* p = reinterpret_cast<const uint8_t*>(base) + 12 + title_length;
-        h.blockATag = LoadU16(p);
-        p += 2;
-        for (auto& v : h.blockA) {
-            v = LoadU32(p);
-            p += 4;
-        }
-        h.blockBTag = LoadU16(p);
-        p += 2;
-        for (auto& v : h.blockB) {
-            v = LoadU32(p);
-            p += 4;
-        }
+        // The fields after the title, one after another.
+        const auto* p =
+            reinterpret_cast<const uint8_t*>(base) + scene2params::kTitleOffset + title_length;
+        h.blockATag = NextU16(p);
+        for (auto& v : h.blockA)
+            v = NextU32(p);
+        h.blockBTag = NextU16(p);
+        for (auto& v : h.blockB)
+            v = NextU32(p);
         for (auto& s : h.settings) {
-            s.tag = LoadU16(p);
-            s.lead = LoadU32(p + 2);
-            s.value = LoadU32(p + 6);
-            p += 10;
+            s.tag = NextU16(p);
+            s.lead = NextU32(p);
+            s.value = NextU32(p);
         }
-        h.trailer = LoadU32(p);
-        h.title = std::string_view(base + 12, static_cast<size_t>(title_length));
+        h.trailer = NextU32(p);
+        h.title =
+            std::string_view(base + scene2params::kTitleOffset, static_cast<size_t>(title_length));
         position_ = length;
         visitor_.OnHeader(h, std::string_view(base, static_cast<size_t>(length)));
     }
