@@ -1,3 +1,6 @@
+// What the subcommands share: their common options, record positions, errors that name
+// their file, reading and changing a scene, checked output, and the tool's entry (Run).
+
 #include "cli/command.h"
 
 #include <algorithm>

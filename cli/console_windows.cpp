@@ -1,3 +1,6 @@
+// Windows: the UTF-16 command line as UTF-8 arguments, and ConsoleBuffer's writes to a
+// console, a pipe or a file.
+
 #include "cli/console.h"
 
 #ifndef NOMINMAX

@@ -1,3 +1,6 @@
+// Renaming records: what keeps a saved scene readable, checked first, then the name, its count,
+// the record's size and rootSize changed together.
+
 #include "ops/rename.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Record chunks: reading one from its bytes, writing it, and its length.
+
 #include "scene/chunks.h"
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// Checking a scene file in one walk: sizes against the bytes, and a save's bytes compared with
+// the file's as the walk passes them.
+
 #include "scene/scene_check.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Walking a scene's bytes in file order, and the document built from that walk.
+
 #include "scene/scene_reader.h"
 
 #include <algorithm>

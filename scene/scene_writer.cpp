@@ -1,3 +1,5 @@
+// Writing a scene: the header, then each section's framing and its chunks.
+
 #include "scene/scene_writer.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Random editing sessions: the events read from the bytes, played on an editor over the fake
+// window, and the checks after each.
+
 #include "random_session.h"
 
 #include <algorithm>

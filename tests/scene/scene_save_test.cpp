@@ -1,3 +1,6 @@
+// Opening and saving scene files: byte-exact saves, failures that change nothing, links,
+// permissions and saves in place.
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
