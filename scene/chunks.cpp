@@ -53,23 +53,31 @@ const char* HoldTail(ByteWindow& in, uint64_t start, uint32_t size, uint64_t tai
 
 }  // namespace
 
+// The count of a name or title sub-chunk counts its framing.
+constexpr int32_t kSubChunkCountBias = kFramingSize;
+static_assert(standobj::kNameCountBias == kSubChunkCountBias &&
+              definition::kNameCountBias == kSubChunkCountBias &&
+              scene2params::kTitleCountBias == kSubChunkCountBias);
+
+void WriteCountedSubChunk(FileWriter& file, uint16_t tag, int32_t count, std::string_view bytes) {
+    file.WriteU16(tag);
+    file.WriteI32(count);
+    file.WriteCounted(bytes, CountedBytes(count, kSubChunkCountBias));
+}
+
 void WriteRecordChunk(FileWriter& file, const standobj& record) {
     file.WriteU16(record.tag);
     file.WriteU32(record.size);
     if (record.hasSubBlock())
         file.Write(record.subBlock.data(), record.subBlock.size());
-    file.WriteU16(record.nameTag);
-    file.WriteI32(record.nameSize);
-    file.WriteCounted(record.name, CountedBytes(record.nameSize, standobj::kNameCountBias));
+    WriteCountedSubChunk(file, record.nameTag, record.nameSize, record.name);
     file.Write(record.tail);
 }
 
 void WriteRecordChunk(FileWriter& file, const definition& record) {
     file.WriteU16(record.tag);
     file.WriteU32(record.size);
-    file.WriteU16(record.nameTag);
-    file.WriteI32(record.nameSize);
-    file.WriteCounted(record.name, CountedBytes(record.nameSize, definition::kNameCountBias));
+    WriteCountedSubChunk(file, record.nameTag, record.nameSize, record.name);
     file.Write(record.tail);
 }
 
