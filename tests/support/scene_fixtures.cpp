@@ -86,20 +86,8 @@ std::string ChunkBytes(const SceneDocument& document, Category category, size_t 
     MemoryFile file(bytes);
     {
         FileWriter out(file);
-        switch (category) {
-            case Category::kObjects:
-                WriteRecordChunk(out, document.objects.at(index));
-                break;
-            case Category::kDefinitions:
-                WriteRecordChunk(out, document.definitions.at(index));
-                break;
-            case Category::kInitScripts:
-                WriteRecordChunk(out, document.initScripts.at(index));
-                break;
-            case Category::kOther:
-                WriteRecordChunk(out, document.uvScrollings.at(index));
-                break;
-        }
+        WithCollection(document, category,
+                       [&](const auto& records) { WriteRecordChunk(out, records.at(index)); });
         out.Flush();
     }
     return *bytes;
