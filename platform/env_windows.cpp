@@ -152,11 +152,7 @@ class WindowsFile final : public PositionedFile {
     }
 
     void Truncate(uint64_t length) override {
-        CheckOpen();
-        if (!writable_)
-            throw Error::Io(kAccessDenied);
-        if (length > static_cast<uint64_t>(INT64_MAX))
-            throw Error::Io(kDiskFull);
+        CheckCanSetLength(length);
         LARGE_INTEGER end{};
         end.QuadPart = static_cast<LONGLONG>(length);
         // Reads and writes go by their own offsets, so the system's file pointer is free to
@@ -168,11 +164,7 @@ class WindowsFile final : public PositionedFile {
     }
 
     void Reserve(uint64_t length) override {
-        CheckOpen();
-        if (!writable_)
-            throw Error::Io(kAccessDenied);
-        if (length > static_cast<uint64_t>(INT64_MAX))
-            throw Error::Io(kDiskFull);
+        CheckCanSetLength(length);
         // An allocation below the end of the file would cut the file short; the bytes up to
         // the end already have their space.
         uint64_t size = Size();
@@ -271,6 +263,15 @@ class WindowsFile final : public PositionedFile {
     }
 
   private:
+    // A file open for writing may be given `length`, which Windows holds as a signed number.
+    void CheckCanSetLength(uint64_t length) const {
+        CheckOpen();
+        if (!writable_)
+            throw Error::Io(kAccessDenied);
+        if (length > static_cast<uint64_t>(INT64_MAX))
+            throw Error::Io(kDiskFull);
+    }
+
     // Byte-range locks on Windows bar reading and writing the bytes they cover; one byte far
     // past any real end of file keeps out only those who ask for a lock there.
     bool LockByte(LockMode mode, DWORD flags) {
