@@ -4,13 +4,7 @@
 // each byte from 0x80 on; double-byte and UTF-8 code pages go through the system's
 // conversions character by character.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <array>
 #include <optional>

@@ -1,13 +1,7 @@
 // The file layer on Windows. Paths are UTF-8 in the program and UTF-16 for the system; the
 // system's error numbers are the input/output codes of the error table, except a full disk.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <algorithm>
 #include <atomic>
