@@ -32,36 +32,11 @@ class SceneWalker {
 
     void Walk() {
         ReadHeader();
-
-        Framing(Section::kObjects);  // not looked at
-        standobj object;
-        while (NextTagIs(kObjectTag)) {
-            uint64_t start = Start();
-            position_ = ReadChunk(in_, start, object, TailEnd::kAtBoundaryTag);
-            visitor_.OnObject(object, start, Chunk(start));
-        }
-        visitor_.OnSectionEnd(Section::kObjects, position_);
-
-        Framing(Section::kDefinitions);  // not looked at
-        definition def;
-        while (NextTagIs(kDefinitionTag)) {
-            uint64_t start = Start();
-            position_ = ReadChunk(in_, start, def, TailEnd::kAtBoundaryTag);
-            visitor_.OnDefinition(def, start, Chunk(start));
-        }
-        visitor_.OnSectionEnd(Section::kDefinitions, position_);
-
+        TaggedSection(Section::kObjects, kObjectTag, &SceneVisitor::OnObject);
+        TaggedSection(Section::kDefinitions, kDefinitionTag, &SceneVisitor::OnDefinition);
         // The one optional section, recognised by its tag.
-        if (NextTagIs(kUvScrollingSectionTag)) {
-            Framing(Section::kUvScrollings);
-            UVScrolling uv;
-            while (NextTagIs(kUvScrollingTag)) {
-                uint64_t start = Start();
-                position_ = ReadChunk(in_, start, uv);
-                visitor_.OnUvScrolling(uv, start, Chunk(start));
-            }
-            visitor_.OnSectionEnd(Section::kUvScrollings, position_);
-        }
+        if (NextTagIs(kUvScrollingSectionTag))
+            TaggedSection(Section::kUvScrollings, kUvScrollingTag, &SceneVisitor::OnUvScrolling);
 
         Framing(Section::kInitScripts);  // not looked at
         initscript script;
@@ -81,6 +56,30 @@ class SceneWalker {
     }
 
   private:
+    // A section whose chunks go on while the next tag is `chunk_tag`: its framing (not looked
+    // at), then each chunk, handed to the visitor through `hand`.
+    template <typename Record>
+    void TaggedSection(Section section, uint16_t chunk_tag,
+                       void (SceneVisitor::*hand)(const Record&, uint64_t, std::string_view)) {
+        Framing(section);
+        Record record;
+        while (NextTagIs(chunk_tag)) {
+            uint64_t start = Start();
+            position_ = ReadChunkAt(start, record);
+            (visitor_.*hand)(record, start, Chunk(start));
+        }
+        visitor_.OnSectionEnd(section, position_);
+    }
+
+    // Objects and definitions end where their size says, before a boundary tag.
+    uint64_t ReadChunkAt(uint64_t start, standobj& r) {
+        return ReadChunk(in_, start, r, TailEnd::kAtBoundaryTag);
+    }
+    uint64_t ReadChunkAt(uint64_t start, definition& r) {
+        return ReadChunk(in_, start, r, TailEnd::kAtBoundaryTag);
+    }
+    uint64_t ReadChunkAt(uint64_t start, UVScrolling& r) { return ReadChunk(in_, start, r); }
+
     void ReadHeader() {
         scene2params h;
         h.rootTag = in_.U16(0);
