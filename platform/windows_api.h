@@ -1,7 +1,7 @@
 #pragma once
 
-// <windows.h> as the program includes it: without the min and max macros, which would hide
-// std::min and std::max, and without the parts of the API it never uses.
+// <windows.h> as the program includes it: lean (WIN32_LEAN_AND_MEAN), and without the min and
+// max macros, which would hide std::min and std::max.
 
 #ifndef NOMINMAX
 #define NOMINMAX
