@@ -8,20 +8,23 @@ namespace velmoran::cli {
 void AddCheckCommand(CLI::App& app, Action& action) {
     auto* command =
         app.add_subcommand("check", "Report sizes that disagree and whether a save is exact");
-    auto scene_path = std::make_shared<std::string>();
-    command->add_option("SCENE", *scene_path, "Scene file")->required();
-    command->callback([&action, scene_path] {
-        action = [scene_path](Context& context) {
-            return Guard(context, *scene_path, [&] {
-                auto file = context.env->Open(*scene_path, OpenMode::kReadOnly);
-                auto problems = CheckSceneFile(*file);
-                file->Close();
-                for (const auto& line : problems) {
-                    Print(context, line);
-                    Print(context, "\n");
-                }
-                return problems.empty() ? kExitOk : kExitFailure;
-            });
+    struct Options {
+        std::string scene;
+    };
+    auto o = std::make_shared<Options>();
+    command->add_option("SCENE", o->scene, "Scene file")->required();
+    command->callback([&action, o] {
+        action = [o](Context& context) {
+            std::vector<std::string> problems;
+            return ReadSceneFile(
+                context, o->scene, [&](File& file) { problems = CheckSceneFile(file); },
+                [&] {
+                    for (const auto& line : problems) {
+                        Print(context, line);
+                        Print(context, "\n");
+                    }
+                    return problems.empty() ? kExitOk : kExitFailure;
+                });
         };
     });
 }

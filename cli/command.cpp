@@ -1,3 +1,6 @@
+// What the subcommands share: their common options, record positions, errors that name
+// their file, reading and changing a scene, checked output, and the tool's entry (Run).
+
 #include "cli/command.h"
 
 #include <algorithm>
@@ -142,14 +145,20 @@ void In(const std::string& file, const std::function<void()>& body) {
     }
 }
 
-int WalkScene(Context& context, const std::string& scene, SceneVisitor& visitor,
-              const std::function<int()>& after) {
+int ReadSceneFile(Context& context, const std::string& scene,
+                  const std::function<void(File&)>& read, const std::function<int()>& after) {
     return Guard(context, scene, [&] {
         auto file = context.env->Open(scene, OpenMode::kReadOnly);
-        WalkSceneFile(*file, visitor);
+        read(*file);
         file->Close();
         return after();
     });
+}
+
+int WalkScene(Context& context, const std::string& scene, SceneVisitor& visitor,
+              const std::function<int()>& after) {
+    return ReadSceneFile(
+        context, scene, [&](File& file) { WalkSceneFile(file, visitor); }, after);
 }
 
 int ChangeScene(Context& context, const std::string& scene, const std::string& output,

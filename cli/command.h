@@ -3,8 +3,9 @@
 // The command-line tool: one file per subcommand, each adding itself to the CLI11 app with
 // an action that returns the exit code. Arguments are all parsed and checked before the
 // scene is opened. Reading commands (list, dump, check, export, draw-distance without VALUE)
-// walk the scene file, opened read-only, without building the document; changing commands
-// get the document from ChangeScene, which opens the scene and saves the result.
+// read the scene file through ReadSceneFile, opened read-only, without building the document;
+// changing commands get the document from ChangeScene, which opens the scene and saves the
+// result.
 
 #include <CLI/CLI.hpp>
 #include <functional>
@@ -87,9 +88,13 @@ int Guard(Context& context, const std::string& file, const std::function<int()>&
 // Runs `body`, turning its errors into ErrorIn(file).
 void In(const std::string& file, const std::function<void()>& body);
 
-// Opens the scene read-only and walks it with `visitor` through one reused buffer; then runs
-// `after`, which prints or writes what the walk gathered. Nothing is printed when the scene
-// cannot be read.
+// Opens the scene read-only, hands the file to `read` and closes it; then runs `after`, which
+// prints or writes what was read. Errors name the scene.
+int ReadSceneFile(Context& context, const std::string& scene,
+                  const std::function<void(File&)>& read, const std::function<int()>& after);
+
+// ReadSceneFile that walks the scene with `visitor` through one reused buffer. Nothing is
+// printed when the scene cannot be read.
 int WalkScene(Context& context, const std::string& scene, SceneVisitor& visitor,
               const std::function<int()>& after);
 

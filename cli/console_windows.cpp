@@ -1,12 +1,9 @@
+// Windows: the UTF-16 command line as UTF-8 arguments, and ConsoleBuffer's writes to a
+// console, a pipe or a file.
+
 #include "cli/console.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <algorithm>
 #include <cstring>

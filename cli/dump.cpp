@@ -84,8 +84,7 @@ class JsonDump : public SceneVisitor {
         Field("rootTag", h.rootTag);
         Field("rootSize", h.rootSize);
         Field("titleTag", h.titleTag);
-        Key("titleSize");
-        json_.Int(h.titleSize);
+        SignedField("titleSize", h.titleSize);
         Hex("title", h.title);
         Field("blockATag", h.blockATag);
         Numbers("blockA", h.blockA);
@@ -135,12 +134,9 @@ class JsonDump : public SceneVisitor {
     }
 
     void OnObject(const standobj& r, uint64_t, std::string_view) override {
-        json_.StartObject();
-        Field("tag", r.tag);
-        Field("size", r.size);
+        StartRecord(r);
         Field("nameTag", r.nameTag);
-        Key("nameSize");
-        json_.Int(r.nameSize);
+        SignedField("nameSize", r.nameSize);
         Hex("subBlock",
             std::string_view(reinterpret_cast<const char*>(r.subBlock.data()), r.subBlock.size()));
         Name(r.name);
@@ -149,39 +145,29 @@ class JsonDump : public SceneVisitor {
     }
 
     void OnDefinition(const definition& r, uint64_t, std::string_view) override {
-        json_.StartObject();
-        Field("tag", r.tag);
-        Field("size", r.size);
+        StartRecord(r);
         Field("nameTag", r.nameTag);
-        Key("nameSize");
-        json_.Int(r.nameSize);
+        SignedField("nameSize", r.nameSize);
         Name(r.name);
         Hex("tail", r.tail);
         json_.EndObject();
     }
 
     void OnUvScrolling(const UVScrolling& r, uint64_t, std::string_view) override {
-        json_.StartObject();
-        Field("tag", r.tag);
-        Field("size", r.size);
+        StartRecord(r);
         Hex("params",
             std::string_view(reinterpret_cast<const char*>(r.params.data()), r.params.size()));
-        Key("nameLength");
-        json_.Int(r.nameLength);
+        SignedField("nameLength", r.nameLength);
         Name(r.name);
         json_.EndObject();
     }
 
     void OnInitScript(const initscript& r, uint64_t, std::string_view) override {
-        json_.StartObject();
-        Field("tag", r.tag);
-        Field("size", r.size);
+        StartRecord(r);
         Field("flag", r.flag);
-        Key("nameLength");
-        json_.Int(r.nameLength);
+        SignedField("nameLength", r.nameLength);
         Name(r.name);
-        Key("dataLength");
-        json_.Int(r.dataLength);
+        SignedField("dataLength", r.dataLength);
         Hex("data", r.data);
         json_.EndObject();
     }
@@ -196,6 +182,17 @@ class JsonDump : public SceneVisitor {
     void Field(std::string_view key, uint32_t value) {
         Key(key);
         json_.Uint(value);
+    }
+    void SignedField(std::string_view key, int32_t value) {
+        Key(key);
+        json_.Int(value);
+    }
+    // A record's object, opened with the tag and size that every chunk starts with.
+    template <typename Record>
+    void StartRecord(const Record& r) {
+        json_.StartObject();
+        Field("tag", r.tag);
+        Field("size", r.size);
     }
     template <size_t N>
     void Numbers(std::string_view key, const std::array<uint32_t, N>& values) {
@@ -256,18 +253,18 @@ void AddDumpCommand(CLI::App& app, Action& action) {
         if (code_page->count() > 0)
             text_code_page = o->code_page;
         action = [o, text_code_page](Context& context) {
-            return Guard(context, o->scene, [&] {
-                auto file = context.env->Open(o->scene, OpenMode::kReadOnly);
-                // A first walk finds whether the scene can be read at all, so that nothing is
-                // printed for one that cannot; the second writes as it goes.
-                SceneVisitor nothing;
-                WalkSceneFile(*file, nothing);
-                JsonOutput out(context);
-                JsonDump dump(out, text_code_page);
-                WalkSceneFile(*file, dump);
-                file->Close();
-                return kExitOk;
-            });
+            return ReadSceneFile(
+                context, o->scene,
+                [&](File& file) {
+                    // A first walk finds whether the scene can be read at all, so that nothing
+                    // is printed for one that cannot; the second writes as it goes.
+                    SceneVisitor nothing;
+                    WalkSceneFile(file, nothing);
+                    JsonOutput out(context);
+                    JsonDump dump(out, text_code_page);
+                    WalkSceneFile(file, dump);
+                },
+                [] { return kExitOk; });
         };
     });
 }

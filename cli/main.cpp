@@ -1,3 +1,6 @@
+// velmoran-cli's entry: the program's standard output and error and its file layer, handed to
+// Run with the arguments as UTF-8.
+
 #include <iostream>
 
 #include "cli/command.h"

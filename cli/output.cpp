@@ -1,3 +1,5 @@
+// Checked standard output: FdOutputBuffer's writes and FlushChecked.
+
 #include "cli/output.h"
 
 #include <cerrno>

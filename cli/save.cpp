@@ -6,13 +6,16 @@ namespace velmoran::cli {
 
 void AddSaveCommand(CLI::App& app, Action& action) {
     auto* command = app.add_subcommand("save", "Open a scene and save it back, or into --output");
-    auto scene_path = std::make_shared<std::string>();
-    auto output = std::make_shared<std::string>();
-    command->add_option("SCENE", *scene_path, "Scene file")->required();
-    AddOutputOption(*command, *output);
-    command->callback([&action, scene_path, output] {
-        action = [scene_path, output](Context& context) {
-            return ChangeScene(context, *scene_path, *output,
+    struct Options {
+        std::string scene;
+        std::string output;
+    };
+    auto o = std::make_shared<Options>();
+    command->add_option("SCENE", o->scene, "Scene file")->required();
+    AddOutputOption(*command, o->output);
+    command->callback([&action, o] {
+        action = [o](Context& context) {
+            return ChangeScene(context, o->scene, o->output,
                                [](SceneDocument&) { return kExitOk; });
         };
     });

@@ -1,3 +1,5 @@
+// The draw distance as text and back: 15 significant digits out, the nearest float in.
+
 #include "ops/draw_distance.h"
 
 #include <algorithm>

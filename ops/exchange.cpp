@@ -1,3 +1,6 @@
+// Exchange files (.dnc): one record's chunk exported, and imported onto the end of its
+// collection.
+
 #include "ops/exchange.h"
 
 #include <string>

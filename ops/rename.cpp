@@ -1,3 +1,6 @@
+// Renaming records: what keeps a saved scene readable, checked first, then the name, its count,
+// the record's size and rootSize changed together.
+
 #include "ops/rename.h"
 
 #include <cstdint>
@@ -15,19 +18,6 @@ constexpr uint64_t kMaxCount = 0x7FFFFFFF;
     throw Error("Cannot rename: " + why + "; the scene would not open again");
 }
 
-int32_t NameCount(const standobj& r) {
-    return r.nameSize;
-}
-int32_t NameCount(const definition& r) {
-    return r.nameSize;
-}
-int32_t NameCount(const initscript& r) {
-    return r.nameLength;
-}
-int32_t NameCount(const UVScrolling& r) {
-    return r.nameLength;
-}
-
 // What a rename may do to a record so that a saved scene still reads back the same: the
 // count must hold the new name, and for objects and definitions, whose `size` marks where
 // the reader ends the chunk (their nameSize also counts the name's own six bytes), the old
@@ -40,7 +30,7 @@ void Check(const Record& record, std::string_view prefix, std::string_view postf
     constexpr uint64_t bias = Record::kNameCountBias;
     std::string_view stem = record.name;
     uint64_t new_length = prefix.size() + (stem.empty() ? 0 : stem.size() - 1) + postfix.size() + 1;
-    int32_t count = NameCount(record);
+    int32_t count = record.nameCount();
     if (size_marks_end && count < Record::kNameCountBias)
         Refuse("the record's nameSize is " + std::to_string(count) + ", less than 6");
     if (new_length + bias > kMaxCount)

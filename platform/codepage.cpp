@@ -1,14 +1,14 @@
-// The name code pages with tables of their own, the choice of the code page in use, and the
-// exact encoding of typed text that every code page shares.
+// The name code pages with tables of their own, the loops that read and write any single-byte
+// table, the choice of the code page in use, and the exact encoding of typed text that every
+// code page shares.
 
-#include <array>
 #include <atomic>
 #include <cstdio>
-#include <unordered_map>
 
 #include "platform/codepage.h"
 #include "platform/codepage_system.h"
 #include "platform/error.h"
+#include "platform/single_byte.h"
 #include "platform/utf8.h"
 
 namespace velmoran {
@@ -138,33 +138,14 @@ constexpr char16_t kWindows1257[128] = {
 };
 // clang-format on
 
-// One code page both ways.
-struct Table {
-    std::array<std::string, 128> decoded;        // byte - 0x80 -> UTF-8
-    std::unordered_map<char32_t, char> encoded;  // code point -> byte, for 0x80 and above
-
-    explicit Table(const char16_t (&upper)[128]) {
-        for (int i = 0; i < 128; ++i) {
-            const char32_t c = upper[i];
-            const char byte = static_cast<char>(0x80 + i);
-            if (c == 0) {
-                AppendUtf8(decoded[static_cast<size_t>(i)], kReplacementCharacter);
-                continue;
-            }
-            AppendUtf8(decoded[static_cast<size_t>(i)], c);
-            encoded.emplace(c, byte);
-        }
-    }
-};
-
 // The table of a code page other than the system default.
-const Table& TableOf(NameCodePage page) {
-    static const Table k1250(kWindows1250);
-    static const Table k1251(kWindows1251);
-    static const Table k1252(kWindows1252);
-    static const Table k1253(kWindows1253);
-    static const Table k1254(kWindows1254);
-    static const Table k1257(kWindows1257);
+const SingleByteTable& TableOf(NameCodePage page) {
+    static const SingleByteTable k1250(kWindows1250);
+    static const SingleByteTable k1251(kWindows1251);
+    static const SingleByteTable k1252(kWindows1252);
+    static const SingleByteTable k1253(kWindows1253);
+    static const SingleByteTable k1254(kWindows1254);
+    static const SingleByteTable k1257(kWindows1257);
     switch (page) {
         case NameCodePage::k1250:
             return k1250;
@@ -228,12 +209,19 @@ std::optional<NameCodePage> NameCodePageFromNumber(int number) {
     return std::nullopt;
 }
 
-std::string DecodeName(std::string_view bytes, NameCodePage page) {
-    page = Resolved(page);
-    std::string_view text = NameText(bytes);
-    if (page == NameCodePage::kSystemDefault)
-        return system_code_page::Decode(text);
-    const Table& table = TableOf(page);
+SingleByteTable::SingleByteTable(std::span<const char16_t, 128> upper) {
+    for (size_t i = 0; i < 128; ++i) {
+        const char32_t c = upper[i];
+        if (c == 0) {
+            AppendUtf8(decoded[i], kReplacementCharacter);
+            continue;
+        }
+        AppendUtf8(decoded[i], c);
+        encoded.emplace(c, static_cast<char>(0x80 + i));
+    }
+}
+
+std::string DecodeSingleByte(std::string_view text, const SingleByteTable& table) {
     std::string out;
     out.reserve(text.size() * 2);
     for (unsigned char b : text) {
@@ -246,28 +234,26 @@ std::string DecodeName(std::string_view bytes, NameCodePage page) {
     return out;
 }
 
+std::string EncodeSingleByte(std::string_view utf8, const SingleByteTable& table) {
+    return EncodeAsciiBased(utf8, [&table](char32_t c, std::string& out) {
+        auto it = table.encoded.find(c);
+        out += it == table.encoded.end() ? '?' : it->second;
+    });
+}
+
+std::string DecodeName(std::string_view bytes, NameCodePage page) {
+    page = Resolved(page);
+    std::string_view text = NameText(bytes);
+    if (page == NameCodePage::kSystemDefault)
+        return system_code_page::Decode(text);
+    return DecodeSingleByte(text, TableOf(page));
+}
+
 std::string EncodeName(std::string_view utf8, NameCodePage page) {
     page = Resolved(page);
     if (page == NameCodePage::kSystemDefault)
         return system_code_page::Encode(utf8);
-    const Table& table = TableOf(page);
-    std::string out;
-    out.reserve(utf8.size());
-    size_t i = 0;
-    while (i < utf8.size()) {
-        char32_t c = 0;
-        if (!NextUtf8(utf8, i, c)) {
-            out += '?';
-            continue;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        auto it = table.encoded.find(c);
-        out += it == table.encoded.end() ? '?' : it->second;
-    }
-    return out;
+    return EncodeSingleByte(utf8, TableOf(page));
 }
 
 std::string NameCodePageName(NameCodePage page) {

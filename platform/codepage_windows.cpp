@@ -1,23 +1,18 @@
 // The name code page's system default on Windows: the system's ANSI code page (GetACP). One
 // with a table of this project's own is read through it; for any other single-byte code page
-// both directions are table lookups, with the tables made once by asking the system about
-// each of the 256 bytes; double-byte and UTF-8 code pages go through the system's
+// both directions are table lookups, with the table made once by asking the system about
+// each byte from 0x80 on; double-byte and UTF-8 code pages go through the system's
 // conversions character by character.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <array>
-#include <cstdint>
+#include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "platform/codepage_system.h"
+#include "platform/single_byte.h"
+#include "platform/utf16.h"
 #include "platform/utf8.h"
 
 namespace velmoran::system_code_page {
@@ -25,21 +20,10 @@ namespace {
 
 constexpr char32_t kReplacement = kReplacementCharacter;
 
-// UTF-16 as UTF-8; a surrogate without its partner becomes U+FFFD.
-void AppendUtf16(std::string& out, const wchar_t* text, int length) {
-    for (int i = 0; i < length; ++i) {
-        char32_t c = static_cast<char16_t>(text[i]);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length) {
-            char32_t low = static_cast<char16_t>(text[i + 1]);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
-        }
-        if (c >= 0xD800 && c <= 0xDFFF)
-            c = kReplacement;
-        AppendUtf8(out, c);
-    }
+// Single-byte code pages give the bytes they leave undefined the C1 control of the same
+// number; those are no characters of the code page.
+bool IsUndefinedByte(unsigned char byte, wchar_t wide) {
+    return byte >= 0x80 && wide >= 0x80 && wide <= 0x9F;
 }
 
 // Appends the character that `bytes` stand for in code page `cp` as UTF-8, or returns false
@@ -49,46 +33,38 @@ bool DecodeOne(UINT cp, const char* bytes, int length, std::string& out) {
     int n = ::MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes, length, wide, 4);
     if (n <= 0)
         return false;
-    // Single-byte code pages give the bytes they leave undefined the C1 control of the same
-    // number; those are no characters of the code page.
-    if (n == 1 && length == 1 && static_cast<unsigned char>(bytes[0]) >= 0x80 && wide[0] >= 0x80 &&
-        wide[0] <= 0x9F) {
+    if (n == 1 && length == 1 && IsUndefinedByte(static_cast<unsigned char>(bytes[0]), wide[0]))
         return false;
-    }
-    AppendUtf16(out, wide, n);
+    out += WideToUtf8({wide, static_cast<size_t>(n)});
     return true;
+}
+
+// The characters of bytes 0x80 to 0xFF in single-byte code page `cp`, asked of the system
+// byte by byte; 0 for a byte it leaves undefined.
+std::array<char16_t, 128> UpperHalf(UINT cp) {
+    std::array<char16_t, 128> upper{};
+    for (size_t i = 0; i < upper.size(); ++i) {
+        const char byte = static_cast<char>(0x80 + i);
+        wchar_t wide[2];
+        if (::MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, &byte, 1, wide, 2) == 1 &&
+            !IsUndefinedByte(static_cast<unsigned char>(byte), wide[0])) {
+            upper[i] = static_cast<char16_t>(wide[0]);
+        }
+    }
+    return upper;
 }
 
 struct CodePage {
     UINT cp = CP_ACP;
-    bool single_byte = true;
     bool double_byte = false;
-    std::array<std::string, 256> decoded;        // byte -> UTF-8 (single-byte code pages)
-    std::unordered_map<char32_t, char> encoded;  // code point -> byte (single-byte code pages)
+    std::optional<SingleByteTable> table;  // for a single-byte code page
 
     CodePage() : cp(::GetACP()) {
         CPINFO info{};
         bool known = ::GetCPInfo(cp, &info) != 0;
-        single_byte = !known || info.MaxCharSize == 1;
         double_byte = known && info.MaxCharSize == 2;
-        if (!single_byte)
-            return;
-        for (int b = 0; b < 256; ++b) {
-            char byte = static_cast<char>(b);
-            if (b < 0x80) {
-                decoded[b] = std::string(1, byte);
-                continue;
-            }
-            if (!DecodeOne(cp, &byte, 1, decoded[b])) {
-                AppendUtf8(decoded[b], kReplacement);
-                continue;
-            }
-            // A defined byte of a single-byte code page is one UTF-16 unit: map it back.
-            wchar_t wide[2];
-            if (::MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, &byte, 1, wide, 2) == 1) {
-                encoded.emplace(static_cast<char16_t>(wide[0]), byte);
-            }
-        }
+        if (!known || info.MaxCharSize == 1)
+            table.emplace(UpperHalf(cp));
     }
 
     // A name of a code page with characters of more than one byte.
@@ -105,7 +81,7 @@ struct CodePage {
             }
             std::wstring wide(static_cast<size_t>(n), L'\0');
             ::MultiByteToWideChar(cp, 0, text.data(), length, wide.data(), n);
-            AppendUtf16(out, wide.data(), n);
+            out += WideToUtf8(wide);
             return;
         }
         size_t i = 0;
@@ -138,19 +114,13 @@ struct CodePage {
             AppendUtf8(out, c);
             return;
         }
-        wchar_t wide[2];
-        int wide_length = 1;
-        if (c >= 0x10000) {
-            wide[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
-            wide[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-            wide_length = 2;
-        } else {
-            wide[0] = static_cast<wchar_t>(c);
-        }
+        std::u16string wide;
+        AppendUtf16(wide, c);
         char bytes[8];
         BOOL used_default = FALSE;
-        int n = ::WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, wide, wide_length, bytes,
-                                      sizeof bytes, nullptr, &used_default);
+        int n = ::WideCharToMultiByte(
+            cp, WC_NO_BEST_FIT_CHARS, reinterpret_cast<const wchar_t*>(wide.data()),
+            static_cast<int>(wide.size()), bytes, sizeof bytes, nullptr, &used_default);
         if (n <= 0 || used_default) {
             out += '?';
             return;
@@ -174,19 +144,11 @@ NameCodePage Table() {
 
 std::string Decode(std::string_view text) {
     const auto& code_page = SystemCodePage();
+    if (code_page.table)
+        return DecodeSingleByte(text, *code_page.table);
     std::string out;
     out.reserve(text.size() * 2);
-    if (!code_page.single_byte) {
-        code_page.DecodeMultiByte(text, out);
-        return out;
-    }
-    for (unsigned char b : text) {
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-        } else {
-            out += code_page.decoded[b];
-        }
-    }
+    code_page.DecodeMultiByte(text, out);
     return out;
 }
 
@@ -197,27 +159,10 @@ std::string Name() {
 
 std::string Encode(std::string_view utf8) {
     const auto& code_page = SystemCodePage();
-    std::string out;
-    out.reserve(utf8.size());
-    size_t i = 0;
-    while (i < utf8.size()) {
-        char32_t c = 0;
-        if (!NextUtf8(utf8, i, c)) {
-            out += '?';
-            continue;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        if (!code_page.single_byte) {
-            code_page.EncodeMultiByte(c, out);
-            continue;
-        }
-        auto it = code_page.encoded.find(c);
-        out += it == code_page.encoded.end() ? '?' : it->second;
-    }
-    return out;
+    if (code_page.table)
+        return EncodeSingleByte(utf8, *code_page.table);
+    return EncodeAsciiBased(
+        utf8, [&code_page](char32_t c, std::string& out) { code_page.EncodeMultiByte(c, out); });
 }
 
 }  // namespace velmoran::system_code_page

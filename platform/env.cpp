@@ -1,3 +1,5 @@
+// What every file layer shares: reading a whole file.
+
 #include "platform/env.h"
 
 namespace velmoran {

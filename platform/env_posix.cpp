@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,7 @@
 
 #include "platform/env.h"
 #include "platform/error.h"
+#include "platform/positioned_file.h"
 
 namespace velmoran {
 
@@ -273,60 +273,12 @@ int FlockOperation(LockMode mode) {
     return mode == LockMode::kExclusive ? LOCK_EX : LOCK_SH;
 }
 
-class PosixFile final : public File {
+class PosixFile final : public PositionedFile {
   public:
     PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     ~PosixFile() override {
         if (fd_ >= 0)
             ::close(fd_);
-    }
-
-    void Read(void* buffer, size_t n) override {
-        CheckOpen();
-        auto* out = static_cast<char*>(buffer);
-        while (n > 0) {
-            if (position_ > static_cast<uint64_t>(LLONG_MAX))
-                throw Error::Io(kReadBeyondEnd);
-            ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(position_));
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                ThrowSystemError(errno);
-            }
-            if (got == 0)
-                throw Error::Io(kReadBeyondEnd);
-            out += got;
-            n -= static_cast<size_t>(got);
-            position_ += static_cast<uint64_t>(got);
-        }
-    }
-
-    void Write(const void* data, size_t n) override {
-        CheckOpen();
-        auto* in = static_cast<const char*>(data);
-        while (n > 0) {
-            ssize_t put = ::pwrite(fd_, in, n, static_cast<off_t>(position_));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                ThrowSystemError(errno);
-            }
-            if (put == 0)
-                throw Error::Io(kDiskFull);
-            in += put;
-            n -= static_cast<size_t>(put);
-            position_ += static_cast<uint64_t>(put);
-        }
-    }
-
-    void Seek(uint64_t position) override {
-        CheckOpen();
-        position_ = position;
-    }
-
-    uint64_t Position() override {
-        CheckOpen();
-        return position_;
     }
 
     uint64_t Size() override {
@@ -400,15 +352,32 @@ class PosixFile final : public File {
 
     const std::string& Path() const override { return path_; }
 
-  private:
-    void CheckOpen() const {
-        if (fd_ < 0)
-            throw Error::Io(kFileNotOpen);
+  protected:
+    bool IsOpen() const override { return fd_ >= 0; }
+
+    size_t ReadAt(void* buffer, size_t n, uint64_t offset) override {
+        for (;;) {
+            ssize_t got = ::pread(fd_, buffer, n, static_cast<off_t>(offset));
+            if (got >= 0)
+                return static_cast<size_t>(got);
+            if (errno != EINTR)
+                ThrowSystemError(errno);
+        }
     }
 
+    size_t WriteAt(const void* data, size_t n, uint64_t offset) override {
+        for (;;) {
+            ssize_t put = ::pwrite(fd_, data, n, static_cast<off_t>(offset));
+            if (put >= 0)
+                return static_cast<size_t>(put);
+            if (errno != EINTR)
+                ThrowSystemError(errno);
+        }
+    }
+
+  private:
     int fd_;
     std::string path_;
-    uint64_t position_ = 0;
 };
 
 int OpenOrThrow(const std::string& path, int flags, mode_t mode = 0) {

@@ -1,13 +1,7 @@
 // The file layer on Windows. Paths are UTF-8 in the program and UTF-16 for the system; the
 // system's error numbers are the input/output codes of the error table, except a full disk.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +12,7 @@
 
 #include "platform/env.h"
 #include "platform/error.h"
+#include "platform/positioned_file.h"
 
 namespace velmoran {
 
@@ -133,63 +128,13 @@ FileStamp StampOf(HANDLE handle) {
     return stamp;
 }
 
-class WindowsFile final : public File {
+class WindowsFile final : public PositionedFile {
   public:
     WindowsFile(HANDLE handle, std::string path, bool writable)
         : handle_(handle), path_(std::move(path)), writable_(writable) {}
     ~WindowsFile() override {
         if (handle_ != INVALID_HANDLE_VALUE)
             ::CloseHandle(handle_);
-    }
-
-    void Read(void* buffer, size_t n) override {
-        CheckOpen();
-        auto* out = static_cast<char*>(buffer);
-        while (n > 0) {
-            if (position_ > static_cast<uint64_t>(INT64_MAX))
-                throw Error::Io(kReadBeyondEnd);
-            auto piece = static_cast<DWORD>(std::min(n, kMaxTransfer));
-            OVERLAPPED at = OffsetOf(position_);
-            DWORD got = 0;
-            if (!::ReadFile(handle_, out, piece, &got, &at)) {
-                DWORD error = ::GetLastError();
-                if (error == ERROR_HANDLE_EOF)
-                    throw Error::Io(kReadBeyondEnd);
-                ThrowSystemError(error);
-            }
-            if (got == 0)
-                throw Error::Io(kReadBeyondEnd);
-            out += got;
-            n -= got;
-            position_ += got;
-        }
-    }
-
-    void Write(const void* data, size_t n) override {
-        CheckOpen();
-        auto* in = static_cast<const char*>(data);
-        while (n > 0) {
-            auto piece = static_cast<DWORD>(std::min(n, kMaxTransfer));
-            OVERLAPPED at = OffsetOf(position_);
-            DWORD put = 0;
-            if (!::WriteFile(handle_, in, piece, &put, &at))
-                ThrowLastError();
-            if (put == 0)
-                throw Error::Io(kDiskFull);
-            in += put;
-            n -= put;
-            position_ += put;
-        }
-    }
-
-    void Seek(uint64_t position) override {
-        CheckOpen();
-        position_ = position;
-    }
-
-    uint64_t Position() override {
-        CheckOpen();
-        return position_;
     }
 
     uint64_t Size() override {
@@ -201,11 +146,7 @@ class WindowsFile final : public File {
     }
 
     void Truncate(uint64_t length) override {
-        CheckOpen();
-        if (!writable_)
-            throw Error::Io(kAccessDenied);
-        if (length > static_cast<uint64_t>(INT64_MAX))
-            throw Error::Io(kDiskFull);
+        CheckCanSetLength(length);
         LARGE_INTEGER end{};
         end.QuadPart = static_cast<LONGLONG>(length);
         // Reads and writes go by their own offsets, so the system's file pointer is free to
@@ -217,11 +158,7 @@ class WindowsFile final : public File {
     }
 
     void Reserve(uint64_t length) override {
-        CheckOpen();
-        if (!writable_)
-            throw Error::Io(kAccessDenied);
-        if (length > static_cast<uint64_t>(INT64_MAX))
-            throw Error::Io(kDiskFull);
+        CheckCanSetLength(length);
         // An allocation below the end of the file would cut the file short; the bytes up to
         // the end already have their space.
         uint64_t size = Size();
@@ -294,10 +231,39 @@ class WindowsFile final : public File {
 
     const std::string& Path() const override { return path_; }
 
+  protected:
+    bool IsOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
+
+    size_t ReadAt(void* buffer, size_t n, uint64_t offset) override {
+        auto piece = static_cast<DWORD>(std::min(n, kMaxTransfer));
+        OVERLAPPED at = OffsetOf(offset);
+        DWORD got = 0;
+        if (!::ReadFile(handle_, buffer, piece, &got, &at)) {
+            DWORD error = ::GetLastError();
+            if (error == ERROR_HANDLE_EOF)
+                return 0;
+            ThrowSystemError(error);
+        }
+        return got;
+    }
+
+    size_t WriteAt(const void* data, size_t n, uint64_t offset) override {
+        auto piece = static_cast<DWORD>(std::min(n, kMaxTransfer));
+        OVERLAPPED at = OffsetOf(offset);
+        DWORD put = 0;
+        if (!::WriteFile(handle_, data, piece, &put, &at))
+            ThrowLastError();
+        return put;
+    }
+
   private:
-    void CheckOpen() const {
-        if (handle_ == INVALID_HANDLE_VALUE)
-            throw Error::Io(kFileNotOpen);
+    // A file open for writing may be given `length`, which Windows holds as a signed number.
+    void CheckCanSetLength(uint64_t length) const {
+        CheckOpen();
+        if (!writable_)
+            throw Error::Io(kAccessDenied);
+        if (length > static_cast<uint64_t>(INT64_MAX))
+            throw Error::Io(kDiskFull);
     }
 
     // Byte-range locks on Windows bar reading and writing the bytes they cover; one byte far
@@ -312,16 +278,16 @@ class WindowsFile final : public File {
     // Writes zeros from `from` (the end of the file) to `to`; on failure the file gets its
     // old length back. The position stays where it was.
     void FillWithZeros(uint64_t from, uint64_t to) {
-        uint64_t position = position_;
+        uint64_t position = Position();
         try {
             std::vector<char> zeros(static_cast<size_t>(std::min<uint64_t>(to - from, 1 << 20)));
-            position_ = from;
-            while (position_ < to) {
+            Seek(from);
+            while (Position() < to) {
                 Write(zeros.data(),
-                      static_cast<size_t>(std::min<uint64_t>(to - position_, zeros.size())));
+                      static_cast<size_t>(std::min<uint64_t>(to - Position(), zeros.size())));
             }
         } catch (...) {
-            position_ = position;
+            Seek(position);
             try {
                 Truncate(from);
             } catch (const Error&) {
@@ -329,13 +295,12 @@ class WindowsFile final : public File {
             }
             throw;
         }
-        position_ = position;
+        Seek(position);
     }
 
     HANDLE handle_;
     std::string path_;
     bool writable_;
-    uint64_t position_ = 0;
 };
 
 // Opens a plain file; a device (NUL, CON, a COM port) or a pipe is closed again unread and

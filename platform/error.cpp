@@ -1,3 +1,5 @@
+// The texts of the input/output error codes.
+
 #include "platform/error.h"
 
 namespace velmoran {

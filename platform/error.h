@@ -1,5 +1,7 @@
 #pragma once
 
+// velmoran::Error, the program's one error type, and the input/output error codes.
+
 #include <stdexcept>
 #include <string>
 

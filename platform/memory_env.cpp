@@ -1,3 +1,5 @@
+// Files held in memory, for scenes read from bytes and for tests.
+
 #include "platform/memory_env.h"
 
 #include <cstring>

@@ -28,6 +28,17 @@ inline std::string Utf16ToUtf8(std::u16string_view text) {
     return out;
 }
 
+// A code point up to U+10FFFF that is no surrogate, as one UTF-16 unit or a surrogate pair.
+inline void AppendUtf16(std::u16string& out, char32_t c) {
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (c >> 10));
+        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+        out += static_cast<char16_t>(c);
+    }
+}
+
 inline std::u16string Utf8ToUtf16(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
@@ -36,13 +47,7 @@ inline std::u16string Utf8ToUtf16(std::string_view text) {
         char32_t c = 0;
         if (!NextUtf8(text, i, c) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
             c = kReplacementCharacter;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
+        AppendUtf16(out, c);
     }
     return out;
 }

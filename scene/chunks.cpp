@@ -1,3 +1,5 @@
+// Record chunks: reading one from its bytes, writing it, and its length.
+
 #include "scene/chunks.h"
 
 #include <cstring>
@@ -17,13 +19,13 @@ Bytes Slice(const char* base, uint64_t offset, uint64_t length) {
     return std::string_view(base + offset, static_cast<size_t>(length));
 }
 
-// Reads nameTag, the name's count and the name at `at`; returns the offset after the name
-// and sets `name_at` to where the name starts.
+// Reads the name sub-chunk at `at`: nameTag, the name's count (its size field) and the name;
+// returns the offset after the name and sets `name_at` to where the name starts.
 template <typename Record>
 uint64_t ReadNameSubChunk(ByteWindow& in, uint64_t at, Record& r, uint64_t& name_at) {
     r.nameTag = in.U16(at);
-    r.nameSize = in.I32(at + 2);
-    name_at = at + 6;
+    r.nameSize = in.I32(at + kTagSize);
+    name_at = at + kFramingSize;
     uint64_t length = CountedBytes(r.nameSize, Record::kNameCountBias);
     in.Require(name_at, length);
     return name_at + length;
@@ -38,9 +40,9 @@ const char* HoldTail(ByteWindow& in, uint64_t start, uint32_t size, uint64_t tai
         return in.At(start, end - start);
     }
     end = start + size;
-    if (end < tail_at || !in.Has(end, 2))
+    if (end < tail_at || !in.Has(end, kTagSize))
         throw Error::Io(kReadBeyondEnd);
-    const char* base = in.At(start, end + 2 - start);
+    const char* base = in.At(start, end + kTagSize - start);
     uint16_t found = LoadU16(reinterpret_cast<const uint8_t*>(base + (end - start)));
     for (uint16_t b : boundaries) {
         if (found == b)
@@ -51,23 +53,31 @@ const char* HoldTail(ByteWindow& in, uint64_t start, uint32_t size, uint64_t tai
 
 }  // namespace
 
+// The count of a name or title sub-chunk counts its framing.
+constexpr int32_t kSubChunkCountBias = kFramingSize;
+static_assert(standobj::kNameCountBias == kSubChunkCountBias &&
+              definition::kNameCountBias == kSubChunkCountBias &&
+              scene2params::kTitleCountBias == kSubChunkCountBias);
+
+void WriteCountedSubChunk(FileWriter& file, uint16_t tag, int32_t count, std::string_view bytes) {
+    file.WriteU16(tag);
+    file.WriteI32(count);
+    file.WriteCounted(bytes, CountedBytes(count, kSubChunkCountBias));
+}
+
 void WriteRecordChunk(FileWriter& file, const standobj& record) {
     file.WriteU16(record.tag);
     file.WriteU32(record.size);
     if (record.hasSubBlock())
         file.Write(record.subBlock.data(), record.subBlock.size());
-    file.WriteU16(record.nameTag);
-    file.WriteI32(record.nameSize);
-    file.WriteCounted(record.name, CountedBytes(record.nameSize, standobj::kNameCountBias));
+    WriteCountedSubChunk(file, record.nameTag, record.nameSize, record.name);
     file.Write(record.tail);
 }
 
 void WriteRecordChunk(FileWriter& file, const definition& record) {
     file.WriteU16(record.tag);
     file.WriteU32(record.size);
-    file.WriteU16(record.nameTag);
-    file.WriteI32(record.nameSize);
-    file.WriteCounted(record.name, CountedBytes(record.nameSize, definition::kNameCountBias));
+    WriteCountedSubChunk(file, record.nameTag, record.nameSize, record.name);
     file.Write(record.tail);
 }
 
@@ -92,8 +102,8 @@ void WriteRecordChunk(FileWriter& file, const initscript& record) {
 uint64_t ReadChunk(ByteWindow& in, uint64_t start, standobj& r, TailEnd tail_end) {
     r = standobj{};
     r.tag = in.U16(start);
-    r.size = in.U32(start + 2);
-    uint64_t at = start + 6;
+    r.size = in.U32(start + kTagSize);
+    uint64_t at = start + kFramingSize;
     if (in.U16(at) == kObjectSubChunkTag) {
         std::memcpy(r.subBlock.data(), in.At(at, kSubBlockSize), kSubBlockSize);
         at += kSubBlockSize;
@@ -111,9 +121,9 @@ uint64_t ReadChunk(ByteWindow& in, uint64_t start, standobj& r, TailEnd tail_end
 uint64_t ReadChunk(ByteWindow& in, uint64_t start, definition& r, TailEnd tail_end) {
     r = definition{};
     r.tag = in.U16(start);
-    r.size = in.U32(start + 2);
+    r.size = in.U32(start + kTagSize);
     uint64_t name_at = 0;
-    uint64_t tail_at = ReadNameSubChunk(in, start + 6, r, name_at);
+    uint64_t tail_at = ReadNameSubChunk(in, start + kFramingSize, r, name_at);
     uint64_t end = 0;
     const char* base =
         HoldTail(in, start, r.size, tail_at, tail_end,
@@ -126,34 +136,35 @@ uint64_t ReadChunk(ByteWindow& in, uint64_t start, definition& r, TailEnd tail_e
 uint64_t ReadChunk(ByteWindow& in, uint64_t start, UVScrolling& r) {
     r = UVScrolling{};
     r.tag = in.U16(start);
-    r.size = in.U32(start + 2);
-    std::memcpy(r.params.data(), in.At(start + 6, kParamsSize), kParamsSize);
-    r.nameLength = in.I32(start + 16);
+    r.size = in.U32(start + kTagSize);
+    std::memcpy(r.params.data(), in.At(start + UVScrolling::kParamsOffset, kParamsSize),
+                kParamsSize);
+    r.nameLength = in.I32(start + UVScrolling::kNameLengthOffset);
     uint64_t name_length = CountedBytes(r.nameLength);
-    in.Require(start + UVScrolling::kFixedLength, name_length);
+    in.Require(start + UVScrolling::kNameOffset, name_length);
     uint64_t length = UVScrolling::kFixedLength + name_length;
     const char* base = in.At(start, length);
-    r.name = Slice(base, UVScrolling::kFixedLength, name_length);
+    r.name = Slice(base, UVScrolling::kNameOffset, name_length);
     return start + length;
 }
 
 uint64_t ReadChunk(ByteWindow& in, uint64_t start, initscript& r) {
     r = initscript{};
     r.tag = in.U16(start);
-    r.size = in.U32(start + 2);
-    r.flag = in.U8(start + 6);
-    r.nameLength = in.I32(start + 7);
+    r.size = in.U32(start + kTagSize);
+    r.flag = in.U8(start + initscript::kFlagOffset);
+    r.nameLength = in.I32(start + initscript::kNameLengthOffset);
     uint64_t name_length = CountedBytes(r.nameLength);
-    in.Require(start + 11, name_length);
-    r.dataLength = in.I32(start + 11 + name_length);
+    in.Require(start + initscript::kNameOffset, name_length);
+    r.dataLength = in.I32(start + initscript::kDataLengthOffset + name_length);
     if (r.dataLength < 0)
         throw Error(kRangeCheckError);
     uint64_t data_length = CountedBytes(r.dataLength);
     uint64_t length = initscript::kFixedLength + name_length + data_length;
     in.Require(start, length);
     const char* base = in.At(start, length);
-    r.name = Slice(base, 11, name_length);
-    r.data = Slice(base, 15 + name_length, data_length);
+    r.name = Slice(base, initscript::kNameOffset, name_length);
+    r.data = Slice(base, initscript::kDataOffset + name_length, data_length);
     return start + length;
 }
 

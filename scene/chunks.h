@@ -4,11 +4,16 @@
 // an exchange file, reading them back, and what a record adds to its section's size.
 
 #include <cstdint>
+#include <string_view>
 
 #include "scene/file_io.h"
 #include "scene/records.h"
 
 namespace velmoran {
+
+// Writes a name or title sub-chunk: the tag, the count, which also counts this framing, and
+// the counted bytes of `bytes` (NUL-padded should it be shorter).
+void WriteCountedSubChunk(FileWriter& file, uint16_t tag, int32_t count, std::string_view bytes);
 
 // Writes the record's chunk at the writer's position, each field as its stored bits. The
 // numbers of name and data bytes come from the count fields (nameSize - 6, nameLength,

@@ -1,3 +1,6 @@
+// ByteWindow's reading through one reused buffer or a snapshot, and FileWriter's buffered
+// writes.
+
 #include "scene/file_io.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The document's byte store, record counts and names by category, and the draw distance's bits.
+
 #include "scene/records.h"
 
 #include <cstring>

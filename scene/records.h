@@ -40,8 +40,10 @@ inline constexpr uint16_t kUvScrollingTag = 0xAE03;
 inline constexpr uint16_t kInitScriptsSectionTag = 0xAE50;
 inline constexpr uint16_t kInitScriptTag = 0xAE51;
 
-// A chunk or section starts with a u16 tag and a u32 size that counts the whole chunk.
-inline constexpr uint32_t kFramingSize = 6;
+// A chunk or section starts with a u16 tag and a u32 size that counts the whole chunk; the
+// name sub-chunk of objects and definitions and the header's title are framed alike.
+inline constexpr uint32_t kTagSize = 2;      // the size field follows at this offset
+inline constexpr uint32_t kFramingSize = 6;  // what follows the framing starts here
 inline constexpr size_t kSubBlockSize = 10;
 inline constexpr size_t kParamsSize = 10;
 
@@ -94,6 +96,9 @@ struct scene2params {
     // Bytes of the block besides the title: 12 before it, 66 after it.
     static constexpr uint64_t kFixedLength = 78;
     static constexpr int32_t kTitleCountBias = 6;  // titleSize counts the title's tag and size
+    static constexpr uint64_t kTitleTagOffset = 6;
+    static constexpr uint64_t kTitleSizeOffset = 8;
+    static constexpr uint64_t kTitleOffset = 12;
 
     uint16_t rootTag = 0;
     uint32_t rootSize = 0;  // length of the whole scene; kept in step by import and rename
@@ -131,6 +136,7 @@ struct standobj {
 
     bool hasSubBlock() const { return subBlock[0] == 0x11; }
     int32_t& nameCount() { return nameSize; }
+    int32_t nameCount() const { return nameSize; }
     bool operator==(const standobj&) const = default;
 };
 
@@ -149,6 +155,7 @@ struct definition {
     Bytes tail;
 
     int32_t& nameCount() { return nameSize; }
+    int32_t nameCount() const { return nameSize; }
     bool operator==(const definition&) const = default;
 };
 
@@ -158,6 +165,9 @@ struct definition {
 struct UVScrolling {
     static constexpr int32_t kNameCountBias = 0;
     static constexpr uint64_t kFixedLength = 20;
+    static constexpr uint64_t kParamsOffset = 6;
+    static constexpr uint64_t kNameLengthOffset = 16;
+    static constexpr uint64_t kNameOffset = 20;
 
     uint32_t size = 0;
     int32_t nameLength = 0;
@@ -166,6 +176,7 @@ struct UVScrolling {
     Bytes name;
 
     int32_t& nameCount() { return nameLength; }
+    int32_t nameCount() const { return nameLength; }
     bool operator==(const UVScrolling&) const = default;
 };
 
@@ -175,6 +186,11 @@ struct UVScrolling {
 struct initscript {
     static constexpr int32_t kNameCountBias = 0;
     static constexpr uint64_t kFixedLength = 15;
+    static constexpr uint64_t kFlagOffset = 6;
+    static constexpr uint64_t kNameLengthOffset = 7;
+    static constexpr uint64_t kNameOffset = 11;
+    static constexpr uint64_t kDataLengthOffset = 11;  // plus the name's length
+    static constexpr uint64_t kDataOffset = 15;        // plus the name's length
 
     uint32_t size = 0;
     int32_t nameLength = 0;
@@ -185,6 +201,7 @@ struct initscript {
     Bytes data;
 
     int32_t& nameCount() { return nameLength; }
+    int32_t nameCount() const { return nameLength; }
     bool operator==(const initscript&) const = default;
 };
 

@@ -1,3 +1,6 @@
+// Opening and saving the scene file: its lock, the save through a temporary file or in place
+// with a backup, and whether the file on disk is still the one opened.
+
 #include "scene/scene.h"
 
 #include <algorithm>

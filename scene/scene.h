@@ -1,5 +1,7 @@
 #pragma once
 
+// The open scene: its document and the scene file on disk behind it.
+
 #include <memory>
 #include <optional>
 #include <string>

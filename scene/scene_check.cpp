@@ -1,3 +1,6 @@
+// Checking a scene file in one walk: sizes against the bytes, and a save's bytes compared with
+// the file's as the walk passes them.
+
 #include "scene/scene_check.h"
 
 #include <algorithm>
@@ -105,7 +108,7 @@ class SceneChecker : public SceneVisitor {
         auto index = static_cast<size_t>(section);
         std::string_view framing(framing_.data(), framing_length_);
         if (framing.size() == kFramingSize) {
-            uint32_t stored = LoadU32(reinterpret_cast<const uint8_t*>(framing.data()) + 2);
+            uint32_t stored = LoadU32(reinterpret_cast<const uint8_t*>(framing.data()) + kTagSize);
             if (stored != section_length_) {
                 section_problems_.push_back(std::string(kNames[index]) + " section: size is " +
                                             Num(stored) + " but its chunks make " +

@@ -1,5 +1,7 @@
 #pragma once
 
+// Checking a scene file without building its document.
+
 #include <string>
 #include <vector>
 

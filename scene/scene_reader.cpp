@@ -1,3 +1,5 @@
+// Walking a scene's bytes in file order, and the document built from that walk.
+
 #include "scene/scene_reader.h"
 
 #include <algorithm>
@@ -12,42 +14,29 @@
 namespace velmoran {
 namespace {
 
+// The field at `p`; moves `p` past it.
+uint16_t NextU16(const uint8_t*& p) {
+    uint16_t value = LoadU16(p);
+    p += sizeof value;
+    return value;
+}
+uint32_t NextU32(const uint8_t*& p) {
+    uint32_t value = LoadU32(p);
+    p += sizeof value;
+    return value;
+}
+
 class SceneWalker {
   public:
     SceneWalker(ByteWindow& in, SceneVisitor& visitor) : in_(in), visitor_(visitor) {}
 
     void Walk() {
         ReadHeader();
-
-        Framing(Section::kObjects);  // not looked at
-        standobj object;
-        while (NextTagIs(kObjectTag)) {
-            uint64_t start = Start();
-            position_ = ReadChunk(in_, start, object, TailEnd::kAtBoundaryTag);
-            visitor_.OnObject(object, start, Chunk(start));
-        }
-        visitor_.OnSectionEnd(Section::kObjects, position_);
-
-        Framing(Section::kDefinitions);  // not looked at
-        definition def;
-        while (NextTagIs(kDefinitionTag)) {
-            uint64_t start = Start();
-            position_ = ReadChunk(in_, start, def, TailEnd::kAtBoundaryTag);
-            visitor_.OnDefinition(def, start, Chunk(start));
-        }
-        visitor_.OnSectionEnd(Section::kDefinitions, position_);
-
+        TaggedSection(Section::kObjects, kObjectTag, &SceneVisitor::OnObject);
+        TaggedSection(Section::kDefinitions, kDefinitionTag, &SceneVisitor::OnDefinition);
         // The one optional section, recognised by its tag.
-        if (NextTagIs(kUvScrollingSectionTag)) {
-            Framing(Section::kUvScrollings);
-            UVScrolling uv;
-            while (NextTagIs(kUvScrollingTag)) {
-                uint64_t start = Start();
-                position_ = ReadChunk(in_, start, uv);
-                visitor_.OnUvScrolling(uv, start, Chunk(start));
-            }
-            visitor_.OnSectionEnd(Section::kUvScrollings, position_);
-        }
+        if (NextTagIs(kUvScrollingSectionTag))
+            TaggedSection(Section::kUvScrollings, kUvScrollingTag, &SceneVisitor::OnUvScrolling);
 
         Framing(Section::kInitScripts);  // not looked at
         initscript script;
@@ -67,38 +56,58 @@ class SceneWalker {
     }
 
   private:
+    // A section whose chunks go on while the next tag is `chunk_tag`: its framing (not looked
+    // at), then each chunk, handed to the visitor through `hand`.
+    template <typename Record>
+    void TaggedSection(Section section, uint16_t chunk_tag,
+                       void (SceneVisitor::*hand)(const Record&, uint64_t, std::string_view)) {
+        Framing(section);
+        Record record;
+        while (NextTagIs(chunk_tag)) {
+            uint64_t start = Start();
+            position_ = ReadChunkAt(start, record);
+            (visitor_.*hand)(record, start, Chunk(start));
+        }
+        visitor_.OnSectionEnd(section, position_);
+    }
+
+    // Objects and definitions end where their size says, before a boundary tag.
+    uint64_t ReadChunkAt(uint64_t start, standobj& r) {
+        return ReadChunk(in_, start, r, TailEnd::kAtBoundaryTag);
+    }
+    uint64_t ReadChunkAt(uint64_t start, definition& r) {
+        return ReadChunk(in_, start, r, TailEnd::kAtBoundaryTag);
+    }
+    uint64_t ReadChunkAt(uint64_t start, UVScrolling& r) { return ReadChunk(in_, start, r); }
+
     void ReadHeader() {
         scene2params h;
         h.rootTag = in_.U16(0);
-        h.rootSize = in_.U32(2);
-        h.titleTag = in_.U16(6);
-        h.titleSize = in_.I32(8);
+        h.rootSize = in_.U32(kTagSize);
+        h.titleTag = in_.U16(scene2params::kTitleTagOffset);
+        h.titleSize = in_.I32(scene2params::kTitleSizeOffset);
         uint64_t title_length = CountedBytes(h.titleSize, scene2params::kTitleCountBias);
-        in_.Require(12, title_length);
+        in_.Require(scene2params::kTitleOffset, title_length);
         uint64_t length = scene2params::kFixedLength + title_length;
         in_.Require(0, length);
         const char* base = in_.At(0, length);
-        const auto* p = reinterpret_cast<const uint8_t*>(base) + 12 + title_length;
-        h.blockATag = LoadU16(p);
-        p += 2;
-        for (auto& v : h.blockA) {
-            v = LoadU32(p);
-            p += 4;
-        }
-        h.blockBTag = LoadU16(p);
-        p += 2;
-        for (auto& v : h.blockB) {
-            v = LoadU32(p);
-            p += 4;
-        }
+        // The fields after the title, one after another.
+        const auto* p =
+            reinterpret_cast<const uint8_t*>(base) + scene2params::kTitleOffset + title_length;
+        h.blockATag = NextU16(p);
+        for (auto& v : h.blockA)
+            v = NextU32(p);
+        h.blockBTag = NextU16(p);
+        for (auto& v : h.blockB)
+            v = NextU32(p);
         for (auto& s : h.settings) {
-            s.tag = LoadU16(p);
-            s.lead = LoadU32(p + 2);
-            s.value = LoadU32(p + 6);
-            p += 10;
+            s.tag = NextU16(p);
+            s.lead = NextU32(p);
+            s.value = NextU32(p);
         }
-        h.trailer = LoadU32(p);
-        h.title = std::string_view(base + 12, static_cast<size_t>(title_length));
+        h.trailer = NextU32(p);
+        h.title =
+            std::string_view(base + scene2params::kTitleOffset, static_cast<size_t>(title_length));
         position_ = length;
         visitor_.OnHeader(h, std::string_view(base, static_cast<size_t>(length)));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+// Reading scenes: a walk that hands each part of the file to a visitor, and the whole document.
+
 #include <functional>
 #include <string>
 #include <string_view>

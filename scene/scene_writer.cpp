@@ -1,3 +1,5 @@
+// Writing a scene: the header, then each section's framing and its chunks.
+
 #include "scene/scene_writer.h"
 
 #include <algorithm>
@@ -34,9 +36,7 @@ void WriteSection(FileWriter& file, uint16_t tag, const std::vector<Record>& rec
 void WriteHeader(FileWriter& file, const scene2params& h) {
     file.WriteU16(h.rootTag);
     file.WriteU32(h.rootSize);
-    file.WriteU16(h.titleTag);
-    file.WriteI32(h.titleSize);
-    file.WriteCounted(h.title, CountedBytes(h.titleSize, scene2params::kTitleCountBias));
+    WriteCountedSubChunk(file, h.titleTag, h.titleSize, h.title);
     file.WriteU16(h.blockATag);
     for (uint32_t v : h.blockA)
         file.WriteU32(v);

@@ -1,5 +1,7 @@
 #pragma once
 
+// Writing scenes: the whole file or its header, and the lengths a save gives.
+
 #include <cstdint>
 #include <string>
 #include <vector>

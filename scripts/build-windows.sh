@@ -1,19 +1,13 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with mingw-w64: build-windows/bin/velmoran.exe (the editor)
 # and build-windows/bin/velmoran-cli.exe (the command-line tool). Both are static: they need no
-# DLL beyond Windows' own. Installs what it needs through scripts/install-deps.sh.
+# DLL beyond Windows' own. Installs what it needs and configures through
+# scripts/configure-windows.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 
-bash scripts/install-deps.sh windows
-
+bash scripts/configure-windows.sh
 build=build-windows
-if [[ ! -f $build/build.ninja ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DVELMORAN_BUILD_APP=OFF -DVELMORAN_BUILD_BENCH=OFF
-fi
 cmake --build "$build" --target velmoran velmoran-cli
 
 # No runtime DLL of the compiler may be needed.

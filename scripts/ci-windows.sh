@@ -8,14 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-bash scripts/install-deps.sh windows
-
+bash scripts/configure-windows.sh
 build=build-windows
-if [[ ! -f $build/build.ninja ]]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-    -DVELMORAN_BUILD_APP=OFF -DVELMORAN_BUILD_BENCH=OFF
-fi
 
 # Wine: a prefix of our own, no display, no messages, no offer to install Mono or Gecko.
 wine_prefix=$(mktemp -d "${TMPDIR:-/tmp}/velmoran-wine.XXXXXX")

@@ -1,3 +1,5 @@
+// The Windows console layer: arguments as UTF-8, and output to pipes and consoles.
+
 #include <gtest/gtest.h>
 #include <windows.h>
 

@@ -1,4 +1,5 @@
-// Random editing sessions against a model of the document and the file.
+// Random editing sessions: the events read from the bytes, played on an editor over the fake
+// window, and the checks after each.
 
 #include "random_session.h"
 

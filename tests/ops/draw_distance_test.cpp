@@ -1,3 +1,5 @@
+// The draw distance as text: formatting, parsing, ranges and rounding.
+
 #include "ops/draw_distance.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Exchange files: export and import of every record kind, and the files that are refused.
+
 #include <gtest/gtest.h>
 
 #include "ops/exchange.h"

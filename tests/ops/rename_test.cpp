@@ -1,3 +1,5 @@
+// Renaming: names, counts and sizes after a rename, and the renames that are refused.
+
 #include <gtest/gtest.h>
 
 #include <climits>

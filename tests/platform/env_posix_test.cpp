@@ -23,9 +23,9 @@
 #include "scene/scene_writer.h"
 #include "support/error_env.h"
 #include "support/forwarding_env.h"
+#include "support/scene_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/test_support.h"
-#include "tools/scenegen/scene_generator.h"
 
 namespace velmoran {
 namespace {
@@ -34,13 +34,8 @@ namespace fs = std::filesystem;
 using testing::ErrorEnv;
 using testing::ErrorText;
 using testing::FaultOp;
+using testing::SampleBytes;
 using testing::TempDir;
-
-std::string SampleBytes(uint64_t seed = 7) {
-    GeneratorOptions options;
-    options.seed = seed;
-    return SceneToBytes(GenerateScene(options));
-}
 
 ino_t InodeOf(const std::string& path) {
     struct stat st {};

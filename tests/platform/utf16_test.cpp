@@ -1,3 +1,5 @@
+// UTF-16 and UTF-8 both ways, well-formed and malformed.
+
 #include <gtest/gtest.h>
 
 #include "platform/utf16.h"

@@ -1,3 +1,5 @@
+// The sample scene in samples/: the generator's default scene, consistent throughout.
+
 #include <gtest/gtest.h>
 
 #include "platform/env.h"

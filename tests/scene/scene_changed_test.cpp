@@ -11,10 +11,9 @@
 #include "platform/error.h"
 #include "platform/memory_env.h"
 #include "scene/scene.h"
-#include "scene/scene_writer.h"
 #include "support/error_env.h"
+#include "support/scene_fixtures.h"
 #include "support/temp_dir.h"
-#include "tools/scenegen/scene_generator.h"
 
 namespace velmoran {
 namespace {
@@ -22,13 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ErrorEnv;
 using testing::FaultOp;
+using testing::SampleBytes;
 using testing::TempDir;
-
-std::string SampleBytes(uint64_t seed = 7) {
-    GeneratorOptions options;
-    options.seed = seed;
-    return SceneToBytes(GenerateScene(options));
-}
 
 // Overwrites the first bytes of a file in place and moves its modification time on, as a
 // later write by another program would (whatever the clock's granularity).

@@ -1,3 +1,5 @@
+// Reading scenes: every record kind, boundary tags, failures and their texts, and odd sizes.
+
 #include <gtest/gtest.h>
 
 #include <climits>

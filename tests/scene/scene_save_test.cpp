@@ -1,3 +1,6 @@
+// Opening and saving scene files: byte-exact saves, failures that change nothing, links,
+// permissions and saves in place.
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +11,7 @@
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
 #include "support/error_env.h"
+#include "support/scene_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/test_support.h"
 #include "tools/scenegen/scene_generator.h"
@@ -20,13 +24,8 @@ using testing::ByteBuilder;
 using testing::ErrorEnv;
 using testing::FaultOp;
 using testing::Name;
+using testing::SampleBytes;
 using testing::TempDir;
-
-std::string SampleBytes(uint64_t seed = 7) {
-    GeneratorOptions options;
-    options.seed = seed;
-    return SceneToBytes(GenerateScene(options));
-}
 
 TEST(SceneSave, OpenAndSaveGivesTheFileBackByteForByteAndStaysOpen) {
     TempDir dir;

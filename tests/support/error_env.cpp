@@ -1,3 +1,5 @@
+// ErrorEnv: every call passed to a real Env, the chosen ones failed.
+
 #include "support/error_env.h"
 
 #include <algorithm>

@@ -24,31 +24,19 @@ uint32_t Growth(size_t old_size, size_t new_size) {
     return static_cast<uint32_t>(new_size) - static_cast<uint32_t>(old_size);
 }
 
-template <typename Record>
-void SetCountedName(Record& record, int32_t& count, int32_t bias, const std::string& name) {
-    Bytes stored = StoredName(name);
-    record.size += Growth(record.name.size(), stored.size());
-    count = static_cast<int32_t>(stored.size()) + bias;
-    record.name = stored;
-}
-
 }  // namespace
 
-void SetName(standobj& record, const std::string& name) {
-    SetCountedName(record, record.nameSize, 6, name);
+template <typename Record>
+void SetName(Record& record, const std::string& name) {
+    Bytes stored = StoredName(name);
+    record.size += Growth(record.name.size(), stored.size());
+    record.nameCount() = static_cast<int32_t>(stored.size()) + Record::kNameCountBias;
+    record.name = stored;
 }
-
-void SetName(definition& record, const std::string& name) {
-    SetCountedName(record, record.nameSize, 6, name);
-}
-
-void SetName(initscript& record, const std::string& name) {
-    SetCountedName(record, record.nameLength, 0, name);
-}
-
-void SetName(UVScrolling& record, const std::string& name) {
-    SetCountedName(record, record.nameLength, 0, name);
-}
+template void SetName(standobj& record, const std::string& name);
+template void SetName(definition& record, const std::string& name);
+template void SetName(initscript& record, const std::string& name);
+template void SetName(UVScrolling& record, const std::string& name);
 
 SceneDocument MakeScene(size_t objects, size_t definitions, size_t initScripts, size_t uvScrollings,
                         uint64_t seed) {
@@ -83,6 +71,12 @@ SceneDocument MakeScene(const SceneNames& names, uint64_t seed) {
     return document;
 }
 
+std::string SampleBytes(uint64_t seed) {
+    GeneratorOptions options;
+    options.seed = seed;
+    return SceneToBytes(GenerateScene(options));
+}
+
 std::string SceneFileBytes(const SceneDocument& document) {
     return SceneToBytes(document);
 }
@@ -92,20 +86,8 @@ std::string ChunkBytes(const SceneDocument& document, Category category, size_t 
     MemoryFile file(bytes);
     {
         FileWriter out(file);
-        switch (category) {
-            case Category::kObjects:
-                WriteRecordChunk(out, document.objects.at(index));
-                break;
-            case Category::kDefinitions:
-                WriteRecordChunk(out, document.definitions.at(index));
-                break;
-            case Category::kInitScripts:
-                WriteRecordChunk(out, document.initScripts.at(index));
-                break;
-            case Category::kOther:
-                WriteRecordChunk(out, document.uvScrollings.at(index));
-                break;
-        }
+        WithCollection(document, category,
+                       [&](const auto& records) { WriteRecordChunk(out, records.at(index)); });
         out.Flush();
     }
     return *bytes;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Scene fixtures for the editor's tests: well-formed scenes with chosen names, their file
+// Scene fixtures for tests: well-formed scenes, generated or with chosen names, their file
 // bytes and the bytes of one record's chunk.
 
 #include <string>
@@ -24,12 +24,12 @@ SceneDocument MakeScene(const SceneNames& names, uint64_t seed = 7);
 // A generated scene with the given numbers of records.
 SceneDocument MakeScene(size_t objects, size_t definitions, size_t initScripts, size_t uvScrollings,
                         uint64_t seed = 7);
+// The file bytes of a generated scene of the generator's default size.
+std::string SampleBytes(uint64_t seed = 7);
 
-// Gives `name` (UTF-8) to a record, keeping its count field and size in step.
-void SetName(standobj& record, const std::string& name);
-void SetName(definition& record, const std::string& name);
-void SetName(initscript& record, const std::string& name);
-void SetName(UVScrolling& record, const std::string& name);
+// Gives `name` (UTF-8) to a record of any kind, keeping its count field and size in step.
+template <typename Record>
+void SetName(Record& record, const std::string& name);
 
 // The bytes of a saved scene and of one record's chunk.
 std::string SceneFileBytes(const SceneDocument& document);

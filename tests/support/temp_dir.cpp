@@ -1,3 +1,5 @@
+// TempDir: a fresh folder for a test, removed with everything in it.
+
 #include "support/temp_dir.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Scene and exchange-file bytes built by hand for tests.
+
 #include "support/test_support.h"
 
 #include "platform/byte_order.h"

@@ -4,7 +4,9 @@
 // document of its own, and checks that every piece handed over is the file's bytes at the
 // offset given with it.
 
+#include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "scene/scene_reader.h"
 
@@ -27,37 +29,32 @@ class WalkCollector final : public SceneVisitor {
         Same(offset, framing);
     }
     void OnObject(const standobj& r, uint64_t offset, std::string_view chunk) override {
-        standobj copy = r;
-        copy.name = document.Keep(r.name);
-        copy.tail = document.Keep(r.tail);
-        document.objects.push_back(copy);
-        Same(offset, chunk);
+        Collect(document.objects, r, {&standobj::name, &standobj::tail}, offset, chunk);
     }
     void OnDefinition(const definition& r, uint64_t offset, std::string_view chunk) override {
-        definition copy = r;
-        copy.name = document.Keep(r.name);
-        copy.tail = document.Keep(r.tail);
-        document.definitions.push_back(copy);
-        Same(offset, chunk);
+        Collect(document.definitions, r, {&definition::name, &definition::tail}, offset, chunk);
     }
     void OnUvScrolling(const UVScrolling& r, uint64_t offset, std::string_view chunk) override {
-        UVScrolling copy = r;
-        copy.name = document.Keep(r.name);
-        document.uvScrollings.push_back(copy);
-        Same(offset, chunk);
+        Collect(document.uvScrollings, r, {&UVScrolling::name}, offset, chunk);
     }
     void OnInitScript(const initscript& r, uint64_t offset, std::string_view chunk) override {
-        initscript copy = r;
-        copy.name = document.Keep(r.name);
-        copy.data = document.Keep(r.data);
-        document.initScripts.push_back(copy);
-        Same(offset, chunk);
+        Collect(document.initScripts, r, {&initscript::name, &initscript::data}, offset, chunk);
     }
 
     SceneDocument document;
     bool sameBytes = true;
 
   private:
+    // Appends a copy of `r` whose byte strings the document keeps.
+    template <typename Record>
+    void Collect(std::vector<Record>& records, Record r,
+                 std::initializer_list<Bytes Record::*> bytes, uint64_t offset,
+                 std::string_view chunk) {
+        for (Bytes Record::*field : bytes)
+            r.*field = document.Keep(r.*field);
+        records.push_back(r);
+        Same(offset, chunk);
+    }
     void Same(uint64_t offset, std::string_view bytes) {
         sameBytes = sameBytes && file_.substr(static_cast<size_t>(offset), bytes.size()) == bytes;
     }

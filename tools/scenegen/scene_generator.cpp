@@ -1,3 +1,6 @@
+// The scene generator: random, well-formed records from a seed, with sizes and counts that
+// match.
+
 #include "tools/scenegen/scene_generator.h"
 
 #include <string>
