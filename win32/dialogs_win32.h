@@ -2,13 +2,7 @@
 
 // The boxes of the Win32 editor: the common file dialogs and message boxes.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <string>
 #include <vector>

@@ -3,13 +3,7 @@
 // The Win32 main window: the layout's controls, scaled by the monitor's DPI, forwarding every
 // event to the Editor and showing what it says. It holds no rule of its own.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <array>
 #include <memory>

@@ -3,13 +3,7 @@
 // The editor's settings in the registry: one text value (REG_SZ) per key under
 // HKEY_CURRENT_USER\Software\Velmoran, named as the key ("recentScenes/1").
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <string>
 
