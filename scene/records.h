@@ -57,10 +57,8 @@ class Bytes {
 
     const char* data() const { return data_; }
     size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
     const char* begin() const { return data_; }
     const char* end() const { return data_ + size_; }
-    char operator[](size_t i) const { return data_[i]; }
     std::string_view view() const { return {data_, size_}; }
     operator std::string_view() const { return view(); }  // NOLINT
 

@@ -205,18 +205,21 @@ TEST(SceneSave, WithoutATemporaryFileTheSaveWritesInPlaceAfterReserving) {
     EXPECT_EQ(dir.Read("scene2.bin"), before);
 }
 
-// Past 4 MiB the snapshot of the file is read into memory that asks for large pages.
+// Past 4 MiB the snapshot of the file is read into memory that asks for large pages; the last
+// init script's data, larger than the write buffer, is written straight from the document.
 TEST(SceneSave, SceneOfSeveralMegabytesOpensAndSavesWhole) {
     GeneratorOptions options;
     options.seed = 5;
+    options.initScripts = 2;
     SceneDocument d = GenerateScene(options);
-    standobj& big = d.objects.front();
-    std::string tail(5 << 20, '\x5A');
-    tail[tail.size() / 2] = '\x01';
-    tail.back() = '\x02';
-    big.tail = d.Keep(tail);
-    big.size = 12 + (big.hasSubBlock() ? 10 : 0) + static_cast<uint32_t>(big.name.size()) +
-               static_cast<uint32_t>(big.tail.size());
+    ASSERT_FALSE(d.initScripts.empty());
+    initscript& big = d.initScripts.back();
+    std::string data(5 << 20, '\x5A');
+    data[data.size() / 2] = '\x01';
+    data.back() = '\x02';
+    big.data = d.Keep(data);
+    big.dataLength = static_cast<int32_t>(data.size());
+    big.size = 15 + static_cast<uint32_t>(big.nameLength) + static_cast<uint32_t>(data.size());
     FixRootSize(d);
     const std::string bytes = SceneToBytes(d);
     MemoryEnv env;
