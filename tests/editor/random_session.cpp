@@ -45,8 +45,10 @@ const char* const kSettingsValues[] = {"",
                                        "1258",
                                        "/scenes/../scenes/scene2.bin",
                                        "//scenes//plain.bin",
-                                       "/elsewhere/scene2.bin"};
-const char* const kStartPaths[] = {"/scenes/scene2.bin", "/scenes/gone.bin", "scene2.bin"};
+                                       "/elsewhere/scene2.bin",
+                                       "/scenes/",
+                                       "/a"};
+const char* const kStartPaths[] = {"/scenes/scene2.bin", "/scenes/gone.bin", "scene2.bin", ""};
 const char* const kSeparators[] = {",", ".", "", ",,", "\xD9\xAB"};
 
 // A settings store that fails the next reads or writes it is told to.
@@ -236,6 +238,8 @@ bool RandomSession::State::Play(Input& in) {
             const unsigned busy = in.Byte() % 8;
             for (unsigned look = 1; busy < 4 && look <= busy + 1; ++look)
                 env.AlsoFailNth(FaultOp::kBusyLock, static_cast<int>(look), 0);
+            if (busy == 3)  // and the look after fails
+                env.AlsoFailNth(FaultOp::kLock, 5, kDeviceError);
             window.waits = 0;
             window.giveUpAt = static_cast<int>(in.Byte() % 3);
             dialogs.AnswerOverwrite(in.Byte() % 2);
@@ -370,8 +374,11 @@ bool RandomSession::State::Play(Input& in) {
         case 15:  // typing into the search box
             if (list) {
                 const unsigned row = in.Byte();
-                window.Text(Field::kFind) =
-                    window.rows == 0 ? "x" : editor.RowText(row % window.rows);
+                // A row's name, or text that no name holds (a character that no code page
+                // here has).
+                window.Text(Field::kFind) = window.rows == 0 ? "x"
+                                            : row % 16 == 15 ? "日"
+                                                             : editor.RowText(row % window.rows);
                 window.focus = "find";
                 Note("find " + window.Text(Field::kFind));
                 editor.findChange();
