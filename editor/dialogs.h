@@ -69,6 +69,9 @@ class FileDialog {
     // Shows the dialog through `dialogs`; true when the user confirmed.
     bool Execute(Dialogs& dialogs);
 
+    const std::string& name() const { return name_; }
+    FileDialogKind kind() const { return kind_; }
+
     std::string FileName;
     std::vector<std::string> Files;
     std::string Folder;
