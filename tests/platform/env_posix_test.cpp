@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -192,6 +193,7 @@ TEST(PosixFiles, CallsOnMissingPathsFail) {
     TempDir dir;
     dir.Write("scene2.bin", SampleBytes());
     dir.Write("new.bin", "new");
+    fs::create_directory(dir.path("folder"));
     Env& env = *Env::Default();
     const struct {
         const char* what;
@@ -213,11 +215,14 @@ TEST(PosixFiles, CallsOnMissingPathsFail) {
         {"replace below a file",
          [&] { env.ReplaceFile(dir.path("new.bin"), dir.path("scene2.bin/x.bin")); },
          "Invalid filename"},
+        {"replace a file by a folder",
+         [&] { env.ReplaceFile(dir.path("folder"), dir.path("scene2.bin")); }, "Invalid filename"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ErrorText(c.call), c.error) << c.what;
-    EXPECT_EQ(dir.List(), (std::vector<std::string>{"new.bin", "scene2.bin"}));
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"folder", "new.bin", "scene2.bin"}));
     EXPECT_EQ(dir.Read("new.bin"), "new");
+    EXPECT_EQ(dir.Read("scene2.bin"), SampleBytes());
 }
 
 TEST(PosixFiles, ReserveNeverShortensAndKeepsTheContent) {
@@ -229,6 +234,10 @@ TEST(PosixFiles, ReserveNeverShortensAndKeepsTheContent) {
     file->Reserve(0);
     EXPECT_EQ(file->Size(), 100u);
     file->Reserve(5000);
+    EXPECT_GE(file->Size(), 100u);
+    // A length the system refuses as invalid is taken as a file system that cannot reserve:
+    // nothing is reserved, and the writes that follow meet whatever the disk has.
+    file->Reserve(UINT64_MAX);
     EXPECT_GE(file->Size(), 100u);
     file->Close();
     EXPECT_EQ(dir.Read("f").substr(0, 100), std::string(100, 'a'));
@@ -553,7 +562,7 @@ TEST(PosixFiles, LinksResolveWhateverTheLengthOfTheirTargetAndStopInALoop) {
     TempDir dir;
     Env& env = *Env::Default();
     std::string long_target;
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 200; ++i)  // longer than the first buffer it is read into
         long_target += "./";
     long_target += "scene2.bin";
     fs::create_symlink(long_target, dir.path("long.bin"));
