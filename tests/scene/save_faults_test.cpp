@@ -442,6 +442,11 @@ TEST_P(SaveFaults, WhatHappensAroundTheSaveShowsInItsOutcome) {
     EXPECT_EQ(ErrorText([&] { scene.Save(); }), "(no error)");
     EXPECT_EQ(place->Read("scene2.bin"), "their file");
     EXPECT_EQ(scene.OnDisk(), DiskState::kChanged);
+    // The status cannot be read right after the save's file took the place: the save stands.
+    env.after_replace = [&](const std::string&) { env.stamp_error = kDeviceError; };
+    EXPECT_EQ(ErrorText([&] { scene.Save(); }), "(no error)");
+    env.stamp_error = 0;
+    EXPECT_TRUE(place->Read("scene2.bin") == SceneToBytes(scene.document()));
     env.after_replace = nullptr;
 
     // Written in place, but the copy of the old content cannot be removed afterwards: the
