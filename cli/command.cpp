@@ -217,9 +217,6 @@ int Run(int argc, const char* const* argv, Context& context) {
     } catch (const CLI::CallForHelp&) {
         context.out << app.help();
         code = kExitOk;
-    } catch (const CLI::CallForAllHelp&) {
-        context.out << app.help("", CLI::AppFormatMode::All);
-        code = kExitOk;
     } catch (const CLI::CallForVersion&) {
         context.out << app.version() << '\n';
         code = kExitOk;

@@ -305,7 +305,8 @@ void Editor::findChange() noexcept {
     Guard([&] {
         const std::string text = window_.FieldText(Field::kFind);
         const std::string bytes = EncodeName(text);
-        // A character the code page cannot hold is in no name.
+        // A character the code page cannot hold is in no name, and neither is a NUL: a name's
+        // text ends before its first NUL, and so does the text decoded from `bytes`.
         if (DecodeName(bytes) != text)
             return;
         const SceneDocument& document = scene_->document();
@@ -313,8 +314,6 @@ void Editor::findChange() noexcept {
         std::optional<size_t> found;
         // A name matches when its bytes before the first NUL are the text's bytes, case
         // folded. Comparing from the first byte settles most rows at once.
-        if (bytes.find('\0') != std::string::npos)
-            return;
         const size_t length = bytes.size();
         for (size_t row = 0; row < rows && !found; ++row) {
             const std::string_view name = RecordName(document, shown_, row);

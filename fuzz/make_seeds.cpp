@@ -159,6 +159,13 @@ void OpenSceneSeeds(const fs::path& dir, const std::string& sample) {
     small[2] = 9;
     Put(dir, "size_too_small", Scene(small, "", nullptr, ""));
     Put(dir, "ends_after_object", Builder().header().section(kObjectsSectionTag, objs).raw(objs));
+    // Chunks longer than the check's 64 KiB write buffer: one longer than the buffer itself,
+    // one that fits it only once what came before is flushed.
+    Put(dir, "chunks_past_the_check_buffer",
+        Scene(Builder()
+                  .object(N("big"), std::string(70000, 'T'))
+                  .object(N("edge"), std::string(65530, 'U')),
+              "", nullptr, ""));
     Builder titled;
     titled.u16(0x3D3D).u32(0).u16(2).i32(6 + 5).raw(N("titl"));
     std::string rest = Builder().header();

@@ -4,6 +4,7 @@
 #include "ops/exchange.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/memory_env.h"
@@ -33,39 +34,40 @@ void CheckSizeIsLength(uint32_t size, size_t length) {
     }
 }
 
-// Reads the one chunk of an exchange file whose bytes the document keeps, and appends it.
 // An object or definition runs to the end of the file: its tail is everything after the name.
+template <typename Record>
+void AppendToEnd(ByteWindow& in, std::vector<Record>& records) {
+    Record r;
+    ReadChunk(in, 0, r, TailEnd::kAtEndOfFile);
+    CheckSizeIsLength(r.size, in.size());
+    records.push_back(r);
+}
+
+template <typename Record>
+void Append(ByteWindow& in, std::vector<Record>& records) {
+    Record r;
+    ReadChunk(in, 0, r);
+    records.push_back(r);
+}
+
+// Reads the one chunk of an exchange file whose bytes the document keeps, and appends it.
 std::optional<Category> AppendExchangeRecord(std::string_view kept, SceneDocument& document) {
     ByteWindow in(kept);
     switch (in.U16(0)) {
-        case kObjectTag: {
-            standobj r;
-            ReadChunk(in, 0, r, TailEnd::kAtEndOfFile);
-            CheckSizeIsLength(r.size, kept.size());
-            document.objects.push_back(r);
+        case kObjectTag:
+            AppendToEnd(in, document.objects);
             return Category::kObjects;
-        }
-        case kDefinitionTag: {
-            definition r;
-            ReadChunk(in, 0, r, TailEnd::kAtEndOfFile);
-            CheckSizeIsLength(r.size, kept.size());
-            document.definitions.push_back(r);
+        case kDefinitionTag:
+            AppendToEnd(in, document.definitions);
             return Category::kDefinitions;
-        }
-        case kUvScrollingTag: {
-            UVScrolling r;
-            ReadChunk(in, 0, r);
-            document.uvScrollings.push_back(r);
+        case kUvScrollingTag:
+            Append(in, document.uvScrollings);
             // The scene has the section now, as it will when saved and opened again.
             document.hadUvScrollingSection = true;
             return Category::kOther;
-        }
-        case kInitScriptTag: {
-            initscript r;
-            ReadChunk(in, 0, r);
-            document.initScripts.push_back(r);
+        case kInitScriptTag:
+            Append(in, document.initScripts);
             return Category::kInitScripts;
-        }
         default:
             return std::nullopt;
     }

@@ -94,14 +94,17 @@ std::string BaseNameOf(const std::string& path) {
 std::atomic<char*> g_temporary{nullptr};
 struct sigaction g_previous_interrupt {};
 struct sigaction g_previous_terminate {};
-bool g_handlers_installed = false;
+std::atomic<bool> g_handlers_installed{false};
 
 void RemoveTemporaryOnSignal(int signal_number) {
     char* path = g_temporary.exchange(nullptr);
     if (path != nullptr)
         ::unlink(path);
-    ::sigaction(signal_number,
-                signal_number == SIGINT ? &g_previous_interrupt : &g_previous_terminate, nullptr);
+    // Both handlers go, so that a program whose own handler lets it go on has the next
+    // temporary file watched afresh.
+    ::sigaction(SIGINT, &g_previous_interrupt, nullptr);
+    ::sigaction(SIGTERM, &g_previous_terminate, nullptr);
+    g_handlers_installed = false;
     ::raise(signal_number);  // delivered with the earlier disposition once this returns
 }
 

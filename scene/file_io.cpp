@@ -65,7 +65,17 @@ const char* ByteWindow::Fetch(uint64_t at, uint64_t n) {
 }
 
 FileWriter::FileWriter(File& file, size_t buffer_size)
-    : file_(file), buffer_(std::max<size_t>(buffer_size, 16)) {}
+    : file_(&file), buffer_(std::max<size_t>(buffer_size, 16)) {}
+
+FileWriter::FileWriter(ByteSink& sink, size_t buffer_size)
+    : sink_(&sink), buffer_(std::max<size_t>(buffer_size, 16)) {}
+
+void FileWriter::Put(const void* data, size_t n) {
+    if (sink_ != nullptr)
+        sink_->Write(data, n);
+    else
+        file_->Write(data, n);
+}
 
 void FileWriter::Write(const void* data, size_t n) {
     auto* src = static_cast<const uint8_t*>(data);
@@ -78,7 +88,7 @@ void FileWriter::Write(const void* data, size_t n) {
     }
     Flush();
     if (n >= buffer_.size()) {
-        file_.Write(src, n);
+        Put(src, n);
     } else {
         std::memcpy(buffer_.data(), src, n);
         buffer_length_ = n;
@@ -113,7 +123,7 @@ void FileWriter::Flush() {
         return;
     size_t length = buffer_length_;
     buffer_length_ = 0;
-    file_.Write(buffer_.data(), length);
+    Put(buffer_.data(), length);
 }
 
 }  // namespace velmoran

@@ -70,13 +70,22 @@ class ByteWindow {
     size_t length_ = 0;  // bytes held
 };
 
-// Writes to a File through a large buffer. Flush() must be called before the bytes count as
-// written; the destructor does not flush.
+// Where a FileWriter's bytes go when they go to no File: they arrive in order, each piece
+// once.
+class ByteSink {
+  public:
+    virtual ~ByteSink() = default;
+    virtual void Write(const void* data, size_t n) = 0;
+};
+
+// Writes to a File (or a ByteSink) through a large buffer. Flush() must be called before the
+// bytes count as written; the destructor does not flush.
 class FileWriter {
   public:
     static constexpr size_t kDefaultBufferSize = 1 << 20;
 
     explicit FileWriter(File& file, size_t buffer_size = kDefaultBufferSize);
+    explicit FileWriter(ByteSink& sink, size_t buffer_size = kDefaultBufferSize);
 
     void Write(const void* data, size_t n);
     void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
@@ -91,7 +100,11 @@ class FileWriter {
     uint64_t written() const { return written_; }
 
   private:
-    File& file_;
+    void Put(const void* data, size_t n);
+
+    // Exactly one of the two is set.
+    File* file_ = nullptr;
+    ByteSink* sink_ = nullptr;
     std::vector<uint8_t> buffer_;
     size_t buffer_length_ = 0;
     uint64_t written_ = 0;

@@ -14,7 +14,6 @@ namespace velmoran {
 char* ByteStore::NewSnapshot(size_t length) {
     // Left uninitialised: the file's bytes are read straight into it.
     snapshot_.reset(new char[length == 0 ? 1 : length]);
-    snapshotLength_ = length;
 #ifdef __linux__
     // The whole snapshot is touched at once: large pages make that many times cheaper where
     // the system offers them (a hint; nothing changes where it does not).

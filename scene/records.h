@@ -59,10 +59,8 @@ class Bytes {
 
     const char* data() const { return data_; }
     size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
     const char* begin() const { return data_; }
     const char* end() const { return data_ + size_; }
-    char operator[](size_t i) const { return data_[i]; }
     std::string_view view() const { return {data_, size_}; }
     operator std::string_view() const { return view(); }  // NOLINT
 
@@ -212,7 +210,6 @@ class ByteStore {
   public:
     // Takes `length` bytes of fresh memory for the snapshot and returns it to be filled.
     char* NewSnapshot(size_t length);
-    std::string_view snapshot() const { return {snapshot_.get(), snapshotLength_}; }
 
     // A lasting copy of `bytes`, or of `parts` joined into one piece. Small pieces are packed
     // one after another into blocks, so that a million renamed names cost little more than
@@ -231,7 +228,6 @@ class ByteStore {
     static constexpr size_t kBlockSize = 256 * 1024;
 
     std::unique_ptr<char[]> snapshot_;
-    size_t snapshotLength_ = 0;
     std::deque<Block> blocks_;  // the last one takes the next small piece
     size_t lastStart_ = 0;      // where the last piece begins in the last block
 };

@@ -21,9 +21,9 @@ std::string Num(uint64_t v) {
     return std::to_string(v);
 }
 
-// A write-only file that compares what is written with the bytes expected at each position,
-// and remembers the first offset where they differ.
-class ComparingFile final : public File {
+// Compares what is written with the bytes expected at each position, and remembers the first
+// offset where they differ.
+class ComparingSink final : public ByteSink {
   public:
     // The next writes are expected to give `expected`, which stands at `offset` in the file.
     void Expect(uint64_t offset, std::string_view expected) {
@@ -51,18 +51,6 @@ class ComparingFile final : public File {
         }
         position_ += n;
     }
-    void Read(void*, size_t) override { throw Error::Io(kFileNotOpen); }
-    void Seek(uint64_t) override {}
-    uint64_t Position() override { return position_; }
-    uint64_t Size() override { return position_; }
-    void Truncate(uint64_t) override {}
-    void Reserve(uint64_t) override {}
-    void Sync() override {}
-    void Close() override {}
-    FileStamp Stamp() override { return {}; }
-    void Lock(LockMode) override {}
-    bool TryLock(LockMode) override { return true; }
-    const std::string& Path() const override { return path_; }
 
   private:
     void Differ(uint64_t at) {
@@ -71,7 +59,6 @@ class ComparingFile final : public File {
             first_difference_ = offset;
     }
 
-    std::string path_ = "<comparison>";
     std::string_view expected_;
     uint64_t offset_ = 0;
     uint64_t position_ = 0;
@@ -183,7 +170,7 @@ class SceneChecker : public SceneVisitor {
 
     uint64_t file_length_;
     uint64_t save_length_ = 0;
-    ComparingFile compare_;
+    ComparingSink compare_;
     FileWriter out_{compare_, 64 * 1024};
 
     uint64_t section_offset_ = 0;

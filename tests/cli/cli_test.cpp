@@ -144,6 +144,33 @@ TEST_F(CliTest, DumpHasEveryFieldWithItsType) {
     EXPECT_EQ(json["initScripts"][0]["dataLength"].GetInt(), 4);
 }
 
+// The dump goes out in pieces: strings longer than a piece, strings that do not fit what is left
+// of one, and many small values across their ends all arrive whole.
+TEST_F(CliTest, DumpOfALargeSceneArrivesWhole) {
+    const std::string long_tail(40000, '\xAB');   // 80000 hex digits: longer than a piece
+    const std::string other_tail(30000, '\x5C');  // 60000: fits a piece, not what is left
+    ByteBuilder objects;
+    objects.object(Name("long"), long_tail).object(Name("other"), other_tail);
+    for (int i = 0; i < 400; ++i)
+        objects.object(Name("o" + std::to_string(i)), "tail");
+    dir_.Write("large.bin", testing::SceneBytes(objects, "", std::nullopt, ""));
+    Result r = RunCli({"dump", dir_.path("large.bin")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    rapidjson::Document json;
+    json.Parse(r.out.c_str());
+    ASSERT_FALSE(json.HasParseError());
+    ASSERT_EQ(json["objects"].Size(), 402u);
+    const auto repeated = [](const char* hex, size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i)
+            text += hex;
+        return text;
+    };
+    EXPECT_EQ(json["objects"][0]["tail"].GetString(), repeated("ab", long_tail.size()));
+    EXPECT_EQ(json["objects"][1]["tail"].GetString(), repeated("5c", other_tail.size()));
+    EXPECT_STREQ(json["objects"][401]["tail"].GetString(), "7461696c");
+}
+
 // The layout of the JSON text itself: two-space indent, one value a line, empty arrays as [].
 TEST_F(CliTest, DumpLayout) {
     dir_.Write("empty.bin", testing::SceneBytes("", "", std::nullopt, ""));

@@ -4,10 +4,14 @@
 #include "random_session.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "editor/editor.h"
 #include "editor/history.h"
+#include "editor/name_folding.h"
+#include "editor/recent_scenes.h"
+#include "editor/settings.h"
 #include "fake_window.h"
 #include "platform/error.h"
 #include "platform/memory_env.h"
@@ -30,6 +34,88 @@ const char* const kRenameTexts[] = {"", "p_", "жк", "_v2", "€", "x"};
 const char* const kDistanceTexts[] = {"5", "1.5", "1,5", "abc", "1e40", "", "-3.25", "0"};
 const FaultOp kSaveFaults[] = {FaultOp::kWrite, FaultOp::kShortWrite, FaultOp::kSync,
                                FaultOp::kReplace, FaultOp::kCreateTemporary};
+
+// What another program may leave in the settings under the keys the window uses.
+const char* const kSettingsKeys[] = {"recentScenes/count", "recentScenes/1", "recentScenes/2",
+                                     "recentScenes/9", "codePage"};
+const char* const kSettingsValues[] = {"",
+                                       "-1",
+                                       "x",
+                                       "99999999999",
+                                       "3",
+                                       "0",
+                                       "1251",
+                                       "1258",
+                                       "/scenes/../scenes/scene2.bin",
+                                       "//scenes//plain.bin",
+                                       "/elsewhere/scene2.bin",
+                                       "/scenes/",
+                                       "/a"};
+const char* const kStartPaths[] = {"/scenes/scene2.bin", "/scenes/gone.bin", "scene2.bin", ""};
+const char* const kSeparators[] = {",", ".", "", ",,", "\xD9\xAB"};
+
+// A settings store that fails the next reads or writes it is told to.
+class FlakySettings final : public MemorySettings {
+  public:
+    std::optional<std::string> Read(const std::string& key) override {
+        if (failReads > 0) {
+            --failReads;
+            ++failures;
+            throw std::runtime_error("the settings cannot be read");
+        }
+        return MemorySettings::Read(key);
+    }
+    void Write(const std::string& key, const std::string& value) override {
+        if (failWrites > 0) {
+            --failWrites;
+            ++failures;
+            throw std::runtime_error("the settings cannot be written");
+        }
+        MemorySettings::Write(key, value);
+    }
+
+    int failReads = 0;
+    int failWrites = 0;
+    int failures = 0;
+};
+
+// What is wrong with a recent-scenes list, or an empty string.
+std::string RecentProblem(const RecentScenes& recent) {
+    const std::vector<std::string>& paths = recent.paths();
+    if (paths.size() > RecentScenes::kMaxCount)
+        return "more than eight recent scenes";
+    for (size_t i = 0; i < paths.size(); ++i) {
+        for (size_t j = i + 1; j < paths.size(); ++j) {
+            if (SameScenePath(paths[i], paths[j]))
+                return "a scene is twice in the recent scenes: " + paths[i];
+        }
+    }
+    const std::vector<RecentSceneItem> items = recent.MenuItems();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].path != paths[i] ||
+            items[i].caption.rfind(std::to_string(i + 1) + " ", 0) != 0)
+            return "recent scene item " + std::to_string(i + 1) + " is " + items[i].caption;
+        for (size_t j = 0; j < i; ++j) {
+            if (items[j].caption.substr(2) == items[i].caption.substr(2))
+                return "two recent scenes look alike: " + items[i].caption;
+        }
+    }
+    return {};
+}
+
+// What is wrong with a code page's folding table, or an empty string.
+std::string FoldingProblem(const NameFoldingTable& fold) {
+    for (int c = 'A'; c <= 'Z'; ++c) {
+        if (fold[static_cast<size_t>(c)] != c + 0x20 ||
+            fold[static_cast<size_t>(c + 0x20)] != c + 0x20)
+            return "the folding table misses a Latin letter";
+    }
+    for (size_t byte = 0; byte < fold.size(); ++byte) {
+        if (fold[fold[byte]] != fold[byte])
+            return "folding byte " + std::to_string(byte) + " twice changes it again";
+    }
+    return {};
+}
 
 SceneNames WithUv() {
     SceneNames names;
@@ -111,10 +197,16 @@ struct RandomSession::State {
     bool changedOnDisk = false;  // by the last event, from outside
     int events = 0;
     std::string log;
+    // What the window keeps between runs: the recent scenes and the name code page.
+    FlakySettings settings;
+    RecentScenes recent;
+    bool recentKept = true;  // the store holds `recent` as it is, unless it failed since
+    int failuresAtSave = 0;
+    std::string problem;  // what the last event found wrong by itself
 };
 
 bool RandomSession::State::Play(Input& in) {
-    const unsigned op = in.Byte() % 21;
+    const unsigned op = in.Byte() % 28;
     const bool panel1 = window.Visible(Panel::kPanel1);
     const bool panel2 = window.Visible(Panel::kPanel2);
     const bool list = window.listEnabled;
@@ -144,13 +236,25 @@ bool RandomSession::State::Play(Input& in) {
             const unsigned fault = in.Byte() % 8;
             if (fault < std::size(kSaveFaults))
                 env.FailNth(kSaveFaults[fault], 1, kAccessDenied);
+            // Another program holds the scene's lock for a few looks; the user may give up
+            // waiting.
+            const unsigned busy = in.Byte() % 8;
+            for (unsigned look = 1; busy < 4 && look <= busy + 1; ++look)
+                env.AlsoFailNth(FaultOp::kBusyLock, static_cast<int>(look), 0);
+            if (busy == 3)  // and the look after fails
+                env.AlsoFailNth(FaultOp::kLock, 5, kDeviceError);
+            window.waits = 0;
+            window.giveUpAt = static_cast<int>(in.Byte() % 3);
             dialogs.AnswerOverwrite(in.Byte() % 2);
-            Note("save, fault " + std::to_string(fault));
+            Note("save, fault " + std::to_string(fault) + ", lock busy " +
+                 std::to_string(busy < 4 ? busy + 1 : 0) + ", give up at " +
+                 std::to_string(window.giveUpAt));
             if (in.Byte() % 2)
                 editor.N3Click();
             else
                 editor.Run(Command::kSave);
             env.Clear();
+            window.giveUpAt = 0;
             break;
         }
         case 2:    // "Импорт dnc"
@@ -273,8 +377,11 @@ bool RandomSession::State::Play(Input& in) {
         case 15:  // typing into the search box
             if (list) {
                 const unsigned row = in.Byte();
-                window.Text(Field::kFind) =
-                    window.rows == 0 ? "x" : editor.RowText(row % window.rows);
+                // A row's name, or text that no name holds (a character that no code page
+                // here has).
+                window.Text(Field::kFind) = window.rows == 0 ? "x"
+                                            : row % 16 == 15 ? "日"
+                                                             : editor.RowText(row % window.rows);
                 window.focus = "find";
                 Note("find " + window.Text(Field::kFind));
                 editor.findChange();
@@ -318,9 +425,89 @@ bool RandomSession::State::Play(Input& in) {
                 changedOnDisk = true;
             }
             break;
-        default:
+        case 20:
             Note("Ctrl+F");
             editor.Run(Command::kFind);
+            break;
+        case 21:  // the settings store fails for a while
+            settings.failReads = static_cast<int>(in.Byte() % 4);
+            settings.failWrites = static_cast<int>(in.Byte() % 4);
+            Note("settings fail " + std::to_string(settings.failReads) + " reads, " +
+                 std::to_string(settings.failWrites) + " writes");
+            break;
+        case 22: {  // the program starts again: the recent scenes come from the store
+            const bool whole = recentKept && settings.failures == failuresAtSave;
+            const std::vector<std::string> before = recent.paths();
+            const int failuresBefore = settings.failures;
+            recent = RecentScenes::Load(settings);
+            Note("recent scenes loaded: " + std::to_string(recent.paths().size()));
+            if (whole && settings.failures == failuresBefore && recent.paths() != before)
+                problem = "the recent scenes kept in the settings came back otherwise";
+            recentKept = recentKept && recent.paths() == before;
+            break;
+        }
+        case 23: {  // another program writes into the settings
+            const std::string key = in.Pick(kSettingsKeys);
+            const std::string value = in.Pick(kSettingsValues);
+            settings.values[key] = value;
+            Note("settings " + key + " = " + value);
+            recentKept = false;
+            break;
+        }
+        case 24: {  // a recent scene from the menu
+            const std::vector<RecentSceneItem> items = recent.MenuItems();
+            if (items.empty())
+                break;
+            const RecentSceneItem& item = items[in.Byte() % items.size()];
+            answerUnsaved();
+            Note("recent " + item.caption);
+            editor.FilesDropped({item.path});
+            break;
+        }
+        case 25: {  // the name code page is chosen
+            const NameCodePage page = in.Pick(kNameCodePages);
+            const bool written = WriteNameCodePage(settings, "codePage", page);
+            Note("code page " + std::to_string(NameCodePageNumber(page)));
+            if (written && settings.failReads == 0 &&
+                ReadNameCodePage(settings, "codePage") != page)
+                problem = "the code page kept in the settings came back otherwise";
+            if (problem.empty())
+                problem = FoldingProblem(MakeNameFoldingTable(page));
+            break;
+        }
+        case 26: {  // the window opens on a screen, or the locale changes
+            if (in.Byte() % 2) {
+                const std::string separator = in.Pick(kSeparators);
+                editor.SetDecimalSeparator(separator);
+                Note("decimal separator " + separator);
+                const char got = editor.DecimalSeparator();
+                if (got != (separator == "," ? ',' : '.'))
+                    problem = "the decimal separator is " + std::string(1, got);
+                break;
+            }
+            const auto coordinate = [&] { return static_cast<int>(in.Byte()) * 8 - 1024; };
+            const auto length = [&] { return static_cast<int>(in.Byte()) * 8; };
+            const ScreenRect wanted{coordinate(), coordinate(), length(), length()};
+            const ScreenRect screen{coordinate(), coordinate(), length(), length()};
+            const ScreenRect placed = PlaceOnScreen(wanted, screen);
+            Note("window placed");
+            const auto fits = [](int at, int size, int start, int room) {
+                return size > room ? at == start : at >= start && at + size <= start + room;
+            };
+            if (placed.width != wanted.width || placed.height != wanted.height ||
+                !fits(placed.left, placed.width, screen.left, screen.width) ||
+                !fits(placed.top, placed.height, screen.top, screen.height) ||
+                (fits(wanted.left, wanted.width, screen.left, screen.width) &&
+                 fits(wanted.top, wanted.height, screen.top, screen.height) && placed != wanted))
+                problem = "a window frame is placed off the screen or moved without need";
+            break;
+        }
+        default:  // the program starts with a scene named on its command line
+            if (!editor.scene().isOpen()) {
+                const std::string path = in.Pick(kStartPaths);
+                Note("start with " + path);
+                editor.OpenAtStart(path);
+            }
             break;
     }
     return true;
@@ -328,6 +515,12 @@ bool RandomSession::State::Play(Input& in) {
 
 std::string RandomSession::State::Check(const std::string& documentBefore, size_t stepsBefore,
                                         size_t doneBefore, size_t errorsBefore) const {
+    if (!problem.empty())
+        return problem;
+    if (std::string recentProblem = RecentProblem(recent); !recentProblem.empty())
+        return recentProblem;
+    if (window.status != editor.StatusText())
+        return "the status bar does not show the editor's status";
     const SceneDocument& document = editor.scene().document();
     // The list shows the checked category's names.
     if (const std::optional<Category> checked = editor.CheckedCategory()) {
@@ -400,12 +593,18 @@ std::string RandomSession::Run(std::string_view input) {
         const size_t opensBefore = s.window.progressSteps.size();
         ++s.events;
         s.changedOnDisk = false;
+        s.problem.clear();
         const bool open = s.Play(in);
         s.dialogs.ForgetAnswers();  // answers no dialog asked for are no later dialog's
         // A scene opened when the progress moved without an error box; a save wrote the file.
         if (s.dialogs.errors.size() == errorsBefore &&
             s.window.progressSteps.size() != opensBefore) {
             s.openedBytes = s.savedBytes = s.FileBytes();
+            // The window keeps the scene among the recent ones.
+            s.recent.Add(s.editor.scene().path());
+            const int failuresBefore = s.settings.failures;
+            s.recentKept = s.recent.Save(s.settings) && s.settings.failures == failuresBefore;
+            s.failuresAtSave = s.settings.failures;
         } else if (!s.changedOnDisk && s.FileStamp() != fileBefore) {
             s.savedBytes = s.FileBytes();
         }

@@ -3,8 +3,12 @@
 // Random editing sessions: a stream of bytes is read as a user's events (clicks on every
 // control and menu item, typed texts, selections, keys, answers to the file dialogs and the
 // questions, including cancels and files that do not exist, another program changing the
-// scene on disk, and faults of the file layer during saves). They drive an editor over the
-// fake window with its files in memory; after every event the session checks:
+// scene on disk or holding its lock during a save, and faults of the file layer during saves),
+// and what the window does around the editor: keeping the recent scenes and the name code
+// page in a settings store that fails or is damaged now and then, starting again from it,
+// opening a recent scene or one named at the start, placing its frame on a screen, a new
+// decimal separator. They drive an editor over the fake window with its files in memory;
+// after every event the session checks:
 //   - the list shows the checked category's names;
 //   - undoing the whole history on a copy gives the bytes of the scene as it was opened;
 //   - "*" is in the title whenever the document differs from what was last saved or opened,
@@ -12,7 +16,12 @@
 //   - the list controls are on exactly when no panel waits (once a command has switched them
 //     on at all), and the loading panel is gone;
 //   - the focus is on a control that can take it whenever one can;
-//   - a command that ended in an error box left the document and the history as they were.
+//   - a command that ended in an error box left the document and the history as they were;
+//   - the status bar shows the editor's status;
+//   - the recent scenes are at most eight, each file once, with captions that tell them
+//     apart, and a list the store kept whole comes back from it as it was;
+//   - a code page's folding table folds each letter once and for all; a window frame lies on
+//     the screen, moved only when it had to be.
 // The tests run seeded sessions; a fuzz target decodes its input into one.
 
 #include <cstdint>

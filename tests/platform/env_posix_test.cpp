@@ -10,8 +10,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -151,6 +153,73 @@ TEST(PosixFiles, EveryCallOnAClosedFileIsError103) {
     EXPECT_EQ(dir.Read("f"), "abc");
 }
 
+// What the system refuses on an open file comes back as an error, and the file keeps its bytes.
+TEST(PosixFiles, RefusedCallsOnAnOpenFileAreErrors) {
+    TempDir dir;
+    dir.Write("f", "abc");
+    auto read_only = Env::Default()->Open(dir.path("f"), OpenMode::kReadOnly);
+    char bytes[4] = {};
+    const struct {
+        const char* what;
+        std::function<void()> call;
+        const char* error;
+    } cases[] = {
+        {"read past the end", [&] { read_only->Seek(2), read_only->Read(bytes, 2); },
+         "Read beyond end of file"},
+        {"read beyond the largest offset",
+         [&] { read_only->Seek(uint64_t{1} << 63), read_only->Read(bytes, 1); },
+         "Read beyond end of file"},
+        {"write", [&] { read_only->Seek(0), read_only->Write("xyz", 3); }, "I/O error 9"},
+        {"truncate", [&] { read_only->Truncate(1); }, "I/O error 22"},
+        {"reserve", [&] { read_only->Reserve(100); }, "I/O error 9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorText(c.call), c.error) << c.what;
+    read_only->Close();
+    EXPECT_EQ(dir.Read("f"), "abc");
+
+    // A read the device fails: memory that is not mapped, read through the process's memory
+    // file, which is a plain file to the system.
+    auto memory = Env::Default()->Open("/proc/self/mem", OpenMode::kReadOnly);
+    EXPECT_EQ(ErrorText([&] { memory->Read(bytes, 1); }), "I/O error 1117");
+}
+
+TEST(PosixFiles, CallsOnMissingPathsFail) {
+    TempDir dir;
+    dir.Write("scene2.bin", SampleBytes());
+    dir.Write("new.bin", "new");
+    fs::create_directory(dir.path("folder"));
+    Env& env = *Env::Default();
+    const struct {
+        const char* what;
+        std::function<void()> call;
+        const char* error;
+    } cases[] = {
+        {"open no name", [&] { env.Open("", OpenMode::kReadOnly); }, "File not found"},
+        {"stamp of no name", [&] { env.Stamp(""); }, "File not found"},
+        {"stamp in the root folder", [&] { env.Stamp("/velmoran-no-such-file"); },
+         "File not found"},
+        {"remove a missing file", [&] { env.RemoveFile(dir.path("missing.bin")); },
+         "File not found"},
+        {"replace a missing file",
+         [&] { env.ReplaceFile(dir.path("missing.bin"), dir.path("other.bin")); },
+         "File not found"},
+        {"replace into a missing folder",
+         [&] { env.ReplaceFile(dir.path("new.bin"), dir.path("nowhere/x.bin")); },
+         "Invalid filename"},
+        {"replace below a file",
+         [&] { env.ReplaceFile(dir.path("new.bin"), dir.path("scene2.bin/x.bin")); },
+         "Invalid filename"},
+        {"replace a file by a folder",
+         [&] { env.ReplaceFile(dir.path("folder"), dir.path("scene2.bin")); }, "Invalid filename"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorText(c.call), c.error) << c.what;
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"folder", "new.bin", "scene2.bin"}));
+    EXPECT_EQ(dir.Read("new.bin"), "new");
+    EXPECT_EQ(dir.Read("scene2.bin"), SampleBytes());
+}
+
 TEST(PosixFiles, ReserveNeverShortensAndKeepsTheContent) {
     TempDir dir;
     dir.Write("f", std::string(100, 'a'));
@@ -160,6 +229,10 @@ TEST(PosixFiles, ReserveNeverShortensAndKeepsTheContent) {
     file->Reserve(0);
     EXPECT_EQ(file->Size(), 100u);
     file->Reserve(5000);
+    EXPECT_GE(file->Size(), 100u);
+    // A length the system refuses as invalid is taken as a file system that cannot reserve:
+    // nothing is reserved, and the writes that follow meet whatever the disk has.
+    file->Reserve(UINT64_MAX);
     EXPECT_GE(file->Size(), 100u);
     file->Close();
     EXPECT_EQ(dir.Read("f").substr(0, 100), std::string(100, 'a'));
@@ -258,6 +331,49 @@ TEST(PosixSaveDeathTest, SceneOfAnotherOwnerIsSavedInPlaceAndKeepsItsOwner) {
     EXPECT_EQ(dir.List(), std::vector<std::string>{"scene2.bin"});
 }
 
+// ReplaceFile answers false, leaving both files as they were, where the new file could not
+// stand for the old one under every name, or cannot be moved into its place.
+TEST(PosixSave, ReplaceIsRefusedForAHardLinkAndAcrossFileSystems) {
+    TempDir dir;
+    dir.Write("scene2.bin", "old");
+    dir.Write("new.bin", "new");
+    fs::create_hard_link(dir.path("scene2.bin"), dir.path("other-name.bin"));
+    Env& env = *Env::Default();
+    EXPECT_FALSE(env.ReplaceFile(dir.path("new.bin"), dir.path("scene2.bin")));
+    EXPECT_EQ(dir.Read("scene2.bin"), "old");
+    EXPECT_EQ(dir.Read("new.bin"), "new");
+
+    fs::remove(dir.path("other-name.bin"));
+    struct stat here {};
+    struct stat shm {};
+    if (::stat(dir.root().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+        here.st_dev == shm.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const std::string from = "/dev/shm/velmoran-replace-" + std::to_string(::getpid());
+    {
+        std::unique_ptr<File> file = env.Create(from);
+        file->Write("new", 3);
+        file->Close();
+    }
+    EXPECT_FALSE(env.ReplaceFile(from, dir.path("scene2.bin")));
+    EXPECT_EQ(dir.Read("scene2.bin"), "old");
+    EXPECT_TRUE(fs::exists(from));
+    fs::remove(from);
+}
+
+TEST(PosixSave, ReplacedFileHasNoAttributeTheOldOneLacked) {
+    TempDir dir;
+    dir.Write("scene2.bin", "old");
+    dir.Write("new.bin", "new");
+    ASSERT_EQ(::setxattr(dir.path("scene2.bin").c_str(), "user.kept", "1", 1, 0), 0);
+    if (::setxattr(dir.path("new.bin").c_str(), "user.stray", "2", 1, 0) != 0)
+        GTEST_SKIP() << "no user attributes here";
+    ASSERT_TRUE(Env::Default()->ReplaceFile(dir.path("new.bin"), dir.path("scene2.bin")));
+    EXPECT_EQ(dir.Read("scene2.bin"), "new");
+    EXPECT_EQ(Attribute(dir.path("scene2.bin"), "user.kept"), "1");
+    EXPECT_EQ(Attribute(dir.path("scene2.bin"), "user.stray"), "(none)");
+}
+
 TEST(PosixSave, HardLinkedSceneIsSavedInPlaceSoEveryNameSeesIt) {
     TempDir dir;
     dir.Write("scene2.bin", SampleBytes());
@@ -276,8 +392,9 @@ TEST(PosixSave, HardLinkedSceneIsSavedInPlaceSoEveryNameSeesIt) {
 
 TEST(PosixSave, LongNameStillGetsATemporaryFileThatFits) {
     TempDir dir;
-    // 250 bytes, cut for the temporary name in the middle of a two-byte character.
-    std::string name = std::string(247, 'n') + "\xD0\x96.b";
+    // 251 bytes, cut for the temporary name (".NAME.saving-XXXXXX" within 255 bytes) after 240
+    // bytes: in the middle of a two-byte character.
+    std::string name = std::string(239, 'n') + "\xD0\x96" + std::string(8, 'n') + ".b";
     ASSERT_EQ(name.size(), 251u);
     dir.Write(name, SampleBytes());
     ino_t inode = InodeOf(dir.path(name));
@@ -296,6 +413,9 @@ TEST(PosixSave, LeftoverTemporaryOfAnEndedSaveIsClearedButNotOneInUse) {
     dir.Write(".scene2.bin.saving-InUse1", "a save under way");
     dir.Write(".other.bin.saving-AbC123", "another scene's");
     dir.Write(".scene2.bin.backup-AbC123", "a copy to recover from");
+    // A link of that name is no leftover of ours, nor what it points to.
+    dir.Write("target", "another program's");
+    fs::create_symlink("target", dir.path(".scene2.bin.saving-Link01"));
     int in_use = ::open(dir.path(".scene2.bin.saving-InUse1").c_str(), O_RDONLY);
     ASSERT_GE(in_use, 0);
     ASSERT_EQ(::flock(in_use, LOCK_EX), 0);
@@ -305,7 +425,8 @@ TEST(PosixSave, LeftoverTemporaryOfAnEndedSaveIsClearedButNotOneInUse) {
     ::close(in_use);
     EXPECT_EQ(dir.List(),
               (std::vector<std::string>{".other.bin.saving-AbC123", ".scene2.bin.backup-AbC123",
-                                        ".scene2.bin.saving-InUse1", "scene2.bin"}));
+                                        ".scene2.bin.saving-InUse1", ".scene2.bin.saving-Link01",
+                                        "scene2.bin", "target"}));
 }
 
 // Raises `signal_number` in the middle of writing a temporary file.
@@ -355,6 +476,55 @@ TEST(PosixSaveDeathTest, InterruptedSaveRemovesItsTemporaryFileAndEndsByTheSigna
     }
 }
 
+// The signal's earlier disposition, standing for the program's own: it is what runs once the
+// temporary file is gone.
+std::atomic<int> g_signals_seen{0};
+void CountSignal(int) {
+    ++g_signals_seen;
+}
+
+// A program whose handler lets it go on has its next temporary file watched again.
+TEST(PosixSave, SignalRemovesTheTemporaryFileThenGoesToTheEarlierHandler) {
+    TempDir dir;
+    struct sigaction counting {};
+    struct sigaction before {};
+    struct sigaction now {};
+    counting.sa_handler = CountSignal;
+    sigemptyset(&counting.sa_mask);
+    ASSERT_EQ(::sigaction(SIGTERM, &counting, &before), 0);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        std::unique_ptr<File> temporary = Env::Default()->CreateTemporaryBeside(dir.path("s.bin"));
+        ASSERT_EQ(dir.List().size(), 1u);
+        ::raise(SIGTERM);
+        EXPECT_EQ(g_signals_seen, round);
+        EXPECT_TRUE(dir.List().empty());
+        ::sigaction(SIGTERM, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, &CountSignal);
+        temporary->Close();
+    }
+    ::sigaction(SIGTERM, &before, nullptr);
+}
+
+TEST(PosixSave, IgnoredSignalStaysIgnoredWhileATemporaryFileExists) {
+    TempDir dir;
+    struct sigaction ignore {};
+    struct sigaction before {};
+    struct sigaction now {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(::sigaction(SIGINT, &ignore, &before), 0);
+    std::unique_ptr<File> temporary = Env::Default()->CreateTemporaryBeside(dir.path("s.bin"));
+    ::sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    ::raise(SIGINT);
+    EXPECT_EQ(dir.List().size(), 1u);
+    const std::string path = temporary->Path();
+    temporary->Close();
+    Env::Default()->RemoveFile(path);
+    ::sigaction(SIGINT, &before, nullptr);
+}
+
 TEST(PosixSave, FailedCopyToANewFileLeavesNoFile) {
     TempDir dir;
     dir.Write("scene2.bin", SampleBytes());
@@ -381,6 +551,22 @@ TEST(PosixSave, DanglingLinkAsOutputCreatesItsTargetAndStaysALink) {
     scene.SaveCopy(dir.path("out.bin"));
     EXPECT_TRUE(fs::is_symlink(dir.path("out.bin")));
     EXPECT_EQ(dir.Read("sub/target.bin"), SampleBytes());
+}
+
+TEST(PosixFiles, LinksResolveWhateverTheLengthOfTheirTargetAndStopInALoop) {
+    TempDir dir;
+    Env& env = *Env::Default();
+    std::string long_target;
+    for (int i = 0; i < 200; ++i)  // longer than the first buffer it is read into
+        long_target += "./";
+    long_target += "scene2.bin";
+    fs::create_symlink(long_target, dir.path("long.bin"));
+    EXPECT_EQ(env.ResolveLinks(dir.path("long.bin")), dir.path(long_target));
+    fs::create_symlink("b", dir.path("a"));
+    fs::create_symlink("a", dir.path("b"));
+    const std::string resolved = env.ResolveLinks(dir.path("a"));
+    EXPECT_TRUE(resolved == dir.path("a") || resolved == dir.path("b")) << resolved;
+    EXPECT_NE(ErrorText([&] { env.Open(resolved, OpenMode::kReadOnly); }), "(no error)");
 }
 
 TEST(PosixSave, LinkInAFolderBeyondThePathLimitStaysALink) {

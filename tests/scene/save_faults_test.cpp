@@ -398,6 +398,89 @@ TEST_P(SaveFaults, SaveInPlaceAfterAnotherProgramReplacedTheSceneFileWritesTheFi
     }
 }
 
+// What another program or the system does around a save, between the file layer's calls.
+class MeddlingEnv final : public testing::ForwardingEnv {
+  public:
+    using ForwardingEnv::ForwardingEnv;
+    std::function<void(const std::string& to)> after_replace;  // another file takes its place
+    bool refuse_remove = false;  // a temporary or backup file cannot be removed
+    int stamp_error = 0;         // the status of a path cannot be read
+
+    bool ReplaceFile(const std::string& from, const std::string& to) override {
+        const bool replaced = ForwardingEnv::ReplaceFile(from, to);
+        if (replaced && after_replace)
+            after_replace(to);
+        return replaced;
+    }
+    void RemoveFile(const std::string& path) override {
+        if (refuse_remove)
+            throw Error::Io(kAccessDenied);
+        ForwardingEnv::RemoveFile(path);
+    }
+    FileStamp Stamp(const std::string& path) override {
+        if (stamp_error != 0)
+            throw Error::Io(stamp_error);
+        return ForwardingEnv::Stamp(path);
+    }
+};
+
+TEST_P(SaveFaults, WhatHappensAroundTheSaveShowsInItsOutcome) {
+    auto place = GetParam().make();
+    place->Write("scene2.bin", OldBytes());
+    ErrorEnv faults(place->env());
+    MeddlingEnv env(&faults);
+    Scene scene(&env);
+    scene.Open(place->path("scene2.bin"));
+    ChangeDocument(scene.document());
+
+    // Another program puts its file in place right after the save's own: the save stands,
+    // and the scene tells that the file on disk is no longer what it wrote.
+    env.after_replace = [&](const std::string& to) {
+        place->Write("theirs.bin", "their file");
+        ASSERT_TRUE(place->env()->ReplaceFile(place->path("theirs.bin"), to));
+    };
+    EXPECT_EQ(ErrorText([&] { scene.Save(); }), "(no error)");
+    EXPECT_EQ(place->Read("scene2.bin"), "their file");
+    EXPECT_EQ(scene.OnDisk(), DiskState::kChanged);
+    // The status cannot be read right after the save's file took the place: the save stands.
+    env.after_replace = [&](const std::string&) { env.stamp_error = kDeviceError; };
+    EXPECT_EQ(ErrorText([&] { scene.Save(); }), "(no error)");
+    env.stamp_error = 0;
+    EXPECT_TRUE(place->Read("scene2.bin") == SceneToBytes(scene.document()));
+    env.after_replace = nullptr;
+
+    // Written in place, but the copy of the old content cannot be removed afterwards: the
+    // save stands, and the copy stays.
+    place->Write("scene2.bin", OldBytes());
+    scene.Open(place->path("scene2.bin"));
+    ChangeDocument(scene.document());
+    faults.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
+    env.refuse_remove = true;
+    EXPECT_EQ(ErrorText([&] { scene.Save(); }), "(no error)");
+    env.refuse_remove = false;
+    EXPECT_TRUE(place->Read("scene2.bin") == SceneToBytes(scene.document()));
+    EXPECT_EQ(place->FileCount(), 2u) << "the copy of the old content";
+
+    // A save in place that cannot tell which file is at the scene's path writes nothing.
+    const std::string before = place->Read("scene2.bin");
+    ChangeDocument(scene.document());
+    faults.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
+    env.stamp_error = kDeviceError;
+    EXPECT_EQ(ErrorText([&] { scene.Save(); }), "I/O error 1117");
+    env.stamp_error = 0;
+    EXPECT_TRUE(place->Read("scene2.bin") == before);
+}
+
+TEST_P(SaveFaults, SceneOpenedForReadingOnlyIsNotSaved) {
+    auto place = GetParam().make();
+    place->Write("scene2.bin", OldBytes());
+    Scene scene(place->env());
+    scene.Open(place->path("scene2.bin"), {}, SceneLock::kSharedWhileReading);
+    ChangeDocument(scene.document());
+    EXPECT_EQ(ErrorText([&] { scene.Save(); }), "File access denied");
+    EXPECT_TRUE(place->Read("scene2.bin") == OldBytes());
+}
+
 TEST_P(SaveFaults, FailedFirstOpenLeavesNoSceneToSave) {
     auto place = GetParam().make();
     place->Write("b.bin", OldBytes());

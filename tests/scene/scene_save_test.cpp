@@ -7,6 +7,7 @@
 
 #include "ops/rename.h"
 #include "platform/error.h"
+#include "platform/memory_env.h"
 #include "scene/scene.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
@@ -201,6 +202,52 @@ TEST(SceneSave, WithoutATemporaryFileTheSaveWritesInPlaceAfterReserving) {
     env.AlsoFailNth(FaultOp::kReserve, 1, kDiskFull);
     EXPECT_EQ(testing::ErrorText([&] { scene.Save(); }), "Disk full");
     EXPECT_EQ(dir.Read("scene2.bin"), before);
+}
+
+// Past 4 MiB the snapshot of the file is read into memory that asks for large pages; the last
+// init script's data, larger than the write buffer, is written straight from the document.
+TEST(SceneSave, SceneOfSeveralMegabytesOpensAndSavesWhole) {
+    GeneratorOptions options;
+    options.seed = 5;
+    options.initScripts = 2;
+    SceneDocument d = GenerateScene(options);
+    ASSERT_FALSE(d.initScripts.empty());
+    initscript& big = d.initScripts.back();
+    std::string data(5 << 20, '\x5A');
+    data[data.size() / 2] = '\x01';
+    data.back() = '\x02';
+    big.data = d.Keep(data);
+    big.dataLength = static_cast<int32_t>(data.size());
+    big.size = 15 + static_cast<uint32_t>(big.nameLength) + static_cast<uint32_t>(data.size());
+    FixRootSize(d);
+    const std::string bytes = SceneToBytes(d);
+    MemoryEnv env;
+    env.Put("/big.bin", bytes);
+    Scene scene(&env);
+    scene.Open("/big.bin");
+    EXPECT_TRUE(scene.document() == d);
+    scene.document().sceneHeader.trailer ^= 1;
+    scene.Save();
+    d.sceneHeader.trailer ^= 1;
+    EXPECT_TRUE(env.Get("/big.bin") == SceneToBytes(d));
+}
+
+// A count larger than the bytes held (a document put together by hand) is written as the
+// bytes padded with NULs, so that the file reads back with every count matching its bytes.
+TEST(SceneSave, CountedBytesBeyondWhatIsHeldAreWrittenAsNuls) {
+    GeneratorOptions options;
+    options.seed = 3;
+    SceneDocument d = GenerateScene(options);
+    ASSERT_FALSE(d.definitions.empty());
+    definition& def = d.definitions.front();
+    def.name = d.Keep("ab");
+    def.nameSize = static_cast<int32_t>(2 + 600) + definition::kNameCountBias;
+    def.size = 12 + 602 + static_cast<uint32_t>(def.tail.size());
+    FixRootSize(d);
+    const SceneDocument read = ReadSceneFromBytes(SceneToBytes(d));
+    EXPECT_EQ(read.definitions.front().name, "ab" + std::string(600, '\0'));
+    EXPECT_EQ(read.definitions.front().tail, def.tail);
+    EXPECT_EQ(read.definitions.size(), d.definitions.size());
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ class ErrorFile final : public ForwardingFile {
     }
     bool TryLock(LockMode mode) override {
         Check(FaultOp::kLock);
+        if (env_.Hit(FaultOp::kBusyLock))
+            return false;
         return base().TryLock(mode);
     }
 

@@ -2,7 +2,8 @@
 
 // An Env that passes every call to a real one but fails chosen calls on purpose: the k-th
 // write, sync, read, open, replace, lock or temporary-file creation, with a given error, a write
-// that puts only part of its bytes down before the disk is full, or a replace refused.
+// that puts only part of its bytes down before the disk is full, a replace refused, or a lock
+// that another program holds.
 
 #include <array>
 #include <memory>
@@ -27,7 +28,8 @@ enum class FaultOp {
     kReserve,
     kRefuseReplace,  // ReplaceFile returns false: the file cannot take the other's place
     kOpen,
-    kLock,  // taking a file's lock, waiting or not
+    kLock,      // taking a file's lock, waiting or not
+    kBusyLock,  // TryLock answers false: another program holds the lock
 };
 
 class ErrorEnv final : public ForwardingEnv {
