@@ -206,7 +206,7 @@ struct RandomSession::State {
 };
 
 bool RandomSession::State::Play(Input& in) {
-    const unsigned op = in.Byte() % 28;
+    const unsigned op = in.Byte() % 29;
     const bool panel1 = window.Visible(Panel::kPanel1);
     const bool panel2 = window.Visible(Panel::kPanel2);
     const bool list = window.listEnabled;
@@ -464,6 +464,16 @@ bool RandomSession::State::Play(Input& in) {
             editor.FilesDropped({item.path});
             break;
         }
+        case 27: {  // a recent scene from the editor's own items at the end of "Файл"
+            const size_t count = editor.recentScenes().paths().size();
+            const size_t index = in.Byte() % (count + 1);  // one past the end: no such item
+            answerUnsaved();
+            Note("editor's recent scene " + std::to_string(index));
+            editor.Run(RecentSceneCommand(index < 8 ? index : 7));
+            if (window.recent.size() != editor.recentScenes().paths().size())
+                problem = "the window shows other recent scenes than the editor keeps";
+            break;
+        }
         case 25: {  // the name code page is chosen
             const NameCodePage page = in.Pick(kNameCodePages);
             const bool written = WriteNameCodePage(settings, "codePage", page);
@@ -473,6 +483,10 @@ bool RandomSession::State::Play(Input& in) {
                 problem = "the code page kept in the settings came back otherwise";
             if (problem.empty())
                 problem = FoldingProblem(MakeNameFoldingTable(page));
+            // The editor's own choice: the window checks it and the names read in it.
+            editor.Run(NameCodePageCommand(page));
+            if (window.codePage != page || CurrentNameCodePage() != page)
+                problem = "the chosen code page is not the one in force";
             break;
         }
         case 26: {  // the window opens on a screen, or the locale changes
@@ -575,7 +589,10 @@ std::string RandomSession::State::Check(const std::string& documentBefore, size_
 
 RandomSession::RandomSession() : state_(std::make_unique<State>()) {}
 
-RandomSession::~RandomSession() = default;
+// The name code page is the program's: a session that chose one puts the default back.
+RandomSession::~RandomSession() {
+    SetNameCodePage(NameCodePage::kSystemDefault);
+}
 
 int RandomSession::events() const {
     return state_->events;
