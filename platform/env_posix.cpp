@@ -92,14 +92,18 @@ std::string BaseNameOf(const std::string& path) {
 // it would have. Only async-signal-safe calls happen in the handler: the path was copied
 // into its own buffer beforehand.
 std::atomic<char*> g_temporary{nullptr};
+// A path the handler removed: freed outside the handler, at the next watch or forget.
+std::atomic<char*> g_removed{nullptr};
 struct sigaction g_previous_interrupt {};
 struct sigaction g_previous_terminate {};
 std::atomic<bool> g_handlers_installed{false};
 
 void RemoveTemporaryOnSignal(int signal_number) {
     char* path = g_temporary.exchange(nullptr);
-    if (path != nullptr)
+    if (path != nullptr) {
         ::unlink(path);
+        g_removed.store(path);  // free() is not safe here
+    }
     // Both handlers go, so that a program whose own handler lets it go on has the next
     // temporary file watched afresh.
     ::sigaction(SIGINT, &g_previous_interrupt, nullptr);
@@ -118,6 +122,7 @@ void InstallHandler(int signal_number, struct sigaction& previous) {
 }
 
 void WatchTemporary(const std::string& path) {
+    std::free(g_removed.exchange(nullptr));
     char* copy = ::strdup(path.c_str());
     if (copy == nullptr)
         return;
@@ -130,6 +135,7 @@ void WatchTemporary(const std::string& path) {
 }
 
 void ForgetTemporary(const std::string& path) {
+    std::free(g_removed.exchange(nullptr));
     char* current = g_temporary.load();
     if (current == nullptr || path != current)
         return;
