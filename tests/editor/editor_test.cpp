@@ -1165,11 +1165,6 @@ TEST(EditorUnsaved, OpeningAnotherSceneAsksFirst) {
     }
 }
 
-template <typename SceneType>
-constexpr bool kCanTellChangesOnDisk = requires(const SceneType& scene) {
-    scene.ChangedOnDisk();
-};
-
 TEST(EditorUnsaved, SaveAsksBeforeOverwritingAFileChangedOnDisk) {
     Session s;
     const std::string path = OpenAndChange(s);

@@ -1,0 +1,156 @@
+// The window's layout table is consistent (what both windows rely on when they walk it), and
+// every command of it reaches its handler.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "editor/editor.h"
+#include "editor/layout.h"
+#include "fake_window.h"
+#include "support/scene_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace velmoran::testing {
+namespace {
+
+TEST(Layout, ControlsAreNamedOnceAndLieInPanelsThatComeFirst) {
+    std::set<std::string_view> names;
+    std::set<int> tabPositions;
+    for (const ControlLayout& entry : kControls) {
+        SCOPED_TRACE(std::string(entry.name));
+        EXPECT_TRUE(names.insert(entry.name).second);
+        EXPECT_EQ(FindControl(entry.name), &entry);
+        if (!entry.parent.empty()) {
+            // A parent is a panel made before its children.
+            ASSERT_NE(FindControl(entry.parent), nullptr);
+            EXPECT_EQ(FindControl(entry.parent)->kind, ControlKind::kPanel);
+            EXPECT_LT(*ControlIndex(entry.parent), *ControlIndex(entry.name));
+        }
+        if (entry.tabPosition != kNoTabStop) {
+            EXPECT_TRUE(tabPositions.insert(entry.tabPosition).second);
+        }
+        EXPECT_GT(entry.rect.width, 0);
+        EXPECT_GT(entry.rect.height, 0);
+        const LayoutRect room = entry.parent.empty() ? LayoutRect{0, 0, kClientWidth, kClientHeight}
+                                                     : FindControl(entry.parent)->rect;
+        EXPECT_LE(entry.rect.x + entry.rect.width, room.width);
+        EXPECT_LE(entry.rect.y + entry.rect.height, room.height);
+    }
+    // The tab order has no gaps.
+    EXPECT_EQ(*tabPositions.begin(), 0);
+    EXPECT_EQ(*tabPositions.rbegin(), static_cast<int>(tabPositions.size()) - 1);
+    EXPECT_EQ(FindControl("nothing"), nullptr);
+    EXPECT_FALSE(ControlIndex("nothing").has_value());
+    // The editor's panels and fields are controls of the right kind.
+    for (const Panel panel : {Panel::kLoadPanel, Panel::kPanel1, Panel::kPanel2})
+        EXPECT_EQ(FindControl(ControlName(panel))->kind, ControlKind::kPanel);
+    for (const Field field : {Field::kFind, Field::kEdit1, Field::kRenpref, Field::kRenpostf})
+        EXPECT_EQ(FindControl(ControlName(field))->kind, ControlKind::kEdit);
+    for (const PanelKeysLayout& keys : kPanelKeys)
+        EXPECT_EQ(FindControl(keys.panel)->kind, ControlKind::kPanel);
+}
+
+TEST(Layout, MenuEntriesLieInMenusMadeBeforeThemAndKeysShowOnTheirItems) {
+    std::set<std::string_view> menus;
+    for (const MenuLayout& entry : kMenu) {
+        SCOPED_TRACE(std::string(entry.name));
+        EXPECT_TRUE(entry.menu.empty() ? entry.kind == MenuEntryKind::kMenu
+                                       : menus.count(entry.menu) == 1);
+        if (entry.kind == MenuEntryKind::kMenu)
+            menus.insert(entry.name);
+    }
+    EXPECT_EQ(menus.count(kRecentScenesMenu), 1u);
+    EXPECT_EQ(KeyTextOf(Command::kOpenScene), "Ctrl+O");
+    EXPECT_EQ(KeyTextOf(Command::kRedo), "Ctrl+Y");  // the first of its two keys
+    EXPECT_EQ(KeyText(kKeys.back()), "Ctrl+Shift+Z");
+    EXPECT_EQ(KeyTextOf(Command::kImport), "");
+    // The numbered commands and back.
+    for (size_t i = 0; i < RecentScenes::kMaxCount; ++i)
+        EXPECT_EQ(RecentSceneIndex(RecentSceneCommand(i)), i);
+    EXPECT_FALSE(RecentSceneIndex(Command::kGiveUp).has_value());
+    EXPECT_FALSE(RecentSceneIndex(Command::kNameCodePageSystem).has_value());
+    for (const NameCodePage page : kNameCodePages)
+        EXPECT_EQ(NameCodePageOf(NameCodePageCommand(page)), page);
+    EXPECT_FALSE(NameCodePageOf(Command::kRecentScene8).has_value());
+}
+
+TEST(Layout, EveryCommandReachesItsHandler) {
+    TempDir folder;
+    FakeWindow window;
+    ScriptedDialogs dialogs;
+    Editor editor(window, dialogs);
+    editor.FormCreate();
+    folder.Write("scene2.bin", SceneFileBytes(MakeScene(3, 2, 1, 1)));
+    dialogs.Answer({folder.path("scene2.bin")});
+    editor.Run(Command::kOpenScene);
+    ASSERT_EQ(window.title, "scene2.bin — Velmoran");
+    const struct {
+        Command command;
+        const char* after;  // what the window shows then
+    } cases[] = {
+        {Command::kDefinitions, "definitions checked"},
+        {Command::kInitScripts, "init scripts checked"},
+        {Command::kOther, "other checked"},
+        {Command::kObjects, "objects checked"},
+        {Command::kFind, "focus in find"},
+        {Command::kRename, "Panel1 shown"},
+        {Command::kRenameCancel, "Panel1 hidden"},
+        {Command::kRename, "Panel1 shown"},
+        {Command::kRenameApply, "Panel1 hidden"},
+        {Command::kDrawDistance, "Panel2 shown"},
+        {Command::kDrawDistanceCancel, "Panel2 hidden"},
+        {Command::kDrawDistance, "Panel2 shown"},
+        {Command::kDrawDistanceApply, "Panel2 hidden"},
+    };
+    const auto shows = [&window](const std::string& what) {
+        if (what == "definitions checked")
+            return window.checked == Category::kDefinitions;
+        if (what == "init scripts checked")
+            return window.checked == Category::kInitScripts;
+        if (what == "other checked")
+            return window.checked == Category::kOther;
+        if (what == "objects checked")
+            return window.checked == Category::kObjects;
+        if (what == "focus in find")
+            return window.focus == "find";
+        const bool shown = what.find("shown") != std::string::npos;
+        const Panel panel = what.rfind("Panel1", 0) == 0 ? Panel::kPanel1 : Panel::kPanel2;
+        return window.Visible(panel) == shown;
+    };
+    for (const auto& c : cases) {
+        editor.Run(c.command);
+        EXPECT_TRUE(shows(c.after)) << c.after;
+    }
+    EXPECT_TRUE(dialogs.errors.empty());
+    // A rename is one step to undo and redo; saving clears the mark.
+    window.selected = {0};
+    editor.Run(Command::kRename);
+    window.Text(Field::kRenpref) = "x";
+    editor.Run(Command::kRenameApply);
+    EXPECT_TRUE(editor.Modified());
+    editor.Run(Command::kUndo);
+    EXPECT_FALSE(editor.Modified());
+    editor.Run(Command::kRedo);
+    EXPECT_TRUE(editor.Modified());
+    editor.Run(Command::kSave);
+    EXPECT_FALSE(editor.Modified());
+    // Import and export ask their dialogs; cancelled, they change nothing.
+    dialogs.Cancel();
+    editor.Run(Command::kImport);
+    window.selected = {0};
+    dialogs.Cancel();
+    editor.Run(Command::kExport);
+    ASSERT_GE(dialogs.calls.size(), 3u);
+    EXPECT_EQ(dialogs.calls[dialogs.calls.size() - 2].name, "opendnc");
+    EXPECT_EQ(dialogs.calls.back().name, "SaveDialog1");
+    // The window's own command and none do nothing here.
+    editor.Run(Command::kGiveUp);
+    editor.Run(Command::kNone);
+    EXPECT_FALSE(editor.Modified());
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
+}  // namespace
+}  // namespace velmoran::testing
