@@ -547,8 +547,8 @@ void TForm1::ShowPanel(Panel panel, bool visible) {
     frame->setVisible(visible);
     if (panel == Panel::kLoadPanel && visible)
         frame->repaint();  // the open runs inside this one event
-    if (panel == Panel::kLoadPanel && !visible && !giveUp_->isHidden()) {
-        // Back from a wait: the panel is the loading panel again.
+    if (panel == Panel::kLoadPanel && !visible) {
+        // Back from a wait or a save: the panel is the loading panel again.
         giveUp_->hide();
         Label1->setWordWrap(false);
         Label1->setGeometry(ToQRect(FindControl("Label1")->rect));
@@ -575,6 +575,11 @@ bool TForm1::WaitOnLoadPanel(const std::string& note, int milliseconds) {
         disconnect(connection);
     }
     return !gaveUp_;
+}
+
+void TForm1::SetLoadCaption(const std::string& caption) {
+    Label1->setText(QString::fromStdString(caption));
+    Label1->repaint();
 }
 
 void TForm1::SetProgress(int percent) {

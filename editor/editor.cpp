@@ -431,10 +431,20 @@ bool Editor::Save() {
     struct AfterSave {
         Editor& editor;
         bool enableControls;
+        int progressBefore;
         bool saved = false;
+        bool writing = false;  // the loading panel shows the save's progress
+        void EndWriting() {
+            if (!std::exchange(writing, false))
+                return;
+            editor.progress_ = progressBefore;
+            editor.window_.SetProgress(progressBefore);
+            editor.window_.ShowPanel(Panel::kLoadPanel, false);
+        }
         ~AfterSave() {
             editor.scene_->Unlock();
             try {
+                EndWriting();
                 if (!saved && editor.statusText_ == kSaveComplete) {
                     editor.statusText_ = kCountText + std::to_string(editor.rows_);
                     editor.window_.SetStatusText(editor.statusText_);
@@ -449,7 +459,7 @@ bool Editor::Save() {
                 // the one shown.
             }
         }
-    } after{*this, enabledBefore};
+    } after{*this, enabledBefore, progress_};
     fileInUse_ = scene_->path();
     if (!LockSceneForSave())
         return false;
@@ -468,8 +478,19 @@ bool Editor::Save() {
     }
     if (!question.empty() && !dialogs_.AskOverwrite(kAppTitle, question))
         return false;
-    scene_->Save();
+    // A huge scene or a slow disk takes a while: the loading panel shows how far the write
+    // has come.
+    after.writing = true;
+    window_.ShowPanel(Panel::kLoadPanel, true);
+    window_.SetLoadCaption(std::string(kSavingCaption));
+    progress_ = 0;
+    window_.SetProgress(0);
+    scene_->Save([this](int percent) {
+        progress_ = percent;
+        window_.SetProgress(percent);
+    });
     after.saved = true;
+    after.EndWriting();
     scene_->Unlock();
     statusText_ = kSaveComplete;
     window_.SetStatusText(statusText_);

@@ -78,6 +78,9 @@ class Window {
     virtual void ShowPanel(Panel panel, bool visible) = 0;
     // Sets `ProgressBar` (0 to 100) and repaints it at once: the open runs inside one event.
     virtual void SetProgress(int percent) = 0;
+    // The caption above `ProgressBar` while the loading panel is shown, repainted at once
+    // ("Загрузка..." from the layout until it is set); hiding the panel puts that back.
+    virtual void SetLoadCaption(const std::string& caption) = 0;
 
     virtual std::string FieldText(Field field) const = 0;
     // Sets the text without calling back into the editor (no findChange for `find`).

@@ -75,6 +75,20 @@ void FileWriter::Put(const void* data, size_t n) {
         sink_->Write(data, n);
     else
         file_->Write(data, n);
+    put_ += n;
+    if (progress_ == nullptr || progress_total_ == 0)
+        return;
+    const int percent =
+        static_cast<int>(std::min<uint64_t>(put_, progress_total_) * 100 / progress_total_);
+    if (percent != percent_) {
+        percent_ = percent;
+        (*progress_)(percent);
+    }
+}
+
+void FileWriter::ReportProgress(uint64_t total, const ProgressCallback& progress) {
+    progress_total_ = total;
+    progress_ = progress ? &progress : nullptr;
 }
 
 void FileWriter::Write(const void* data, size_t n) {

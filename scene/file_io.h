@@ -4,6 +4,7 @@
 // through one reused buffer, or bytes already in memory. Writing goes through a FileWriter.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,11 @@
 #include "platform/env.h"
 
 namespace velmoran {
+
+// Told how far a long read or write has come, in percent. A scene's read says 25, 50, 75 and
+// 100 as it passes the objects, the definitions, the UV-scrolling section and the init
+// scripts; a write says each new percent of its bytes that has gone to the file.
+using ProgressCallback = std::function<void(int percent)>;
 
 // Bytes of a file by offset. Over a File, At() fills one buffer that is reused as the
 // reading moves forward and grows only when a single request is larger than it; over
@@ -98,6 +104,9 @@ class FileWriter {
     void Flush();
     // Bytes handed to this writer so far.
     uint64_t written() const { return written_; }
+    // From now on `progress` (which must outlive the writer) hears each new percent of
+    // `total` bytes that has gone out of the buffer.
+    void ReportProgress(uint64_t total, const ProgressCallback& progress);
 
   private:
     void Put(const void* data, size_t n);
@@ -108,6 +117,10 @@ class FileWriter {
     std::vector<uint8_t> buffer_;
     size_t buffer_length_ = 0;
     uint64_t written_ = 0;
+    uint64_t put_ = 0;  // bytes that went out of the buffer
+    uint64_t progress_total_ = 0;
+    const ProgressCallback* progress_ = nullptr;
+    int percent_ = -1;  // the last one reported
 };
 
 }  // namespace velmoran

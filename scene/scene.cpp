@@ -147,7 +147,8 @@ constexpr bool kLockBeforeReplacing = true;
 
 }  // namespace
 
-std::optional<FileStamp> Scene::ReplaceThroughTemporary(const std::string& target, bool relock) {
+std::optional<FileStamp> Scene::ReplaceThroughTemporary(const std::string& target, bool relock,
+                                                        const ProgressCallback& progress) {
     std::unique_ptr<File> temporary;
     try {
         temporary = env_->CreateTemporaryBeside(target);
@@ -159,6 +160,7 @@ std::optional<FileStamp> Scene::ReplaceThroughTemporary(const std::string& targe
     std::unique_ptr<File> new_lock;
     try {
         FileWriter out(*temporary, WriteBufferSize(document_));
+        out.ReportProgress(SceneByteLength(document_), progress);
         WriteScene(out, document_);
         out.Flush();
         temporary->Sync();
@@ -241,16 +243,19 @@ std::string Scene::WriteBackup(File& file, uint64_t length, const std::string& t
     return path;
 }
 
-FileStamp Scene::WriteInPlace(File& file, const std::string& target) {
+FileStamp Scene::WriteInPlace(File& file, const std::string& target,
+                              const ProgressCallback& progress) {
     uint64_t old_length = file.Size();
     // Reserve the whole new length first, so that a full disk fails before the first old
     // byte is overwritten.
-    file.Reserve(SceneByteLength(document_));
+    const uint64_t new_length = SceneByteLength(document_);
+    file.Reserve(new_length);
     // An empty file has nothing to lose.
     std::string backup = old_length == 0 ? std::string() : WriteBackup(file, old_length, target);
     try {
         file.Seek(0);
         FileWriter out(file, WriteBufferSize(document_));
+        out.ReportProgress(new_length, progress);
         WriteScene(out, document_);
         out.Flush();
         file.Truncate(out.written());
@@ -265,13 +270,13 @@ FileStamp Scene::WriteInPlace(File& file, const std::string& target) {
     return file.Stamp();
 }
 
-void Scene::Save() {
+void Scene::Save(const ProgressCallback& progress) {
     if (!sceneFile_)
         throw Error::Io(kFileNotOpen);
     if (readOnly_)
         throw Error::Io(kAccessDenied);
     std::string target = env_->ResolveLinks(path_);
-    std::optional<FileStamp> replaced = ReplaceThroughTemporary(target, lock_ != nullptr);
+    std::optional<FileStamp> replaced = ReplaceThroughTemporary(target, lock_ != nullptr, progress);
     if (!replaced) {
         // In place, into the file that is at the scene's path now: the handle may name a file
         // that an earlier save or another program put out of its place.
@@ -279,7 +284,7 @@ void Scene::Save() {
             sceneFile_ = OpenOrCreate(*env_, path_);
             sceneFileReplaced_ = false;
         }
-        stamp_ = WriteInPlace(*sceneFile_, target);
+        stamp_ = WriteInPlace(*sceneFile_, target, progress);
         return;
     }
     stamp_ = *replaced;
@@ -296,7 +301,7 @@ void Scene::Save() {
 
 void Scene::SaveCopy(const std::string& path) {
     std::string target = env_->ResolveLinks(path);
-    if (ReplaceThroughTemporary(target, /*relock=*/false))
+    if (ReplaceThroughTemporary(target, /*relock=*/false, {}))
         return;
     std::unique_ptr<File> file;
     bool created = false;
@@ -309,7 +314,7 @@ void Scene::SaveCopy(const std::string& path) {
         created = true;
     }
     try {
-        WriteInPlace(*file, target);
+        WriteInPlace(*file, target, {});
         file->Close();
     } catch (...) {
         if (created) {

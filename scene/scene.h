@@ -56,8 +56,9 @@ class Scene {
     // after its whole length has been reserved, and, where the folder allows it, after a
     // flushed copy of the old content has been put beside the file; that copy goes once the
     // new content is on disk, and an error that leaves it says where it is. Before any
-    // open: "I/O error 103", nothing written.
-    void Save();
+    // open: "I/O error 103", nothing written. `progress` hears how much of the new content
+    // has been written.
+    void Save(const ProgressCallback& progress = {});
 
     // Writes the document to `path` the same safe way, leaving the scene file alone. An
     // existing `path` must be a plain file; a new one is not left behind by a failure.
@@ -96,12 +97,13 @@ class Scene {
     // written file, or nothing when no temporary file can be made beside `target` or it
     // cannot take the place of `target` without losing something of it. `relock` moves the
     // scene's lock onto the new file.
-    std::optional<FileStamp> ReplaceThroughTemporary(const std::string& target, bool relock);
+    std::optional<FileStamp> ReplaceThroughTemporary(const std::string& target, bool relock,
+                                                     const ProgressCallback& progress);
     // The stamp of `target` once the file written with stamp `written` took its place.
     FileStamp StampAfterReplacing(const FileStamp& written, const std::string& target);
     // Writes the document over the content of `file`, which is `target`; returns the stamp of
     // the written file.
-    FileStamp WriteInPlace(File& file, const std::string& target);
+    FileStamp WriteInPlace(File& file, const std::string& target, const ProgressCallback& progress);
     // A flushed copy of the first `length` bytes of `file` beside `target`; its path, or
     // empty when none could be made.
     std::string WriteBackup(File& file, uint64_t length, const std::string& target);

@@ -12,10 +12,6 @@
 
 namespace velmoran {
 
-// Called with 25, 50, 75 and 100 as reading passes the objects, the definitions, the
-// UV-scrolling section and the init scripts.
-using ProgressCallback = std::function<void(int percent)>;
-
 enum class Section { kObjects, kDefinitions, kUvScrollings, kInitScripts };
 
 // What WalkScene finds, handed over in file order. The byte views in the records and the

@@ -870,8 +870,8 @@ void MainWindow::ShowPanel(Panel panel, bool visible) {
     if (!visible && focus && ::IsChild(hwnd, focus))
         ::SetFocus(hwnd_);
     ::ShowWindow(hwnd, visible ? SW_SHOWNA : SW_HIDE);
-    if (panel == Panel::kLoadPanel && !visible && Shown(control(kGiveUp))) {
-        // Back from a wait: the panel is the loading panel again.
+    if (panel == Panel::kLoadPanel && !visible) {
+        // Back from a wait or a save: the panel is the loading panel again.
         ::ShowWindow(control(kGiveUp), SW_HIDE);
         ::SetWindowTextW(control(kLabel1), Utf8ToWide(std::string(kLoadingCaption)).c_str());
         PlaceControl(kLabel1, FindControl("Label1")->rect);
@@ -917,6 +917,11 @@ bool MainWindow::WaitOnLoadPanel(const std::string& note, int milliseconds) {
         }
     }
     return !gaveUp_;
+}
+
+void MainWindow::SetLoadCaption(const std::string& caption) {
+    ::SetWindowTextW(control(kLabel1), Utf8ToWide(caption).c_str());
+    ::UpdateWindow(control(kLabel1));
 }
 
 void MainWindow::SetProgress(int percent) {

@@ -106,6 +106,7 @@ class MainWindow final : public Window {
     void EnableListControls(bool enabled) override;
     void ShowPanel(Panel panel, bool visible) override;
     void SetProgress(int percent) override;
+    void SetLoadCaption(const std::string& caption) override;
     std::string FieldText(Field field) const override;
     void SetFieldText(Field field, const std::string& text) override;
     void SetStatusText(const std::string& text) override;

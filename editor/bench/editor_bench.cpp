@@ -47,6 +47,7 @@ class NullWindow final : public Window {
     void EnableListControls(bool) override {}
     void ShowPanel(Panel, bool) override {}
     void SetProgress(int) override {}
+    void SetLoadCaption(const std::string&) override {}
     std::string FieldText(Field field) const override {
         return field == Field::kFind ? find : field == Field::kRenpref ? prefix : "";
     }

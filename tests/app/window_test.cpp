@@ -718,6 +718,22 @@ void WindowTest::saveWaitsOnTheLoadPanelAndCanBeGivenUp() {
     QVERIFY(w.windowTitle().startsWith(QLatin1Char('*')));
     QCOMPARE(ListControlsEnabled(w), 1);
     QVERIFY(e.dialogs.errors.empty());
+
+    // Once the lock is free, the save writes under its own caption.
+    holder.reset();
+    QStringList captions;
+    const auto seen = QObject::connect(w.ProgressBar, &QProgressBar::valueChanged, [&] {
+        if (w.loadpanel->isVisible() && w.ProgressBar->isVisible())
+            captions << w.Label1->text();
+    });
+    w.N3->trigger();
+    QObject::disconnect(seen);
+    QVERIFY(!captions.isEmpty());
+    QCOMPARE(captions.front(), QStringLiteral("Сохранение..."));
+    QCOMPARE(captions.back(), QStringLiteral("Сохранение..."));
+    QVERIFY(!w.loadpanel->isVisible());
+    QCOMPARE(w.Label1->text(), QStringLiteral("Загрузка..."));
+    QVERIFY(!w.windowTitle().startsWith(QLatin1Char('*')));
 }
 
 void WindowTest::errorBoxShowsTheMessage() {

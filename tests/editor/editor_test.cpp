@@ -593,6 +593,27 @@ TEST(EditorSave, WritesTheDocumentAndSaysSo) {
     EXPECT_EQ(s.window.status, CountText(3));
 }
 
+TEST(EditorSave, ShowsHowFarTheWriteHasCome) {
+    Session s;
+    // More than one write buffer's worth, so the progress moves in steps.
+    const std::string path = s.OpenNew(MakeScene(60000, 1, 1, 1, 5));
+    ASSERT_GT(s.Read(path).size(), 2u << 20);
+    SetDrawDistance(EditorTestAccess::Document(s.editor).sceneHeader, 99.0f);
+    s.window.progressSteps.clear();
+    s.editor.N3Click();
+    EXPECT_TRUE(s.dialogs.errors.empty());
+    const std::vector<int>& steps = s.window.progressSteps;
+    ASSERT_GE(steps.size(), 4u);
+    EXPECT_EQ(steps.front(), 0);
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end() - 1));
+    EXPECT_EQ(steps[steps.size() - 2], 100);
+    EXPECT_EQ(steps.back(), 100);  // the bar as the open left it
+    EXPECT_EQ(s.window.loadCaptions, std::vector<std::string>{"Сохранение..."});
+    EXPECT_FALSE(s.window.Visible(Panel::kLoadPanel));
+    EXPECT_EQ(s.window.loadCaption, "Загрузка...");
+    EXPECT_EQ(s.window.status, "Save complete.");
+}
+
 TEST(EditorSave, BeforeAnyOpenFailsAndWritesNothing) {
     Session s;
     s.editor.N3Click();
@@ -615,6 +636,9 @@ TEST(EditorSave, FailureLeavesTheWindowAsBeforeAndCanBeRepeated) {
     EXPECT_EQ(s.dialogs.errors, std::vector<std::string>{"File access denied\n" + path});
     EXPECT_TRUE(s.window.listEnabled);
     EXPECT_EQ(s.window.status, CountText(8));
+    EXPECT_FALSE(s.window.Visible(Panel::kLoadPanel));
+    EXPECT_EQ(s.window.loadCaption, "Загрузка...");
+    EXPECT_EQ(s.window.progress, 100);
     EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
     EXPECT_EQ(s.Read(path), original);
     // With a panel waiting for input, the list controls stay off after a failed save.

@@ -60,6 +60,8 @@ class FakeWindow final : public Window {
     }
     void ShowPanel(Panel panel, bool visible) override {
         panels[static_cast<size_t>(panel)] = visible;
+        if (panel == Panel::kLoadPanel && !visible)
+            loadCaption = kLoadingCaption;
         const bool inPanel1 = focus == "renpref" || focus == "renpostf";
         if (!visible && ((panel == Panel::kPanel1 && inPanel1) ||
                          (panel == Panel::kPanel2 && focus == "Edit1")))
@@ -68,6 +70,12 @@ class FakeWindow final : public Window {
     void SetProgress(int percent) override {
         progress = percent;
         progressSteps.push_back(percent);
+        if (loadCaption == kLoadingCaption)
+            ++loadingSteps;
+    }
+    void SetLoadCaption(const std::string& caption) override {
+        loadCaption = caption;
+        loadCaptions.push_back(caption);
     }
     std::string FieldText(Field field) const override { return fields[static_cast<size_t>(field)]; }
     void SetFieldText(Field field, const std::string& text) override {
@@ -142,10 +150,13 @@ class FakeWindow final : public Window {
     std::string waitNote;
     bool waitedWithPanel = false;
     std::function<void(int wait)> duringWait;
-    std::function<void()> beforeReset;     // runs at the start of every ResetList
-    std::vector<RecentSceneItem> recent;   // the recent items at the end of "Файл"
-    std::optional<NameCodePage> codePage;  // the checked item of "Кодировка имён"
-    int rowRepaints = 0;                   // the rows painted anew for a code page
+    std::function<void()> beforeReset;         // runs at the start of every ResetList
+    std::vector<RecentSceneItem> recent;       // the recent items at the end of "Файл"
+    std::optional<NameCodePage> codePage;      // the checked item of "Кодировка имён"
+    int rowRepaints = 0;                       // the rows painted anew for a code page
+    std::string loadCaption{kLoadingCaption};  // the loading panel's caption
+    std::vector<std::string> loadCaptions;     // every caption set, in order
+    size_t loadingSteps = 0;  // progress steps under "Загрузка...": an open's, not a save's
 };
 
 class ScriptedDialogs final : public Dialogs {

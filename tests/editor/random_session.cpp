@@ -607,15 +607,15 @@ std::string RandomSession::Run(std::string_view input) {
         const size_t stepsBefore = s.editor.history().size();
         const size_t doneBefore = s.editor.history().done();
         const size_t errorsBefore = s.dialogs.errors.size();
-        const size_t opensBefore = s.window.progressSteps.size();
+        const size_t opensBefore = s.window.loadingSteps;
         ++s.events;
         s.changedOnDisk = false;
         s.problem.clear();
         const bool open = s.Play(in);
         s.dialogs.ForgetAnswers();  // answers no dialog asked for are no later dialog's
-        // A scene opened when the progress moved without an error box; a save wrote the file.
-        if (s.dialogs.errors.size() == errorsBefore &&
-            s.window.progressSteps.size() != opensBefore) {
+        // A scene opened when the loading progress moved without an error box; a save wrote
+        // the file.
+        if (s.dialogs.errors.size() == errorsBefore && s.window.loadingSteps != opensBefore) {
             s.openedBytes = s.savedBytes = s.FileBytes();
             // The window keeps the scene among the recent ones.
             s.recent.Add(s.editor.scene().path());

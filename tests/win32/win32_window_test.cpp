@@ -269,6 +269,14 @@ TEST_F(Win32WindowTest, EventsReachTheEditor) {
     EXPECT_EQ(Text(window_.hwnd()), L"scene2.bin — Velmoran");
     EXPECT_EQ(StatusText(Control(kStatusBar)), L"Save complete.");
     EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
+    EXPECT_FALSE(::IsWindowVisible(Control(kLoadpanel)));
+
+    // A save's caption on the loading panel goes once the panel is hidden.
+    window_.ShowPanel(Panel::kLoadPanel, true);
+    window_.SetLoadCaption("Сохранение...");
+    EXPECT_EQ(Text(Control(kLabel1)), L"Сохранение...");
+    window_.ShowPanel(Panel::kLoadPanel, false);
+    EXPECT_EQ(Text(Control(kLabel1)), L"Загрузка...");
 }
 
 TEST_F(Win32WindowTest, TabFollowsTheLayoutOrderAndClicksNoRadioButton) {
