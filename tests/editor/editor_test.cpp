@@ -1324,19 +1324,32 @@ TEST(EditorSaveLock, FailuresAroundTheSaveClaimNoSave) {
 // processes, many times over with the timing shifted each round: neither change is lost
 // silently. Either the editor saved first and the import came after it, or the import came
 // first and the editor, seeing it, asked before overwriting (here: no). The rounds
-// (VELMORAN_LOCK_ROUNDS, default 6) can be raised for a stress run.
+// (VELMORAN_LOCK_ROUNDS, default 6) can be raised for a stress run, with a scene of
+// VELMORAN_LOCK_OBJECTS objects (a save that takes a while) and the two starts spread over
+// VELMORAN_LOCK_SPREAD_MS (default 30).
 TEST(EditorSaveLock, EditorSaveAndToolImportAtOnceLoseNeitherChange) {
-    const char* rounds_text = std::getenv("VELMORAN_LOCK_ROUNDS");
-    const int rounds = rounds_text ? std::atoi(rounds_text) : 6;
+    const auto setting = [](const char* name, int otherwise) {
+        const char* text = std::getenv(name);
+        return text ? std::atoi(text) : otherwise;
+    };
+    const int rounds = setting("VELMORAN_LOCK_ROUNDS", 6);
+    const int objectCount = setting("VELMORAN_LOCK_OBJECTS", 0);
+    const int spread = std::max(setting("VELMORAN_LOCK_SPREAD_MS", 30), 1) * 1000;
+    const SceneDocument scene =
+        objectCount > 0 ? MakeScene(objectCount, 1, 1, 1, 9) : MakeScene(OpsNames());
+    const std::string sceneBytes = SceneFileBytes(scene);
     const SceneDocument source = MakeScene(1, 1, 1, 1, 5);
     std::mt19937 random(12345);
     int editorFirst = 0;
     int toolFirst = 0;
+    int editorWaited = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         Session s;
         s.folder.Write("o1.dnc", ChunkBytes(source, Category::kObjects, 0));
-        const std::string path = s.OpenNew(MakeScene(OpsNames()));
+        s.folder.Write("scene2.bin", sceneBytes);
+        const std::string path = s.folder.path("scene2.bin");
+        s.Open(path);
         const size_t objects = RecordCount(s.document(), Category::kObjects);
         s.editor.N7Click();
         s.window.Text(Field::kEdit1) = "1234";
@@ -1346,8 +1359,8 @@ TEST(EditorSaveLock, EditorSaveAndToolImportAtOnceLoseNeitherChange) {
         };
         s.dialogs.AnswerOverwrite(false);
 
-        const int toolDelay = static_cast<int>(random() % 30000);
-        const int editorDelay = static_cast<int>(random() % 30000);
+        const int toolDelay = static_cast<int>(random() % spread);
+        const int editorDelay = static_cast<int>(random() % spread);
         std::string cli = VELMORAN_CLI;
         std::string command = "import";
         std::string dnc = s.folder.path("o1.dnc");
@@ -1370,6 +1383,8 @@ TEST(EditorSaveLock, EditorSaveAndToolImportAtOnceLoseNeitherChange) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_TRUE(s.dialogs.errors.empty());
 
+        if (s.window.waits > 0)
+            ++editorWaited;
         const SceneDocument onDisk = ReadSceneFromBytes(s.Read(path));
         // The import is always there: the editor never overwrote it unasked.
         EXPECT_EQ(RecordCount(onDisk, Category::kObjects), objects + 1);
@@ -1384,7 +1399,8 @@ TEST(EditorSaveLock, EditorSaveAndToolImportAtOnceLoseNeitherChange) {
             EXPECT_TRUE(s.editor.Modified());  // the editor's change is still there to save
         }
     }
-    std::printf("editor saved first: %d, the tool imported first: %d\n", editorFirst, toolFirst);
+    std::printf("editor saved first: %d, the tool imported first: %d, the editor waited: %d\n",
+                editorFirst, toolFirst, editorWaited);
 }
 #endif
 
