@@ -578,6 +578,7 @@ bool TForm1::WaitOnLoadPanel(const std::string& note, int milliseconds) {
 }
 
 void TForm1::SetLoadCaption(const std::string& caption) {
+    Label1->setGeometry(ToQRect(kLoadCaptionRect));
     Label1->setText(QString::fromStdString(caption));
     Label1->repaint();
 }

@@ -328,8 +328,10 @@ inline constexpr int kStatusPanelWidth = 200;
 // `Label1` while a save waits for another program: the note over the give-up button.
 inline constexpr LayoutRect kWaitNoteRect{8, 2, 241, 30};
 inline constexpr std::string_view kLoadingCaption = "Загрузка...";
-// The loading panel's caption while a save writes the scene.
+// The loading panel's caption while a save writes the scene, in `Label1` made as wide as the
+// progress bar below it.
 inline constexpr std::string_view kSavingCaption = "Сохранение...";
+inline constexpr LayoutRect kLoadCaptionRect{8, 16, 233, 13};
 
 // kMenu: a menu of the bar, or a submenu; kChoice: an item that shows a check mark when it is
 // the choice in force (the window checks it as the editor says).

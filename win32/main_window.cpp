@@ -920,6 +920,7 @@ bool MainWindow::WaitOnLoadPanel(const std::string& note, int milliseconds) {
 }
 
 void MainWindow::SetLoadCaption(const std::string& caption) {
+    PlaceControl(kLabel1, kLoadCaptionRect);
     ::SetWindowTextW(control(kLabel1), Utf8ToWide(caption).c_str());
     ::UpdateWindow(control(kLabel1));
 }

@@ -722,17 +722,25 @@ void WindowTest::saveWaitsOnTheLoadPanelAndCanBeGivenUp() {
     // Once the lock is free, the save writes under its own caption.
     holder.reset();
     QStringList captions;
+    QList<int> widths;
     const auto seen = QObject::connect(w.ProgressBar, &QProgressBar::valueChanged, [&] {
-        if (w.loadpanel->isVisible() && w.ProgressBar->isVisible())
+        if (w.loadpanel->isVisible() && w.ProgressBar->isVisible()) {
             captions << w.Label1->text();
+            widths << w.Label1->width();
+        }
     });
+    const QRect label1(8, 16, 88, 13);
+    QCOMPARE(w.Label1->geometry(), label1);
     w.N3->trigger();
     QObject::disconnect(seen);
     QVERIFY(!captions.isEmpty());
     QCOMPARE(captions.front(), QStringLiteral("Сохранение..."));
     QCOMPARE(captions.back(), QStringLiteral("Сохранение..."));
+    // The longer caption gets the progress bar's width, so none of it is cut off.
+    QCOMPARE(widths.front(), w.ProgressBar->width());
     QVERIFY(!w.loadpanel->isVisible());
     QCOMPARE(w.Label1->text(), QStringLiteral("Загрузка..."));
+    QCOMPARE(w.Label1->geometry(), label1);
     QVERIFY(!w.windowTitle().startsWith(QLatin1Char('*')));
 }
 

@@ -273,10 +273,16 @@ TEST_F(Win32WindowTest, EventsReachTheEditor) {
 
     // A save's caption on the loading panel goes once the panel is hidden.
     window_.ShowPanel(Panel::kLoadPanel, true);
+    const RECT label1 = RectInParent(Control(kLabel1));
     window_.SetLoadCaption("Сохранение...");
     EXPECT_EQ(Text(Control(kLabel1)), L"Сохранение...");
+    const RECT wide = RectInParent(Control(kLabel1));
+    const RECT bar = RectInParent(Control(kProgressBar));
+    EXPECT_EQ(wide.right - wide.left, bar.right - bar.left);  // nothing of it cut off
     window_.ShowPanel(Panel::kLoadPanel, false);
     EXPECT_EQ(Text(Control(kLabel1)), L"Загрузка...");
+    const RECT back = RectInParent(Control(kLabel1));
+    EXPECT_TRUE(::EqualRect(&back, &label1));
 }
 
 TEST_F(Win32WindowTest, TabFollowsTheLayoutOrderAndClicksNoRadioButton) {
