@@ -333,21 +333,21 @@ void Editor::findChange() noexcept {
     });
 }
 
+void Editor::ShowProgress(int percent) {
+    progress_ = percent;
+    window_.SetProgress(percent);
+}
+
 void Editor::OpenScene(const std::string& path) {
     fileInUse_ = path;
     const int progressBefore = progress_;
     window_.ShowPanel(Panel::kLoadPanel, true);
-    progress_ = 0;
-    window_.SetProgress(0);
+    ShowProgress(0);
     try {
-        scene_->Open(path, [this](int percent) {
-            progress_ = percent;
-            window_.SetProgress(percent);
-        });
+        scene_->Open(path, [this](int percent) { ShowProgress(percent); });
     } catch (...) {
         // Nothing of the failed file is kept: the window is as it was before the command.
-        progress_ = progressBefore;
-        window_.SetProgress(progressBefore);
+        ShowProgress(progressBefore);
         window_.ShowPanel(Panel::kLoadPanel, false);
         throw;
     }
@@ -437,8 +437,7 @@ bool Editor::Save() {
         void EndWriting() {
             if (!std::exchange(writing, false))
                 return;
-            editor.progress_ = progressBefore;
-            editor.window_.SetProgress(progressBefore);
+            editor.ShowProgress(progressBefore);
             editor.window_.ShowPanel(Panel::kLoadPanel, false);
         }
         ~AfterSave() {
@@ -483,12 +482,8 @@ bool Editor::Save() {
     after.writing = true;
     window_.ShowPanel(Panel::kLoadPanel, true);
     window_.SetLoadCaption(std::string(kSavingCaption));
-    progress_ = 0;
-    window_.SetProgress(0);
-    scene_->Save([this](int percent) {
-        progress_ = percent;
-        window_.SetProgress(percent);
-    });
+    ShowProgress(0);
+    scene_->Save([this](int percent) { ShowProgress(percent); });
     after.saved = true;
     after.EndWriting();
     scene_->Unlock();

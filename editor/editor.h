@@ -138,6 +138,8 @@ class Editor {
     // failed save throws.
     bool MayDropChanges();
     void OpenScene(const std::string& path);
+    // Sets the loading panel's bar, and remembers it to put back after a failed open.
+    void ShowProgress(int percent);
     // Saves, asking first when the scene file changed on disk; false when the user cancelled.
     // The scene's lock is held from the look at the file on disk to the end of the save, so
     // that another program's change cannot slip in between.

@@ -145,6 +145,17 @@ constexpr bool kLockBeforeReplacing = false;
 constexpr bool kLockBeforeReplacing = true;
 #endif
 
+// Writes the whole document into `file` from its position and empties the write buffer;
+// `progress` hears each new percent. Returns the number of bytes written.
+uint64_t WriteDocument(File& file, const SceneDocument& document,
+                       const ProgressCallback& progress) {
+    FileWriter out(file, WriteBufferSize(document));
+    out.ReportProgress(SceneByteLength(document), progress);
+    WriteScene(out, document);
+    out.Flush();
+    return out.written();
+}
+
 }  // namespace
 
 std::optional<FileStamp> Scene::ReplaceThroughTemporary(const std::string& target, bool relock,
@@ -159,10 +170,7 @@ std::optional<FileStamp> Scene::ReplaceThroughTemporary(const std::string& targe
     FileStamp stamp;
     std::unique_ptr<File> new_lock;
     try {
-        FileWriter out(*temporary, WriteBufferSize(document_));
-        out.ReportProgress(SceneByteLength(document_), progress);
-        WriteScene(out, document_);
-        out.Flush();
+        WriteDocument(*temporary, document_, progress);
         temporary->Sync();
         stamp = temporary->Stamp();
         temporary->Close();
@@ -248,17 +256,12 @@ FileStamp Scene::WriteInPlace(File& file, const std::string& target,
     uint64_t old_length = file.Size();
     // Reserve the whole new length first, so that a full disk fails before the first old
     // byte is overwritten.
-    const uint64_t new_length = SceneByteLength(document_);
-    file.Reserve(new_length);
+    file.Reserve(SceneByteLength(document_));
     // An empty file has nothing to lose.
     std::string backup = old_length == 0 ? std::string() : WriteBackup(file, old_length, target);
     try {
         file.Seek(0);
-        FileWriter out(file, WriteBufferSize(document_));
-        out.ReportProgress(new_length, progress);
-        WriteScene(out, document_);
-        out.Flush();
-        file.Truncate(out.written());
+        file.Truncate(WriteDocument(file, document_, progress));
         file.Sync();
     } catch (const Error& e) {
         if (backup.empty())
