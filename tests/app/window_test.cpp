@@ -346,10 +346,10 @@ void WindowTest::categoryClicksReachTheEditor() {
     ClickIndicator(w.RadioButton2);
     QCOMPARE(w.SelectedRows(), std::vector<size_t>{1});
     // Disabled buttons do not react.
-    w.editor().N6Click();
+    w.presenter().Run(Command::kRename);
     ClickIndicator(w.RadioButton4);
     QVERIFY(w.RadioButton2->isChecked());
-    QCOMPARE(w.editor().CheckedCategory(), Category::kDefinitions);
+    QCOMPARE(w.presenter().CheckedCategory(), Category::kDefinitions);
 }
 
 void WindowTest::virtualListShowsTheEditorsRows() {
@@ -475,7 +475,7 @@ void WindowTest::menuAndPanelButtonsReachTheEditor() {
     QTest::mouseClick(w.Button3, Qt::LeftButton);
     QVERIFY(w.Panel2->isHidden());
     QCOMPARE(ListControlsEnabled(w), 1);
-    QCOMPARE(DrawDistance(w.scene().document().sceneHeader), 3.0f);
+    QCOMPARE(DrawDistance(w.presenter().document().records().sceneHeader), 3.0f);
 
     w.N6->trigger();
     QVERIFY(w.Panel1->isVisible());
@@ -532,9 +532,9 @@ void WindowTest::droppedFilesReachTheEditor() {
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &drop);
-    QTRY_VERIFY(w.scene().isOpen() || !e.dialogs.errors.empty());
+    QTRY_VERIFY(w.presenter().document().isOpen() || !e.dialogs.errors.empty());
     QCOMPARE(e.dialogs.errors, std::vector<std::string>{});
-    QCOMPARE(w.scene().path(), path);
+    QCOMPARE(w.presenter().document().path(), path);
     QCOMPARE(w.ListBox1->model()->rowCount(), 7);
     QVERIFY(!w.find->acceptDrops());
 }
@@ -613,7 +613,7 @@ void WindowTest::panelsTakeTheFocusAndAnswerEnterAndEscape() {
     QTest::keyClick(w.renpref, Qt::Key_Escape);  // "Отмена"
     QVERIFY(w.Panel1->isHidden());
     QVERIFY(w.ListBox1->hasFocus());
-    QVERIFY(!w.editor().Modified());
+    QVERIFY(!w.presenter().Modified());
 
     w.N6->trigger();
     QTest::keyClicks(w.renpref, QStringLiteral("p_"));
@@ -664,10 +664,10 @@ void WindowTest::localeChangeRereadsTheSeparator() {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QEvent change(QEvent::LocaleChange);
     QApplication::sendEvent(&w, &change);
-    QCOMPARE(w.editor().DecimalSeparator(), ',');
+    QCOMPARE(w.presenter().DecimalSeparator(), ',');
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication::sendEvent(&w, &change);
-    QCOMPARE(w.editor().DecimalSeparator(), '.');
+    QCOMPARE(w.presenter().DecimalSeparator(), '.');
     QLocale::setDefault(before);
 }
 
@@ -676,7 +676,7 @@ void WindowTest::failedOpenAtStartLooksLikeAFreshStart() {
     QVERIFY(fresh.Show());
     QtEditor failed;
     QVERIFY(failed.Show());
-    failed.w().editor().OpenAtStart(failed.folder.path("missing.bin"));
+    failed.w().presenter().OpenAtStart(failed.folder.path("missing.bin"));
     QCOMPARE(failed.dialogs.errors.size(), size_t{1});
     QCOMPARE(failed.w().windowTitle(), fresh.w().windowTitle());
     QCOMPARE(Shot(failed.w()), Shot(fresh.w()));
@@ -850,7 +850,7 @@ void WindowTest::recentScenesAndCodePageInTheMenu() {
     QCOMPARE(items[layoutItems + 1]->toolTip(), QString::fromStdString(second));
     QCOMPARE(items[layoutItems + 2]->text(), QStringLiteral("2 a&&b.bin"));
     items[layoutItems + 2]->trigger();
-    QCOMPARE(w.scene().path(), first);
+    QCOMPARE(w.presenter().document().path(), first);
     QCOMPARE(w.recentSceneActions().size(), size_t{2});
     QCOMPARE(w.N1->actions().size(), layoutItems + 3);
 
@@ -858,10 +858,10 @@ void WindowTest::recentScenesAndCodePageInTheMenu() {
     w.Action("CodePage1252")->trigger();
     QVERIFY(w.Action("CodePage1252")->isChecked());
     QVERIFY(!w.Action("CodePageSystem")->isChecked());
-    QCOMPARE(CurrentNameCodePage(), NameCodePage::k1252);
+    QCOMPARE(w.presenter().document().codePage(), NameCodePage::k1252);
     QCOMPARE(store.values.at("nameCodePage"), std::string("1252"));
     w.Action("CodePageSystem")->trigger();
-    QCOMPARE(CurrentNameCodePage(), NameCodePage::kSystemDefault);
+    QCOMPARE(w.presenter().document().codePage(), NameCodePage::kSystemDefault);
     QVERIFY(e.dialogs.errors.empty());
 }
 
