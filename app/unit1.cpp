@@ -150,14 +150,6 @@ void NameListView::FitRowHeight() {
     verticalHeader()->setDefaultSectionSize(std::max(1, size.height()));
 }
 
-bool IsMonospace(const QFont& font) {
-    // Font databases do not always mark monospace fonts as such; the advances tell.
-    const QFontMetrics metrics(font);
-    const int width = metrics.horizontalAdvance(QLatin1Char('i'));
-    return width == metrics.horizontalAdvance(QLatin1Char('W')) &&
-           width == metrics.horizontalAdvance(QChar(0x0416));  // Cyrillic capital Zhe
-}
-
 namespace {
 
 QRect ToQRect(const LayoutRect& r) {
@@ -457,10 +449,6 @@ void TForm1::ConnectEvents() {
 
     // Scenes and exchange files may be dropped on the window.
     setAcceptDrops(true);
-}
-
-QString TForm1::statusText() const {
-    return statusPanel_->text();
 }
 
 // ---- Window

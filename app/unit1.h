@@ -112,8 +112,6 @@ class TForm1 : public QMainWindow, public Window {
     QWidget* Control(std::string_view name) const;
     // The menu item or separator of the layout's name, or null.
     QAction* Action(std::string_view name) const;
-    // The text of the status bar's one panel.
-    QString statusText() const;
 
     // Window
     size_t ListCapacity() const override;
@@ -138,8 +136,6 @@ class TForm1 : public QMainWindow, public Window {
     bool WaitForUser(int milliseconds) override;
     void SetRecentScenes(const std::vector<RecentSceneItem>& items) override;
     void SetNameCodePageChoice(NameCodePage page) override;
-    // The recent scenes' items at the end of "Файл", after their separator.
-    const std::vector<QAction*>& recentSceneActions() const { return recentActions_; }
 
   protected:
     // Tab and Shift+Tab go by the layout's rule (NextTabStop).
@@ -183,8 +179,5 @@ class TForm1 : public QMainWindow, public Window {
 
 // The one window; set before its creation handler runs.
 extern TForm1* Form1;
-
-// Whether every character of `font` takes the same width (Latin and Cyrillic alike).
-bool IsMonospace(const QFont& font);
 
 }  // namespace velmoran

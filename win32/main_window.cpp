@@ -230,11 +230,6 @@ class Quiet {
     bool old_;
 };
 
-// The control's own visibility, whatever its parent's.
-bool Shown(HWND hwnd) {
-    return (::GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
-}
-
 std::wstring WindowText(HWND hwnd) {
     std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
     text.resize(

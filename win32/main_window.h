@@ -63,8 +63,6 @@ class MainWindow final : public Window {
     HWND hwnd() const { return hwnd_; }
     HWND control(int id) const { return controls_[static_cast<size_t>(id - kFirstControlId)]; }
     Presenter& presenter() { return *presenter_; }
-    UINT dpi() const { return dpi_; }
-    HACCEL accelerators() const { return accelerators_; }
 
     // Places the window at the layout's place, moved wholly into the monitor's work area
     // (scaled down first where it is larger than that at a high DPI), and shows it.

@@ -121,7 +121,7 @@ void WindowTest::startUpState() {
     for (QRadioButton* b : {w.RadioButton1, w.RadioButton2, w.RadioButton3, w.RadioButton4}) {
         QVERIFY(!b->isChecked());
     }
-    QCOMPARE(w.statusText(), kNoCount);
+    QCOMPARE(StatusText(w), kNoCount);
     QCOMPARE(w.ListBox1->model()->rowCount(), 0);
     QVERIFY(w.find->text().isEmpty());
     QVERIFY(w.loadpanel->isHidden());
@@ -169,7 +169,7 @@ void WindowTest::layout() {
         if (auto* edit = qobject_cast<QLineEdit*>(widget))
             QCOMPARE(edit->text(), text);
         if (widget == w.StatusBar)
-            QCOMPARE(w.statusText(), text);
+            QCOMPARE(StatusText(w), text);
         QCOMPARE(widget->isHidden(), !entry.visible);
     }
 }
@@ -340,7 +340,7 @@ void WindowTest::categoryClicksReachTheEditor() {
     QVERIFY(w.RadioButton2->isChecked());
     QVERIFY(!w.RadioButton1->isChecked());
     QCOMPARE(ListTexts(*w.ListBox1), Texts(ExpectedNames(document, Category::kDefinitions)));
-    QCOMPARE(w.statusText(), QStringLiteral("Объекты: 2"));
+    QCOMPARE(StatusText(w), QStringLiteral("Объекты: 2"));
     // A click on the checked button refreshes nothing: the selection stays.
     ClickRow(w.ListBox1, 1);
     ClickIndicator(w.RadioButton2);
@@ -482,7 +482,7 @@ void WindowTest::menuAndPanelButtonsReachTheEditor() {
     QTest::mouseClick(w.Button2, Qt::LeftButton);
     QVERIFY(w.Panel1->isHidden());
     w.N3->trigger();
-    QCOMPARE(w.statusText(), QStringLiteral("Save complete."));
+    QCOMPARE(StatusText(w), QStringLiteral("Save complete."));
     // Every menu item stays enabled.
     for (QAction* a : {w.scene2bin1, w.N3, w.dnc1, w.dnc2, w.N6, w.N7})
         QVERIFY(a->isEnabled());
@@ -553,7 +553,7 @@ void WindowTest::shortcuts() {
     QCOMPARE(e.dialogs.calls.size(), size_t{2});
     QCOMPARE(e.dialogs.calls.back().name, std::string("sceneopen"));
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(w.statusText(), QStringLiteral("Save complete."));
+    QCOMPARE(StatusText(w), QStringLiteral("Save complete."));
 }
 
 void WindowTest::undoAndRedoByKeyAndMenu() {
@@ -835,8 +835,8 @@ void WindowTest::recentScenesAndCodePageInTheMenu() {
     QtEditor e;
     e.window = std::make_unique<TForm1>(&e.dialogs, Env::Default(), &store);
     TForm1& w = e.w();
-    QVERIFY(w.recentSceneActions().empty());
     const int layoutItems = static_cast<int>(w.N1->actions().size());
+    QVERIFY(!w.N1->actions().back()->isSeparator());  // no recent scenes yet
     const std::string first = e.WriteScene(MakeScene(SearchNames()), "a&b.bin");
     const std::string second = e.WriteScene(MakeScene(3, 1, 1, 1));
     e.Open(first);
@@ -851,7 +851,6 @@ void WindowTest::recentScenesAndCodePageInTheMenu() {
     QCOMPARE(items[layoutItems + 2]->text(), QStringLiteral("2 a&&b.bin"));
     items[layoutItems + 2]->trigger();
     QCOMPARE(w.presenter().document().path(), first);
-    QCOMPARE(w.recentSceneActions().size(), size_t{2});
     QCOMPARE(w.N1->actions().size(), layoutItems + 3);
 
     // A code page: its item is checked, the rows are read in it, the choice is kept.

@@ -35,16 +35,13 @@ struct Watcher final : SaveWatcher {
     std::vector<int> progress;
 };
 
-// "Дерево" in Windows-1251, as stored: with its NUL.
+// "Дерево" in Windows-1251.
 const std::string kTree = "\xC4\xE5\xF0\xE5\xE2\xEE";
 
+// Object 1 is "Дерево", written in the system's code page, Windows-1251.
 SceneDocument SceneWithTree() {
     SceneDocument document = MakeScene(2, 1, 1, 1);
-    const std::string stored = kTree + std::string(1, '\0');
-    document.objects[1].size += static_cast<uint32_t>(stored.size()) -
-                                static_cast<uint32_t>(document.objects[1].name.size());
-    document.objects[1].nameSize = static_cast<int32_t>(stored.size() + 6);
-    document.objects[1].name = document.Keep(stored);
+    SetName(document.objects[1], "Дерево");
     FixRootSize(document);
     return document;
 }

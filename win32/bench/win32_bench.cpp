@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
     }
     Measure("refill the list with a million names", 10, [&] {
         // Another category and back: the object names are shown anew.
-        window.presenter().Run(Command::kDefinitions);
-        window.presenter().Run(Command::kObjects);
+        window.presenter().Run(velmoran::Command::kDefinitions);
+        window.presenter().Run(velmoran::Command::kObjects);
         ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     });
     std::wstring last = velmoran::Utf8ToWide(window.presenter().RowText(kObjects - 1));
@@ -122,11 +122,11 @@ int main(int argc, char** argv) {
                        RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     };
     const auto undo = [&] {
-        window.presenter().Run(Command::kUndo);
+        window.presenter().Run(velmoran::Command::kUndo);
         paint();
     };
     const auto redo = [&] {
-        window.presenter().Run(Command::kRedo);
+        window.presenter().Run(velmoran::Command::kRedo);
         paint();
     };
     // The user's selection is not timed; each undo selects the renamed rows again.
@@ -134,9 +134,9 @@ int main(int argc, char** argv) {
     Measure(
         "rename a million objects", 3,
         [&] {
-            window.presenter().Run(Command::kRename);
+            window.presenter().Run(velmoran::Command::kRename);
             window.SetFieldText(velmoran::Field::kRenpref, "renamed_");
-            window.presenter().Run(Command::kRenameApply);
+            window.presenter().Run(velmoran::Command::kRenameApply);
             paint();
         },
         undo);  // back to the scene as opened for the next run
