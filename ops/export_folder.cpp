@@ -168,14 +168,27 @@ void WriteFileWhole(Env& env, const std::string& path, std::string_view bytes) {
         }
         RemoveQuietly(env, temporary_path);
     }
-    const bool existed = FileExists(env, path);
-    auto file = env.Create(path);
+    // In place, as a scene is saved: the whole length is reserved first, so that a full disk
+    // fails before the first old byte is overwritten.
+    std::unique_ptr<File> file;
+    bool created = false;
     try {
+        file = env.Open(path, OpenMode::kReadWrite);
+    } catch (const Error& e) {
+        if (e.code() != kFileNotFound)
+            throw;
+        file = env.Create(path);
+        created = true;
+    }
+    try {
+        file->Reserve(bytes.size());
+        file->Seek(0);
         file->Write(bytes.data(), bytes.size());
+        file->Truncate(bytes.size());
         file->Close();
     } catch (...) {
         file.reset();
-        if (!existed)
+        if (created)
             RemoveQuietly(env, path);
         throw;
     }

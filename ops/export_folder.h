@@ -44,8 +44,9 @@ bool FileExists(Env& env, const std::string& path);
 
 // Writes `bytes` as the whole content of the file at `path`, whole or not at all: into a
 // temporary file beside it that then takes its place in one step. Where that cannot be done
-// (no temporary file can be made there, or the file has other names), the file is written
-// directly, and a new file that could not be written whole is removed again.
+// (no temporary file can be made there, or the file has other names), the file is written in
+// place after its whole length has been reserved, and a new file that could not be written
+// whole is removed again.
 void WriteFileWhole(Env& env, const std::string& path, std::string_view bytes);
 
 }  // namespace velmoran

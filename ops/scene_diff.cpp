@@ -44,8 +44,10 @@ size_t Slot(Category category) {
     return static_cast<size_t>(category);
 }
 
+}  // namespace
+
 // The header and each record's key, by category.
-class KeyCollector : public SceneVisitor {
+class SceneKeyCollector : public SceneVisitor {
   public:
     void OnHeader(const scene2params& header, std::string_view) override {
         header_ = header;
@@ -84,6 +86,8 @@ class KeyCollector : public SceneVisitor {
     std::string title_;
     std::optional<Category> only_;
 };
+
+namespace {
 
 // A chunk read again by its offset, with its name; valid until the window's next use.
 struct HeldChunk {
@@ -178,7 +182,7 @@ class Differ {
     Differ(File& a, File& b, SceneDiffVisitor& visitor)
         : a_(a, kRereadBuffer), b_(b, kRereadBuffer), visitor_(visitor) {}
 
-    void Run(KeyCollector& a, KeyCollector& b) {
+    void Run(SceneKeyCollector& a, SceneKeyCollector& b) {
         CompareHeaders(a, b);
         for (Category category : kCategoryOrder) {
             CompareCategory(category, a.keys[Slot(category)], b.keys[Slot(category)]);
@@ -189,7 +193,7 @@ class Differ {
     }
 
   private:
-    void CompareHeaders(const KeyCollector& a, const KeyCollector& b) {
+    void CompareHeaders(const SceneKeyCollector& a, const SceneKeyCollector& b) {
         scene2params ha = a.header();
         scene2params hb = b.header();
         const uint32_t da = ha.settings[kDrawDistanceSetting].value;
@@ -258,16 +262,19 @@ class Differ {
 
 }  // namespace
 
-void DiffScenes(File& a, File& b, SceneDiffVisitor& visitor) {
-    KeyCollector a_keys;
-    WalkSceneFile(a, a_keys);
-    KeyCollector b_keys;
-    WalkSceneFile(b, b_keys);
-    Differ(a, b, visitor).Run(a_keys, b_keys);
+SceneKeys::SceneKeys(File& file) : keys_(std::make_unique<SceneKeyCollector>()) {
+    WalkSceneFile(file, *keys_);
+}
+
+SceneKeys::~SceneKeys() = default;
+
+void DiffScenes(File& a, SceneKeys& a_keys, File& b, SceneKeys& b_keys,
+                SceneDiffVisitor& visitor) {
+    Differ(a, b, visitor).Run(*a_keys.keys_, *b_keys.keys_);
 }
 
 std::vector<size_t> RecordsNotIn(const SceneDocument& document, Category category, File& other) {
-    KeyCollector collector;
+    SceneKeyCollector collector;
     collector.OnlyCategory(category);
     WalkSceneFile(other, collector);
     const std::vector<ChunkKey>& b = collector.keys[Slot(category)];
