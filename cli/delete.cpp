@@ -1,8 +1,8 @@
 // velmoran-cli delete SCENE --category C --index N[,N...] [--output OUT]: remove the records,
 // then save. rootSize falls by each removed chunk's length.
 
-#include "cli/command.h"
 #include "ops/delete.h"
+#include "cli/command.h"
 
 namespace velmoran::cli {
 

@@ -47,15 +47,11 @@ class JsonDump : public SceneVisitor {
     }
 
     void OnObject(const standobj& r, uint64_t, std::string_view) override { json_.Record(r); }
-    void OnDefinition(const definition& r, uint64_t, std::string_view) override {
-        json_.Record(r);
-    }
+    void OnDefinition(const definition& r, uint64_t, std::string_view) override { json_.Record(r); }
     void OnUvScrolling(const UVScrolling& r, uint64_t, std::string_view) override {
         json_.Record(r);
     }
-    void OnInitScript(const initscript& r, uint64_t, std::string_view) override {
-        json_.Record(r);
-    }
+    void OnInitScript(const initscript& r, uint64_t, std::string_view) override { json_.Record(r); }
 
   private:
     JsonOutput& out_;

@@ -29,8 +29,8 @@ int ExportToFolder(Context& context, const Options& o, const RecordPicker& picke
     const SceneDocument records = picker.Records();
     std::vector<NamedRecord> named;
     for (size_t k = 0; k < picker.indexes().size(); ++k) {
-        named.push_back({picker.indexes()[k],
-                         DecodeName(RecordName(records, o.category, k), o.code_page)});
+        named.push_back(
+            {picker.indexes()[k], DecodeName(RecordName(records, o.category, k), o.code_page)});
     }
     std::vector<std::string> paths;
     for (const auto& name : ExportFileNames(named))
@@ -42,14 +42,14 @@ int ExportToFolder(Context& context, const Options& o, const RecordPicker& picke
             bool exists = false;
             In(path, [&] { exists = FileExists(*context.env, path); });
             if (exists) {
-                throw ErrorIn(path, Error("the file exists (--force replaces it); nothing written"));
+                throw ErrorIn(path,
+                              Error("the file exists (--force replaces it); nothing written"));
             }
         }
     }
     for (size_t k = 0; k < paths.size(); ++k) {
-        In(paths[k], [&] {
-            WriteFileWhole(*context.env, paths[k], RecordChunk(records, o.category, k));
-        });
+        In(paths[k],
+           [&] { WriteFileWhole(*context.env, paths[k], RecordChunk(records, o.category, k)); });
     }
     return kExitOk;
 }
@@ -58,7 +58,8 @@ int ExportToFolder(Context& context, const Options& o, const RecordPicker& picke
 
 void AddExportCommand(CLI::App& app, Action& action) {
     auto* command = app.add_subcommand(
-        "export", "Write records into exchange files (.dnc): one into a file, or any into a folder");
+        "export",
+        "Write records into exchange files (.dnc): one into a file, or any into a folder");
     auto o = std::make_shared<Options>();
     command->add_option("SCENE", o->scene, "Scene file")->required();
     AddCategoryOption(*command, o->category)->required();

@@ -31,6 +31,10 @@ void AddShowCommand(CLI::App& app, Action& action) {
             auto index = ParseIndexes(context, {o->index});
             if (!index)
                 return kExitUsage;
+            if (index->size() != 1) {
+                context.err << "velmoran-cli: --index takes one record position here\n";
+                return kExitUsage;
+            }
             RecordPicker picker(o->category, *index);
             return WalkScene(context, o->scene, picker, [&] {
                 if (!CheckIndexes(context, picker.count(), *index))

@@ -127,9 +127,8 @@ std::string RecordView::Row(size_t row) const {
         out += i < n ? characters_[static_cast<uint8_t>(chunk_[start + i])] : " ";
     // The field the row starts in: the last one that starts at or before it (an empty field
     // shares its offset with the next).
-    auto field = std::upper_bound(
-        fields_.begin(), fields_.end(), start,
-        [](uint64_t at, const RecordField& f) { return at < f.offset; });
+    auto field = std::upper_bound(fields_.begin(), fields_.end(), start,
+                                  [](uint64_t at, const RecordField& f) { return at < f.offset; });
     if (field != fields_.begin()) {
         out += "  ";
         out += (field - 1)->name;

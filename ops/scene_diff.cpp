@@ -268,8 +268,7 @@ SceneKeys::SceneKeys(File& file) : keys_(std::make_unique<SceneKeyCollector>()) 
 
 SceneKeys::~SceneKeys() = default;
 
-void DiffScenes(File& a, SceneKeys& a_keys, File& b, SceneKeys& b_keys,
-                SceneDiffVisitor& visitor) {
+void DiffScenes(File& a, SceneKeys& a_keys, File& b, SceneKeys& b_keys, SceneDiffVisitor& visitor) {
     Differ(a, b, visitor).Run(*a_keys.keys_, *b_keys.keys_);
 }
 

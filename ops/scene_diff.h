@@ -58,8 +58,7 @@ class SceneKeys {
 
 // Compares the scene in `a` with the one in `b`, whose keys were collected from these files,
 // which are read again for what the keys do not tell; the keys are used up.
-void DiffScenes(File& a, SceneKeys& a_keys, File& b, SceneKeys& b_keys,
-                SceneDiffVisitor& visitor);
+void DiffScenes(File& a, SceneKeys& a_keys, File& b, SceneKeys& b_keys, SceneDiffVisitor& visitor);
 
 // The records of `category` in `document` that the scene in `other` does not hold byte for
 // byte, matched as DiffScenes matches them; ascending. Throws as opening `other` does.

@@ -70,9 +70,13 @@ TEST(Delete, RemovesAtTheEdgesAndPutsBackOnUndo) {
 TEST(Delete, RefusesPositionsOutsideOrTwiceAndChangesNothing) {
     SceneDocument d = Scene5();
     const SceneDocument before = d;
-    EXPECT_EQ(testing::ErrorText([&] { RemoveRecords(d, Category::kObjects, {1, 5}); }),
+    EXPECT_EQ(testing::ErrorText([&] {
+                  RemoveRecords(d, Category::kObjects, {1, 5});
+              }),
               "Record 5 is outside the category, which has 5 records");
-    EXPECT_EQ(testing::ErrorText([&] { RemoveRecords(d, Category::kObjects, {2, 2}); }),
+    EXPECT_EQ(testing::ErrorText([&] {
+                  RemoveRecords(d, Category::kObjects, {2, 2});
+              }),
               "Record 2 is given twice");
     EXPECT_TRUE(d == before);
 }

@@ -222,7 +222,9 @@ TEST(ImportChunks, AllOrNone) {
     const SceneDocument before = d;
     const std::string good_uv = ByteBuilder().uvScrolling(Name("u"));
     const std::string short_object = ByteBuilder().object(Name("o"), "tail").str().substr(0, 9);
-    EXPECT_EQ(testing::ErrorText([&] { ImportChunks({good_uv, short_object}, d); }),
+    EXPECT_EQ(testing::ErrorText([&] {
+                  ImportChunks({good_uv, short_object}, d);
+              }),
               "Read beyond end of file");
     EXPECT_TRUE(d == before);
     EXPECT_FALSE(d.hadUvScrollingSection);

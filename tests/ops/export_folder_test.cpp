@@ -25,7 +25,8 @@ TEST(ExportFileNames, MakeRecordNamesFitForFiles) {
         std::vector<std::string> files;
     } cases[] = {
         {{"tree"}, {"tree.dnc"}},
-        {{"\xD0\x94\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE"}, {"\xD0\x94\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE.dnc"}},
+        {{"\xD0\x94\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE"},
+         {"\xD0\x94\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE.dnc"}},
         {{"a<b>c:d\"e/f\\g|h?i*j"}, {"a_b_c_d_e_f_g_h_i_j.dnc"}},
         {{"tab\there\x01\x7F"}, {"tab_here__.dnc"}},
         {{"end. ."}, {"end___.dnc"}},

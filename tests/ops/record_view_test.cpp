@@ -33,16 +33,21 @@ TEST(RecordView, FieldsOfEachKind) {
         std::string chunk;
         std::vector<std::string> layout;
     } cases[] = {
-        {"object with the sub-chunk", ByteBuilder().object(Name("tree"), "TAIL", true),
+        {"object with the sub-chunk",
+         ByteBuilder().object(Name("tree"), "TAIL", true),
          {"tag@0+2", "size@2+4", "subBlock@6+10", "nameTag@16+2", "nameSize@18+4", "name@22+5",
           "tail@27+4"}},
-        {"object without it, empty name", ByteBuilder().object("", "T"),
+        {"object without it, empty name",
+         ByteBuilder().object("", "T"),
          {"tag@0+2", "size@2+4", "nameTag@6+2", "nameSize@8+4", "name@12+0", "tail@12+1"}},
-        {"definition", ByteBuilder().definition(Name("d"), "xy"),
+        {"definition",
+         ByteBuilder().definition(Name("d"), "xy"),
          {"tag@0+2", "size@2+4", "nameTag@6+2", "nameSize@8+4", "name@12+2", "tail@14+2"}},
-        {"UV scrolling", ByteBuilder().uvScrolling(Name("uv")),
+        {"UV scrolling",
+         ByteBuilder().uvScrolling(Name("uv")),
          {"tag@0+2", "size@2+4", "params@6+10", "nameLength@16+4", "name@20+3"}},
-        {"init script", ByteBuilder().initScript(Name("s"), "DATA", 7),
+        {"init script",
+         ByteBuilder().initScript(Name("s"), "DATA", 7),
          {"tag@0+2", "size@2+4", "flag@6+1", "nameLength@7+4", "name@11+2", "dataLength@13+4",
           "data@17+4"}},
     };
@@ -96,8 +101,8 @@ TEST(RecordView, SavedChunkOffsetIsWhereTheSaveWritesIt) {
         ByteBuilder().definition(Name("d"), "1"), ByteBuilder().uvScrolling(Name("u")),
         ByteBuilder().initScript(Name("s"), "1"));
     SceneDocument d = ReadSceneFromBytes(bytes);
-    for (Category c : {Category::kObjects, Category::kDefinitions, Category::kInitScripts,
-                       Category::kOther}) {
+    for (Category c :
+         {Category::kObjects, Category::kDefinitions, Category::kInitScripts, Category::kOther}) {
         for (size_t i = 0; i < RecordCount(d, c); ++i) {
             const std::string chunk = RecordChunk(d, c, i);
             EXPECT_EQ(bytes.substr(SavedChunkOffset(d, c, i), chunk.size()), chunk);

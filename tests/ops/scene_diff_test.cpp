@@ -30,10 +30,12 @@ class Lines : public SceneDiffVisitor {
                         std::string(NameText(name)));
     }
     void OnRemoved(Category c, size_t i, std::string_view name) override {
-        lines.push_back("- " + Cat(c) + " " + std::to_string(i) + " " + std::string(NameText(name)));
+        lines.push_back("- " + Cat(c) + " " + std::to_string(i) + " " +
+                        std::string(NameText(name)));
     }
     void OnAdded(Category c, size_t j, std::string_view name) override {
-        lines.push_back("+ " + Cat(c) + " " + std::to_string(j) + " " + std::string(NameText(name)));
+        lines.push_back("+ " + Cat(c) + " " + std::to_string(j) + " " +
+                        std::string(NameText(name)));
     }
     void OnReordered(Category c) override { lines.push_back("~ " + Cat(c) + " order"); }
 
@@ -75,24 +77,38 @@ TEST(DiffScenes, EachKindOfDifference) {
         std::vector<std::string> lines;
     } cases[] = {
         {"equal", base, base, {}},
-        {"one added", base, Objects({{"a", "1"}, {"b", "2"}, {"x", "9"}, {"c", "3"}}),
+        {"one added",
+         base,
+         Objects({{"a", "1"}, {"b", "2"}, {"x", "9"}, {"c", "3"}}),
          {"+ objects 2 x"}},
         {"one removed", base, Objects({{"a", "1"}, {"c", "3"}}), {"- objects 1 b"}},
-        {"one changed in place", base, Objects({{"a", "1"}, {"b", "22"}, {"c", "3"}}),
+        {"one changed in place",
+         base,
+         Objects({{"a", "1"}, {"b", "22"}, {"c", "3"}}),
          {"~ objects 1 1 b"}},
-        {"same name twice, one changed", Objects({{"b", "1"}, {"b", "2"}}),
-         Objects({{"b", "1"}, {"b", "3"}}), {"~ objects 1 1 b"}},
-        {"same name twice, paired in index order", Objects({{"b", "1"}, {"b", "2"}}),
+        {"same name twice, one changed",
+         Objects({{"b", "1"}, {"b", "2"}}),
+         Objects({{"b", "1"}, {"b", "3"}}),
+         {"~ objects 1 1 b"}},
+        {"same name twice, paired in index order",
+         Objects({{"b", "1"}, {"b", "2"}}),
          Objects({{"b", "3"}, {"b", "4"}, {"b", "5"}}),
          {"~ objects 0 0 b", "~ objects 1 1 b", "+ objects 2 b"}},
-        {"a copy more in B", base, Objects({{"a", "1"}, {"b", "2"}, {"c", "3"}, {"a", "1"}}),
+        {"a copy more in B",
+         base,
+         Objects({{"a", "1"}, {"b", "2"}, {"c", "3"}, {"a", "1"}}),
          {"+ objects 3 a"}},
         {"reordered", base, Objects({{"c", "3"}, {"a", "1"}, {"b", "2"}}), {"~ objects order"}},
-        {"reordered and changed", base, Objects({{"b", "2"}, {"a", "1"}, {"c", "4"}}),
+        {"reordered and changed",
+         base,
+         Objects({{"b", "2"}, {"a", "1"}, {"c", "4"}}),
          {"~ objects 2 2 c", "~ objects order"}},
-        {"draw distance only", base,
-         Objects({{"a", "1"}, {"b", "2"}, {"c", "3"}}, 0x3F800000), {"~ draw-distance 500 1"}},
-        {"header only", base,
+        {"draw distance only",
+         base,
+         Objects({{"a", "1"}, {"b", "2"}, {"c", "3"}}, 0x3F800000),
+         {"~ draw-distance 500 1"}},
+        {"header only",
+         base,
          [&] {
              std::string b = base;
              b[scene2params::kFixedLength - 5] ^= 1;  // the trailer
@@ -100,7 +116,8 @@ TEST(DiffScenes, EachKindOfDifference) {
              return b;
          }(),
          {"~ header"}},
-        {"in another category", base,
+        {"in another category",
+         base,
          Objects({{"a", "1"}, {"b", "2"}, {"c", "3"}}, 0x43FA0000,
                  ByteBuilder().definition(Name("d"), "t")),
          {"+ definitions 0 d"}},
