@@ -110,7 +110,7 @@ void AddDiffCommand(CLI::App& app, Action& action) {
                 std::unique_ptr<SceneKeys> b_keys;
                 In(o->b, [&] {
                     b = context.env->Open(o->b, OpenMode::kReadOnly);
-                    b_keys = std::make_unique<SceneKeys>(*b);
+                    b_keys = std::make_unique<SceneKeys>(*b, *a, *a_keys);
                 });
                 DiffPrinter printer(context, o->code_page);
                 DiffScenes(*a, *a_keys, *b, *b_keys, printer);

@@ -27,12 +27,22 @@ namespace {
 // chunk starts. Its index is its place in its category's list.
 struct ChunkKey {
     uint64_t hash;
-    uint64_t offset;
+    uint64_t offset;  // with kSameAsA when the chunk is known to equal A's at its index
 };
+// Set in a record of B whose chunk was found, as B was walked, to equal the chunk of the record
+// of A at the same index: the common case of scenes that mostly agree costs no second read.
+constexpr uint64_t kSameAsA = uint64_t{1} << 63;
+
+uint64_t OffsetOf(const ChunkKey& key) {
+    return key.offset & ~kSameAsA;
+}
 static_assert(sizeof(ChunkKey) == 16);
 using Keys = std::array<std::vector<ChunkKey>, 4>;
 
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+// Chunks read again one at a time, by offset: a small buffer, since they may be asked for in
+// any order.
+constexpr size_t kRereadBuffer = 16 * 1024;
 constexpr std::array<Category, 4> kCategoryOrder = {Category::kObjects, Category::kDefinitions,
                                                     Category::kInitScripts, Category::kOther};
 
@@ -69,6 +79,11 @@ class SceneKeyCollector : public SceneVisitor {
 
     // Collects only the records of `category`.
     void OnlyCategory(Category category) { only_ = category; }
+    // Compares each chunk with the one at the same index of `a`, whose scene is in `a_file`.
+    void Against(const SceneKeyCollector& a, File& a_file) {
+        a_ = &a;
+        a_bytes_ = std::make_unique<ByteWindow>(a_file, kRereadBuffer);
+    }
 
     Keys keys;
     const scene2params& header() const { return header_; }
@@ -79,12 +94,24 @@ class SceneKeyCollector : public SceneVisitor {
     void Add(Category category, uint64_t offset, std::string_view chunk) {
         if (only_ && *only_ != category)
             return;
-        keys[Slot(category)].push_back({Hash(chunk), offset});
+        const uint64_t hash = Hash(chunk);
+        auto& mine = keys[Slot(category)];
+        if (a_ != nullptr && mine.size() < a_->keys[Slot(category)].size()) {
+            const ChunkKey& theirs = a_->keys[Slot(category)][mine.size()];
+            if (theirs.hash == hash && a_bytes_->Has(theirs.offset, chunk.size()) &&
+                std::memcmp(a_bytes_->At(theirs.offset, chunk.size()), chunk.data(),
+                            chunk.size()) == 0) {
+                offset |= kSameAsA;
+            }
+        }
+        mine.push_back({hash, offset});
     }
 
     scene2params header_;
     std::string title_;
     std::optional<Category> only_;
+    const SceneKeyCollector* a_ = nullptr;
+    std::unique_ptr<ByteWindow> a_bytes_;
 };
 
 namespace {
@@ -127,24 +154,19 @@ HeldChunk ChunkAt(ByteWindow& in, Category category, uint64_t offset) {
     return Held(in, offset, end, r);
 }
 
-// Chunks read again one at a time, by offset: a small buffer, since they may be asked for in
-// any order.
-constexpr size_t kRereadBuffer = 16 * 1024;
-
 // For each entry of `a` without a partner, in order: the first entry of `b`, in order, not
 // taken, with the same hash and for which `same` holds; it is then taken. Costs 8 bytes per
 // entry of `b` while it runs.
 void Match(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
            std::vector<uint32_t>& partner, std::vector<bool>& taken,
            const std::function<bool(size_t, size_t)>& same) {
-    std::vector<uint32_t> order;
+    // B's entries not taken, by hash and then index.
+    std::vector<std::pair<uint64_t, uint32_t>> order;
     for (size_t j = 0; j < b.size(); ++j) {
         if (!taken[j])
-            order.push_back(static_cast<uint32_t>(j));
+            order.emplace_back(b[j].hash, static_cast<uint32_t>(j));
     }
-    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
-        return b[x].hash != b[y].hash ? b[x].hash < b[y].hash : x < y;
-    });
+    std::sort(order.begin(), order.end());
     // next[p]: the first place from p on in `order` whose entry is not taken (found with the
     // path halved as it is followed), so that many equal chunks cost one step each.
     std::vector<uint32_t> next(order.size() + 1);
@@ -161,12 +183,10 @@ void Match(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
         if (partner[i] != kNone)
             continue;
         const uint64_t hash = a[i].hash;
-        auto first = std::lower_bound(order.begin(), order.end(), hash,
-                                      [&](uint32_t j, uint64_t h) { return b[j].hash < h; });
+        auto first = std::lower_bound(order.begin(), order.end(), std::make_pair(hash, uint32_t{0}));
         const auto from = static_cast<uint32_t>(first - order.begin());
-        for (uint32_t p = find(from); p < order.size() && b[order[p]].hash == hash;
-             p = find(p + 1)) {
-            const uint32_t j = order[p];
+        for (uint32_t p = find(from); p < order.size() && order[p].first == hash; p = find(p + 1)) {
+            const uint32_t j = order[p].second;
             if (same(i, j)) {
                 partner[i] = j;
                 taken[j] = true;
@@ -210,8 +230,10 @@ class Differ {
         std::vector<uint32_t> partner(a.size(), kNone);
         std::vector<bool> taken(b.size());
         Match(a, b, partner, taken, [&](size_t i, size_t j) {
+            if (i == j && (b[j].offset & kSameAsA) != 0)
+                return true;
             return ChunkAt(a_, category, a[i].offset).bytes ==
-                   ChunkAt(b_, category, b[j].offset).bytes;
+                   ChunkAt(b_, category, OffsetOf(b[j])).bytes;
         });
         // Matched by their bytes; the rest are paired by name.
         std::vector<bool> same_bytes(a.size());
@@ -230,11 +252,11 @@ class Differ {
         }
         for (size_t j = 0; j < b.size(); ++j) {
             if (!taken[j])
-                b[j].hash = Hash(NameText(ChunkAt(b_, category, b[j].offset).name));
+                b[j].hash = Hash(NameText(ChunkAt(b_, category, OffsetOf(b[j])).name));
         }
         Match(a, b, partner, taken, [&](size_t i, size_t j) {
             return NameText(ChunkAt(a_, category, a[i].offset).name) ==
-                   NameText(ChunkAt(b_, category, b[j].offset).name);
+                   NameText(ChunkAt(b_, category, OffsetOf(b[j])).name);
         });
         for (size_t i = 0; i < a.size(); ++i) {
             if (same_bytes[i])
@@ -249,7 +271,7 @@ class Differ {
         }
         for (size_t j = 0; j < b.size(); ++j) {
             if (!taken[j])
-                visitor_.OnAdded(category, j, ChunkAt(b_, category, b[j].offset).name);
+                visitor_.OnAdded(category, j, ChunkAt(b_, category, OffsetOf(b[j])).name);
         }
         if (reordered)
             visitor_.OnReordered(category);
@@ -263,6 +285,12 @@ class Differ {
 }  // namespace
 
 SceneKeys::SceneKeys(File& file) : keys_(std::make_unique<SceneKeyCollector>()) {
+    WalkSceneFile(file, *keys_);
+}
+
+SceneKeys::SceneKeys(File& file, File& a_file, const SceneKeys& a)
+    : keys_(std::make_unique<SceneKeyCollector>()) {
+    keys_->Against(*a.keys_, a_file);
     WalkSceneFile(file, *keys_);
 }
 
@@ -286,7 +314,7 @@ std::vector<size_t> RecordsNotIn(const SceneDocument& document, Category categor
         std::vector<uint32_t> partner(a.size(), kNone);
         std::vector<bool> taken(b.size());
         Match(a, b, partner, taken, [&](size_t i, size_t j) {
-            return chunk.Of(records[i]) == ChunkAt(b_bytes, category, b[j].offset).bytes;
+            return chunk.Of(records[i]) == ChunkAt(b_bytes, category, OffsetOf(b[j])).bytes;
         });
         std::vector<size_t> missing;
         for (size_t i = 0; i < a.size(); ++i) {

@@ -47,6 +47,10 @@ class SceneKeys {
   public:
     // Walks the scene in `file`; throws as opening it does.
     explicit SceneKeys(File& file);
+    // The same for scene B of a comparison with `a`, collected from `a_file`: each chunk is
+    // compared at once with A's at the same index, so that scenes that mostly agree are not
+    // read a second time.
+    SceneKeys(File& file, File& a_file, const SceneKeys& a);
     ~SceneKeys();
     SceneKeys(const SceneKeys&) = delete;
     SceneKeys& operator=(const SceneKeys&) = delete;

@@ -55,8 +55,9 @@ TEST(Delete, RemovesAtTheEdgesAndPutsBackOnUndo) {
         EXPECT_EQ(d.sceneHeader.rootSize, before.sceneHeader.rootSize - removed_length);
         for (Category other : {Category::kObjects, Category::kDefinitions, Category::kInitScripts,
                                Category::kOther}) {
-            if (other != c.category)
+            if (other != c.category) {
                 EXPECT_EQ(ExpectedNames(d, other), ExpectedNames(before, other));
+            }
         }
 
         RestoreRecords(d, step);

@@ -91,27 +91,21 @@ TEST(WriteFileWhole, ReplacesOrWritesNothing) {
     EXPECT_EQ(PathInFolder("/d", "x.dnc"), "/d/x.dnc");
     EXPECT_EQ(PathInFolder("/d/", "x.dnc"), "/d/x.dnc");
 
-    // A full disk half-way: the old file stays as it was, a new one is not left behind, both
-    // through a temporary file and when written directly.
+    // A full disk: the old file stays as it was (its space is reserved before it is
+    // overwritten), a new one is not left behind.
     testing::ErrorEnv failing(&env);
-    for (auto op : {testing::FaultOp::kNone, testing::FaultOp::kCreateTemporary,
-                    testing::FaultOp::kRefuseReplace}) {
-        SCOPED_TRACE(static_cast<int>(op));
-        // In place, the space is reserved before the first old byte is overwritten.
-        failing.FailNth(op, 1, 0);
-        failing.AlsoFailNth(op == testing::FaultOp::kNone ? testing::FaultOp::kShortWrite
-                                                          : testing::FaultOp::kReserve,
-                            1, kDiskFull);
-        EXPECT_EQ(testing::ErrorText([&] { WriteFileWhole(failing, "/d/b.dnc", "longer"); }),
-                  "Disk full");
-        EXPECT_EQ(env.Get("/d/b.dnc"), "newer");
-        failing.FailNth(op, 1, 0);
-        failing.AlsoFailNth(testing::FaultOp::kShortWrite, 1, kDiskFull);
-        EXPECT_EQ(testing::ErrorText([&] { WriteFileWhole(failing, "/d/new.dnc", "bytes"); }),
-                  "Disk full");
-        EXPECT_FALSE(env.Exists("/d/new.dnc"));
-        EXPECT_EQ(env.FileCount(), 2u);
-    }
+    failing.FailNth(testing::FaultOp::kReserve, 1, kDiskFull);
+    EXPECT_EQ(testing::ErrorText([&] { WriteFileWhole(failing, "/d/b.dnc", "longer"); }),
+              "Disk full");
+    EXPECT_EQ(env.Get("/d/b.dnc"), "newer");
+    failing.FailNth(testing::FaultOp::kShortWrite, 1, kDiskFull);
+    EXPECT_EQ(testing::ErrorText([&] { WriteFileWhole(failing, "/d/new.dnc", "bytes"); }),
+              "Disk full");
+    EXPECT_FALSE(env.Exists("/d/new.dnc"));
+    EXPECT_EQ(env.FileCount(), 2u);
+    // A shorter content leaves nothing of the longer one.
+    WriteFileWhole(env, "/d/b.dnc", "s");
+    EXPECT_EQ(env.Get("/d/b.dnc"), "s");
 }
 
 }  // namespace

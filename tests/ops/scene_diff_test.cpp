@@ -52,7 +52,7 @@ std::vector<std::string> Diff(const std::string& a_bytes, const std::string& b_b
     MemoryFile a{std::string(a_bytes)};
     MemoryFile b{std::string(b_bytes)};
     SceneKeys a_keys(a);
-    SceneKeys b_keys(b);
+    SceneKeys b_keys(b, a, a_keys);
     Lines lines;
     DiffScenes(a, a_keys, b, b_keys, lines);
     return lines.lines;
