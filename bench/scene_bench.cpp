@@ -263,7 +263,8 @@ int main(int argc, char** argv) {
     PeakRow("save --output", save, file_mb, 4);
     const double diff_limit = 16.0 * 2 * records / (1 << 20) + 40;
     std::printf("%-28s peak %8.1f MB  target <= 16 B x %.0f records + 40 MB = %.1f MB %s\n", "diff",
-                diff.peak_mb, 2 * records, diff_limit, diff.peak_mb <= diff_limit ? "met" : "MISSED");
+                diff.peak_mb, 2 * records, diff_limit,
+                diff.peak_mb <= diff_limit ? "met" : "MISSED");
 
     Cost small_list = Measure(runs, {cli, "list", small});
     Cost small_save = Measure(runs, {cli, "save", small, "--output", copy});

@@ -106,9 +106,9 @@ std::string RecordView::Row(size_t row) const {
     if (start >= chunk_.size())
         return {};
     const size_t n = std::min(kRowBytes, chunk_.size() - start);
-    char offset[24];
-    std::snprintf(offset, sizeof offset, "%08zX", start);
-    std::string out = offset;
+    std::string out;
+    for (int shift = 28; shift >= 0; shift -= 4)
+        out += kDigits[(start >> shift) & 15];
     out += "  ";
     for (size_t i = 0; i < kRowBytes; ++i) {
         if (i == kRowBytes / 2)

@@ -82,7 +82,8 @@ class SceneKeyCollector : public SceneVisitor {
     // Compares each chunk with the one at the same index of `a`, whose scene is in `a_file`.
     void Against(const SceneKeyCollector& a, File& a_file) {
         a_ = &a;
-        a_bytes_ = std::make_unique<ByteWindow>(a_file, kRereadBuffer);
+        // Read in step with B's walk, so as one stream.
+        a_bytes_ = std::make_unique<ByteWindow>(a_file);
     }
 
     Keys keys;
@@ -94,10 +95,24 @@ class SceneKeyCollector : public SceneVisitor {
     void Add(Category category, uint64_t offset, std::string_view chunk) {
         if (only_ && *only_ != category)
             return;
-        const uint64_t hash = Hash(chunk);
         auto& mine = keys[Slot(category)];
+        if (a_ != nullptr && mine.size() + 1 < a_->keys[Slot(category)].size()) {
+            // A's chunk at this index, whose length the next one's offset tells: when it holds
+            // the same bytes, it has the same hash, and nothing needs hashing.
+            const ChunkKey& theirs = a_->keys[Slot(category)][mine.size()];
+            const uint64_t next = a_->keys[Slot(category)][mine.size() + 1].offset;
+            a_bytes_->KeepFrom(theirs.offset);  // nothing before it is asked for again
+            if (next - theirs.offset == chunk.size() &&
+                std::memcmp(a_bytes_->At(theirs.offset, chunk.size()), chunk.data(),
+                            chunk.size()) == 0) {
+                mine.push_back({theirs.hash, offset | kSameAsA});
+                return;
+            }
+        }
+        const uint64_t hash = Hash(chunk);
         if (a_ != nullptr && mine.size() < a_->keys[Slot(category)].size()) {
             const ChunkKey& theirs = a_->keys[Slot(category)][mine.size()];
+            a_bytes_->KeepFrom(theirs.offset);
             if (theirs.hash == hash && a_bytes_->Has(theirs.offset, chunk.size()) &&
                 std::memcmp(a_bytes_->At(theirs.offset, chunk.size()), chunk.data(),
                             chunk.size()) == 0) {
@@ -157,9 +172,22 @@ HeldChunk ChunkAt(ByteWindow& in, Category category, uint64_t offset) {
 // For each entry of `a` without a partner, in order: the first entry of `b`, in order, not
 // taken, with the same hash and for which `same` holds; it is then taken. Costs 8 bytes per
 // entry of `b` while it runs.
+//
+// `same_at_index(i)`, when given, says without reading anything whether entry i of `a` is the
+// same as entry i of `b`. While that holds from the first entry on, each entry of `a` takes
+// the one of `b` at its index with no lookup: every entry of `b` before it is taken.
 void Match(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
            std::vector<uint32_t>& partner, std::vector<bool>& taken,
-           const std::function<bool(size_t, size_t)>& same) {
+           const std::function<bool(size_t, size_t)>& same,
+           const std::function<bool(size_t)>& same_at_index = {}) {
+    if (same_at_index) {
+        for (size_t i = 0;
+             i < a.size() && i < b.size() && partner[i] == kNone && !taken[i] && same_at_index(i);
+             ++i) {
+            partner[i] = static_cast<uint32_t>(i);
+            taken[i] = true;
+        }
+    }
     // B's entries not taken, by hash and then index.
     std::vector<std::pair<uint64_t, uint32_t>> order;
     for (size_t j = 0; j < b.size(); ++j) {
@@ -183,7 +211,8 @@ void Match(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
         if (partner[i] != kNone)
             continue;
         const uint64_t hash = a[i].hash;
-        auto first = std::lower_bound(order.begin(), order.end(), std::make_pair(hash, uint32_t{0}));
+        auto first =
+            std::lower_bound(order.begin(), order.end(), std::make_pair(hash, uint32_t{0}));
         const auto from = static_cast<uint32_t>(first - order.begin());
         for (uint32_t p = find(from); p < order.size() && order[p].first == hash; p = find(p + 1)) {
             const uint32_t j = order[p].second;
@@ -229,12 +258,16 @@ class Differ {
     void CompareCategory(Category category, std::vector<ChunkKey>& a, std::vector<ChunkKey>& b) {
         std::vector<uint32_t> partner(a.size(), kNone);
         std::vector<bool> taken(b.size());
-        Match(a, b, partner, taken, [&](size_t i, size_t j) {
-            if (i == j && (b[j].offset & kSameAsA) != 0)
-                return true;
-            return ChunkAt(a_, category, a[i].offset).bytes ==
-                   ChunkAt(b_, category, OffsetOf(b[j])).bytes;
-        });
+        auto same_at_index = [&](size_t i) { return (b[i].offset & kSameAsA) != 0; };
+        Match(
+            a, b, partner, taken,
+            [&](size_t i, size_t j) {
+                if (i == j && same_at_index(i))
+                    return true;
+                return ChunkAt(a_, category, a[i].offset).bytes ==
+                       ChunkAt(b_, category, OffsetOf(b[j])).bytes;
+            },
+            same_at_index);
         // Matched by their bytes; the rest are paired by name.
         std::vector<bool> same_bytes(a.size());
         bool reordered = false;
