@@ -238,7 +238,7 @@ int Run(int argc, const char* const* argv, Context& context) {
     // The first argument is the command, or one of the tool's own options.
     const std::string first = argc > 1 ? argv[1] : "";
     const bool own_option = first == "--help" || first == "-h" || first == "--version";
-    if (!own_option && first != "help" && FindCommand(app, first) == nullptr) {
+    if (!own_option && FindCommand(app, first) == nullptr) {
         if (argc < 2)
             context.err << "velmoran-cli: a command is required\n";
         else if (first.rfind('-', 0) == 0)

@@ -182,7 +182,7 @@ std::string CodePageChoices() {
 }
 
 const CLI::App* FindCommand(const CLI::App& app, std::string_view word) {
-    for (const CLI::App* command : Commands(app)) {
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
         if (command->get_name() == word)
             return command;
     }
@@ -204,24 +204,33 @@ std::string ToolHelp(const CLI::App& app) {
     Table(out, {{"-h, --help", "Print this help and exit"},
                 {"--version", "Print the version and exit"}});
     out << "\nCommands:\n";
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const CLI::App* command : Commands(app))
+        rows.emplace_back(command->get_name(), command->get_description());
+    rows.emplace_back(kHelpCommand, "Print the help of the tool or of one command");
+    Table(out, rows);
+    // Each command under a heading of its own (a subsection of the manual page).
     for (const CLI::App* command : Commands(app)) {
-        out << "  " << Wrap(Synopsis(*command).substr(sizeof(kTool)), 2, 6) << '\n'
-            << "      " << command->get_description() << '\n';
-        OptionTable(out, *command, 8);
+        out << '\n' << command->get_name() << ":\n  " << Wrap(Synopsis(*command), 2, 4) << "\n\n";
+        OptionTable(out, *command, 2);
     }
     CategoriesAndCodePages(out);
     out << "\nExit status:\n";
     Table(out, {{"0", "success"},
                 {"1", "failure; the error's text ends the last line on standard error"},
                 {"2", "usage error; nothing was opened or written"}});
-    out << "\nExamples:\n"
-        << "  " << kTool << " list scene2.bin --category definitions\n"
-        << "  " << kTool << " export scene2.bin --category objects --index 3 --output tree.dnc\n"
-        << "  " << kTool << " import other/scene2.bin tree.dnc --output merged.bin\n"
-        << "  " << kTool << " rename scene2.bin --category objects --index 0,3 --prefix new_\n"
-        << "  " << kTool << " list scene2.bin --codepage 1252\n"
-        << "  " << kTool << " draw-distance scene2.bin 250.5\n"
-        << "  " << kTool << " help rename\n";
+    // One a paragraph, so that the manual page keeps them apart.
+    out << "\nExamples:";
+    for (const char* example : {
+             "list scene2.bin --category definitions",
+             "list scene2.bin --codepage 1252",
+             "export scene2.bin --category objects --index 3 --output tree.dnc",
+             "import other/scene2.bin tree.dnc --output merged.bin",
+             "rename scene2.bin --category objects --index 0,3 --prefix new_",
+             "draw-distance scene2.bin 250.5",
+             "help rename",
+         })
+        out << "\n  " << kTool << ' ' << example << '\n';
     return out.str();
 }
 

@@ -32,7 +32,7 @@ inline constexpr CategoryWord kCategoryWords[] = {
 // "1250, 1251, ... or 1257": the numbers --codepage takes.
 std::string CodePageChoices();
 
-// The subcommand named `word` (other than "help"), or null.
+// The subcommand named `word`, or null.
 const CLI::App* FindCommand(const CLI::App& app, std::string_view word);
 
 // Installs the help on `app` and on every subcommand added so far, and adds the "help"

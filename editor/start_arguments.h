@@ -35,6 +35,7 @@ inline constexpr const char* kStartHelp =
     "\n"
     "Examples:\n"
     "  velmoran path/to/scene2.bin\n"
+    "\n"
     "  xvfb-run -a velmoran scene2.bin\n";
 
 struct StartRequest {

@@ -361,8 +361,9 @@ TEST_F(CliTest, HelpShowsEveryCommandInWords) {
          {"Usage: velmoran-cli COMMAND SCENE", "\nCommands:\n", "objects", "definitions",
           "init-scripts", "other", "1250  Windows-1250, Central European",
           "1257  Windows-1257, Baltic", "\nExit status:\n  0  success\n", "\n  2  usage error",
-          "\nExamples:\n", "  list SCENE [--category CATEGORY] [--codepage CODEPAGE] [-z]\n",
-          "        -z, --null  ", "  import SCENE DNC... [--output OUT]\n"}) {
+          "\nExamples:\n",
+          "\nlist:\n  velmoran-cli list SCENE [--category CATEGORY] [--codepage CODEPAGE] [-z]\n",
+          "\n  -z, --null  ", "\n  velmoran-cli import SCENE DNC... [--output OUT]\n"}) {
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
     }
     EXPECT_EQ(help.out.find("ENUM"), std::string::npos) << help.out;
@@ -377,8 +378,13 @@ TEST_F(CliTest, HelpShowsEveryCommandInWords) {
         if (help.out[line + 3] != ' ')
             commands.push_back(help.out.substr(line + 3, help.out.find(' ', line + 3) - line - 3));
     }
-    EXPECT_GE(commands.size(), 8u);
+    EXPECT_GE(commands.size(), 9u);
+    EXPECT_EQ(commands.back(), "help");
     for (const auto& command : commands) {
+        if (command != "help")
+            EXPECT_NE(help.out.find("\n" + command + ":\n  velmoran-cli " + command),
+                      std::string::npos)
+                << command;
         Result own = RunCli({"help", command});
         EXPECT_EQ(own.code, 0) << command << ": " << own.err;
         EXPECT_EQ(own.out.rfind("Usage: velmoran-cli " + command + " ", 0), 0u) << own.out;
