@@ -11,7 +11,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev rapidjson-d
 for set in "$@"; do
   case "$set" in
     fuzz) packages+=(clang-14 libclang-rt-14-dev llvm-14) ;;
-    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 locales fonts-wine xvfb xauth xdotool zip unzip x11-apps msitools) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 locales fonts-wine xvfb xauth xdotool zip unzip x11-apps msitools wixl) ;;
     screenshot) packages+=(xvfb xauth imagemagick x11-apps) ;;
     package) packages+=(file lintian desktop-file-utils appstream appstream-util
                         shared-mime-info xdg-utils libfile-mimeinfo-perl bash-completion man-db) ;;
