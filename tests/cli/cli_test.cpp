@@ -400,6 +400,33 @@ TEST_F(CliTest, HelpShowsEveryCommandInWords) {
     }
 }
 
+// The README's synopsis of a command (a line "velmoran-cli CMD SCENE ...", before its comment)
+// is the one the command's help shows.
+TEST_F(CliTest, TheReadmeShowsEachCommandAsItsHelpDoes) {
+    std::ifstream readme(std::string(VELMORAN_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(readme.good());
+    size_t compared = 0;
+    for (std::string line; std::getline(readme, line);) {
+        std::istringstream words(line);
+        std::string tool, command, scene;
+        words >> tool >> command >> scene;
+        if (tool != "velmoran-cli" || scene != "SCENE")
+            continue;
+        std::string synopsis = line.substr(0, line.find(" #"));
+        synopsis.erase(synopsis.find_last_not_of(' ') + 1);
+        // The help's "Usage:" line, joined where it is wrapped (continued lines are indented).
+        std::istringstream help(RunCli({"help", command}).out);
+        std::string usage, next;
+        std::getline(help, usage);
+        usage.erase(0, std::string("Usage: ").size());
+        while (std::getline(help, next) && next.rfind("  ", 0) == 0)
+            usage += " " + next.substr(next.find_first_not_of(' '));
+        EXPECT_EQ(synopsis, usage) << command;
+        ++compared;
+    }
+    EXPECT_GE(compared, 8u);
+}
+
 // The scene itself as --output, by its name, through a hard link or a symbolic link.
 TEST_F(CliTest, AnOutputThatIsTheSceneIsRefused) {
     std::filesystem::create_hard_link(scene_, dir_.path("hard.bin"));
