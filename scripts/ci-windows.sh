@@ -109,7 +109,7 @@ round_trip() {
 check "velmoran-cli round trip of samples/scene2.bin" round_trip
 
 # The zip of scripts/package-windows.sh as a user gets it: unpacked, both programs answer
-# --version with the project's version, and velmoran-cli lists the sample beside it as the
+# --version with the project's version (and the editor --help with its usage), and velmoran-cli lists the sample beside it as the
 # cross-built one lists samples/scene2.bin.
 windows_zip() {
   bash scripts/package-windows.sh >/dev/null || return 1
@@ -118,7 +118,8 @@ windows_zip() {
   unzip -q "build-windows/velmoran-$version-windows-x64.zip" -d "$work/zip" || return 1
   unpacked=$work/zip/velmoran-$version-windows-x64
   test "$(run_windows "$unpacked/velmoran-cli.exe" --version)" = "velmoran-cli $version" &&
-    test "$(run_windows "$unpacked/velmoran.exe" --version)" = "velmoran $version" || return 1
+    test "$(run_windows "$unpacked/velmoran.exe" --version)" = "velmoran $version" &&
+    run_windows "$unpacked/velmoran.exe" --help | grep -q "^Usage: velmoran \[SCENE\]" || return 1
   expected=$(run_windows "$build/bin/velmoran-cli.exe" list samples/scene2.bin)
   test -n "$expected" &&
     test "$(cd "$unpacked" && run_windows ./velmoran-cli.exe list sample-scene2.bin)" = "$expected"
