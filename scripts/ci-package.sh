@@ -59,17 +59,20 @@ for file in /usr/bin/velmoran /usr/bin/velmoran-cli \
   dpkg -S "$file" >/dev/null || fail "$file is not in the package"
 done
 
+dpkg-deb -x "$deb" "$work/package"
 desktop-file-validate /usr/share/applications/$app_id.desktop || fail "desktop-file-validate"
 appstreamcli validate --no-net /usr/share/metainfo/$app_id.metainfo.xml || fail "appstreamcli"
 appstream-util validate --nonet /usr/share/metainfo/$app_id.metainfo.xml || fail "appstream-util"
 grep -q "<release version=\"$version\"" /usr/share/metainfo/$app_id.metainfo.xml ||
   fail "the metadata has no release $version"
-zcat /usr/share/doc/velmoran/changelog.gz | head -1 | grep -q "^velmoran ($version)" ||
+zcat "$work/package/usr/share/doc/velmoran/changelog.gz" | head -1 | grep -q "^velmoran ($version)" ||
   fail "the changelog does not begin with $version"
 
-# Each manual page: formatted without a warning, with its name and the program's options.
+# Each manual page: formatted without a warning, with its name and the program's options. Read
+# from the package itself (as is the changelog above): some systems, container images among them,
+# leave /usr/share/man and /usr/share/doc out of what they install.
 for page in velmoran velmoran-cli; do
-  warnings=$(man --warnings -l /usr/share/man/man1/$page.1.gz 2>&1 >"$work/$page.txt")
+  warnings=$(man --warnings -l "$work/package/usr/share/man/man1/$page.1.gz" 2>&1 >"$work/$page.txt")
   [[ -z $warnings ]] || fail "man $page: $warnings"
   grep -q "^NAME" "$work/$page.txt" && grep -q -- "--version" "$work/$page.txt" ||
     fail "man $page lacks its name or options"
