@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/byte_order.h"
 #include "support/temp_dir.h"
@@ -311,6 +312,121 @@ TEST_F(CliTest, EmptyOrMalformedArgumentsWriteNothing) {
     EXPECT_EQ(dir_.List(), std::vector<std::string>{"scene2.bin"});
 }
 
+// Usage errors say what is wrong and how to get the usage; nothing is printed on standard output.
+TEST_F(CliTest, UsageErrorsNameWhatIsWrong) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{}, "velmoran-cli: a command is required\n"},
+        {{"bogus"}, "velmoran-cli: unknown command 'bogus'\n"},
+        {{"bogus", scene_, "--help"}, "velmoran-cli: unknown command 'bogus'\n"},
+        {{"help", "bogus"}, "velmoran-cli: unknown command 'bogus'\n"},
+        {{"--bogus"}, "velmoran-cli: unknown option '--bogus'\n"},
+        {{"list", scene_, "--codepage", "2"},
+         "velmoran-cli: --codepage: '2' is not one of 1250, 1251, 1252, 1253, 1254 or 1257\n"
+         "Run 'velmoran-cli help list' for its usage.\n"},
+        {{"dump", scene_, "--codepage=1"},
+         "velmoran-cli: --codepage: '1' is not one of 1250, 1251, 1252, 1253, 1254 or 1257\n"},
+        {{"list", scene_, "--category", "1"},
+         "velmoran-cli: --category: '1' is not one of objects, definitions, init-scripts or "
+         "other\n"},
+        {{"export", scene_, "--category", "Objects", "--index", "0", "--output", "x.dnc"},
+         "--category: 'Objects' is not one of objects"},
+        {{"rename", scene_, "--category", "objects", "--index", "0", "--codepage", "1252 "},
+         "--codepage: '1252 ' is not one of"},
+        {{"list"},
+         "velmoran-cli: SCENE is required\nRun 'velmoran-cli help list' for its usage.\n"},
+        {{"list", scene_, "--null=x"}, "velmoran-cli: Could not convert: --null = x\n"},
+    };
+    for (const auto& c : cases) {
+        Result r = RunCli(c.args);
+        const std::string what = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(r.code, 2) << what << ": " << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << what << ": " << r.err;
+        EXPECT_EQ(r.out, "") << what;
+    }
+    EXPECT_EQ(dir_.List(), std::vector<std::string>{"scene2.bin"});
+}
+
+// --help lists every command with its synopsis and options, the category and code page words,
+// the exit codes and examples; each command's own help is the same by "help CMD" and
+// "CMD --help".
+TEST_F(CliTest, HelpShowsEveryCommandInWords) {
+    Result help = RunCli({"--help"});
+    ASSERT_EQ(help.code, 0) << help.err;
+    EXPECT_EQ(RunCli({"help"}).out, help.out);
+    EXPECT_EQ(RunCli({"-h"}).out, help.out);
+    for (const char* text :
+         {"Usage: velmoran-cli COMMAND SCENE", "\nCommands:\n", "objects", "definitions",
+          "init-scripts", "other", "1250  Windows-1250, Central European",
+          "1257  Windows-1257, Baltic", "\nExit status:\n  0  success\n", "\n  2  usage error",
+          "\nExamples:\n",
+          "\nlist:\n  velmoran-cli list SCENE [--category CATEGORY] [--codepage CODEPAGE] [-z]\n",
+          "\n  -z, --null  ", "\n  velmoran-cli import SCENE DNC... [--output OUT]\n"}) {
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    }
+    EXPECT_EQ(help.out.find("ENUM"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("->"), std::string::npos) << help.out;
+
+    // The commands are the lines indented by two under "Commands:".
+    std::vector<std::string> commands;
+    size_t at = help.out.find("\nCommands:\n");
+    size_t end = help.out.find("\n\n", at + 1);
+    for (size_t line = help.out.find("\n  ", at + 1); line < end;
+         line = help.out.find("\n  ", line + 1)) {
+        if (help.out[line + 3] != ' ')
+            commands.push_back(help.out.substr(line + 3, help.out.find(' ', line + 3) - line - 3));
+    }
+    EXPECT_GE(commands.size(), 9u);
+    EXPECT_EQ(commands.back(), "help");
+    for (const auto& command : commands) {
+        if (command != "help")
+            EXPECT_NE(help.out.find("\n" + command + ":\n  velmoran-cli " + command),
+                      std::string::npos)
+                << command;
+        Result own = RunCli({"help", command});
+        EXPECT_EQ(own.code, 0) << command << ": " << own.err;
+        EXPECT_EQ(own.out.rfind("Usage: velmoran-cli " + command + " ", 0), 0u) << own.out;
+        EXPECT_NE(own.out.find("  -h, --help  "), std::string::npos) << own.out;
+        Result flag = RunCli({command, "--help"});
+        EXPECT_EQ(flag.code, 0);
+        EXPECT_EQ(flag.out, own.out) << command;
+        for (const auto& line : {own.out, help.out}) {
+            std::istringstream lines(line);
+            for (std::string l; std::getline(lines, l);)
+                EXPECT_LE(l.size(), 80u) << l;
+        }
+    }
+}
+
+// The README's synopsis of a command (a line "velmoran-cli CMD SCENE ...", before its comment)
+// is the one the command's help shows.
+TEST_F(CliTest, TheReadmeShowsEachCommandAsItsHelpDoes) {
+    std::ifstream readme(std::string(VELMORAN_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(readme.good());
+    size_t compared = 0;
+    for (std::string line; std::getline(readme, line);) {
+        std::istringstream words(line);
+        std::string tool, command, scene;
+        words >> tool >> command >> scene;
+        if (tool != "velmoran-cli" || scene != "SCENE")
+            continue;
+        std::string synopsis = line.substr(0, line.find(" #"));
+        synopsis.erase(synopsis.find_last_not_of(' ') + 1);
+        // The help's "Usage:" line, joined where it is wrapped (continued lines are indented).
+        std::istringstream help(RunCli({"help", command}).out);
+        std::string usage, next;
+        std::getline(help, usage);
+        usage.erase(0, std::string("Usage: ").size());
+        while (std::getline(help, next) && next.rfind("  ", 0) == 0)
+            usage += " " + next.substr(next.find_first_not_of(' '));
+        EXPECT_EQ(synopsis, usage) << command;
+        ++compared;
+    }
+    EXPECT_GE(compared, 8u);
+}
+
 // The scene itself as --output, by its name, through a hard link or a symbolic link.
 TEST_F(CliTest, AnOutputThatIsTheSceneIsRefused) {
     std::filesystem::create_hard_link(scene_, dir_.path("hard.bin"));
@@ -569,7 +685,8 @@ TEST_F(CliTest, TheCodePageOptionReadsAndWritesNamesInThatCodePage) {
 // A code page that is no choice is a usage error; typed text is refused in the code page
 // given, which the message names.
 TEST_F(CliTest, TheCodePageOptionRefusesWhatIsNoChoice) {
-    for (const char* number : {"1255", "437", "0", "", "cp1252", "65001"}) {
+    // "2" and "6" were once read as the second and sixth code page of the list.
+    for (const char* number : {"1255", "437", "0", "2", "6", "", "cp1252", "65001"}) {
         for (const char* command : {"list", "dump"}) {
             Result r = RunCli({command, scene_, "--codepage", number});
             EXPECT_EQ(r.code, 2) << command << " " << number;

@@ -204,19 +204,35 @@ TEST(EditorStart, CommandLine) {
     const struct {
         std::vector<std::string> arguments;
         Kind kind;
-        std::string scene;
+        std::string scene;  // the message's first line for a usage error
     } cases[] = {
         {{}, Kind::kEditor, ""},
         {{"scene2.bin"}, Kind::kEditor, "scene2.bin"},
         {{"/мод/scene2.bin"}, Kind::kEditor, "/мод/scene2.bin"},
+        {{"-"}, Kind::kEditor, "-"},
+        {{"--", "-scene.bin"}, Kind::kEditor, "-scene.bin"},
+        {{"scene2.bin", "--"}, Kind::kEditor, "scene2.bin"},
+        {{"--", "--help"}, Kind::kEditor, "--help"},
         {{"--version"}, Kind::kVersion, ""},
-        {{"a.bin", "b.bin"}, Kind::kUsageError, ""},
-        {{"--version", "a.bin"}, Kind::kUsageError, ""},
+        {{"--help"}, Kind::kHelp, ""},
+        {{"-h"}, Kind::kHelp, ""},
+        {{"a.bin", "b.bin"}, Kind::kUsageError, "The editor opens one scene at most."},
+        {{"--", "a.bin", "b.bin"}, Kind::kUsageError, "The editor opens one scene at most."},
+        {{"--version", "a.bin"}, Kind::kUsageError, "--version takes no other argument."},
+        {{"a.bin", "--help"}, Kind::kUsageError, "--help takes no other argument."},
+        {{"--bogus"}, Kind::kUsageError, "Unknown option '--bogus'."},
+        {{"-x", "a.bin"}, Kind::kUsageError, "Unknown option '-x'."},
+        {{"--help=1"}, Kind::kUsageError, "Unknown option '--help=1'."},
     };
     for (const auto& c : cases) {
         const StartRequest request = ReadStartArguments(c.arguments);
         EXPECT_EQ(request.kind, c.kind) << c.arguments.size();
-        EXPECT_EQ(request.scene, c.scene);
+        if (c.kind == Kind::kUsageError) {
+            EXPECT_EQ(request.message, c.scene + "\n" + kStartUsageLine);
+            EXPECT_EQ(request.scene, "");
+        } else {
+            EXPECT_EQ(request.scene, c.scene);
+        }
     }
 }
 
