@@ -449,9 +449,10 @@ void MainWindow::Show(int showCommand) {
 }
 
 std::optional<size_t> MainWindow::ControlOf(HWND hwnd) const {
-    for (size_t i = 0; i < controls_.size(); ++i) {
-        if (hwnd == controls_[i] || ::IsChild(controls_[i], hwnd))
-            return i;
+    for (; hwnd != nullptr && hwnd != hwnd_; hwnd = ::GetParent(hwnd)) {
+        const auto at = std::find(controls_.begin(), controls_.end(), hwnd);
+        if (at != controls_.end())
+            return static_cast<size_t>(at - controls_.begin());
     }
     return std::nullopt;
 }
