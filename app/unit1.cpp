@@ -245,7 +245,7 @@ QWidget* TForm1::NewControl(const ControlLayout& entry, QWidget* parent) {
             break;
     }
     auto* button = new QPushButton(text, parent);
-    // Neither a default nor a cancel button: Enter and Escape press nothing.
+    // Enter and Esc are the panels' (PanelKeyCommand); the default mark follows the focus.
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;

@@ -412,13 +412,13 @@ TEST_F(Win32WindowTest, RecentScenesAndCodePageInTheMenu) {
     const std::string other = dir_.path("a&b.bin");
     window.presenter().OpenAtStart(scene_);
     window.presenter().OpenAtStart(other);
-    // A separator, then the scenes, most recent first.
+    // A separator, then the scenes, most recent first, each with its number as access key.
     ASSERT_EQ(::GetMenuItemCount(file), layoutItems + 3);
     wchar_t text[128] = {};
     ::GetMenuStringW(file, static_cast<UINT>(layoutItems + 1), text, 128, MF_BYPOSITION);
-    EXPECT_EQ(std::wstring(text), L"1 a&&b.bin");
+    EXPECT_EQ(std::wstring(text), L"&1 a&&b.bin");
     ::GetMenuStringW(file, static_cast<UINT>(layoutItems + 2), text, 128, MF_BYPOSITION);
-    EXPECT_EQ(std::wstring(text), L"2 scene2.bin");
+    EXPECT_EQ(std::wstring(text), L"&2 scene2.bin");
     ::SendMessageW(window.hwnd(), WM_COMMAND, CommandId(RecentSceneCommand(1)), 0);
     EXPECT_EQ(window.presenter().document().path(), scene_);
     EXPECT_EQ(::GetMenuItemCount(file), layoutItems + 3);
