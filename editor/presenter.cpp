@@ -159,9 +159,8 @@ void Presenter::Guard(Body&& body) noexcept {
         body();
     } catch (const std::bad_alloc&) {
         ShowError(kOutOfMemory);
-    } catch (const Error& error) {
-        ShowError(error.what());
     } catch (const std::exception& error) {
+        // velmoran::Error among them: its text is the message shown.
         ShowError(error.what());
     } catch (...) {
         ShowError(kUnknownError);
