@@ -1,13 +1,15 @@
 // Editor benchmarks without a toolkit: refilling the list with a million names, searching for
 // the last of them, the editor's open of a large scene beside the document open alone, renaming
-// a million objects, undoing and redoing that, and importing 1,000 exchange files at once.
+// a million objects, undoing and redoing that, importing 1,000 exchange files at once, and the
+// record view of a 16 MB record.
 //
 //   velmoran_editor_bench [--benchmark_filter=...]
 //
 // Targets: refill <= 20 ms, search for the last of a million names <= 50 ms; the editor's
 // open <= 1.2x the document open (Scene::Open, as the command-line tool does it); rename of a
 // million objects <= 1 s, its undo and its redo <= 1 s each, with extra memory <= the new
-// names' bytes + 40 MB; an import of 1,000 files <= 1 s beside reading them.
+// names' bytes + 40 MB; an import of 1,000 files <= 1 s beside reading them; the record view of
+// a 16 MB record shown <= 0.2 s.
 
 #include <benchmark/benchmark.h>
 
@@ -20,10 +22,12 @@
 
 #include "editor/bench/no_dialogs.h"
 #include "editor/editor.h"
+#include "editor/record_view_model.h"
 #include "editor/window.h"
 #include "ops/exchange.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
+#include "scene/chunks.h"
 #include "scene/scene.h"
 #include "scene/scene_writer.h"
 #include "tools/scenegen/scene_generator.h"
@@ -295,6 +299,27 @@ void BM_EditorOpenLarge(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EditorOpenLarge)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The record view of an object of 16 MB: its model made and a window's first rows of the dump
+// formatted, as a window shows it.
+void BM_RecordViewOf16MBRecord(benchmark::State& state) {
+    const std::string tail(16 << 20, 'x');
+    SceneDocument document;
+    standobj record;
+    record.tag = kObjectTag;
+    record.nameTag = 0x0010;
+    record.name = std::string_view("big\0", 4);
+    record.nameSize = 10;
+    record.tail = tail;
+    record.size = static_cast<uint32_t>(ChunkLength(record));
+    document.objects.push_back(record);
+    for (auto _ : state) {
+        RecordViewModel view(document, Category::kObjects, 0, NameCodePage::k1251);
+        for (size_t row = 0; row < 50; ++row)
+            benchmark::DoNotOptimize(view.RowText(row));
+    }
+}
+BENCHMARK(BM_RecordViewOf16MBRecord)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velmoran::bench
