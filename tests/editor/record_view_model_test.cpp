@@ -39,8 +39,10 @@ struct ViewCase {
 class RecordViewModelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string objects = ByteBuilder().object(Name("ab"), "T\x01").object(
-            Name("\xC4\xEE\xEC"), std::string(20, 'x'), /*sub_block=*/true);
+        std::string objects =
+            ByteBuilder()
+                .object(Name("ab"), "T\x01")
+                .object(Name("\xC4\xEE\xEC"), std::string(20, 'x'), /*sub_block=*/true);
         std::string definitions = ByteBuilder().definition("", "tail");
         std::string uv = ByteBuilder().uvScrolling("");
         std::string scripts = ByteBuilder().initScript(Name("s"), "DATA", 7);
@@ -137,8 +139,8 @@ TEST_F(RecordViewModelTest, DumpRowsShowOffsetHexCharactersAndTheFieldEachRowSta
     ASSERT_EQ(view.RowCount(), 2u);
     EXPECT_EQ(view.RowText(0),
               "00000000  10 40 11 00 00 00 10 00  09 00 00 00 61 62 00 54  .@..........ab.T  tag");
-    EXPECT_EQ(view.RowText(1), "00000010  01" + std::string(48, ' ') + "." +
-                                   std::string(15, ' ') + "  tail");
+    EXPECT_EQ(view.RowText(1),
+              "00000010  01" + std::string(48, ' ') + "." + std::string(15, ' ') + "  tail");
     EXPECT_EQ(view.RowText(2), "");  // out of range
     EXPECT_EQ(view.DumpText(), view.RowText(0) + "\n" + view.RowText(1) + "\n");
     EXPECT_TRUE(view.PropertiesText().starts_with("Категория: Objects\nИндекс: 0\nСмещение: "));
