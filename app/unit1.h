@@ -136,6 +136,7 @@ class TForm1 : public QMainWindow, public Window {
     bool WaitForUser(int milliseconds) override;
     void SetRecentScenes(const std::vector<RecentSceneItem>& items) override;
     void SetNameCodePageChoice(NameCodePage page) override;
+    void ShowRecordView(const RecordViewModel& view) override;
 
   protected:
     // Tab and Shift+Tab go by the layout's rule (NextTabStop).

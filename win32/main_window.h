@@ -101,6 +101,7 @@ class MainWindow final : public Window {
     bool WaitForUser(int milliseconds) override;
     void SetRecentScenes(const std::vector<RecentSceneItem>& items) override;
     void SetNameCodePageChoice(NameCodePage page) override;
+    void ShowRecordView(const RecordViewModel& view) override;
 
   private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam,
