@@ -449,7 +449,8 @@ void TForm1::ConnectEvents() {
         const QKeySequence keys(ToQString(key.key));
         QList<QKeySequence> bindings = {keys};
         if (keys[0].key() == Qt::Key_Enter)
-            bindings.append(QKeySequence(QKeyCombination(keys[0].keyboardModifiers(), Qt::Key_Return)));
+            bindings.append(
+                QKeySequence(QKeyCombination(keys[0].keyboardModifiers(), Qt::Key_Return)));
         for (const QKeySequence& binding : bindings) {
             auto* shortcut = new QShortcut(binding, ListBox1);
             shortcut->setContext(Qt::WidgetShortcut);

@@ -50,7 +50,7 @@ enum class Command {
     kUndo,                // UndoClick
     kRedo,                // RedoClick
     kFind,                // Ctrl+F: the focus into `find`
-    kRecordView,          // RecordViewClick: "Свойства записи...", also Alt+Enter on the list
+    kRecordView,          // RecordViewClick: "Свойства записи...", Alt+Enter
     kCompare,             // CompareClick: "Сравнить со сценой..."
     kObjects,             // RadioButton1Click
     kDefinitions,         // RadioButton2Click

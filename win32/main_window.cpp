@@ -531,8 +531,7 @@ bool MainWindow::PreTranslate(MSG& msg) {
         }
     }
     // The list's own keys: Alt+Enter comes as a system key.
-    if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_RETURN &&
-        msg.hwnd == control(kListBox1)) {
+    if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_RETURN && msg.hwnd == control(kListBox1)) {
         for (const ListKeyLayout& key : kListKeys) {
             if (key.key == "Alt+Enter") {
                 Command(CommandId(key.command), 0);

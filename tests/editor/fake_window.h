@@ -16,7 +16,6 @@
 #include "editor/dialogs.h"
 #include "editor/layout.h"
 #include "editor/record_view_model.h"
-#include "editor/record_view_model.h"
 #include "editor/window.h"
 
 namespace velmoran::testing {
@@ -121,7 +120,8 @@ class FakeWindow final : public Window {
         std::string firstRow;
     };
     void ShowRecordView(const RecordViewModel& view) override {
-        recordViews.push_back({view.Title(), view.PropertiesText(), view.RowCount(), view.RowText(0)});
+        recordViews.push_back(
+            {view.Title(), view.PropertiesText(), view.RowCount(), view.RowText(0)});
     }
     std::vector<ShownRecordView> recordViews;
 

@@ -1819,11 +1819,10 @@ TEST(EditorRecordView, OffsetAsLastReadOrSaved) {
     EXPECT_EQ(offset_of(0), first);
     const std::string file = s.Read("scene2.bin");
     const std::string chunk = ChunkBytes(s.document(), Category::kObjects, imported);
-    const size_t at = file.size() - SectionLength(s.document().initScripts) -
-                      (WritesUvScrollingSection(s.document())
-                           ? SectionLength(s.document().uvScrollings)
-                           : 0) -
-                      SectionLength(s.document().definitions) - chunk.size();
+    const size_t at =
+        file.size() - SectionLength(s.document().initScripts) -
+        (WritesUvScrollingSection(s.document()) ? SectionLength(s.document().uvScrollings) : 0) -
+        SectionLength(s.document().definitions) - chunk.size();
     ASSERT_EQ(file.substr(at, chunk.size()), chunk);
     char expected[64];
     std::snprintf(expected, sizeof expected, "Смещение: 0x%08zX (%zu)", at, at);
@@ -1862,8 +1861,8 @@ TEST(EditorCompare, SelectsTheRecordsTheOtherSceneDoesNotHold) {
         s.dialogs.Answer({c.file});
         s.presenter.Run(Command::kCompare);
         EXPECT_EQ(s.window.SelectedRows(), c.selected);
-        EXPECT_EQ(s.window.caret, c.selected.empty() ? std::nullopt
-                                                     : std::optional<size_t>(c.selected[0]));
+        EXPECT_EQ(s.window.caret,
+                  c.selected.empty() ? std::nullopt : std::optional<size_t>(c.selected[0]));
         EXPECT_EQ(s.window.status, "Нет в другой сцене: " + std::to_string(c.selected.size()));
         EXPECT_EQ(s.presenter.compareopen().Folder, FolderOf(c.file));
     }
