@@ -534,7 +534,8 @@ bool RandomSession::State::Play(Input& in) {
             if (DocumentBytes() != before)
                 problem = "the compare changed the scene";
             const std::optional<Category> shown = presenter.CheckedCategory();
-            if (path.empty() || !shown || dialogs.errors.size() != errors)
+            if (path.empty() || !shown || !presenter.document().isOpen() ||
+                dialogs.errors.size() != errors)
                 break;
             // Each record, in order, takes the first record of the other scene with its bytes
             // that no earlier one took; the others are selected.
