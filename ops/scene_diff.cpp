@@ -16,6 +16,7 @@
 
 #include "ops/chunk_bytes.h"
 #include "platform/codepage.h"
+#include "platform/error.h"
 #include "scene/chunks.h"
 #include "scene/file_io.h"
 #include "scene/scene_reader.h"
@@ -128,8 +129,8 @@ HeldChunk ChunkAt(ByteWindow& in, Category category, uint64_t offset) {
 constexpr size_t kRereadBuffer = 16 * 1024;
 
 // For each entry of `a` without a partner, in order: the first entry of `b`, in order, not
-// taken, with the same hash and for which `same` holds; it is then taken. Costs 8 bytes per
-// entry of `b` while it runs.
+// taken, with the same hash and for which `same` holds; it is then taken. Costs 8 bytes and a
+// bit per entry of `b` while it runs.
 void Match(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
            std::vector<uint32_t>& partner, std::vector<bool>& taken,
            const std::function<bool(size_t, size_t)>& same) {
@@ -153,20 +154,40 @@ void Match(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
         }
         return p;
     };
+    // first[j]: no entry of `b` before j has its hash. Scenes that share most records hold them
+    // in much the same order, so the entry after the one taken last is tried first: when it is
+    // the first of its hash and not taken, no search is needed (a search costs a few misses of
+    // the cache for every record).
+    std::vector<bool> first(b.size());
+    for (size_t p = 0; p < order.size(); ++p)
+        first[order[p]] = p == 0 || b[order[p - 1]].hash != b[order[p]].hash;
+    size_t expected = 0;
     for (size_t i = 0; i < a.size(); ++i) {
         if (partner[i] != kNone)
             continue;
         const uint64_t hash = a[i].hash;
-        auto first = std::lower_bound(order.begin(), order.end(), hash,
-                                      [&](uint32_t j, uint64_t h) { return b[j].hash < h; });
-        const auto from = static_cast<uint32_t>(first - order.begin());
-        for (uint32_t p = find(from); p < order.size() && b[order[p]].hash == hash;
+        if (expected < b.size() && first[expected] && !taken[expected] &&
+            b[expected].hash == hash && same(i, expected)) {
+            partner[i] = static_cast<uint32_t>(expected);
+            taken[expected] = true;  // the search below passes over it
+            ++expected;
+            continue;
+        }
+        auto from = std::lower_bound(order.begin(), order.end(), hash,
+                                     [&](uint32_t j, uint64_t h) { return b[j].hash < h; });
+        const auto start = static_cast<uint32_t>(from - order.begin());
+        for (uint32_t p = find(start); p < order.size() && b[order[p]].hash == hash;
              p = find(p + 1)) {
             const uint32_t j = order[p];
+            if (taken[j]) {
+                next[p] = p + 1;
+                continue;
+            }
             if (same(i, j)) {
                 partner[i] = j;
                 taken[j] = true;
                 next[p] = p + 1;
+                expected = j + 1;
                 break;
             }
         }
@@ -267,11 +288,20 @@ void DiffScenes(File& a, File& b, SceneDiffVisitor& visitor) {
 }
 
 std::vector<size_t> RecordsNotIn(const SceneDocument& document, Category category, File& other) {
+    // The other scene is read into memory whole, as an open reads a scene, so that its chunks
+    // are compared where they lie instead of being read again one by one.
+    const uint64_t size = other.Size();
+    if (size > SIZE_MAX)
+        throw Error(kOutOfMemory);
+    std::string held(static_cast<size_t>(size), '\0');
     KeyCollector collector;
     collector.OnlyCategory(category);
-    WalkSceneFile(other, collector);
+    {
+        ByteWindow in(other, held.data());
+        WalkScene(in, collector);
+    }
     const std::vector<ChunkKey>& b = collector.keys[Slot(category)];
-    ByteWindow b_bytes(other, kRereadBuffer);
+    ByteWindow b_bytes(held);
     ChunkBytes chunk;
     return WithCollection(document, category, [&](const auto& records) {
         std::vector<ChunkKey> a(records.size());

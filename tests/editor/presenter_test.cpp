@@ -1871,6 +1871,28 @@ TEST(EditorCompare, SelectsTheRecordsTheOtherSceneDoesNotHold) {
     EXPECT_EQ(s.document(), scene);
     EXPECT_EQ(s.Read("other.bin"), SceneFileBytes(other));
 
+    // A record held twice is matched twice: each record takes the first of the other scene's
+    // records with its bytes that no earlier one took.
+    SceneDocument twice = scene;
+    twice.objects = {scene.objects[1], scene.objects[0], scene.objects[1], scene.objects[4]};
+    const std::string twicePath = s.WriteScene(twice, "twice.bin");
+    s.Open(twicePath);
+    const std::pair<std::vector<size_t>, std::vector<size_t>> matches[] = {
+        {{4, 1, 0}, {2}},        // reordered, the second copy missing
+        {{1, 1, 0, 4}, {}},      // every record, copies and all
+        {{1, 2, 2, 1}, {1, 3}},  // two copies, and other records
+    };
+    for (const auto& [held, missing] : matches) {
+        SceneDocument copies = scene;
+        copies.objects.clear();
+        for (size_t index : held)
+            copies.objects.push_back(scene.objects[index]);
+        s.folder.Write("copies.bin", SceneFileBytes(copies));
+        s.dialogs.Answer({s.folder.path("copies.bin")});
+        s.presenter.Run(Command::kCompare);
+        EXPECT_EQ(s.window.SelectedRows(), missing);
+    }
+
     // A cancel, or a file that is no scene, changes nothing; the error names the file.
     s.window.selected = {1};
     const std::string status = s.window.status;
