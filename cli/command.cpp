@@ -210,6 +210,10 @@ int Run(int argc, const char* const* argv, Context& context) {
     AddImportCommand(app, action);
     AddRenameCommand(app, action);
     AddDrawDistanceCommand(app, action);
+    AddDeleteCommand(app, action);
+    AddCopyCommand(app, action);
+    AddShowCommand(app, action);
+    AddDiffCommand(app, action);
     int code = kExitUsage;
     try {
         app.parse(argc, argv);

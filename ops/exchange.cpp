@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "ops/chunk_bytes.h"
 #include "platform/error.h"
 #include "platform/memory_env.h"
-#include "ops/chunk_bytes.h"
 #include "scene/chunks.h"
 #include "scene/file_io.h"
 

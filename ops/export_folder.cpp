@@ -148,34 +148,28 @@ void RemoveQuietly(Env& env, const std::string& path) {
 }  // namespace
 
 void WriteFileWhole(Env& env, const std::string& path, std::string_view bytes) {
-    std::unique_ptr<File> temporary;
+    // The whole length is reserved first, so that a full disk fails before the first old byte
+    // is overwritten. Neither a temporary file nor a flush per file: an export of thousands of
+    // files would wait for the disk thousands of times.
+    std::unique_ptr<File> file;
+    bool created = false;
     try {
-        temporary = env.CreateTemporaryBeside(path);
-    } catch (const Error&) {
-    }
-    if (temporary) {
-        const std::string temporary_path = temporary->Path();
-        try {
-            temporary->Write(bytes.data(), bytes.size());
-            temporary->Close();
-            temporary.reset();
-            if (env.ReplaceFile(temporary_path, path))
-                return;
-        } catch (...) {
-            temporary.reset();
-            RemoveQuietly(env, temporary_path);
+        file = env.Open(path, OpenMode::kReadWrite);
+    } catch (const Error& e) {
+        if (e.code() != kFileNotFound)
             throw;
-        }
-        RemoveQuietly(env, temporary_path);
+        file = env.Create(path);
+        created = true;
     }
-    const bool existed = FileExists(env, path);
-    auto file = env.Create(path);
     try {
+        file->Reserve(bytes.size());
+        file->Seek(0);
         file->Write(bytes.data(), bytes.size());
+        file->Truncate(bytes.size());
         file->Close();
     } catch (...) {
         file.reset();
-        if (!existed)
+        if (created)
             RemoveQuietly(env, path);
         throw;
     }

@@ -42,10 +42,9 @@ std::string PathInFolder(const std::string& folder, const std::string& name);
 // Whether something is at `path` (links followed).
 bool FileExists(Env& env, const std::string& path);
 
-// Writes `bytes` as the whole content of the file at `path`, whole or not at all: into a
-// temporary file beside it that then takes its place in one step. Where that cannot be done
-// (no temporary file can be made there, or the file has other names), the file is written
-// directly, and a new file that could not be written whole is removed again.
+// Writes `bytes` as the whole content of the file at `path`, whole or not at all: its whole
+// length is reserved on the disk before the first byte is written (so a full disk changes
+// nothing), and a new file that could not be written whole is removed again.
 void WriteFileWhole(Env& env, const std::string& path, std::string_view bytes);
 
 }  // namespace velmoran

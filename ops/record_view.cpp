@@ -106,9 +106,9 @@ std::string RecordView::Row(size_t row) const {
     if (start >= chunk_.size())
         return {};
     const size_t n = std::min(kRowBytes, chunk_.size() - start);
-    char offset[24];
-    std::snprintf(offset, sizeof offset, "%08zX", start);
-    std::string out = offset;
+    std::string out;
+    for (int shift = 28; shift >= 0; shift -= 4)
+        out += kDigits[(start >> shift) & 15];
     out += "  ";
     for (size_t i = 0; i < kRowBytes; ++i) {
         if (i == kRowBytes / 2)
@@ -127,9 +127,8 @@ std::string RecordView::Row(size_t row) const {
         out += i < n ? characters_[static_cast<uint8_t>(chunk_[start + i])] : " ";
     // The field the row starts in: the last one that starts at or before it (an empty field
     // shares its offset with the next).
-    auto field = std::upper_bound(
-        fields_.begin(), fields_.end(), start,
-        [](uint64_t at, const RecordField& f) { return at < f.offset; });
+    auto field = std::upper_bound(fields_.begin(), fields_.end(), start,
+                                  [](uint64_t at, const RecordField& f) { return at < f.offset; });
     if (field != fields_.begin()) {
         out += "  ";
         out += (field - 1)->name;

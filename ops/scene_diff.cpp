@@ -28,12 +28,22 @@ namespace {
 // chunk starts. Its index is its place in its category's list.
 struct ChunkKey {
     uint64_t hash;
-    uint64_t offset;
+    uint64_t offset;  // with kSameAsA when the chunk is known to equal A's at its index
 };
+// Set in a record of B whose chunk was found, as B was walked, to equal the chunk of the record
+// of A at the same index: the common case of scenes that mostly agree costs no second read.
+constexpr uint64_t kSameAsA = uint64_t{1} << 63;
+
+uint64_t OffsetOf(const ChunkKey& key) {
+    return key.offset & ~kSameAsA;
+}
 static_assert(sizeof(ChunkKey) == 16);
 using Keys = std::array<std::vector<ChunkKey>, 4>;
 
 constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+// Chunks read again one at a time, by offset: a small buffer, since they may be asked for in
+// any order.
+constexpr size_t kRereadBuffer = 16 * 1024;
 constexpr std::array<Category, 4> kCategoryOrder = {Category::kObjects, Category::kDefinitions,
                                                     Category::kInitScripts, Category::kOther};
 
@@ -45,8 +55,10 @@ size_t Slot(Category category) {
     return static_cast<size_t>(category);
 }
 
+}  // namespace
+
 // The header and each record's key, by category.
-class KeyCollector : public SceneVisitor {
+class SceneKeyCollector : public SceneVisitor {
   public:
     void OnHeader(const scene2params& header, std::string_view) override {
         header_ = header;
@@ -68,6 +80,12 @@ class KeyCollector : public SceneVisitor {
 
     // Collects only the records of `category`.
     void OnlyCategory(Category category) { only_ = category; }
+    // Compares each chunk with the one at the same index of `a`, whose scene is in `a_file`.
+    void Against(const SceneKeyCollector& a, File& a_file) {
+        a_ = &a;
+        // Read in step with B's walk, so as one stream.
+        a_bytes_ = std::make_unique<ByteWindow>(a_file);
+    }
 
     Keys keys;
     const scene2params& header() const { return header_; }
@@ -78,13 +96,41 @@ class KeyCollector : public SceneVisitor {
     void Add(Category category, uint64_t offset, std::string_view chunk) {
         if (only_ && *only_ != category)
             return;
-        keys[Slot(category)].push_back({Hash(chunk), offset});
+        auto& mine = keys[Slot(category)];
+        if (a_ != nullptr && mine.size() + 1 < a_->keys[Slot(category)].size()) {
+            // A's chunk at this index, whose length the next one's offset tells: when it holds
+            // the same bytes, it has the same hash, and nothing needs hashing.
+            const ChunkKey& theirs = a_->keys[Slot(category)][mine.size()];
+            const uint64_t next = a_->keys[Slot(category)][mine.size() + 1].offset;
+            a_bytes_->KeepFrom(theirs.offset);  // nothing before it is asked for again
+            if (next - theirs.offset == chunk.size() &&
+                std::memcmp(a_bytes_->At(theirs.offset, chunk.size()), chunk.data(),
+                            chunk.size()) == 0) {
+                mine.push_back({theirs.hash, offset | kSameAsA});
+                return;
+            }
+        }
+        const uint64_t hash = Hash(chunk);
+        if (a_ != nullptr && mine.size() < a_->keys[Slot(category)].size()) {
+            const ChunkKey& theirs = a_->keys[Slot(category)][mine.size()];
+            a_bytes_->KeepFrom(theirs.offset);
+            if (theirs.hash == hash && a_bytes_->Has(theirs.offset, chunk.size()) &&
+                std::memcmp(a_bytes_->At(theirs.offset, chunk.size()), chunk.data(),
+                            chunk.size()) == 0) {
+                offset |= kSameAsA;
+            }
+        }
+        mine.push_back({hash, offset});
     }
 
     scene2params header_;
     std::string title_;
     std::optional<Category> only_;
+    const SceneKeyCollector* a_ = nullptr;
+    std::unique_ptr<ByteWindow> a_bytes_;
 };
+
+namespace {
 
 // A chunk read again by its offset, with its name; valid until the window's next use.
 struct HeldChunk {
@@ -124,24 +170,32 @@ HeldChunk ChunkAt(ByteWindow& in, Category category, uint64_t offset) {
     return Held(in, offset, end, r);
 }
 
-// Chunks read again one at a time, by offset: a small buffer, since they may be asked for in
-// any order.
-constexpr size_t kRereadBuffer = 16 * 1024;
-
 // For each entry of `a` without a partner, in order: the first entry of `b`, in order, not
-// taken, with the same hash and for which `same` holds; it is then taken. Costs 8 bytes and a
+// taken, with the same hash and for which `same` holds; it is then taken. Costs 20 bytes and a
 // bit per entry of `b` while it runs.
+//
+// `same_at_index(i)`, when given, says without reading anything whether entry i of `a` is the
+// same as entry i of `b`. While that holds from the first entry on, each entry of `a` takes
+// the one of `b` at its index with no lookup: every entry of `b` before it is taken.
 void Match(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
            std::vector<uint32_t>& partner, std::vector<bool>& taken,
-           const std::function<bool(size_t, size_t)>& same) {
-    std::vector<uint32_t> order;
+           const std::function<bool(size_t, size_t)>& same,
+           const std::function<bool(size_t)>& same_at_index = {}) {
+    if (same_at_index) {
+        for (size_t i = 0;
+             i < a.size() && i < b.size() && partner[i] == kNone && !taken[i] && same_at_index(i);
+             ++i) {
+            partner[i] = static_cast<uint32_t>(i);
+            taken[i] = true;
+        }
+    }
+    // B's entries not taken, by hash and then index.
+    std::vector<std::pair<uint64_t, uint32_t>> order;
     for (size_t j = 0; j < b.size(); ++j) {
         if (!taken[j])
-            order.push_back(static_cast<uint32_t>(j));
+            order.emplace_back(b[j].hash, static_cast<uint32_t>(j));
     }
-    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
-        return b[x].hash != b[y].hash ? b[x].hash < b[y].hash : x < y;
-    });
+    std::sort(order.begin(), order.end());
     // next[p]: the first place from p on in `order` whose entry is not taken (found with the
     // path halved as it is followed), so that many equal chunks cost one step each.
     std::vector<uint32_t> next(order.size() + 1);
@@ -154,13 +208,13 @@ void Match(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
         }
         return p;
     };
-    // first[j]: no entry of `b` before j has its hash. Scenes that share most records hold them
-    // in much the same order, so the entry after the one taken last is tried first: when it is
-    // the first of its hash and not taken, no search is needed (a search costs a few misses of
-    // the cache for every record).
+    // first[j]: no entry of `b` not taken before j has its hash. Scenes that share most
+    // records hold them in much the same order, so the entry after the one taken last is tried
+    // first: when it is the first of its hash and not taken, no lookup is needed (a lookup
+    // costs a few misses of the cache for every record).
     std::vector<bool> first(b.size());
     for (size_t p = 0; p < order.size(); ++p)
-        first[order[p]] = p == 0 || b[order[p - 1]].hash != b[order[p]].hash;
+        first[order[p].second] = p == 0 || order[p - 1].first != order[p].first;
     size_t expected = 0;
     for (size_t i = 0; i < a.size(); ++i) {
         if (partner[i] != kNone)
@@ -169,16 +223,15 @@ void Match(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
         if (expected < b.size() && first[expected] && !taken[expected] &&
             b[expected].hash == hash && same(i, expected)) {
             partner[i] = static_cast<uint32_t>(expected);
-            taken[expected] = true;  // the search below passes over it
+            taken[expected] = true;  // the lookup below passes over it
             ++expected;
             continue;
         }
-        auto from = std::lower_bound(order.begin(), order.end(), hash,
-                                     [&](uint32_t j, uint64_t h) { return b[j].hash < h; });
+        auto from = std::lower_bound(order.begin(), order.end(), std::make_pair(hash, uint32_t{0}));
         const auto start = static_cast<uint32_t>(from - order.begin());
-        for (uint32_t p = find(start); p < order.size() && b[order[p]].hash == hash;
+        for (uint32_t p = find(start); p < order.size() && order[p].first == hash;
              p = find(p + 1)) {
-            const uint32_t j = order[p];
+            const uint32_t j = order[p].second;
             if (taken[j]) {
                 next[p] = p + 1;
                 continue;
@@ -199,7 +252,7 @@ class Differ {
     Differ(File& a, File& b, SceneDiffVisitor& visitor)
         : a_(a, kRereadBuffer), b_(b, kRereadBuffer), visitor_(visitor) {}
 
-    void Run(KeyCollector& a, KeyCollector& b) {
+    void Run(SceneKeyCollector& a, SceneKeyCollector& b) {
         CompareHeaders(a, b);
         for (Category category : kCategoryOrder) {
             CompareCategory(category, a.keys[Slot(category)], b.keys[Slot(category)]);
@@ -210,7 +263,7 @@ class Differ {
     }
 
   private:
-    void CompareHeaders(const KeyCollector& a, const KeyCollector& b) {
+    void CompareHeaders(const SceneKeyCollector& a, const SceneKeyCollector& b) {
         scene2params ha = a.header();
         scene2params hb = b.header();
         const uint32_t da = ha.settings[kDrawDistanceSetting].value;
@@ -226,10 +279,16 @@ class Differ {
     void CompareCategory(Category category, std::vector<ChunkKey>& a, std::vector<ChunkKey>& b) {
         std::vector<uint32_t> partner(a.size(), kNone);
         std::vector<bool> taken(b.size());
-        Match(a, b, partner, taken, [&](size_t i, size_t j) {
-            return ChunkAt(a_, category, a[i].offset).bytes ==
-                   ChunkAt(b_, category, b[j].offset).bytes;
-        });
+        auto same_at_index = [&](size_t i) { return (b[i].offset & kSameAsA) != 0; };
+        Match(
+            a, b, partner, taken,
+            [&](size_t i, size_t j) {
+                if (i == j && same_at_index(i))
+                    return true;
+                return ChunkAt(a_, category, a[i].offset).bytes ==
+                       ChunkAt(b_, category, OffsetOf(b[j])).bytes;
+            },
+            same_at_index);
         // Matched by their bytes; the rest are paired by name.
         std::vector<bool> same_bytes(a.size());
         bool reordered = false;
@@ -247,11 +306,11 @@ class Differ {
         }
         for (size_t j = 0; j < b.size(); ++j) {
             if (!taken[j])
-                b[j].hash = Hash(NameText(ChunkAt(b_, category, b[j].offset).name));
+                b[j].hash = Hash(NameText(ChunkAt(b_, category, OffsetOf(b[j])).name));
         }
         Match(a, b, partner, taken, [&](size_t i, size_t j) {
             return NameText(ChunkAt(a_, category, a[i].offset).name) ==
-                   NameText(ChunkAt(b_, category, b[j].offset).name);
+                   NameText(ChunkAt(b_, category, OffsetOf(b[j])).name);
         });
         for (size_t i = 0; i < a.size(); ++i) {
             if (same_bytes[i])
@@ -266,7 +325,7 @@ class Differ {
         }
         for (size_t j = 0; j < b.size(); ++j) {
             if (!taken[j])
-                visitor_.OnAdded(category, j, ChunkAt(b_, category, b[j].offset).name);
+                visitor_.OnAdded(category, j, ChunkAt(b_, category, OffsetOf(b[j])).name);
         }
         if (reordered)
             visitor_.OnReordered(category);
@@ -279,12 +338,20 @@ class Differ {
 
 }  // namespace
 
-void DiffScenes(File& a, File& b, SceneDiffVisitor& visitor) {
-    KeyCollector a_keys;
-    WalkSceneFile(a, a_keys);
-    KeyCollector b_keys;
-    WalkSceneFile(b, b_keys);
-    Differ(a, b, visitor).Run(a_keys, b_keys);
+SceneKeys::SceneKeys(File& file) : keys_(std::make_unique<SceneKeyCollector>()) {
+    WalkSceneFile(file, *keys_);
+}
+
+SceneKeys::SceneKeys(File& file, File& a_file, const SceneKeys& a)
+    : keys_(std::make_unique<SceneKeyCollector>()) {
+    keys_->Against(*a.keys_, a_file);
+    WalkSceneFile(file, *keys_);
+}
+
+SceneKeys::~SceneKeys() = default;
+
+void DiffScenes(File& a, SceneKeys& a_keys, File& b, SceneKeys& b_keys, SceneDiffVisitor& visitor) {
+    Differ(a, b, visitor).Run(*a_keys.keys_, *b_keys.keys_);
 }
 
 std::vector<size_t> RecordsNotIn(const SceneDocument& document, Category category, File& other) {
@@ -294,7 +361,7 @@ std::vector<size_t> RecordsNotIn(const SceneDocument& document, Category categor
     if (size > SIZE_MAX)
         throw Error(kOutOfMemory);
     std::string held(static_cast<size_t>(size), '\0');
-    KeyCollector collector;
+    SceneKeyCollector collector;
     collector.OnlyCategory(category);
     {
         ByteWindow in(other, held.data());
@@ -310,7 +377,7 @@ std::vector<size_t> RecordsNotIn(const SceneDocument& document, Category categor
         std::vector<uint32_t> partner(a.size(), kNone);
         std::vector<bool> taken(b.size());
         Match(a, b, partner, taken, [&](size_t i, size_t j) {
-            return chunk.Of(records[i]) == ChunkAt(b_bytes, category, b[j].offset).bytes;
+            return chunk.Of(records[i]) == ChunkAt(b_bytes, category, OffsetOf(b[j])).bytes;
         });
         std::vector<size_t> missing;
         for (size_t i = 0; i < a.size(); ++i) {

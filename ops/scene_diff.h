@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -38,10 +39,30 @@ class SceneDiffVisitor {
     virtual void OnReordered(Category) = 0;
 };
 
-// Compares the scene in `a` with the one in `b`. Both are read whole (walked) before the
-// visitor hears anything, so that a scene that cannot be read throws first, as opening it
-// does.
-void DiffScenes(File& a, File& b, SceneDiffVisitor& visitor);
+class SceneKeyCollector;
+
+// One scene as the comparison holds it: its header and 16 bytes per record, collected by
+// walking the scene once.
+class SceneKeys {
+  public:
+    // Walks the scene in `file`; throws as opening it does.
+    explicit SceneKeys(File& file);
+    // The same for scene B of a comparison with `a`, collected from `a_file`: each chunk is
+    // compared at once with A's at the same index, so that scenes that mostly agree are not
+    // read a second time.
+    SceneKeys(File& file, File& a_file, const SceneKeys& a);
+    ~SceneKeys();
+    SceneKeys(const SceneKeys&) = delete;
+    SceneKeys& operator=(const SceneKeys&) = delete;
+
+  private:
+    friend void DiffScenes(File&, SceneKeys&, File&, SceneKeys&, SceneDiffVisitor&);
+    std::unique_ptr<SceneKeyCollector> keys_;
+};
+
+// Compares the scene in `a` with the one in `b`, whose keys were collected from these files,
+// which are read again for what the keys do not tell; the keys are used up.
+void DiffScenes(File& a, SceneKeys& a_keys, File& b, SceneKeys& b_keys, SceneDiffVisitor& visitor);
 
 // The records of `category` in `document` that the scene in `other` does not hold byte for
 // byte, matched as DiffScenes matches them; ascending. `other` is read into memory whole, as

@@ -427,6 +427,13 @@ TEST_F(CliTest, ReadingCommandsWorkOnAReadOnlyScene) {
                   .code,
               0);
     EXPECT_EQ(dir_.Read("uv.dnc"), ByteBuilder().uvScrolling(Name("uv")).str());
+    EXPECT_EQ(RunCli({"show", scene_, "--category", "other", "--index", "0"}).code, 0);
+    EXPECT_EQ(RunCli({"diff", scene_, scene_}).code, 0);
+    dir_.Write("other.bin", bytes_);
+    EXPECT_EQ(
+        RunCli({"copy", scene_, dir_.path("other.bin"), "--category", "objects", "--index", "1"})
+            .code,
+        0);
 }
 
 // With --output the scene is only read: a scene the user may only read will do. As root the
@@ -641,6 +648,230 @@ TEST_F(CliTest, ChangingCommandsAtOnceEachLandTheirChange) {
     EXPECT_EQ(got, prefixes) << first;
     EXPECT_EQ(first.substr(prefixes.size()), "tree");
     EXPECT_EQ(RunCli({"check", scene_}).code, 0);
+}
+
+// The record commands: delete, copy, export into a folder, show and diff.
+
+TEST_F(CliTest, DeleteRemovesRecordsAndTheirLengthFromRootSize) {
+    const struct {
+        const char* category;
+        const char* indexes;
+        const char* left;
+    } cases[] = {
+        {"objects", "0", "\xD0\xB4\xD0\xBE\xD0\xBC\n"},
+        {"objects", "1", "tree\n"},
+        {"objects", "1,0", ""},
+        {"definitions", "0", ""},
+        {"other", "0", ""},
+        {"init-scripts", "0", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.category) + " " + c.indexes);
+        dir_.Write("scene2.bin", bytes_);
+        Result r = RunCli({"delete", scene_, "--category", c.category, "--index", c.indexes});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(RunCli({"list", scene_, "--category", c.category}).out, c.left);
+        EXPECT_EQ(RunCli({"check", scene_}).out, "");  // rootSize is the file's length again
+    }
+    dir_.Write("scene2.bin", bytes_);
+    for (const char* bad : {"2", "0,0", "0,2", ""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(RunCli({"delete", scene_, "--category", "objects", "--index", bad}).code, 2);
+    }
+    EXPECT_EQ(RunCli({"delete", scene_, "--category", "objects", "--index", "0", "--output",
+                      dir_.path("out.bin")})
+                  .code,
+              0);
+    EXPECT_EQ(dir_.Read("scene2.bin"), bytes_);
+    EXPECT_EQ(RunCli({"list", dir_.path("out.bin")}).out, "\xD0\xB4\xD0\xBE\xD0\xBC\n");
+}
+
+TEST_F(CliTest, CopyIsExportOfEachThenOneImportOfAll) {
+    const std::string source = testing::SceneBytes(
+        ByteBuilder().object(Name("a"), "1").object(Name("b"), "22", true).object(Name("c"), "3"),
+        "", {}, ByteBuilder().initScript(Name("s"), "D"));
+    dir_.Write("source.bin", source);
+    for (const char* index : {"0", "1", "2"}) {
+        ASSERT_EQ(RunCli({"export", dir_.path("source.bin"), "--category", "objects", "--index",
+                          index, "--output", dir_.path(std::string(index) + ".dnc")})
+                      .code,
+                  0);
+    }
+    ASSERT_EQ(RunCli({"import", scene_, dir_.path("0.dnc"), dir_.path("2.dnc"), "--output",
+                      dir_.path("imported.bin")})
+                  .code,
+              0);
+    std::filesystem::permissions(dir_.path("source.bin"), std::filesystem::perms::owner_read);
+    Result r = RunCli({"copy", dir_.path("source.bin"), scene_, "--category", "objects", "--index",
+                       "2,0", "--output", dir_.path("copied.bin")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(dir_.Read("copied.bin"), dir_.Read("imported.bin"));
+    EXPECT_EQ(dir_.Read("source.bin"), source);
+
+    // From the scene itself: its records again, at the end.
+    ASSERT_EQ(RunCli({"copy", scene_, scene_, "--category", "objects", "--index", "0"}).code, 0);
+    EXPECT_EQ(RunCli({"list", scene_}).out, "tree\n\xD0\xB4\xD0\xBE\xD0\xBC\ntree\n");
+    EXPECT_EQ(RunCli({"check", scene_}).out, "");
+
+    const std::string before = dir_.Read("scene2.bin");
+    for (const char* bad : {"3", "1,1"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(RunCli({"copy", dir_.path("source.bin"), scene_, "--category", "objects",
+                          "--index", bad})
+                      .code,
+                  2);
+    }
+    Result missing =
+        RunCli({"copy", dir_.path("none.bin"), scene_, "--category", "objects", "--index", "0"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(EndsWith(missing.err, "none.bin: File not found\n")) << missing.err;
+    EXPECT_EQ(dir_.Read("scene2.bin"), before);
+}
+
+TEST_F(CliTest, ExportIntoAFolderNamesTheFilesAfterTheRecords) {
+    const std::string bytes = testing::SceneBytes(ByteBuilder()
+                                                      .object(Name("Tree"), "1")
+                                                      .object(Name("tree"), "2")
+                                                      .object(Name("a/b?"), "3")
+                                                      .object(Name(""), "4")
+                                                      .object(Name("con"), "5")
+                                                      .object(Name("\xE4\xEE\xEC."), "6"),
+                                                  "", {}, "");
+    dir_.Write("many.bin", bytes);
+    const std::string scene = dir_.path("many.bin");
+    std::filesystem::create_directory(dir_.path("out"));
+    Result r = RunCli({"export", scene, "--category", "objects", "--index", "5,4,3,2,1,0",
+                       "--output-dir", dir_.path("out")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    TempDir listing;  // the folder's files, sorted
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path("out")))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Tree.dnc", "_con.dnc", "a_b_.dnc", "record-3.dnc",
+                                               "tree (2).dnc", "\xD0\xB4\xD0\xBE\xD0\xBC_.dnc"}));
+    EXPECT_EQ(dir_.Read("out/tree (2).dnc"), ByteBuilder().object(Name("tree"), "2").str());
+
+    // An existing file: an error naming it, before anything is written; --force replaces.
+    dir_.Write("out/Tree.dnc", "old");
+    std::filesystem::remove(dir_.path("out/a_b_.dnc"));
+    Result exists = RunCli({"export", scene, "--category", "objects", "--index", "0,2",
+                            "--output-dir", dir_.path("out")});
+    EXPECT_EQ(exists.code, 1);
+    EXPECT_NE(exists.err.find(dir_.path("out/Tree.dnc")), std::string::npos) << exists.err;
+    EXPECT_EQ(dir_.Read("out/Tree.dnc"), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir_.path("out/a_b_.dnc")));
+    ASSERT_EQ(RunCli({"export", scene, "--category", "objects", "--index", "0,2", "--output-dir",
+                      dir_.path("out"), "--force"})
+                  .code,
+              0);
+    EXPECT_EQ(dir_.Read("out/Tree.dnc"), ByteBuilder().object(Name("Tree"), "1").str());
+
+    const std::vector<std::vector<std::string>> usage = {
+        {"--index", "0,1", "--output", dir_.path("x.dnc")},
+        {"--index", "0"},
+        {"--index", "0", "--output", dir_.path("x.dnc"), "--output-dir", dir_.path("out")},
+        {"--index", "9", "--output-dir", dir_.path("out")},
+        {"--index", "0", "--output-dir", ""},
+    };
+    for (const auto& args : usage) {
+        std::vector<std::string> full = {"export", scene, "--category", "objects"};
+        full.insert(full.end(), args.begin(), args.end());
+        EXPECT_EQ(RunCli(full).code, 2) << args.back();
+    }
+}
+
+TEST_F(CliTest, ShowPrintsOneRecordAsDumpDoes) {
+    rapidjson::Document dump;
+    dump.Parse(RunCli({"dump", scene_, "--codepage", "1251"}).out.c_str());
+    const struct {
+        const char* category;
+        const char* dump_key;
+        int index;
+        std::string chunk;
+        const char* name;
+    } cases[] = {
+        {"objects", "objects", 1, ByteBuilder().object(Name("\xE4\xEE\xEC"), "T2"),
+         "\xD0\xB4\xD0\xBE\xD0\xBC"},
+        {"definitions", "definitions", 0, ByteBuilder().definition(Name("def"), "D"), "def"},
+        {"other", "uvScrollings", 0, ByteBuilder().uvScrolling(Name("uv")), "uv"},
+        {"init-scripts", "initScripts", 0, ByteBuilder().initScript(Name("script"), "DATA"),
+         "script"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.category);
+        Result r = RunCli({"show", scene_, "--category", c.category, "--index",
+                           std::to_string(c.index), "--codepage", "1251"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        rapidjson::Document json;
+        json.Parse(r.out.c_str());
+        ASSERT_FALSE(json.HasParseError()) << r.out;
+        EXPECT_STREQ(json["category"].GetString(), c.category);
+        EXPECT_EQ(json["index"].GetInt(), c.index);
+        EXPECT_EQ(json["record"], dump[c.dump_key][c.index]);
+        EXPECT_EQ(json["length"].GetUint64(), c.chunk.size());
+        EXPECT_EQ(bytes_.substr(json["offset"].GetUint64(), c.chunk.size()), c.chunk);
+        EXPECT_STREQ(json["name"].GetString(), c.name);
+    }
+    EXPECT_EQ(RunCli({"show", scene_, "--category", "objects", "--index", "2"}).code, 2);
+    EXPECT_EQ(RunCli({"show", scene_, "--category", "objects", "--index", "0,1"}).code, 2);
+    EXPECT_EQ(RunCli({"show", dir_.path("none.bin"), "--category", "objects", "--index", "0"}).out,
+              "");
+}
+
+TEST_F(CliTest, DiffPrintsOneLinePerDifferenceWithTheExitOfDiffAndCmp) {
+    auto scene = [](const std::vector<std::pair<std::string, std::string>>& objects,
+                    uint32_t draw_distance = 0x43FA0000) {
+        ByteBuilder chunks;
+        for (const auto& [name, tail] : objects)
+            chunks.object(Name(name), tail);
+        std::string bytes = testing::SceneBytes(chunks, "", {}, "");
+        std::string header = testing::HeaderBytes(0, draw_distance);
+        return header + bytes.substr(header.size());
+    };
+    const std::string a = scene({{"a", "1"}, {"b\\\n", "2"}, {"\xE4\xEE\xEC", "3"}});
+    dir_.Write("a.bin", a);
+    const struct {
+        const char* what;
+        std::string b;
+        int code;
+        std::string out;
+    } cases[] = {
+        {"equal", a, 0, ""},
+        {"one added", scene({{"a", "1"}, {"b\\\n", "2"}, {"\xE4\xEE\xEC", "3"}, {"x", "4"}}), 1,
+         "+ objects 3 x\n"},
+        {"one removed, escaped", scene({{"a", "1"}, {"\xE4\xEE\xEC", "3"}}), 1,
+         "- objects 1 b\\\\\\n\n"},
+        {"one changed in place", scene({{"a", "1"}, {"b\\\n", "2"}, {"\xE4\xEE\xEC", "9"}}), 1,
+         "~ objects 2 2 \xD0\xB4\xD0\xBE\xD0\xBC\n"},
+        {"reordered", scene({{"b\\\n", "2"}, {"a", "1"}, {"\xE4\xEE\xEC", "3"}}), 1,
+         "~ objects order\n"},
+        {"draw distance", scene({{"a", "1"}, {"b\\\n", "2"}, {"\xE4\xEE\xEC", "3"}}, 0xBE800000), 1,
+         "~ draw-distance 500 -0.25\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir_.Write("b.bin", c.b);
+        Result r = RunCli({"diff", dir_.path("a.bin"), dir_.path("b.bin")});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+    dir_.Write("b.bin", scene({{"a", "1"}, {"\xE4\xEE\xEC", "3"}}));
+    EXPECT_EQ(RunCli({"diff", dir_.path("b.bin"), dir_.path("a.bin"), "--codepage", "1252"}).out,
+              "+ objects 1 b\\\\\\n\n");
+
+    dir_.Write("broken.bin", a.substr(0, 100));
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"diff", dir_.path("a.bin"), dir_.path("broken.bin")},
+             {"diff", dir_.path("none.bin"), dir_.path("a.bin")},
+             {"diff", dir_.path("a.bin")},
+             {"diff", dir_.path("a.bin"), dir_.path("a.bin"), "--codepage", "866"}}) {
+        Result r = RunCli(args);
+        EXPECT_EQ(r.code, 2) << args.back();
+        EXPECT_EQ(r.out, "");
+    }
+    Result broken = RunCli({"diff", dir_.path("a.bin"), dir_.path("broken.bin")});
+    EXPECT_TRUE(EndsWith(broken.err, "broken.bin: Read beyond end of file\n")) << broken.err;
 }
 
 }  // namespace
