@@ -37,7 +37,9 @@ class NoDialogs final : public velmoran::Dialogs {
     velmoran::UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
         return velmoran::UnsavedChoice::kDiscard;
     }
-    bool AskOverwrite(const std::string&, const std::string&) override { return true; }
+    bool AskOverwrite(const std::string&, const std::string&, const std::string&) override {
+        return true;
+    }
 };
 
 // Milliseconds of each of `runs` runs of `body`: the fastest and the median. `between` runs
