@@ -43,6 +43,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/record_view_dialog.h"
+
 namespace velmoran {
 
 TForm1* Form1 = nullptr;
@@ -342,6 +344,13 @@ void TForm1::CreateComponents() {
         action->setObjectName(ToQString(entry.name));
         action->setEnabled(entry.enabled);
         action->setShortcuts(KeysOf(entry.command));
+        for (const ListKeyLayout& key : kListKeys) {
+            // Shown beside the item; heard on the list alone (ConnectEvents).
+            if (key.command == entry.command) {
+                action->setShortcut(QKeySequence(ToQString(key.key)));
+                action->setShortcutContext(Qt::WidgetShortcut);
+            }
+        }
         if (entry.kind == MenuEntryKind::kChoice) {
             action->setCheckable(true);
             choices->addAction(action);
@@ -428,6 +437,24 @@ void TForm1::ConnectEvents() {
         connect(shortcut, &QShortcut::activated, this,
                 [this, command = key.command] { presenter_->Run(command); });
     }
+
+    // The list's own keys (Alt+Enter: with either Enter key), and a double-click on a row, which
+    // the click before it made the current one.
+    for (const ListKeyLayout& key : kListKeys) {
+        const QKeySequence keys(ToQString(key.key));
+        QList<QKeySequence> bindings = {keys};
+        if (keys[0].key() == Qt::Key_Enter)
+            bindings.append(
+                QKeySequence(QKeyCombination(keys[0].keyboardModifiers(), Qt::Key_Return)));
+        for (const QKeySequence& binding : bindings) {
+            auto* shortcut = new QShortcut(binding, ListBox1);
+            shortcut->setContext(Qt::WidgetShortcut);
+            connect(shortcut, &QShortcut::activated, this,
+                    [this, command = key.command] { presenter_->Run(command); });
+        }
+    }
+    connect(ListBox1, &QAbstractItemView::doubleClicked, this,
+            [this] { presenter_->Run(kListDoubleClick); });
 
     // Enter and Esc on a panel go by the layout's rule (PanelKeyCommand); elsewhere they
     // press nothing. The default button's mark follows the focus.
@@ -633,6 +660,11 @@ void TForm1::SetRecentScenes(const std::vector<RecentSceneItem>& items) {
                 [this, i] { presenter_->Run(RecentSceneCommand(i)); });
         recentActions_.push_back(action);
     }
+}
+
+void TForm1::ShowRecordView(const RecordViewModel& view) {
+    RecordViewDialog dialog(view, this);
+    dialog.exec();
 }
 
 void TForm1::CheckNameCodePage(NameCodePage page) {

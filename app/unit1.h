@@ -137,6 +137,7 @@ class TForm1 : public QMainWindow, public Window {
     bool WaitForUser(int milliseconds) override;
     void SetRecentScenes(const std::vector<RecentSceneItem>& items) override;
     void CheckNameCodePage(NameCodePage page) override;
+    void ShowRecordView(const RecordViewModel& view) override;
 
   signals:
     // The give-up button on the loading panel was pressed, or Enter or Esc there.

@@ -69,6 +69,10 @@ std::string KeyTextOf(Command command) {
         if (key.command == command)
             return KeyText(key);
     }
+    for (const ListKeyLayout& key : kListKeys) {
+        if (key.command == command)
+            return std::string(key.key);
+    }
     return {};
 }
 

@@ -50,6 +50,8 @@ enum class Command {
     kUndo,                // UndoClick
     kRedo,                // RedoClick
     kFind,                // Ctrl+F: the focus into `find`
+    kRecordView,          // RecordViewClick: "Свойства записи...", Alt+Enter
+    kCompare,             // CompareClick: "Сравнить со сценой..."
     kObjects,             // RadioButton1Click
     kDefinitions,         // RadioButton2Click
     kInitScripts,         // RadioButton3Click
@@ -375,13 +377,15 @@ struct MenuLayout {
 };
 
 // The menu in order: no pictures; check marks only on the choices.
-inline constexpr std::array<MenuLayout, 21> kMenu = {{
+inline constexpr std::array<MenuLayout, 23> kMenu = {{
     {"N1", "", MenuEntryKind::kMenu, "Файл", Command::kNone, true},
     {"scene2bin1", "N1", MenuEntryKind::kItem, "Открыть scene2.bin", Command::kOpenScene, true},
     {"N3", "N1", MenuEntryKind::kItem, "Сохранить изменения", Command::kSave, false},
     {"N2", "", MenuEntryKind::kMenu, "Функции", Command::kNone, true},
     {"dnc1", "N2", MenuEntryKind::kItem, "Импорт dnc", Command::kImport, false},
     {"dnc2", "N2", MenuEntryKind::kItem, "Экспорт dnc", Command::kExport, false},
+    {"RecordView1", "N2", MenuEntryKind::kItem, "Свойства записи...", Command::kRecordView, false},
+    {"Compare1", "N2", MenuEntryKind::kItem, "Сравнить со сценой...", Command::kCompare, false},
     {"N5", "N2", MenuEntryKind::kSeparator, "", Command::kNone, true},
     {"N6", "N2", MenuEntryKind::kItem, "Переименовать", Command::kRename, false},
     {"N8", "N2", MenuEntryKind::kSeparator, "", Command::kNone, true},
@@ -418,6 +422,8 @@ constexpr bool NeedsScene(Command command) {
         case Command::kDrawDistance:
         case Command::kUndo:
         case Command::kRedo:
+        case Command::kRecordView:
+        case Command::kCompare:
             return true;
         default:
             return false;
@@ -460,12 +466,24 @@ inline constexpr std::array<KeyLayout, 6> kKeys = {{
     {Command::kRedo, 'Z', true},
 }};
 
+// Keys that work while `ListBox1` has the focus, as a menu shows them; a menu item shows its
+// command's key here as well. A double-click on a row runs kListDoubleClick, once the row
+// carries the focus mark.
+struct ListKeyLayout {
+    Command command;
+    std::string_view key;  // "Alt+Enter": Alt held, either Enter key
+};
+inline constexpr std::array<ListKeyLayout, 1> kListKeys = {{
+    {Command::kRecordView, "Alt+Enter"},
+}};
+inline constexpr Command kListDoubleClick = Command::kRecordView;
+
 // The layout's names of the presenter's panels and fields.
 std::string_view ControlName(Panel panel);
 std::string_view ControlName(Field field);
 // "Ctrl+O": the text of a key, as a menu shows it.
 std::string KeyText(const KeyLayout& key);
-// The text of the first key of `command`, or "" when it has none.
+// The text of the first key of `command` (kKeys, then kListKeys), or "" when it has none.
 std::string KeyTextOf(Command command);
 
 // What Enter (or Esc, with `escape`) does with the focus on the control `focused` (an index

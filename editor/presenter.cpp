@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "editor/record_view_model.h"
 #include "ops/draw_distance.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr const char* kInitialStatus = "Объекты:";
 constexpr const char* kCountText = "Объекты: ";
 constexpr const char* kSaveComplete = "Save complete.";
+// After a compare: how many records of the category shown the other scene does not hold.
+constexpr const char* kNotInOtherScene = "Нет в другой сцене: ";
 constexpr const char* kTitleSuffix = " — Velmoran";
 // How often a save that waits for another program's lock looks again.
 constexpr int kLockPollMilliseconds = 100;
@@ -139,12 +142,13 @@ Presenter::Presenter(Window& window, Dialogs& dialogs, Env* env, SettingsStore* 
     : sceneopen_("sceneopen", FileDialogKind::kOpen, "scene2.bin", "*.bin"),
       opendnc_("opendnc", FileDialogKind::kOpenMany, "dnc files", "*.dnc"),
       SaveDialog1_("SaveDialog1", FileDialogKind::kSave, "dnc file", "*.dnc"),
+      compareopen_("compareopen", FileDialogKind::kOpen, "scene2.bin", "*.bin"),
       window_(window),
       dialogs_(dialogs),
       ownSettings_(settings ? nullptr : std::make_unique<MemorySettings>()),
       document_(env, settings ? *settings : *ownSettings_),
       statusText_(kInitialStatus) {
-    for (FileDialog* dialog : {&sceneopen_, &opendnc_, &SaveDialog1_})
+    for (FileDialog* dialog : {&sceneopen_, &opendnc_, &SaveDialog1_, &compareopen_})
         document_.RecallDialog(*dialog);
 }
 
@@ -487,6 +491,37 @@ void Presenter::dnc2Click() {
     }
 }
 
+void Presenter::RecordViewClick() {
+    if (rows_ == 0 || !checked_)
+        return;
+    std::optional<size_t> row = window_.CaretRow();
+    if (!row) {
+        const std::vector<size_t> selected = window_.SelectedRows();
+        if (!selected.empty())
+            row = selected.front();
+    }
+    if (!row || *row >= rows_ || *row >= RecordCount(document_.records(), shown_))
+        return;
+    const RecordViewModel view(document_.records(), shown_, *row, document_.codePage());
+    window_.ShowRecordView(view);
+}
+
+void Presenter::CompareClick() {
+    if (!document_.isOpen() || !checked_)
+        return;
+    if (!compareopen_.Execute(dialogs_))
+        return;
+    document_.RememberDialog(compareopen_);
+    std::vector<size_t> rows = document_.RecordsNotIn(shown_, compareopen_.FileName);
+    // Only rows the list holds can be selected.
+    std::erase_if(rows, [this](size_t row) { return row >= rows_; });
+    window_.SelectRows(rows);
+    if (!rows.empty())
+        window_.MoveCaret(rows.front());
+    statusText_ = std::string(kNotInOtherScene) + std::to_string(rows.size());
+    window_.SetStatusText(statusText_);
+}
+
 void Presenter::N6Click() {
     OpenPanel(Panel::kPanel1);
 }
@@ -603,6 +638,10 @@ void Presenter::Run(Command command) noexcept {
                 if (listEnabled_)
                     window_.FocusField(Field::kFind);
                 return;
+            case Command::kRecordView:
+                return RecordViewClick();
+            case Command::kCompare:
+                return CompareClick();
             case Command::kObjects:
                 return RadioButton1Click();
             case Command::kDefinitions:

@@ -88,10 +88,11 @@ class Presenter {
     std::string RedoCaption() const;
     const std::string& StatusText() const { return statusText_; }
     char DecimalSeparator() const { return decimalSeparator_; }
-    // The three file dialogs, with their state between uses.
+    // The four file dialogs, with their state between uses.
     const FileDialog& sceneopen() const { return sceneopen_; }
     const FileDialog& opendnc() const { return opendnc_; }
     const FileDialog& SaveDialog1() const { return SaveDialog1_; }
+    const FileDialog& compareopen() const { return compareopen_; }
 
   private:
     class LoadPanelInUse;
@@ -119,6 +120,13 @@ class Presenter {
     void RadioButton3Click();
     void RadioButton4Click();
     void findChange();
+    // "Свойства записи...", Alt+Enter on the list, a double-click on a row: the record view of
+    // the row with the focus mark (else the first selected one), in a window of its own.
+    void RecordViewClick();
+    // "Сравнить со сценой...": asks for another scene and selects the records of the category
+    // shown that it does not hold byte for byte, the first of them in view, with their count
+    // in the status bar. Neither scene changes.
+    void CompareClick();
     // A recent scene (0 the most recent), opened as the open command opens a chosen file. A
     // scene that does not open stays in the list.
     void RecentSceneClick(size_t index);
@@ -158,6 +166,7 @@ class Presenter {
     FileDialog sceneopen_;
     FileDialog opendnc_;
     FileDialog SaveDialog1_;
+    FileDialog compareopen_;  // the other scene of a compare
     Window& window_;
     Dialogs& dialogs_;
     std::unique_ptr<SettingsStore> ownSettings_;  // when no store was given

@@ -8,6 +8,7 @@
 
 #include "editor/name_folding.h"
 #include "ops/exchange.h"
+#include "ops/scene_diff.h"
 #include "platform/error.h"
 
 namespace velmoran {
@@ -136,6 +137,13 @@ const Step* Document::Redo() {
 
 void Document::Export(Category category, size_t index, const std::string& path) const {
     NamingFile(path, [&] { ExportRecord(*env_, path, scene_->document(), category, index); });
+}
+
+std::vector<size_t> Document::RecordsNotIn(Category category, const std::string& path) const {
+    return NamingFile(path, [&] {
+        std::unique_ptr<File> other = env_->Open(path, OpenMode::kReadOnly);
+        return velmoran::RecordsNotIn(scene_->document(), category, *other);
+    });
 }
 
 void Document::SetCodePage(NameCodePage page) {

@@ -90,6 +90,11 @@ class Document {
 
     // Writes record `index` of `category` as the exchange file at `path`.
     void Export(Category category, size_t index, const std::string& path) const;
+    // The records of `category` that the scene file at `path` does not hold byte for byte (each
+    // record, in index order, matched with the first of the other scene's records of the same
+    // bytes that no earlier one took), ascending. Neither scene changes; a scene that cannot be
+    // read throws as opening it does.
+    std::vector<size_t> RecordsNotIn(Category category, const std::string& path) const;
 
     // ---- names in the code page
 

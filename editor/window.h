@@ -16,6 +16,8 @@
 
 namespace velmoran {
 
+class RecordViewModel;
+
 // One menu item of a recent scene.
 struct RecentSceneItem {
     std::string caption;  // plain text, e.g. "1 scene2.bin", whose first character (the
@@ -111,6 +113,11 @@ class Window {
     // Checks the item of `page` in "Кодировка имён" (and no other), and paints the list's rows
     // anew: their texts are read in that code page.
     virtual void CheckNameCodePage(NameCodePage page) = 0;
+    // Shows the record view in a window of its own over this one, titled view.Title(): its
+    // properties, its dump painted from view.RowText, a button that puts view.DumpText() on
+    // the clipboard and one that closes it (so do Esc and the close box). Returns once the
+    // user has closed it.
+    virtual void ShowRecordView(const RecordViewModel& view) = 0;
 };
 
 }  // namespace velmoran

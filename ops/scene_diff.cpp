@@ -16,6 +16,7 @@
 
 #include "ops/chunk_bytes.h"
 #include "platform/codepage.h"
+#include "platform/error.h"
 #include "scene/chunks.h"
 #include "scene/file_io.h"
 #include "scene/scene_reader.h"
@@ -170,8 +171,8 @@ HeldChunk ChunkAt(ByteWindow& in, Category category, uint64_t offset) {
 }
 
 // For each entry of `a` without a partner, in order: the first entry of `b`, in order, not
-// taken, with the same hash and for which `same` holds; it is then taken. Costs 8 bytes per
-// entry of `b` while it runs.
+// taken, with the same hash and for which `same` holds; it is then taken. Costs 20 bytes and a
+// bit per entry of `b` while it runs.
 //
 // `same_at_index(i)`, when given, says without reading anything whether entry i of `a` is the
 // same as entry i of `b`. While that holds from the first entry on, each entry of `a` takes
@@ -207,19 +208,39 @@ void Match(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
         }
         return p;
     };
+    // first[j]: no entry of `b` not taken before j has its hash. Scenes that share most
+    // records hold them in much the same order, so the entry after the one taken last is tried
+    // first: when it is the first of its hash and not taken, no lookup is needed (a lookup
+    // costs a few misses of the cache for every record).
+    std::vector<bool> first(b.size());
+    for (size_t p = 0; p < order.size(); ++p)
+        first[order[p].second] = p == 0 || order[p - 1].first != order[p].first;
+    size_t expected = 0;
     for (size_t i = 0; i < a.size(); ++i) {
         if (partner[i] != kNone)
             continue;
         const uint64_t hash = a[i].hash;
-        auto first =
-            std::lower_bound(order.begin(), order.end(), std::make_pair(hash, uint32_t{0}));
-        const auto from = static_cast<uint32_t>(first - order.begin());
-        for (uint32_t p = find(from); p < order.size() && order[p].first == hash; p = find(p + 1)) {
+        if (expected < b.size() && first[expected] && !taken[expected] &&
+            b[expected].hash == hash && same(i, expected)) {
+            partner[i] = static_cast<uint32_t>(expected);
+            taken[expected] = true;  // the lookup below passes over it
+            ++expected;
+            continue;
+        }
+        auto from = std::lower_bound(order.begin(), order.end(), std::make_pair(hash, uint32_t{0}));
+        const auto start = static_cast<uint32_t>(from - order.begin());
+        for (uint32_t p = find(start); p < order.size() && order[p].first == hash;
+             p = find(p + 1)) {
             const uint32_t j = order[p].second;
+            if (taken[j]) {
+                next[p] = p + 1;
+                continue;
+            }
             if (same(i, j)) {
                 partner[i] = j;
                 taken[j] = true;
                 next[p] = p + 1;
+                expected = j + 1;
                 break;
             }
         }
@@ -334,11 +355,20 @@ void DiffScenes(File& a, SceneKeys& a_keys, File& b, SceneKeys& b_keys, SceneDif
 }
 
 std::vector<size_t> RecordsNotIn(const SceneDocument& document, Category category, File& other) {
+    // The other scene is read into memory whole, as an open reads a scene, so that its chunks
+    // are compared where they lie instead of being read again one by one.
+    const uint64_t size = other.Size();
+    if (size > SIZE_MAX)
+        throw Error(kOutOfMemory);
+    std::string held(static_cast<size_t>(size), '\0');
     SceneKeyCollector collector;
     collector.OnlyCategory(category);
-    WalkSceneFile(other, collector);
+    {
+        ByteWindow in(other, held.data());
+        WalkScene(in, collector);
+    }
     const std::vector<ChunkKey>& b = collector.keys[Slot(category)];
-    ByteWindow b_bytes(other, kRereadBuffer);
+    ByteWindow b_bytes(held);
     ChunkBytes chunk;
     return WithCollection(document, category, [&](const auto& records) {
         std::vector<ChunkKey> a(records.size());

@@ -65,7 +65,8 @@ class SceneKeys {
 void DiffScenes(File& a, SceneKeys& a_keys, File& b, SceneKeys& b_keys, SceneDiffVisitor& visitor);
 
 // The records of `category` in `document` that the scene in `other` does not hold byte for
-// byte, matched as DiffScenes matches them; ascending. Throws as opening `other` does.
+// byte, matched as DiffScenes matches them; ascending. `other` is read into memory whole, as
+// an open reads a scene; throws as opening it does.
 std::vector<size_t> RecordsNotIn(const SceneDocument& document, Category category, File& other);
 
 }  // namespace velmoran

@@ -57,7 +57,7 @@ class Scene {
     // flushed copy of the old content has been put beside the file; that copy goes once the
     // new content is on disk, and an error that leaves it says where it is. Before any
     // open: "I/O error 103", nothing written. `progress` hears how much of the new content
-    // has been written.
+    // has been written. Once saved, each record's offset says where its chunk now lies.
     void Save(const ProgressCallback& progress = {});
 
     // Writes the document to `path` the same safe way, leaving the scene file alone. An

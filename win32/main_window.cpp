@@ -11,6 +11,7 @@
 
 #include "platform/error.h"
 #include "platform/utf16.h"
+#include "win32/record_view_window.h"
 
 #ifndef WM_DPICHANGED
 #define WM_DPICHANGED 0x02E0
@@ -546,6 +547,15 @@ bool MainWindow::PreTranslate(MSG& msg) {
                 break;
         }
     }
+    // The list's own keys: Alt+Enter comes as a system key.
+    if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_RETURN && msg.hwnd == control(kListBox1)) {
+        for (const ListKeyLayout& key : kListKeys) {
+            if (key.key == "Alt+Enter") {
+                Command(CommandId(key.command), 0);
+                return true;
+            }
+        }
+    }
     // An edit box keeps Ctrl+Z for the undo of its own text.
     if (msg.message == WM_KEYDOWN && msg.wParam == 'Z' && ctrlDown &&
         ::GetKeyState(VK_SHIFT) >= 0) {
@@ -701,6 +711,8 @@ void MainWindow::Command(int id, int code) {
                 MarkDefaultButton(control(id));
             if (code == LBN_SETFOCUS || code == LBN_SELCHANGE)
                 caretShown_ = true;
+            if (code == LBN_DBLCLK)  // the click before it made the row the current one
+                presenter.Run(kListDoubleClick);
             return;
         default:
             return;
@@ -986,6 +998,11 @@ void MainWindow::SetRecentScenes(const std::vector<RecentSceneItem>& items) {
                       Utf8ToWide(AccessKeyCaption(items[i].caption, 0)).c_str());
         ++recentShown_;
     }
+}
+
+void MainWindow::ShowRecordView(const RecordViewModel& view) {
+    RecordViewWindow window(view, hwnd_, dpi_);
+    window.RunModal();
 }
 
 void MainWindow::CheckNameCodePage(NameCodePage page) {

@@ -102,6 +102,7 @@ class MainWindow final : public Window {
     bool WaitForUser(int milliseconds) override;
     void SetRecentScenes(const std::vector<RecentSceneItem>& items) override;
     void CheckNameCodePage(NameCodePage page) override;
+    void ShowRecordView(const RecordViewModel& view) override;
 
   private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam,

@@ -1,13 +1,16 @@
 // Presenter benchmarks without a toolkit: refilling the list with a million names, searching for
 // the last of them, the editor's open of a large scene beside the document open alone, renaming
-// a million objects, undoing and redoing that, and importing 1,000 exchange files at once.
+// a million objects, undoing and redoing that, importing 1,000 exchange files at once, and the
+// record view of a 16 MB record and the compare of a scene of a million records with another.
 //
 //   velmoran_editor_bench [--benchmark_filter=...]
 //
 // Targets: refill <= 20 ms, search for the last of a million names <= 50 ms; the editor's
 // open <= 1.2x the document open (Scene::Open, as the command-line tool does it); rename of a
 // million objects <= 1 s, its undo and its redo <= 1 s each, with extra memory <= the new
-// names' bytes + 40 MB; an import of 1,000 files <= 1 s beside reading them.
+// names' bytes + 40 MB; an import of 1,000 files <= 1 s beside reading them; the record view of
+// a 16 MB record shown <= 0.2 s; the compare of a million-record scene <= 1.5x the editor's open
+// of it.
 
 #include <benchmark/benchmark.h>
 
@@ -16,14 +19,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "editor/bench/no_dialogs.h"
 #include "editor/presenter.h"
+#include "editor/record_view_model.h"
 #include "editor/window.h"
 #include "ops/exchange.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
+#include "scene/chunks.h"
 #include "scene/scene.h"
 #include "scene/scene_writer.h"
 #include "tools/scenegen/scene_generator.h"
@@ -38,6 +44,7 @@ class NullWindow final : public Window {
   public:
     void SetRecentScenes(const std::vector<RecentSceneItem>&) override {}
     void CheckNameCodePage(NameCodePage) override {}
+    void ShowRecordView(const RecordViewModel&) override {}
     size_t ListCapacity() const override { return static_cast<size_t>(INT32_MAX); }
     void ResetList(size_t count) override { rows = count; }
     std::vector<size_t> SelectedRows() const override { return selection; }
@@ -72,12 +79,16 @@ class NullWindow final : public Window {
 // A scene file in a temporary folder, removed at exit.
 class SceneFile {
   public:
-    SceneFile(const GeneratorOptions& options, const std::string& name) {
+    // The generated scene, changed by `change` where one is given.
+    SceneFile(const GeneratorOptions& options, const std::string& name,
+              const std::function<void(SceneDocument&)>& change = {}) {
         folder_ = std::filesystem::temp_directory_path() /
                   ("velmoran-bench-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(folder_);
         path_ = (folder_ / name).string();
-        const SceneDocument document = GenerateScene(options);
+        SceneDocument document = GenerateScene(options);
+        if (change)
+            change(document);
         const std::string bytes = SceneToBytes(document);
         std::ofstream(path_, std::ios::binary).write(bytes.data(), bytes.size());
     }
@@ -297,6 +308,100 @@ void BM_EditorOpenLarge(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EditorOpenLarge)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A scene of 1,000,000 records, and the same without every 1,000th object.
+GeneratorOptions MillionRecords() {
+    GeneratorOptions options;
+    options.objects = 997'000;
+    options.definitions = 1000;
+    options.uvScrollings = 1000;
+    options.initScripts = 1000;
+    options.maxTail = 250;
+    return options;
+}
+const std::string& MillionRecordScene() {
+    static const SceneFile file(MillionRecords(), "scene2.bin");
+    return file.path();
+}
+const std::string& MillionRecordSceneThinned() {
+    static const SceneFile file(MillionRecords(), "other.bin", [](SceneDocument& document) {
+        std::vector<standobj> kept;
+        for (size_t i = 0; i < document.objects.size(); ++i) {
+            if (i % 1000 != 0)
+                kept.push_back(document.objects[i]);
+        }
+        document.objects = std::move(kept);
+        FixRootSize(document);
+    });
+    return file.path();
+}
+
+// A compare's file dialog: the other scene.
+class CompareDialogs final : public Dialogs {
+  public:
+    std::vector<std::string> RunFileDialog(const FileDialogRequest&) override {
+        return {MillionRecordSceneThinned()};
+    }
+    void ShowError(const std::string& title, const std::string& message) override {
+        NoDialogs().ShowError(title, message);
+    }
+    UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
+        return UnsavedChoice::kDiscard;
+    }
+    bool AskOverwrite(const std::string&, const std::string&, const std::string&) override {
+        return true;
+    }
+};
+
+// The editor's open of the million-record scene, and its compare with the other one.
+void BM_EditorOpenMillionRecords(benchmark::State& state) {
+    MillionRecordSceneThinned();  // made before the timing, as the compare's is
+    for (auto _ : state) {
+        NullWindow window;
+        NoDialogs dialogs;
+        Presenter presenter(window, dialogs);
+        presenter.OpenAtStart(MillionRecordScene());
+        benchmark::DoNotOptimize(window.rows);
+    }
+    state.counters["MB"] =
+        static_cast<double>(std::filesystem::file_size(MillionRecordScene())) / 1e6;
+}
+BENCHMARK(BM_EditorOpenMillionRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_EditorCompareMillionRecords(benchmark::State& state) {
+    NullWindow window;
+    CompareDialogs dialogs;
+    Presenter presenter(window, dialogs);
+    presenter.OpenAtStart(MillionRecordScene());
+    MillionRecordSceneThinned();
+    for (auto _ : state) {
+        presenter.Run(Command::kCompare);
+        benchmark::DoNotOptimize(window.selected);
+    }
+    state.counters["selected"] = static_cast<double>(window.selected);
+}
+BENCHMARK(BM_EditorCompareMillionRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The record view of an object of 16 MB: its model made and a window's first rows of the dump
+// formatted, as a window shows it.
+void BM_RecordViewOf16MBRecord(benchmark::State& state) {
+    const std::string tail(16 << 20, 'x');
+    SceneDocument document;
+    standobj record;
+    record.tag = kObjectTag;
+    record.nameTag = 0x0010;
+    record.name = std::string_view("big\0", 4);
+    record.nameSize = 10;
+    record.tail = std::string_view(tail);
+    record.size = static_cast<uint32_t>(ChunkLength(record));
+    document.objects.push_back(record);
+    for (auto _ : state) {
+        RecordViewModel view(document, Category::kObjects, 0, NameCodePage::k1251);
+        for (size_t row = 0; row < 50; ++row)
+            benchmark::DoNotOptimize(view.RowText(row));
+    }
+}
+BENCHMARK(BM_RecordViewOf16MBRecord)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velmoran::bench

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -19,6 +20,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +37,7 @@
 #include <optional>
 
 #include "app/dialogs.h"
+#include "app/record_view_dialog.h"
 #include "app/settings_qt.h"
 #include "editor/layout.h"
 #include "ops/draw_distance.h"
@@ -97,6 +100,7 @@ class WindowTest : public QObject {
     void closeAsksAboutUnsavedChanges();
     void droppedFilesReachTheEditor();
     void shortcuts();
+    void recordViewOpensFromTheItemAltEnterAndDoubleClick();
     void undoAndRedoByKeyAndMenu();
     void panelsTakeTheFocusAndAnswerEnterAndEscape();
     void categoryButtonsAreOneGroupForTheKeyboard();
@@ -310,6 +314,10 @@ void WindowTest::componentsAndHandlersByName() {
         for (const KeyLayout& key : kKeys) {
             if (key.command == entry.command && entry.kind != MenuEntryKind::kSeparator)
                 keys.append(QString::fromStdString(KeyText(key)));
+        }
+        for (const ListKeyLayout& key : kListKeys) {
+            if (key.command == entry.command && entry.kind != MenuEntryKind::kSeparator)
+                keys.append(QString::fromUtf8(key.key.data(), static_cast<int>(key.key.size())));
         }
         QStringList shown;
         for (const QKeySequence& sequence : action->shortcuts())
@@ -561,6 +569,69 @@ void WindowTest::shortcuts() {
     QCOMPARE(e.dialogs.calls.back().name, std::string("sceneopen"));
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(StatusText(w), QStringLiteral("Save complete."));
+}
+
+// Each way opens the view of the row with the focus mark, titled with its name, its dump a
+// virtual list of the model's rows; copy, Esc and the close button are tried on the way.
+void WindowTest::recordViewOpensFromTheItemAltEnterAndDoubleClick() {
+    QtEditor e;
+    TForm1& w = e.w();
+    e.Open(e.WriteScene(MakeScene(SearchNames())));
+    QVERIFY(e.Show());
+    w.activateWindow();
+    QStringList titles;
+    const auto whenViewShown = [&](std::function<void(RecordViewDialog*)> close) {
+        WhenModal([&titles, close](QWidget* box) {
+            auto* view = qobject_cast<RecordViewDialog*>(box);
+            if (view == nullptr) {
+                box->close();
+                return;
+            }
+            titles << view->windowTitle();
+            QCOMPARE(view->focusWidget(), view->dump());
+            QVERIFY(view->properties()->toPlainText().startsWith(
+                QStringLiteral("Категория: Objects\nИндекс: ")));
+            close(view);
+        });
+    };
+
+    ClickRow(w.ListBox1, 2);
+    whenViewShown([](RecordViewDialog* view) {
+        const QAbstractItemModel* rows = view->dump()->model();
+        QString dump;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            dump += rows->index(row, 0).data().toString() + QLatin1Char('\n');
+        QTest::mouseClick(view->copyButton(), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), dump);
+        QTest::keyClick(view->dump(), Qt::Key_Escape);
+    });
+    w.Action("RecordView1")->trigger();
+    QCOMPARE(w.Action("RecordView1")->shortcut(), QKeySequence(QStringLiteral("Alt+Enter")));
+
+    // The offscreen platform does not give the activation back when a modal window closes.
+    const auto activate = [&w] {
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.ListBox1->setFocus();
+    };
+    activate();
+    ClickRow(w.ListBox1, 4);
+    whenViewShown(
+        [](RecordViewDialog* view) { QTest::mouseClick(view->closeButton(), Qt::LeftButton); });
+    QTest::keyClick(w.ListBox1, Qt::Key_Return, Qt::AltModifier);
+
+    activate();
+    const QModelIndex first = w.ListBox1->model()->index(0, 0);
+    whenViewShown([](RecordViewDialog* view) { QTest::keyClick(view, Qt::Key_Escape); });
+    // A double-click comes after the click that pressed the row.
+    const QPoint at = w.ListBox1->visualRect(first).center();
+    QTest::mouseClick(w.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(w.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+
+    QCOMPARE(titles,
+             (QStringList{QStringLiteral("дом"), QStringLiteral("rock"), QStringLiteral("house")}));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(!w.presenter().Modified());
 }
 
 void WindowTest::undoAndRedoByKeyAndMenu() {

@@ -15,6 +15,7 @@
 
 #include "editor/dialogs.h"
 #include "editor/layout.h"
+#include "editor/record_view_model.h"
 #include "editor/window.h"
 
 namespace velmoran::testing {
@@ -111,6 +112,19 @@ class FakeWindow final : public Window {
         codePage = page;
         ++rowRepaints;
     }
+
+    // What a record view showed until it was closed.
+    struct ShownRecordView {
+        std::string title;
+        std::string properties;
+        size_t rows = 0;
+        std::string firstRow;
+    };
+    void ShowRecordView(const RecordViewModel& view) override {
+        recordViews.push_back(
+            {view.Title(), view.PropertiesText(), view.RowCount(), view.RowText(0)});
+    }
+    std::vector<ShownRecordView> recordViews;
 
     bool Visible(Panel panel) const { return panels[static_cast<size_t>(panel)]; }
     std::string& Text(Field field) { return fields[static_cast<size_t>(field)]; }

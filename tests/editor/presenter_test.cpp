@@ -24,6 +24,7 @@
 #include "platform/codepage.h"
 #include "platform/error.h"
 #include "scene/scene_reader.h"
+#include "scene/scene_writer.h"
 #include "support/error_env.h"
 #include "support/scene_fixtures.h"
 #include "support/temp_dir.h"
@@ -1795,6 +1796,175 @@ TEST(EditorScreen, WindowLiesWhollyOnTheAvailableArea) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(PlaceOnScreen(frame, c.available), c.placed) << c.what;
+}
+
+}  // namespace
+}  // namespace velmoran::testing
+
+namespace velmoran::testing {
+namespace {
+
+// ---- the record view and the compare
+
+// The properties' line of `label`, or "(none)".
+std::string PropertyLine(const std::string& properties, const std::string& label) {
+    const size_t at = properties.find(label + ": ");
+    if (at == std::string::npos)
+        return "(none)";
+    return properties.substr(at, properties.find('\n', at) - at);
+}
+
+// The view shows the row with the focus mark, else the first selected row, of the category
+// shown; nothing without either. The document does not change.
+TEST(EditorRecordView, ShowsTheRowWithTheFocusMarkElseTheFirstSelected) {
+    Session s;
+    s.presenter.Run(Command::kRecordView);  // before any open
+    s.OpenNew(MakeScene(SearchNames()));
+    s.presenter.Run(Command::kRecordView);  // no row chosen
+    EXPECT_TRUE(s.window.recordViews.empty());
+
+    struct Case {
+        Category category;
+        std::set<size_t> selected;
+        std::optional<size_t> caret;
+        std::string title;
+        std::string index;
+    };
+    const Case cases[] = {
+        {Category::kObjects, {2, 4}, std::nullopt, "дом", "Индекс: 2"},
+        {Category::kObjects, {2}, 4, "rock", "Индекс: 4"},
+        {Category::kObjects, {}, 5, "Objects 5", "Индекс: 5"},  // an empty name
+        {Category::kDefinitions, {1}, std::nullopt, "Дерево", "Индекс: 1"},
+        {Category::kOther, {}, 1, "lava", "Индекс: 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        s.Click(c.category);
+        s.window.selected = c.selected;
+        s.window.caret = c.caret;
+        s.window.recordViews.clear();
+        s.presenter.Run(Command::kRecordView);
+        ASSERT_EQ(s.window.recordViews.size(), 1u);
+        const auto& view = s.window.recordViews[0];
+        EXPECT_EQ(view.title, c.title);
+        EXPECT_EQ(PropertyLine(view.properties, "Индекс"), c.index);
+        const size_t row = c.caret ? *c.caret : *c.selected.begin();
+        const uint64_t length = ChunkBytes(s.document(), c.category, row).size();
+        EXPECT_EQ(PropertyLine(view.properties, "Длина"), "Длина: " + std::to_string(length));
+        EXPECT_EQ(view.rows, (length + 15) / 16);
+    }
+    EXPECT_FALSE(s.presenter.Modified());
+    EXPECT_EQ(s.presenter.document().history().size(), 0u);
+}
+
+// A record imported since the last save has no place in the file; the save gives it one.
+TEST(EditorRecordView, OffsetAsLastReadOrSaved) {
+    Session s;
+    const SceneDocument source = MakeScene(2, 0, 0, 0, 3);
+    s.folder.Write("obj.dnc", ChunkBytes(source, Category::kObjects, 1));
+    const SceneDocument scene = MakeScene(SearchNames());
+    s.OpenNew(scene);
+    s.dialogs.Answer({s.folder.path("obj.dnc")});
+    s.presenter.Run(Command::kImport);
+    const size_t imported = scene.objects.size();
+    auto offset_of = [&](size_t row) {
+        s.window.caret = row;
+        s.window.recordViews.clear();
+        s.presenter.Run(Command::kRecordView);
+        return PropertyLine(s.window.recordViews.at(0).properties, "Смещение");
+    };
+    EXPECT_EQ(offset_of(imported), "Смещение: не сохранена");
+    const std::string first = offset_of(0);
+    EXPECT_NE(first, "Смещение: не сохранена");
+    s.presenter.Run(Command::kSave);
+    EXPECT_EQ(offset_of(0), first);
+    const std::string file = s.Read("scene2.bin");
+    const std::string chunk = ChunkBytes(s.document(), Category::kObjects, imported);
+    const size_t at =
+        file.size() - SectionLength(s.document().initScripts) -
+        (WritesUvScrollingSection(s.document()) ? SectionLength(s.document().uvScrollings) : 0) -
+        SectionLength(s.document().definitions) - chunk.size();
+    ASSERT_EQ(file.substr(at, chunk.size()), chunk);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Смещение: 0x%08zX (%zu)", at, at);
+    EXPECT_EQ(offset_of(imported), expected);
+}
+
+// The other scene: the objects without the first, with the third renamed, the rest moved
+// about. The compare selects what it does not hold, byte for byte, in the category shown.
+TEST(EditorCompare, SelectsTheRecordsTheOtherSceneDoesNotHold) {
+    Session s;
+    const SceneDocument scene = MakeScene(SearchNames());
+    const std::string path = s.OpenNew(scene);
+    SceneDocument other = scene;
+    SetName(other.objects[2], "дом2");
+    other.objects.erase(other.objects.begin());
+    std::swap(other.objects[0], other.objects[3]);
+    other.definitions.push_back(other.definitions[0]);
+    s.folder.Write("other.bin", SceneFileBytes(other));
+    s.folder.Write("broken.bin", "not a scene");
+    const std::string otherPath = s.folder.path("other.bin");
+
+    struct Case {
+        Category category;
+        std::string file;
+        std::vector<size_t> selected;
+    };
+    const Case cases[] = {
+        {Category::kObjects, otherPath, {0, 2}},
+        {Category::kDefinitions, otherPath, {}},  // B holds one more: nothing is missing
+        {Category::kObjects, path, {}},           // the scene's own file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        s.Click(c.category);
+        s.window.caret.reset();
+        s.dialogs.Answer({c.file});
+        s.presenter.Run(Command::kCompare);
+        EXPECT_EQ(s.window.SelectedRows(), c.selected);
+        EXPECT_EQ(s.window.caret,
+                  c.selected.empty() ? std::nullopt : std::optional<size_t>(c.selected[0]));
+        EXPECT_EQ(s.window.status, "Нет в другой сцене: " + std::to_string(c.selected.size()));
+        EXPECT_EQ(s.presenter.compareopen().Folder, FolderOf(c.file));
+    }
+    EXPECT_TRUE(s.dialogs.errors.empty());
+    EXPECT_FALSE(s.presenter.Modified());
+    EXPECT_EQ(s.document(), scene);
+    EXPECT_EQ(s.Read("other.bin"), SceneFileBytes(other));
+
+    // A record held twice is matched twice: each record takes the first of the other scene's
+    // records with its bytes that no earlier one took.
+    SceneDocument twice = scene;
+    twice.objects = {scene.objects[1], scene.objects[0], scene.objects[1], scene.objects[4]};
+    const std::string twicePath = s.WriteScene(twice, "twice.bin");
+    s.Open(twicePath);
+    const std::pair<std::vector<size_t>, std::vector<size_t>> matches[] = {
+        {{4, 1, 0}, {2}},        // reordered, the second copy missing
+        {{1, 1, 0, 4}, {}},      // every record, copies and all
+        {{1, 2, 2, 1}, {1, 3}},  // two copies, and other records
+    };
+    for (const auto& [held, missing] : matches) {
+        SceneDocument copies = scene;
+        copies.objects.clear();
+        for (size_t index : held)
+            copies.objects.push_back(scene.objects[index]);
+        s.folder.Write("copies.bin", SceneFileBytes(copies));
+        s.dialogs.Answer({s.folder.path("copies.bin")});
+        s.presenter.Run(Command::kCompare);
+        EXPECT_EQ(s.window.SelectedRows(), missing);
+    }
+
+    // A cancel, or a file that is no scene, changes nothing; the error names the file.
+    s.window.selected = {1};
+    const std::string status = s.window.status;
+    s.dialogs.Cancel();
+    s.presenter.Run(Command::kCompare);
+    s.dialogs.Answer({s.folder.path("broken.bin")});
+    s.presenter.Run(Command::kCompare);
+    ASSERT_EQ(s.dialogs.errors.size(), 1u);
+    EXPECT_NE(s.dialogs.errors[0].find("\n" + s.folder.path("broken.bin")), std::string::npos);
+    EXPECT_EQ(s.window.SelectedRows(), std::vector<size_t>{1});
+    EXPECT_EQ(s.window.status, status);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "fake_window.h"
 #include "platform/error.h"
 #include "platform/memory_env.h"
+#include "scene/scene_reader.h"
 #include "support/error_env.h"
 #include "support/scene_fixtures.h"
 
@@ -206,7 +207,7 @@ struct RandomSession::State {
 };
 
 bool RandomSession::State::Play(Input& in) {
-    const unsigned op = in.Byte() % 29;
+    const unsigned op = in.Byte() % 30;
     const bool panel1 = window.Visible(Panel::kPanel1);
     const bool panel2 = window.Visible(Panel::kPanel2);
     const bool list = window.listEnabled;
@@ -514,6 +515,46 @@ bool RandomSession::State::Play(Input& in) {
                 (fits(wanted.left, wanted.width, screen.left, screen.width) &&
                  fits(wanted.top, wanted.height, screen.top, screen.height) && placed != wanted))
                 problem = "a window frame is placed off the screen or moved without need";
+            break;
+        }
+        case 29: {  // "Сравнить со сценой...": a scene, a file that is none or gone, a cancel
+            const unsigned which = in.Byte() % 5;
+            std::string path;
+            if (which == 4) {
+                dialogs.Cancel();
+                Note("compare: cancel");
+            } else {
+                path = kFolder + kScenes[which];
+                dialogs.Answer({path});
+                Note(std::string("compare with ") + kScenes[which]);
+            }
+            const std::string before = DocumentBytes();
+            const size_t errors = dialogs.errors.size();
+            presenter.Run(Command::kCompare);
+            if (DocumentBytes() != before)
+                problem = "the compare changed the scene";
+            const std::optional<Category> shown = presenter.CheckedCategory();
+            if (path.empty() || !shown || !presenter.document().isOpen() ||
+                dialogs.errors.size() != errors)
+                break;
+            // Each record, in order, takes the first record of the other scene with its bytes
+            // that no earlier one took; the others are selected.
+            const SceneDocument& document = presenter.document().records();
+            const SceneDocument other = ReadSceneFromBytes(files.Get(path));
+            std::vector<std::string> held;
+            for (size_t j = 0; j < RecordCount(other, *shown); ++j)
+                held.push_back(ChunkBytes(other, *shown, j));
+            std::vector<size_t> missing;
+            for (size_t i = 0; i < std::min(RecordCount(document, *shown), window.rows); ++i) {
+                auto found = std::find(held.begin(), held.end(), ChunkBytes(document, *shown, i));
+                if (found == held.end())
+                    missing.push_back(i);
+                else
+                    found->clear();  // taken (no chunk is empty)
+            }
+            if (window.SelectedRows() != missing ||
+                window.status != "Нет в другой сцене: " + std::to_string(missing.size()))
+                problem = "the compare selected other records than the other scene lacks";
             break;
         }
         default:  // the program starts with a scene named on its command line

@@ -644,6 +644,37 @@ TEST_F(Win32WindowTest, DropAndCloseGoThroughTheEditor) {
     EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
 }
 
+// The record view opens from its menu item, Alt+Enter on the list and a double-click on a row,
+// for the row with the focus mark, titled with its name; Esc closes it. Its menu item shows
+// the key.
+TEST_F(Win32WindowTest, RecordViewOpensFromTheItemAltEnterAndDoubleClick) {
+    dialogs_.answers = {{scene_}};
+    Command(kScene2bin1);
+    HWND list = Control(kListBox1);
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        const size_t row = static_cast<size_t>(way + 1);
+        window_.MoveCaret(row);
+        const std::wstring title = Utf8ToWide(window_.presenter().RowText(row));
+        BoxAnswerer answerer(title.c_str(),
+                             [](HWND box) { ::PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0); });
+        if (way == 0) {
+            Command(CommandId(velmoran::Command::kRecordView));
+        } else if (way == 1) {
+            MSG key{list, WM_SYSKEYDOWN, VK_RETURN, 0x20000000, 0, {}};
+            EXPECT_TRUE(window_.PreTranslate(key));
+        } else {
+            Command(kListBox1, list, LBN_DBLCLK);
+        }
+        EXPECT_TRUE(answerer.found());
+    }
+    wchar_t caption[64] = {};
+    ::GetMenuStringW(::GetMenu(window_.hwnd()), CommandId(velmoran::Command::kRecordView), caption,
+                     64, MF_BYCOMMAND);
+    EXPECT_EQ(std::wstring(caption), L"Свойства записи...\tAlt+Enter");
+    EXPECT_TRUE(dialogs_.errors.empty());
+}
+
 TEST_F(Win32WindowTest, ListIsVirtualAndReachesRowsPastSixteenBits) {
     window_.ResetList(1'000'000);
     EXPECT_EQ(List(LB_GETCOUNT), 1'000'000);
