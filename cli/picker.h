@@ -13,24 +13,11 @@ namespace velmoran::cli {
 
 // Keeps the chunks of records `indexes` (any order) of one category with their offsets, and
 // counts the category's records.
-class RecordPicker : public SceneVisitor {
+class RecordPicker : public ChunkVisitor {
   public:
     RecordPicker(Category category, std::vector<size_t> indexes)
         : category_(category), wanted_(std::move(indexes)) {
         std::sort(wanted_.begin(), wanted_.end());
-    }
-
-    void OnObject(const standobj&, uint64_t offset, std::string_view chunk) override {
-        Take(Category::kObjects, offset, chunk);
-    }
-    void OnDefinition(const definition&, uint64_t offset, std::string_view chunk) override {
-        Take(Category::kDefinitions, offset, chunk);
-    }
-    void OnUvScrolling(const UVScrolling&, uint64_t offset, std::string_view chunk) override {
-        Take(Category::kOther, offset, chunk);
-    }
-    void OnInitScript(const initscript&, uint64_t offset, std::string_view chunk) override {
-        Take(Category::kInitScripts, offset, chunk);
     }
 
     // Records of the category in the scene.
@@ -48,8 +35,7 @@ class RecordPicker : public SceneVisitor {
         return records;
     }
 
-  private:
-    void Take(Category category, uint64_t offset, std::string_view chunk) {
+    void OnChunk(Category category, uint64_t offset, std::string_view chunk) override {
         if (category != category_)
             return;
         if (chunks_.size() < wanted_.size() && wanted_[chunks_.size()] == count_) {
@@ -59,6 +45,7 @@ class RecordPicker : public SceneVisitor {
         ++count_;
     }
 
+  private:
     Category category_;
     std::vector<size_t> wanted_;
     size_t count_ = 0;

@@ -58,26 +58,13 @@ size_t Slot(Category category) {
 }  // namespace
 
 // The header and each record's key, by category.
-class SceneKeyCollector : public SceneVisitor {
+class SceneKeyCollector : public ChunkVisitor {
   public:
     void OnHeader(const scene2params& header, std::string_view) override {
         header_ = header;
         title_.assign(header.title);
         header_.title = {};
     }
-    void OnObject(const standobj&, uint64_t offset, std::string_view chunk) override {
-        Add(Category::kObjects, offset, chunk);
-    }
-    void OnDefinition(const definition&, uint64_t offset, std::string_view chunk) override {
-        Add(Category::kDefinitions, offset, chunk);
-    }
-    void OnUvScrolling(const UVScrolling&, uint64_t offset, std::string_view chunk) override {
-        Add(Category::kOther, offset, chunk);
-    }
-    void OnInitScript(const initscript&, uint64_t offset, std::string_view chunk) override {
-        Add(Category::kInitScripts, offset, chunk);
-    }
-
     // Collects only the records of `category`.
     void OnlyCategory(Category category) { only_ = category; }
     // Compares each chunk with the one at the same index of `a`, whose scene is in `a_file`.
@@ -93,7 +80,7 @@ class SceneKeyCollector : public SceneVisitor {
 
   private:
     // A chunk that a scene's walk hands over is what a save writes for its record.
-    void Add(Category category, uint64_t offset, std::string_view chunk) {
+    void OnChunk(Category category, uint64_t offset, std::string_view chunk) override {
         if (only_ && *only_ != category)
             return;
         auto& mine = keys[Slot(category)];

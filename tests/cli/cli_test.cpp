@@ -860,7 +860,6 @@ TEST_F(CliTest, ExportIntoAFolderNamesTheFilesAfterTheRecords) {
     Result r = RunCli({"export", scene, "--category", "objects", "--index", "5,4,3,2,1,0",
                        "--output-dir", dir_.path("out")});
     ASSERT_EQ(r.code, 0) << r.err;
-    TempDir listing;  // the folder's files, sorted
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path("out")))
         files.push_back(entry.path().filename().string());
