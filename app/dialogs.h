@@ -19,6 +19,9 @@ class QtDialogs final : public Dialogs {
     void ShowError(const std::string& title, const std::string& message) override;
     UnsavedChoice AskUnsaved(const std::string& title, const std::string& question) override;
     bool AskOverwrite(const std::string& title, const std::string& question) override;
+    ExistingFilesChoice AskExistingFiles(const std::string& title,
+                                         const std::string& question) override;
+    bool RunSceneImport(SceneImportModel& model) override;
 
   private:
     QWidget* parent_;

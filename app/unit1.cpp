@@ -47,65 +47,46 @@ namespace velmoran {
 
 TForm1* Form1 = nullptr;
 
-// The list's rows as the editor gives them; the count changes only through Reset, so that
-// the view always hears of it.
-class NameListModel final : public QAbstractListModel {
-  public:
-    NameListModel(const Editor* editor, QObject* parent)
-        : QAbstractListModel(parent), editor_(editor) {}
+NameListModel::NameListModel(std::function<std::string(size_t)> rowText, QObject* parent)
+    : QAbstractListModel(parent), rowText_(std::move(rowText)) {}
 
-    void Reset(size_t rows) {
-        beginResetModel();
-        rows_ = static_cast<int>(std::min<size_t>(rows, std::numeric_limits<int>::max()));
-        endResetModel();
-    }
+void NameListModel::Reset(size_t rows) {
+    beginResetModel();
+    rows_ = static_cast<int>(std::min<size_t>(rows, std::numeric_limits<int>::max()));
+    endResetModel();
+}
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : rows_;
-    }
+int NameListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
 
-    // The view asks for every row's index while it lays the list out: answered without the
-    // base class's round of virtual calls.
-    QModelIndex index(int row, int column,
-                      const QModelIndex& parent = QModelIndex()) const override {
-        if (row < 0 || row >= rows_ || column != 0 || parent.isValid())
-            return {};
-        return createIndex(row, column);
-    }
+QModelIndex NameListModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || row >= rows_ || column != 0 || parent.isValid())
+        return {};
+    return createIndex(row, column);
+}
 
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole || !index.isValid())
-            return {};
-        return QString::fromStdString(editor_->RowText(static_cast<size_t>(index.row())));
-    }
+QVariant NameListModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid())
+        return {};
+    return QString::fromStdString(rowText_(static_cast<size_t>(index.row())));
+}
 
-  private:
-    const Editor* editor_;
-    int rows_ = 0;
-};
+CaretMarkDelegate::CaretMarkDelegate(QAbstractItemView* view)
+    : QStyledItemDelegate(view), view_(view) {}
+
+void CaretMarkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, option, index);
+    if (index != view_->currentIndex() || view_->hasFocus())
+        return;
+    painter->save();
+    painter->setPen(QPen(option.palette.color(QPalette::Highlight), 1));
+    painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+}
 
 namespace {
-
-// Marks the current row with a frame also while the list has no keyboard focus, so that a
-// row found by the search is seen.
-class CaretMarkDelegate final : public QStyledItemDelegate {
-  public:
-    explicit CaretMarkDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (index != view_->currentIndex() || view_->hasFocus())
-            return;
-        painter->save();
-        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 1));
-        painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
-        painter->restore();
-    }
-
-  private:
-    QAbstractItemView* view_;
-};
 
 const QString kTitle = QStringLiteral("Velmoran");
 
@@ -181,6 +162,8 @@ QFont LucidaConsole(int pixels) {
     return font;
 }
 
+}  // namespace
+
 QFont FontOf(LayoutFont font) {
     switch (font) {
         case LayoutFont::kWindow: {
@@ -199,6 +182,8 @@ QFont FontOf(LayoutFont font) {
     return QApplication::font("QStatusBar");
 }
 
+namespace {
+
 // The keys of `command` as the toolkit writes them.
 QList<QKeySequence> KeysOf(Command command) {
     QList<QKeySequence> keys;
@@ -206,7 +191,16 @@ QList<QKeySequence> KeysOf(Command command) {
         if (key.command == command)
             keys.append(QKeySequence(QString::fromStdString(KeyText(key))));
     }
+    for (const ListKeyLayout& key : kListKeys) {
+        if (key.command == command)
+            keys.append(QKeySequence(ToQString(key.text)));
+    }
     return keys;
+}
+
+bool IsListKey(Command command) {
+    return std::any_of(kListKeys.begin(), kListKeys.end(),
+                       [command](const ListKeyLayout& key) { return key.command == command; });
 }
 
 }  // namespace
@@ -219,7 +213,7 @@ QWidget* TForm1::NewControl(const ControlLayout& entry, QWidget* parent) {
         case ControlKind::kList: {
             // A virtual list: the rows are the editor's, asked for only when painted.
             auto* list = new NameListView(parent);
-            model_ = new NameListModel(editor_.get(), list);
+            model_ = new NameListModel([this](size_t row) { return editor_->RowText(row); }, list);
             list->setModel(model_);
             list->setItemDelegate(new CaretMarkDelegate(list));
             return list;
@@ -368,6 +362,9 @@ void TForm1::CreateComponents() {
         action->setObjectName(ToQString(entry.name));
         action->setEnabled(entry.enabled);
         action->setShortcuts(KeysOf(entry.command));
+        // Shown in the menu, but working only on the list (below): an edit box keeps Del.
+        if (IsListKey(entry.command))
+            action->setShortcutContext(Qt::WidgetShortcut);
         if (entry.kind == MenuEntryKind::kChoice) {
             action->setCheckable(true);
             choices->addAction(action);
@@ -456,6 +453,14 @@ void TForm1::ConnectEvents() {
         if (inMenu)
             continue;
         auto* shortcut = new QShortcut(QKeySequence(QString::fromStdString(KeyText(key))), this);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, command = key.command] { editor_->Run(command); });
+    }
+
+    // Keys of the list alone.
+    for (const ListKeyLayout& key : kListKeys) {
+        auto* shortcut = new QShortcut(QKeySequence(ToQString(key.text)), ListBox1);
+        shortcut->setContext(Qt::WidgetShortcut);
         connect(shortcut, &QShortcut::activated, this,
                 [this, command = key.command] { editor_->Run(command); });
     }

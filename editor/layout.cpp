@@ -81,6 +81,10 @@ std::string KeyTextOf(Command command) {
         if (key.command == command)
             return KeyText(key);
     }
+    for (const ListKeyLayout& key : kListKeys) {
+        if (key.command == command)
+            return std::string(key.text);
+    }
     return {};
 }
 

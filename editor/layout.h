@@ -40,6 +40,12 @@ enum class Command {
     kDrawDistanceApply,   // Button3Click, also Enter on Panel2
     kDrawDistanceCancel,  // Panel2Cancel: Esc on Panel2
     kGiveUp,              // the window's own: gives up a save's wait for another program
+    kDelete,              // "Удалить": the selected records go; also Del on the list
+    kImportFromScene,     // "Импорт из сцены...": records of another scene appended
+    kExportToFolder,      // "Экспорт dnc в папку...": the selected records into one folder
+    // The import-from-scene dialog's buttons (its category buttons send kObjects to kOther).
+    kSceneImportApply,   // "Импортировать", also Enter in the dialog
+    kSceneImportCancel,  // "Отмена", also Esc and closing the dialog
     // The recent scenes at the end of "Файл", most recent first (RecentSceneClick).
     kRecentScene1,
     kRecentScene2,
@@ -348,15 +354,20 @@ struct MenuLayout {
 };
 
 // The menu in order: no pictures; check marks only on the choices.
-inline constexpr std::array<MenuLayout, 21> kMenu = {{
+inline constexpr std::array<MenuLayout, 24> kMenu = {{
     {"N1", "", MenuEntryKind::kMenu, "Файл", Command::kNone, true},
     {"scene2bin1", "N1", MenuEntryKind::kItem, "Открыть scene2.bin", Command::kOpenScene, true},
     {"N3", "N1", MenuEntryKind::kItem, "Сохранить изменения", Command::kSave, true},
     {"N2", "", MenuEntryKind::kMenu, "Функции", Command::kNone, true},
     {"dnc1", "N2", MenuEntryKind::kItem, "Импорт dnc", Command::kImport, true},
+    {"ImportScene1", "N2", MenuEntryKind::kItem, "Импорт из сцены...", Command::kImportFromScene,
+     true},
     {"dnc2", "N2", MenuEntryKind::kItem, "Экспорт dnc", Command::kExport, true},
+    {"ExportFolder1", "N2", MenuEntryKind::kItem, "Экспорт dnc в папку...",
+     Command::kExportToFolder, true},
     {"N5", "N2", MenuEntryKind::kSeparator, "", Command::kNone, true},
     {"N6", "N2", MenuEntryKind::kItem, "Переименовать", Command::kRename, true},
+    {"Delete1", "N2", MenuEntryKind::kItem, "Удалить", Command::kDelete, true},
     {"N8", "N2", MenuEntryKind::kSeparator, "", Command::kNone, true},
     // Their captions follow the history (Editor::UndoCaption and RedoCaption).
     {"Undo1", "N2", MenuEntryKind::kItem, "Отменить", Command::kUndo, false},
@@ -411,6 +422,111 @@ inline constexpr std::array<KeyLayout, 6> kKeys = {{
     {Command::kUndo, 'Z', false},
     {Command::kRedo, 'Y', false},
     {Command::kRedo, 'Z', true},
+}};
+
+// Keys without Ctrl that work only while `ListBox1` has the focus (elsewhere an edit box takes
+// them); the menu shows them beside the item as `text`.
+enum class ListKey { kDelete };
+struct ListKeyLayout {
+    Command command;
+    ListKey key;
+    std::string_view text;  // "Del"
+};
+inline constexpr std::array<ListKeyLayout, 1> kListKeys = {{
+    {.command = Command::kDelete, .key = ListKey::kDelete, .text = "Del"},
+}};
+
+// The import-from-scene dialog: a window of its own over the main one, titled
+// kSceneImportTitle, made from this table as the main window is from kControls. Its category
+// buttons form one group as the main window's do; Enter presses "Импортировать" and Esc
+// "Отмена" wherever the focus is. The list is virtual (SceneImportModel::RowText) and lets
+// several rows be selected, as `ListBox1` does.
+inline constexpr std::string_view kSceneImportTitle = "Импорт из сцены";
+inline constexpr int kSceneImportWidth = 289;
+inline constexpr int kSceneImportHeight = 560;
+inline constexpr std::array<ControlLayout, 9> kSceneImportControls = {{
+    {.name = "ImportFind",
+     .kind = ControlKind::kEdit,
+     .parent = "",
+     .rect = {8, 4, 273, 21},
+     .font = LayoutFont::kLucida13,
+     .text = "",
+     .tabPosition = 5,
+     .visible = true,
+     .command = Command::kNone},
+    {.name = "ImportList",
+     .kind = ControlKind::kList,
+     .parent = "",
+     .rect = {8, 32, 273, 433},
+     .font = LayoutFont::kLucida13,
+     .text = "",
+     .tabPosition = 0,
+     .visible = true,
+     .command = Command::kNone},
+    {.name = "ImportObjects",
+     .kind = ControlKind::kRadioButton,
+     .parent = "",
+     .rect = {8, 472, 81, 17},
+     .font = LayoutFont::kLucida11,
+     .text = "Objects",
+     .tabPosition = 1,
+     .visible = true,
+     .command = Command::kObjects},
+    {.name = "ImportDefinitions",
+     .kind = ControlKind::kRadioButton,
+     .parent = "",
+     .rect = {80, 472, 113, 17},
+     .font = LayoutFont::kLucida11,
+     .text = "Definitions",
+     .tabPosition = 2,
+     .visible = true,
+     .command = Command::kDefinitions},
+    {.name = "ImportInitScripts",
+     .kind = ControlKind::kRadioButton,
+     .parent = "",
+     .rect = {176, 472, 105, 17},
+     .font = LayoutFont::kLucida11,
+     .text = "Init Scripts",
+     .tabPosition = 3,
+     .visible = true,
+     .command = Command::kInitScripts},
+    {.name = "ImportOther",
+     .kind = ControlKind::kRadioButton,
+     .parent = "",
+     .rect = {8, 496, 57, 17},
+     .font = LayoutFont::kLucida11,
+     .text = "Other",
+     .tabPosition = 4,
+     .visible = true,
+     .command = Command::kOther},
+    // How many rows the list has ("Объекты: 24").
+    {.name = "ImportCount",
+     .kind = ControlKind::kLabel,
+     .parent = "",
+     .rect = {80, 497, 201, 15},
+     .font = LayoutFont::kLucida11,
+     .text = "",
+     .tabPosition = kNoTabStop,
+     .visible = true,
+     .command = Command::kNone},
+    {.name = "ImportApply",
+     .kind = ControlKind::kButton,
+     .parent = "",
+     .rect = {40, 528, 129, 23},
+     .font = LayoutFont::kLucida11,
+     .text = "Импортировать",
+     .tabPosition = 6,
+     .visible = true,
+     .command = Command::kSceneImportApply},
+    {.name = "ImportCancel",
+     .kind = ControlKind::kButton,
+     .parent = "",
+     .rect = {176, 528, 105, 23},
+     .font = LayoutFont::kLucida11,
+     .text = "Отмена",
+     .tabPosition = 7,
+     .visible = true,
+     .command = Command::kSceneImportCancel},
 }};
 
 // The control of that name, or null.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "editor/dialogs.h"
+#include "editor/scene_import_model.h"
 
 namespace velmoran::bench {
 
@@ -21,6 +22,17 @@ class NoDialogs final : public Dialogs {
         return UnsavedChoice::kDiscard;
     }
     bool AskOverwrite(const std::string&, const std::string&) override { return true; }
+    ExistingFilesChoice AskExistingFiles(const std::string&, const std::string&) override {
+        return ExistingFilesChoice::kReplace;
+    }
+    // Every record of the category shown is imported.
+    bool RunSceneImport(SceneImportModel& model) override {
+        std::vector<size_t> rows(model.RowCount());
+        for (size_t row = 0; row < rows.size(); ++row)
+            rows[row] = row;
+        model.Accept(rows);
+        return true;
+    }
 };
 
 }  // namespace velmoran::bench

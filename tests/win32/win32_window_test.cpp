@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/utf16.h"
+#include "editor/scene_import_model.h"
 #include "support/temp_dir.h"
 #include "win32/dialogs_win32.h"
 #include "win32/settings_registry.h"
@@ -46,6 +47,17 @@ class ScriptedDialogs final : public Dialogs {
         return unsaved;
     }
     bool AskOverwrite(const std::string&, const std::string&) override { return true; }
+    ExistingFilesChoice AskExistingFiles(const std::string&, const std::string&) override {
+        return ExistingFilesChoice::kReplace;
+    }
+    // Every record of the category shown is imported.
+    bool RunSceneImport(SceneImportModel& model) override {
+        std::vector<size_t> rows(model.RowCount());
+        for (size_t row = 0; row < rows.size(); ++row)
+            rows[row] = row;
+        model.Accept(rows);
+        return true;
+    }
 };
 
 RECT RectInParent(HWND hwnd) {

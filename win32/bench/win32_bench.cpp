@@ -18,6 +18,7 @@
 #include "platform/utf16.h"
 #include "scene/scene_writer.h"
 #include "tools/scenegen/scene_generator.h"
+#include "editor/scene_import_model.h"
 #include "win32/main_window.h"
 
 namespace {
@@ -38,6 +39,17 @@ class NoDialogs final : public velmoran::Dialogs {
         return velmoran::UnsavedChoice::kDiscard;
     }
     bool AskOverwrite(const std::string&, const std::string&) override { return true; }
+    velmoran::ExistingFilesChoice AskExistingFiles(const std::string&, const std::string&) override {
+        return velmoran::ExistingFilesChoice::kReplace;
+    }
+    // Every record of the category shown is imported.
+    bool RunSceneImport(velmoran::SceneImportModel& model) override {
+        std::vector<size_t> rows(model.RowCount());
+        for (size_t row = 0; row < rows.size(); ++row)
+            rows[row] = row;
+        model.Accept(rows);
+        return true;
+    }
 };
 
 // Milliseconds of each of `runs` runs of `body`: the fastest and the median. `between` runs
