@@ -194,6 +194,13 @@ bool SceneImportDialog::Run() {
     ::SetFocus(Control("ImportList"));
     MSG msg{};
     while (!done_ && ::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        // Enter on "Отмена" is "Отмена": the dialog manager would send the default button's
+        // command for a button that is not the default one.
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN &&
+            msg.hwnd == Control("ImportCancel")) {
+            Finish(false);
+            continue;
+        }
         if (!::IsDialogMessageW(hwnd_, &msg)) {
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);

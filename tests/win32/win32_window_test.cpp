@@ -18,6 +18,7 @@
 #include "editor/scene_import_model.h"
 #include "support/temp_dir.h"
 #include "win32/dialogs_win32.h"
+#include "win32/scene_import_dialog.h"
 #include "win32/settings_registry.h"
 
 namespace velmoran::win32 {
@@ -696,6 +697,103 @@ TEST(Win32Dialogs, OpenDialogReturnsATypedNameOfAMissingFile) {
         EXPECT_TRUE(answer.found());
     }
     EXPECT_EQ(chosen, std::vector<std::string>{typed});
+}
+
+TEST(Win32Dialogs, ExistingFilesQuestionReplacesSkipsOrCancels) {
+    Win32Dialogs dialogs;
+    const struct {
+        int button;
+        ExistingFilesChoice choice;
+    } cases[] = {{IDYES, ExistingFilesChoice::kReplace},
+                 {IDNO, ExistingFilesChoice::kSkip},
+                 {IDCANCEL, ExistingFilesChoice::kCancel}};
+    for (const auto& c : cases) {
+        std::wstring replace, skip;
+        ExistingFilesChoice choice{};
+        {
+            BoxAnswerer answer(L"Velmoran", [&](HWND box) {
+                wchar_t text[64] = {};
+                ::GetDlgItemTextW(box, IDYES, text, 64);
+                replace = text;
+                ::GetDlgItemTextW(box, IDNO, text, 64);
+                skip = text;
+                ::PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(c.button), 0);
+            });
+            choice = dialogs.AskExistingFiles("Velmoran", "Заменить?");
+        }
+        EXPECT_EQ(choice, c.choice);
+        EXPECT_EQ(replace, L"Заменить");
+        EXPECT_EQ(skip, L"Пропустить");
+    }
+}
+
+// Works the import-from-scene dialog from another thread once it is shown.
+class SceneImportAnswerer {
+  public:
+    explicit SceneImportAnswerer(std::function<void(HWND)> answer)
+        : thread_([this, answer] {
+              for (int i = 0; i < 500 && !done_; ++i) {
+                  HWND dialog = SceneImportDialog::Current();
+                  if (dialog && ::IsWindowVisible(dialog)) {
+                      answer(dialog);
+                      return;
+                  }
+                  ::Sleep(10);
+              }
+          }) {}
+    ~SceneImportAnswerer() {
+        done_ = true;
+        thread_.join();
+    }
+
+  private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+TEST(Win32Dialogs, SceneImportDialogShowsTheOtherSceneAndReturnsTheSelection) {
+    testing::TempDir dir;
+    std::filesystem::copy_file(VELMORAN_SOURCE_DIR "/samples/scene2.bin", dir.root() / "other.bin");
+    SceneImportModel model(Env::Default(), dir.path("other.bin"), NameCodePage::k1251);
+    Win32Dialogs dialogs;
+    const size_t objects = model.RowCount();
+    size_t definitions = 0;
+    LRESULT rows = -1;
+    std::wstring title, count;
+    int buttons = 0;  // the layout's controls found in the dialog
+    {
+        SceneImportAnswerer answer([&](HWND dialog) {
+            title = Text(dialog);
+            for (HWND child = ::GetWindow(dialog, GW_CHILD); child;
+                 child = ::GetWindow(child, GW_HWNDNEXT))
+                ++buttons;
+            HWND list = ::GetDlgItem(dialog, 301);
+            rows = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
+            // "Definitions", as a click would.
+            ::SendMessageW(::GetDlgItem(dialog, 303), BM_CLICK, 0, 0);
+            definitions = static_cast<size_t>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
+            count = Text(::GetDlgItem(dialog, 306));
+            ::SendMessageW(list, LB_SELITEMRANGEEX, 0, 1);
+            // Enter on the list presses "Импортировать".
+            ::SetForegroundWindow(dialog);
+            ::PostMessageW(list, WM_KEYDOWN, VK_RETURN, 0);
+        });
+        EXPECT_TRUE(dialogs.RunSceneImport(model));
+    }
+    EXPECT_EQ(title, L"Импорт из сцены");
+    EXPECT_EQ(buttons, static_cast<int>(kSceneImportControls.size()));
+    EXPECT_EQ(static_cast<size_t>(rows), objects);
+    EXPECT_EQ(definitions, RecordCount(model.document(), Category::kDefinitions));
+    EXPECT_EQ(count, Utf8ToWide(model.CountText()));
+    EXPECT_EQ(model.category(), Category::kDefinitions);
+    EXPECT_EQ(model.chosen(), (std::vector<size_t>{0, 1}));
+    // Esc is "Отмена".
+    {
+        SceneImportAnswerer answer([](HWND dialog) {
+            ::PostMessageW(::GetDlgItem(dialog, 301), WM_KEYDOWN, VK_ESCAPE, 0);
+        });
+        EXPECT_FALSE(dialogs.RunSceneImport(model));
+    }
 }
 
 }  // namespace
