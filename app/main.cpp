@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     if (arguments.size() == 2) {
         const std::string path = arguments.at(1).toStdString();
         // Once the window is on the screen, so that the progress and any error show over it.
-        QTimer::singleShot(0, &window, [&window, path] { window.editor().OpenAtStart(path); });
+        QTimer::singleShot(0, &window, [&window, path] { window.presenter().OpenAtStart(path); });
     }
     return QApplication::exec();
 }

@@ -21,28 +21,13 @@ QString ToText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::optional<Category> CategoryOf(Command command) {
-    switch (command) {
-        case Command::kObjects:
-            return Category::kObjects;
-        case Command::kDefinitions:
-            return Category::kDefinitions;
-        case Command::kInitScripts:
-            return Category::kInitScripts;
-        case Command::kOther:
-            return Category::kOther;
-        default:
-            return std::nullopt;
-    }
-}
-
 }  // namespace
 
 SceneImportDialog::SceneImportDialog(SceneImportModel& model, QWidget* parent)
     : QDialog(parent), model_(model) {
     setObjectName(QStringLiteral("SceneImportDialog"));
     setWindowTitle(ToText(kSceneImportTitle));
-    setFont(FontOf(LayoutFont::kWindow));
+    setFont(QtFont(LayoutFont::kWindow));
     setFixedSize(kSceneImportWidth, kSceneImportHeight);
     for (const ControlLayout& entry : kSceneImportControls) {
         const QString text = ToText(entry.text);
@@ -60,8 +45,8 @@ SceneImportDialog::SceneImportDialog(SceneImportModel& model, QWidget* parent)
                 // One group of their own (the same parent); a user's click or an arrow key
                 // checks one, and only those reach the model.
                 auto* button = new QRadioButton(text, this);
-                button->setChecked(CategoryOf(entry.command) == model_.category());
-                const Category category = *CategoryOf(entry.command);
+                button->setChecked(CategoryOfCommand(entry.command) == model_.category());
+                const Category category = *CategoryOfCommand(entry.command);
                 connect(button, &QRadioButton::clicked, this,
                         [this, category] { CategoryClick(category); });
                 control = button;
@@ -101,7 +86,7 @@ SceneImportDialog::SceneImportDialog(SceneImportModel& model, QWidget* parent)
         }
         control->setObjectName(ToText(entry.name));
         control->setGeometry(entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height);
-        control->setFont(FontOf(entry.font));
+        control->setFont(QtFont(entry.font));
         controls_.push_back(control);
     }
     std::vector<const ControlLayout*> tabOrder;

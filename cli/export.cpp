@@ -63,7 +63,6 @@ void AddExportCommand(CLI::App& app, Action& action) {
     AddCodePageOption(*command, o->code_page);
     command->callback([&action, o] {
         action = [o](Context& context) {
-            SetNameCodePage(o->code_page);
             auto index = ParseIndexes(context, {o->index});
             if (!index || !CheckOutputIsNotScene(context, o->scene, o->output))
                 return kExitUsage;

@@ -89,7 +89,6 @@ class FileDialog {
     bool Execute(Dialogs& dialogs);
 
     const std::string& name() const { return name_; }
-    FileDialogKind kind() const { return kind_; }
 
     std::string FileName;
     std::vector<std::string> Files;
@@ -106,5 +105,7 @@ class FileDialog {
 // Windows, '\\' as separators.
 std::string FolderOf(const std::string& path);
 std::string NameOf(const std::string& path);
+// A UTF-8 path made absolute against the current folder.
+std::string AbsolutePath(const std::string& path);
 
 }  // namespace velmoran

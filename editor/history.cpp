@@ -177,6 +177,48 @@ std::optional<ImportStep> CopyRecordsFrom(const SceneDocument& source, Category 
     return step;
 }
 
+std::optional<ImportStep> ImportFiles(Env& env, const std::vector<std::string>& paths,
+                                      SceneDocument& document,
+                                      const std::function<void(const std::string&)>& onFile) {
+    ImportStep step;
+    // rootSize and the section mark the step keeps are those before the import; the document
+    // holds the new ones.
+    step.rootSize = document.sceneHeader.rootSize;
+    step.hadUvScrollingSection = document.hadUvScrollingSection;
+    const std::array<size_t, 4> before = Counts(document);
+    const auto noteAppended = [&] {
+        const std::array<size_t, 4> after = Counts(document);
+        for (size_t c = 0; c < after.size(); ++c)
+            step.appended[c] = after[c] - before[c];
+    };
+    std::optional<Category> first;
+    try {
+        for (const std::string& path : paths) {
+            onFile(path);
+            const std::optional<Category> category = ImportDncFile(env, path, document);
+            if (!first)
+                first = category;
+        }
+    } catch (...) {
+        noteAppended();
+        UndoImport(step, document);
+        throw;
+    }
+    if (!first)
+        return std::nullopt;
+    noteAppended();
+    step.category = *first;
+    return step;
+}
+
+std::optional<DrawDistanceStep> ChangeDrawDistance(SceneDocument& document, float value) {
+    const uint32_t before = DrawDistanceBits(document);
+    SetDrawDistance(document.sceneHeader, value);
+    if (DrawDistanceBits(document) == before)
+        return std::nullopt;
+    return DrawDistanceStep{before};
+}
+
 void Undo(Step& step, SceneDocument& document) {
     std::visit(Overloaded{
                    [&](RenameStep& s) { Trade(s, document); },

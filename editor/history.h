@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "ops/delete.h"
+#include "platform/env.h"
 #include "scene/records.h"
 
 namespace velmoran {
@@ -76,12 +78,25 @@ using Step = std::variant<RenameStep, ImportStep, DrawDistanceStep, DeleteStep>;
 // What a step is called in the menu items: "Отменить: " and "Повторить: " stand before it.
 std::string_view StepName(const Step& step);
 
+// Each change of a document, done to it, with the step that undoes it. On an error nothing
+// has changed.
+
 // Renames the records at `indices` (ascending, inside the collection) of `category` as
 // RenameRecord does, after checking them all. Returns the step with the records whose name
-// changed. On an error nothing has changed.
+// changed.
 RenameStep RenameRecords(SceneDocument& document, Category category,
                          const std::vector<size_t>& indices, std::string_view prefix,
                          std::string_view postfix);
+
+// Appends the records of the exchange files at `paths`, in order; `onFile` hears of each file
+// before it is read. Nothing when no file appended a record. A file that fails takes out what
+// the files before it appended, and its error goes on.
+std::optional<ImportStep> ImportFiles(Env& env, const std::vector<std::string>& paths,
+                                      SceneDocument& document,
+                                      const std::function<void(const std::string&)>& onFile);
+
+// Sets the draw distance; nothing when its bits stay as they were.
+std::optional<DrawDistanceStep> ChangeDrawDistance(SceneDocument& document, float value);
 
 // Deletes the records at `indices` of `category` (inside the collection, each once) and
 // returns the step. On an error nothing has changed.

@@ -31,7 +31,7 @@ class RecordView {
     // Record `index` of `category`, which must lie inside the collection; names and the
     // dump's characters in `page`.
     RecordView(const SceneDocument& document, Category category, size_t index,
-               NameCodePage page = CurrentNameCodePage());
+               NameCodePage page);
 
     Category category() const { return category_; }
     size_t index() const { return index_; }

@@ -58,7 +58,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
         });
         window.Show(showCommand);
         if (!request.scene.empty())
-            window.editor().OpenAtStart(request.scene);
+            window.presenter().OpenAtStart(request.scene);
         return window.RunMessageLoop();
     } catch (const std::exception& error) {
         dialogs.ShowError(velmoran::kAppTitle, error.what());

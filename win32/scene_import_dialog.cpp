@@ -28,21 +28,6 @@ int IdOf(size_t index) {
     }
 }
 
-std::optional<Category> CategoryOf(Command command) {
-    switch (command) {
-        case Command::kObjects:
-            return Category::kObjects;
-        case Command::kDefinitions:
-            return Category::kDefinitions;
-        case Command::kInitScripts:
-            return Category::kInitScripts;
-        case Command::kOther:
-            return Category::kOther;
-        default:
-            return std::nullopt;
-    }
-}
-
 // The window class and styles of an entry; the first category button starts the group and is
 // its one tab stop.
 void ClassOf(const ControlLayout& entry, bool firstRadio, const wchar_t*& name, DWORD& style,
@@ -148,7 +133,7 @@ SceneImportDialog::SceneImportDialog(SceneImportModel& model, HWND owner,
         if (!font)
             font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
         ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        if (entry.kind == ControlKind::kRadioButton && CategoryOf(entry.command) == model_.category())
+        if (entry.kind == ControlKind::kRadioButton && CategoryOfCommand(entry.command) == model_.category())
             ::SendMessageW(child, BM_SETCHECK, BST_CHECKED, 0);
         controls_[i] = child;
     }
@@ -291,7 +276,7 @@ void SceneImportDialog::Command(int id, int code) {
         return;
     const ControlLayout& entry = kSceneImportControls[static_cast<size_t>(index)];
     if (entry.kind == ControlKind::kRadioButton && code == BN_CLICKED) {
-        if (const auto category = CategoryOf(entry.command); category && model_.CategoryClick(*category))
+        if (const auto category = CategoryOfCommand(entry.command); category && model_.CategoryClick(*category))
             ShowRows();
     } else if (entry.kind == ControlKind::kEdit && code == EN_CHANGE) {
         HWND edit = controls_[static_cast<size_t>(index)];

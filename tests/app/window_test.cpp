@@ -127,7 +127,7 @@ void WindowTest::startUpState() {
     for (QRadioButton* b : {w.RadioButton1, w.RadioButton2, w.RadioButton3, w.RadioButton4}) {
         QVERIFY(!b->isChecked());
     }
-    QCOMPARE(w.statusText(), kNoCount);
+    QCOMPARE(StatusText(w), kNoCount);
     QCOMPARE(w.ListBox1->model()->rowCount(), 0);
     QVERIFY(w.find->text().isEmpty());
     QVERIFY(w.loadpanel->isHidden());
@@ -175,7 +175,7 @@ void WindowTest::layout() {
         if (auto* edit = qobject_cast<QLineEdit*>(widget))
             QCOMPARE(edit->text(), text);
         if (widget == w.StatusBar)
-            QCOMPARE(w.statusText(), text);
+            QCOMPARE(StatusText(w), text);
         QCOMPARE(widget->isHidden(), !entry.visible);
     }
 }
@@ -346,16 +346,16 @@ void WindowTest::categoryClicksReachTheEditor() {
     QVERIFY(w.RadioButton2->isChecked());
     QVERIFY(!w.RadioButton1->isChecked());
     QCOMPARE(ListTexts(*w.ListBox1), Texts(ExpectedNames(document, Category::kDefinitions)));
-    QCOMPARE(w.statusText(), QStringLiteral("Объекты: 2"));
+    QCOMPARE(StatusText(w), QStringLiteral("Объекты: 2"));
     // A click on the checked button refreshes nothing: the selection stays.
     ClickRow(w.ListBox1, 1);
     ClickIndicator(w.RadioButton2);
     QCOMPARE(w.SelectedRows(), std::vector<size_t>{1});
     // Disabled buttons do not react.
-    w.editor().N6Click();
+    w.presenter().Run(Command::kRename);
     ClickIndicator(w.RadioButton4);
     QVERIFY(w.RadioButton2->isChecked());
-    QCOMPARE(w.editor().CheckedCategory(), Category::kDefinitions);
+    QCOMPARE(w.presenter().CheckedCategory(), Category::kDefinitions);
 }
 
 void WindowTest::virtualListShowsTheEditorsRows() {
@@ -481,14 +481,14 @@ void WindowTest::menuAndPanelButtonsReachTheEditor() {
     QTest::mouseClick(w.Button3, Qt::LeftButton);
     QVERIFY(w.Panel2->isHidden());
     QCOMPARE(ListControlsEnabled(w), 1);
-    QCOMPARE(DrawDistance(w.scene().document().sceneHeader), 3.0f);
+    QCOMPARE(DrawDistance(w.presenter().document().records().sceneHeader), 3.0f);
 
     w.N6->trigger();
     QVERIFY(w.Panel1->isVisible());
     QTest::mouseClick(w.Button2, Qt::LeftButton);
     QVERIFY(w.Panel1->isHidden());
     w.N3->trigger();
-    QCOMPARE(w.statusText(), QStringLiteral("Save complete."));
+    QCOMPARE(StatusText(w), QStringLiteral("Save complete."));
     // Every menu item stays enabled.
     for (QAction* a : {w.scene2bin1, w.N3, w.dnc1, w.dnc2, w.N6, w.N7})
         QVERIFY(a->isEnabled());
@@ -538,9 +538,9 @@ void WindowTest::droppedFilesReachTheEditor() {
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &drop);
-    QTRY_VERIFY(w.scene().isOpen() || !e.dialogs.errors.empty());
+    QTRY_VERIFY(w.presenter().document().isOpen() || !e.dialogs.errors.empty());
     QCOMPARE(e.dialogs.errors, std::vector<std::string>{});
-    QCOMPARE(w.scene().path(), path);
+    QCOMPARE(w.presenter().document().path(), path);
     QCOMPARE(w.ListBox1->model()->rowCount(), 7);
     QVERIFY(!w.find->acceptDrops());
 }
@@ -559,7 +559,7 @@ void WindowTest::shortcuts() {
     QCOMPARE(e.dialogs.calls.size(), size_t{2});
     QCOMPARE(e.dialogs.calls.back().name, std::string("sceneopen"));
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(w.statusText(), QStringLiteral("Save complete."));
+    QCOMPARE(StatusText(w), QStringLiteral("Save complete."));
 }
 
 void WindowTest::undoAndRedoByKeyAndMenu() {
@@ -619,7 +619,7 @@ void WindowTest::panelsTakeTheFocusAndAnswerEnterAndEscape() {
     QTest::keyClick(w.renpref, Qt::Key_Escape);  // "Отмена"
     QVERIFY(w.Panel1->isHidden());
     QVERIFY(w.ListBox1->hasFocus());
-    QVERIFY(!w.editor().Modified());
+    QVERIFY(!w.presenter().Modified());
 
     w.N6->trigger();
     QTest::keyClicks(w.renpref, QStringLiteral("p_"));
@@ -670,10 +670,10 @@ void WindowTest::localeChangeRereadsTheSeparator() {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QEvent change(QEvent::LocaleChange);
     QApplication::sendEvent(&w, &change);
-    QCOMPARE(w.editor().DecimalSeparator(), ',');
+    QCOMPARE(w.presenter().DecimalSeparator(), ',');
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication::sendEvent(&w, &change);
-    QCOMPARE(w.editor().DecimalSeparator(), '.');
+    QCOMPARE(w.presenter().DecimalSeparator(), '.');
     QLocale::setDefault(before);
 }
 
@@ -682,7 +682,7 @@ void WindowTest::failedOpenAtStartLooksLikeAFreshStart() {
     QVERIFY(fresh.Show());
     QtEditor failed;
     QVERIFY(failed.Show());
-    failed.w().editor().OpenAtStart(failed.folder.path("missing.bin"));
+    failed.w().presenter().OpenAtStart(failed.folder.path("missing.bin"));
     QCOMPARE(failed.dialogs.errors.size(), size_t{1});
     QCOMPARE(failed.w().windowTitle(), fresh.w().windowTitle());
     QCOMPARE(Shot(failed.w()), Shot(fresh.w()));
@@ -841,8 +841,8 @@ void WindowTest::recentScenesAndCodePageInTheMenu() {
     QtEditor e;
     e.window = std::make_unique<TForm1>(&e.dialogs, Env::Default(), &store);
     TForm1& w = e.w();
-    QVERIFY(w.recentSceneActions().empty());
     const int layoutItems = static_cast<int>(w.N1->actions().size());
+    QVERIFY(!w.N1->actions().back()->isSeparator());  // no recent scenes yet
     const std::string first = e.WriteScene(MakeScene(SearchNames()), "a&b.bin");
     const std::string second = e.WriteScene(MakeScene(3, 1, 1, 1));
     e.Open(first);
@@ -856,18 +856,17 @@ void WindowTest::recentScenesAndCodePageInTheMenu() {
     QCOMPARE(items[layoutItems + 1]->toolTip(), QString::fromStdString(second));
     QCOMPARE(items[layoutItems + 2]->text(), QStringLiteral("2 a&&b.bin"));
     items[layoutItems + 2]->trigger();
-    QCOMPARE(w.scene().path(), first);
-    QCOMPARE(w.recentSceneActions().size(), size_t{2});
+    QCOMPARE(w.presenter().document().path(), first);
     QCOMPARE(w.N1->actions().size(), layoutItems + 3);
 
     // A code page: its item is checked, the rows are read in it, the choice is kept.
     w.Action("CodePage1252")->trigger();
     QVERIFY(w.Action("CodePage1252")->isChecked());
     QVERIFY(!w.Action("CodePageSystem")->isChecked());
-    QCOMPARE(CurrentNameCodePage(), NameCodePage::k1252);
+    QCOMPARE(w.presenter().document().codePage(), NameCodePage::k1252);
     QCOMPARE(store.values.at("nameCodePage"), std::string("1252"));
     w.Action("CodePageSystem")->trigger();
-    QCOMPARE(CurrentNameCodePage(), NameCodePage::kSystemDefault);
+    QCOMPARE(w.presenter().document().codePage(), NameCodePage::kSystemDefault);
     QVERIFY(e.dialogs.errors.empty());
 }
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "editor/editor.h"
 #include "editor/layout.h"
+#include "editor/presenter.h"
 #include "fake_window.h"
 #include "support/scene_fixtures.h"
 #include "support/temp_dir.h"
@@ -80,11 +80,11 @@ TEST(Layout, EveryCommandReachesItsHandler) {
     TempDir folder;
     FakeWindow window;
     ScriptedDialogs dialogs;
-    Editor editor(window, dialogs);
-    editor.FormCreate();
+    Presenter presenter(window, dialogs);
+    presenter.WindowCreated();
     folder.Write("scene2.bin", SceneFileBytes(MakeScene(3, 2, 1, 1)));
     dialogs.Answer({folder.path("scene2.bin")});
-    editor.Run(Command::kOpenScene);
+    presenter.Run(Command::kOpenScene);
     ASSERT_EQ(window.title, "scene2.bin — Velmoran");
     const struct {
         Command command;
@@ -120,35 +120,35 @@ TEST(Layout, EveryCommandReachesItsHandler) {
         return window.Visible(panel) == shown;
     };
     for (const auto& c : cases) {
-        editor.Run(c.command);
+        presenter.Run(c.command);
         EXPECT_TRUE(shows(c.after)) << c.after;
     }
     EXPECT_TRUE(dialogs.errors.empty());
     // A rename is one step to undo and redo; saving clears the mark.
     window.selected = {0};
-    editor.Run(Command::kRename);
+    presenter.Run(Command::kRename);
     window.Text(Field::kRenpref) = "x";
-    editor.Run(Command::kRenameApply);
-    EXPECT_TRUE(editor.Modified());
-    editor.Run(Command::kUndo);
-    EXPECT_FALSE(editor.Modified());
-    editor.Run(Command::kRedo);
-    EXPECT_TRUE(editor.Modified());
-    editor.Run(Command::kSave);
-    EXPECT_FALSE(editor.Modified());
+    presenter.Run(Command::kRenameApply);
+    EXPECT_TRUE(presenter.Modified());
+    presenter.Run(Command::kUndo);
+    EXPECT_FALSE(presenter.Modified());
+    presenter.Run(Command::kRedo);
+    EXPECT_TRUE(presenter.Modified());
+    presenter.Run(Command::kSave);
+    EXPECT_FALSE(presenter.Modified());
     // Import and export ask their dialogs; cancelled, they change nothing.
     dialogs.Cancel();
-    editor.Run(Command::kImport);
+    presenter.Run(Command::kImport);
     window.selected = {0};
     dialogs.Cancel();
-    editor.Run(Command::kExport);
+    presenter.Run(Command::kExport);
     ASSERT_GE(dialogs.calls.size(), 3u);
     EXPECT_EQ(dialogs.calls[dialogs.calls.size() - 2].name, "opendnc");
     EXPECT_EQ(dialogs.calls.back().name, "SaveDialog1");
     // The window's own command and none do nothing here.
-    editor.Run(Command::kGiveUp);
-    editor.Run(Command::kNone);
-    EXPECT_FALSE(editor.Modified());
+    presenter.Run(Command::kGiveUp);
+    presenter.Run(Command::kNone);
+    EXPECT_FALSE(presenter.Modified());
     EXPECT_TRUE(dialogs.errors.empty());
 }
 

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "editor/editor.h"
+#include "editor/presenter.h"
 #include "fake_window.h"
 #include "ops/exchange.h"
 #include "platform/error.h"
@@ -28,7 +28,7 @@ SceneNames Names() {
 
 struct Editing {
     explicit Editing(Env* env = Env::Default()) : editor(window, dialogs, env) {
-        editor.FormCreate();
+        editor.WindowCreated();
     }
     std::string Write(const SceneDocument& document, const std::string& name) {
         folder.Write(name, SceneFileBytes(document));
@@ -50,12 +50,12 @@ struct Editing {
             rows.push_back(editor.RowText(row));
         return rows;
     }
-    std::string Bytes() const { return SceneFileBytes(editor.scene().document()); }
+    std::string Bytes() const { return SceneFileBytes(editor.document().records()); }
 
     TempDir folder;
     FakeWindow window;
     ScriptedDialogs dialogs;
-    Editor editor;
+    Presenter editor;
 };
 
 // ---- delete
@@ -94,7 +94,7 @@ TEST(EditorDelete, RemovesTheSelectedRecordsAsOneStepAndUndoPutsThemBack) {
         uint32_t removed = 0;
         for (const size_t row : c.selected)
             removed += static_cast<uint32_t>(ChunkBytes(document, Category::kOther, row).size());
-        EXPECT_EQ(e.editor.scene().document().sceneHeader.rootSize,
+        EXPECT_EQ(e.editor.document().records().sceneHeader.rootSize,
                   document.sceneHeader.rootSize - removed);
         const std::string deleted = e.Bytes();
 
@@ -116,7 +116,7 @@ TEST(EditorDelete, AllRecordsOfACategoryAndNothingSelected) {
     const std::string opened = e.Bytes();
     // Nothing selected: nothing happens.
     e.editor.Run(Command::kDelete);
-    EXPECT_EQ(e.editor.history().size(), 0u);
+    EXPECT_EQ(e.editor.document().history().size(), 0u);
     e.window.selected = {0, 1, 2, 3, 4};
     e.editor.Run(Command::kDelete);
     EXPECT_EQ(e.window.rows, 0u);
@@ -126,8 +126,8 @@ TEST(EditorDelete, AllRecordsOfACategoryAndNothingSelected) {
     e.editor.Run(Command::kSave);
     ASSERT_EQ(e.dialogs.errors, std::vector<std::string>{});
     Scene saved;
-    saved.Open(e.editor.scene().path());
-    EXPECT_EQ(saved.document(), e.editor.scene().document());
+    saved.Open(e.editor.document().path());
+    EXPECT_EQ(saved.document(), e.editor.document().records());
     e.editor.Run(Command::kUndo);
     EXPECT_EQ(e.Bytes(), opened);
     EXPECT_EQ(e.window.selected, (std::set<size_t>{0, 1, 2, 3, 4}));
@@ -180,7 +180,7 @@ TEST(EditorImportFromScene, AppendsTheChosenRecordsAsTheirExportsAndImportsWould
 TEST(EditorImportFromScene, FromItsOwnFileDuplicatesRecords) {
     Editing e;
     e.Open(MakeScene(Names()));
-    e.dialogs.Answer({e.editor.scene().path()});
+    e.dialogs.Answer({e.editor.document().path()});
     e.dialogs.AnswerSceneImport([](SceneImportModel& model) {
         model.Accept({0, 1, 2, 3, 4});
         return true;
@@ -218,7 +218,7 @@ TEST(EditorImportFromScene, CancelledOrUnreadableChangesNothing) {
     ASSERT_EQ(e.dialogs.errors.size(), 2u);
     EXPECT_EQ(e.dialogs.errors[1], "File not found\n" + e.folder.path("missing.bin"));
     EXPECT_EQ(e.Bytes(), opened);
-    EXPECT_EQ(e.editor.history().size(), 0u);
+    EXPECT_EQ(e.editor.document().history().size(), 0u);
     EXPECT_FALSE(e.window.Visible(Panel::kLoadPanel));
     EXPECT_TRUE(e.window.listEnabled);
 }

@@ -1,5 +1,5 @@
-// Wiring of the Win32 window: layout rectangles, events reaching the editor, the virtual list,
-// the dialogs and the error box. The editor's rules are tested in the editor's own suite.
+// Wiring of the Win32 window: layout rectangles, events reaching the presenter, the virtual
+// list, the dialogs and the error box. The rules are tested in the editor's own suite.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,21 @@
 
 namespace velmoran::win32 {
 namespace {
+
+// The ids of the controls and items the tests work.
+constexpr int kPanel1 = ControlId("Panel1");
+constexpr int kPanel2 = ControlId("Panel2");
+constexpr int kEdit1 = ControlId("Edit1");
+constexpr int kRenpref = ControlId("renpref");
+constexpr int kRenpostf = ControlId("renpostf");
+constexpr int kButton2 = ControlId("Button2");
+constexpr int kButton3 = ControlId("Button3");
+constexpr int kScene2bin1 = CommandId(Command::kOpenScene);
+constexpr int kN3 = CommandId(Command::kSave);
+constexpr int kDnc1 = CommandId(Command::kImport);
+constexpr int kDnc2 = CommandId(Command::kExport);
+constexpr int kN6 = CommandId(Command::kRename);
+constexpr int kN7 = CommandId(Command::kDrawDistance);
 
 class ScriptedDialogs final : public Dialogs {
   public:
@@ -235,7 +250,7 @@ TEST_F(Win32WindowTest, LayoutScalesWithDpi) {
 }
 
 TEST_F(Win32WindowTest, EventsReachTheEditor) {
-    window_.editor().OpenAtStart(scene_);
+    window_.presenter().OpenAtStart(scene_);
     EXPECT_EQ(List(LB_GETCOUNT), 24);
     EXPECT_EQ(StatusText(Control(kStatusBar)), L"Объекты: 24");
     EXPECT_EQ(Text(window_.hwnd()), L"scene2.bin — Velmoran");
@@ -243,8 +258,8 @@ TEST_F(Win32WindowTest, EventsReachTheEditor) {
     EXPECT_TRUE(::IsWindowEnabled(Control(kListBox1)));
 
     ::SendMessageW(Control(kRadioButton2), BM_CLICK, 0, 0);
-    EXPECT_EQ(window_.editor().CheckedCategory(), Category::kDefinitions);
-    EXPECT_EQ(static_cast<size_t>(List(LB_GETCOUNT)), window_.editor().RowCount());
+    EXPECT_EQ(window_.presenter().CheckedCategory(), Category::kDefinitions);
+    EXPECT_EQ(static_cast<size_t>(List(LB_GETCOUNT)), window_.presenter().RowCount());
     EXPECT_EQ(::SendMessageW(Control(kRadioButton1), BM_GETCHECK, 0, 0), BST_UNCHECKED);
 
     // The search moves the focus mark, not the selection.
@@ -284,28 +299,35 @@ TEST_F(Win32WindowTest, EventsReachTheEditor) {
     EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
     EXPECT_FALSE(::IsWindowVisible(Control(kLoadpanel)));
 
-    // A save's caption on the loading panel goes once the panel is hidden.
+    // The loading panel takes each look it is given: the save's caption as wide as the bar,
+    // the wait's note over the give-up button, and back.
     window_.ShowPanel(Panel::kLoadPanel, true);
     const RECT label1 = RectInParent(Control(kLabel1));
-    window_.SetLoadCaption("Сохранение...");
+    window_.SetLoadPanel(kSavingLook, "Сохранение...");
     EXPECT_EQ(Text(Control(kLabel1)), L"Сохранение...");
     const RECT wide = RectInParent(Control(kLabel1));
     const RECT bar = RectInParent(Control(kProgressBar));
     EXPECT_EQ(wide.right - wide.left, bar.right - bar.left);  // nothing of it cut off
-    window_.ShowPanel(Panel::kLoadPanel, false);
-    EXPECT_EQ(Text(Control(kLabel1)), L"Загрузка...");
+    window_.SetLoadPanel(kWaitingLook, "Файл занят.");
+    EXPECT_TRUE(::IsWindowVisible(Control(kGiveUp)));
+    EXPECT_EQ(::GetFocus(), Control(kGiveUp));
+    EXPECT_FALSE(::IsWindowVisible(Control(kProgressBar)));
+    window_.SetLoadPanel(kOpeningLook, "Загрузка...");
+    EXPECT_FALSE(::IsWindowVisible(Control(kGiveUp)));
+    EXPECT_TRUE(::IsWindowVisible(Control(kProgressBar)));
     const RECT back = RectInParent(Control(kLabel1));
     EXPECT_TRUE(::EqualRect(&back, &label1));
+    window_.ShowPanel(Panel::kLoadPanel, false);
 }
 
 TEST_F(Win32WindowTest, TabFollowsTheLayoutOrderAndClicksNoRadioButton) {
-    window_.editor().OpenAtStart(scene_);
+    window_.presenter().OpenAtStart(scene_);
     ::SendMessageW(Control(kRadioButton3), BM_CLICK, 0, 0);
     ::SetFocus(Control(kListBox1));
     // The category buttons are one stop, at the checked one.
     window_.Tab(Control(kListBox1), false);
     EXPECT_EQ(::GetFocus(), Control(kRadioButton3));
-    EXPECT_EQ(window_.editor().CheckedCategory(), Category::kInitScripts);
+    EXPECT_EQ(window_.presenter().CheckedCategory(), Category::kInitScripts);
     window_.Tab(::GetFocus(), false);
     EXPECT_EQ(::GetFocus(), Control(kFind));
     window_.Tab(::GetFocus(), true);
@@ -326,7 +348,7 @@ TEST_F(Win32WindowTest, TabFollowsTheLayoutOrderAndClicksNoRadioButton) {
 }
 
 TEST_F(Win32WindowTest, TabVisitsTheLayoutsTabOrder) {
-    window_.editor().OpenAtStart(scene_);  // checks RadioButton1
+    window_.presenter().OpenAtStart(scene_);  // checks RadioButton1
     for (int id : {kPanel1, kPanel2})
         ::ShowWindow(Control(id), SW_SHOWNA);
     std::vector<HWND> expected;
@@ -357,8 +379,8 @@ TEST_F(Win32WindowTest, RecentScenesAndCodePageInTheMenu) {
     const int layoutItems = ::GetMenuItemCount(file);
     std::filesystem::copy_file(scene_, dir_.root() / "a&b.bin");
     const std::string other = dir_.path("a&b.bin");
-    window.editor().OpenAtStart(scene_);
-    window.editor().OpenAtStart(other);
+    window.presenter().OpenAtStart(scene_);
+    window.presenter().OpenAtStart(other);
     // A separator, then the scenes, most recent first.
     ASSERT_EQ(::GetMenuItemCount(file), layoutItems + 3);
     wchar_t text[128] = {};
@@ -367,19 +389,19 @@ TEST_F(Win32WindowTest, RecentScenesAndCodePageInTheMenu) {
     ::GetMenuStringW(file, static_cast<UINT>(layoutItems + 2), text, 128, MF_BYPOSITION);
     EXPECT_EQ(std::wstring(text), L"2 scene2.bin");
     ::SendMessageW(window.hwnd(), WM_COMMAND, CommandId(RecentSceneCommand(1)), 0);
-    EXPECT_EQ(window.editor().scene().path(), scene_);
+    EXPECT_EQ(window.presenter().document().path(), scene_);
     EXPECT_EQ(::GetMenuItemCount(file), layoutItems + 3);
 
     // A code page: its item is checked, and the choice is kept.
     const UINT page1252 = static_cast<UINT>(CommandId(NameCodePageCommand(NameCodePage::k1252)));
     ::SendMessageW(window.hwnd(), WM_COMMAND, page1252, 0);
-    EXPECT_EQ(CurrentNameCodePage(), NameCodePage::k1252);
+    EXPECT_EQ(window.presenter().document().codePage(), NameCodePage::k1252);
     EXPECT_EQ(::GetMenuState(::GetMenu(window.hwnd()), page1252, MF_BYCOMMAND) & MF_CHECKED,
               static_cast<UINT>(MF_CHECKED));
     EXPECT_EQ(store.values.at("nameCodePage"), "1252");
     ::SendMessageW(window.hwnd(), WM_COMMAND,
                    CommandId(NameCodePageCommand(NameCodePage::kSystemDefault)), 0);
-    EXPECT_EQ(CurrentNameCodePage(), NameCodePage::kSystemDefault);
+    EXPECT_EQ(window.presenter().document().codePage(), NameCodePage::kSystemDefault);
     EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
 }
 
@@ -437,7 +459,7 @@ TEST_F(Win32WindowTest, UndoAndRedoByKeyAndMenu) {
     EXPECT_EQ(MenuText(w, kUndo1), L"Отменить\tCtrl+Z");
     EXPECT_FALSE(MenuEnabled(w, kUndo1));
     EXPECT_FALSE(MenuEnabled(w, kRedo1));
-    window_.editor().OpenAtStart(scene_);
+    window_.presenter().OpenAtStart(scene_);
     EXPECT_EQ(::GetFocus(), Control(kListBox1));
     Command(kN7);
     ::SetWindowTextW(Control(kEdit1), L"777");
@@ -469,7 +491,7 @@ TEST_F(Win32WindowTest, UndoAndRedoByKeyAndMenu) {
 }
 
 TEST_F(Win32WindowTest, PanelsTakeTheFocusAndAnswerEnterAndEscape) {
-    window_.editor().OpenAtStart(scene_);
+    window_.presenter().OpenAtStart(scene_);
     ::SetWindowTextW(Control(kRenpref), L"old");
     Command(kN6);
     EXPECT_EQ(::GetFocus(), Control(kRenpref));
@@ -508,21 +530,21 @@ TEST_F(Win32WindowTest, PanelsTakeTheFocusAndAnswerEnterAndEscape) {
 }
 
 TEST_F(Win32WindowTest, ArrowsMoveAndCheckWithinTheCategoryGroup) {
-    window_.editor().OpenAtStart(scene_);
+    window_.presenter().OpenAtStart(scene_);
     ::SetFocus(Control(kRadioButton1));
     EXPECT_TRUE(PressKey(window_, Control(kRadioButton1), VK_RIGHT));
     EXPECT_EQ(::GetFocus(), Control(kRadioButton2));
-    EXPECT_EQ(window_.editor().CheckedCategory(), Category::kDefinitions);
-    EXPECT_EQ(static_cast<size_t>(List(LB_GETCOUNT)), window_.editor().RowCount());
+    EXPECT_EQ(window_.presenter().CheckedCategory(), Category::kDefinitions);
+    EXPECT_EQ(static_cast<size_t>(List(LB_GETCOUNT)), window_.presenter().RowCount());
     EXPECT_TRUE(PressKey(window_, Control(kRadioButton2), VK_UP));
     EXPECT_TRUE(PressKey(window_, Control(kRadioButton1), VK_UP));  // round to the last
     EXPECT_EQ(::GetFocus(), Control(kRadioButton4));
     EXPECT_EQ(::SendMessageW(Control(kRadioButton4), BM_GETCHECK, 0, 0), BST_CHECKED);
-    EXPECT_EQ(window_.editor().CheckedCategory(), Category::kOther);
+    EXPECT_EQ(window_.presenter().CheckedCategory(), Category::kOther);
 }
 
 TEST_F(Win32WindowTest, ExportAsksTheSaveDialogOncePerSelectedRow) {
-    window_.editor().OpenAtStart(scene_);
+    window_.presenter().OpenAtStart(scene_);
     List(LB_SETSEL, TRUE, 0);
     List(LB_SETSEL, TRUE, 2);
     dialogs_.answers = {{dir_.path("a")}, {dir_.path("b")}};  // ".dnc" is appended
