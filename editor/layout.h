@@ -324,6 +324,8 @@ inline constexpr int kStatusPanelWidth = 200;
 inline constexpr std::string_view kLoadingCaption = "Загрузка...";
 // The loading panel's caption while a save writes the scene.
 inline constexpr std::string_view kSavingCaption = "Сохранение...";
+// The loading panel's caption while another scene is read for the import from it.
+inline constexpr std::string_view kReadingOtherCaption = "Чтение другой сцены...";
 
 // How the loading panel looks: where `Label1` lies and whether its text wraps, whether the
 // progress bar shows, and whether the button that gives up a wait shows (it takes the focus
@@ -355,6 +357,8 @@ constexpr std::optional<size_t> ControlIndex(std::string_view name) {
 inline constexpr LoadPanelLook kOpeningLook{.caption = FindControl("Label1")->rect};
 // While a save writes: the caption as wide as the bar below it.
 inline constexpr LoadPanelLook kSavingLook{.caption = {8, 16, 233, 13}};
+// While another scene is read for its records: the caption as wide as the bar, as a save's.
+inline constexpr LoadPanelLook kReadingOtherLook = kSavingLook;
 // While a save waits for another program: the note over the give-up button.
 inline constexpr LoadPanelLook kWaitingLook{
     .caption = {8, 2, 241, 30}, .wrap = true, .progress = false, .giveUp = true};

@@ -506,7 +506,7 @@ void Presenter::ImportSceneClick() {
     {
         // A large scene takes a while: its reading shows on the loading panel.
         LoadPanelInUse panel(*this);
-        panel.Show(kOpeningLook, kLoadingCaption);
+        panel.Show(kReadingOtherLook, kReadingOtherCaption);
         panel.SetProgress(0);
         other = document_.OpenOtherScene(sceneimport_.FileName,
                                          [&panel](int percent) { panel.SetProgress(percent); });

@@ -112,6 +112,7 @@ class WindowTest : public QObject {
     void importDialogReturnsATypedMissingName();
     void fileDialogStartsInTheFolderWithTheName();
     void folderDialogReturnsTheFolder();
+    void deleteByDelOnTheListAndTheNewItemsReachThePresenter();
     void existingFilesQuestionOffersThreeAnswers();
     void sceneImportDialogShowsTheOtherSceneAndReturnsTheSelection();
 
@@ -309,6 +310,10 @@ void WindowTest::componentsAndHandlersByName() {
         for (const KeyLayout& key : kKeys) {
             if (key.command == entry.command && entry.kind != MenuEntryKind::kSeparator)
                 keys.append(QString::fromStdString(KeyText(key)));
+        }
+        for (const ListKeyLayout& key : kListKeys) {
+            if (key.command == entry.command && entry.kind != MenuEntryKind::kSeparator)
+                keys.append(QString::fromUtf8(key.text.data(), key.text.size()));
         }
         QStringList shown;
         for (const QKeySequence& sequence : action->shortcuts())
@@ -882,6 +887,41 @@ void WindowTest::settingsKeptInAnIniFile() {
     QCOMPARE(store.Read("recentScenes/1"), std::optional<std::string>("/мод/scene2.bin"));
     QCOMPARE(store.Read("nameCodePage"), std::optional<std::string>("1251"));
     QVERIFY(!store.Read("dialogs/sceneopen/folder").has_value());
+}
+
+void WindowTest::deleteByDelOnTheListAndTheNewItemsReachThePresenter() {
+    QtEditor e;
+    TForm1& w = e.w();
+    QVERIFY(e.Show());
+    const SceneDocument document = MakeScene(4, 2, 1, 1);
+    e.Open(e.WriteScene(document));
+    QCOMPARE(ListTexts(*w.ListBox1).size(), 4);
+    // Del in the search box deletes text, not records.
+    w.find->setText(QStringLiteral("ab"));
+    w.find->setFocus();
+    w.find->setCursorPosition(0);
+    QTest::keyClick(w.find, Qt::Key_Delete);
+    QCOMPARE(w.find->text(), QStringLiteral("b"));
+    QCOMPARE(ListTexts(*w.ListBox1).size(), 4);
+    // Del on the list deletes the selected records; the row after them is selected.
+    ClickRow(w.ListBox1, 1);
+    w.ListBox1->setFocus();
+    QTest::keyClick(w.ListBox1, Qt::Key_Delete);
+    QCOMPARE(ListTexts(*w.ListBox1),
+             (QStringList{Texts(ExpectedNames(document, Category::kObjects))[0],
+                          Texts(ExpectedNames(document, Category::kObjects))[2],
+                          Texts(ExpectedNames(document, Category::kObjects))[3]}));
+    QCOMPARE(w.SelectedRows(), std::vector<size_t>{1});
+    QCOMPARE(w.Action("Undo1")->text(), QStringLiteral("Отменить: удаление"));
+    // The menu items: each opens its dialog.
+    w.Action("Delete1")->trigger();
+    QCOMPARE(ListTexts(*w.ListBox1).size(), 2);
+    e.dialogs.Cancel();
+    w.Action("ImportScene1")->trigger();
+    QCOMPARE(e.dialogs.calls.back().name, std::string("sceneimport"));
+    e.dialogs.Cancel();
+    w.Action("ExportFolder1")->trigger();
+    QCOMPARE(e.dialogs.calls.back().kind, FileDialogKind::kFolder);
 }
 
 void WindowTest::folderDialogReturnsTheFolder() {
