@@ -35,7 +35,8 @@ SceneImportDialog::SceneImportDialog(SceneImportModel& model, QWidget* parent)
         switch (entry.kind) {
             case ControlKind::kList: {
                 list_ = new NameListView(this);
-                rows_ = new NameListModel([this](size_t row) { return model_.RowText(row); }, list_);
+                rows_ =
+                    new NameListModel([this](size_t row) { return model_.RowText(row); }, list_);
                 list_->setModel(rows_);
                 list_->setItemDelegate(new CaretMarkDelegate(list_));
                 control = list_;

@@ -192,8 +192,8 @@ QWidget* TForm1::NewControl(const ControlLayout& entry, QWidget* parent) {
         case ControlKind::kList: {
             // A virtual list: the rows are the editor's, asked for only when painted.
             auto* list = new NameListView(parent);
-            model_ = new NameListModel([this](size_t row) { return presenter_->RowText(row); },
-                                       list);
+            model_ =
+                new NameListModel([this](size_t row) { return presenter_->RowText(row); }, list);
             list->setModel(model_);
             list->setItemDelegate(new CaretMarkDelegate(list));
             return list;

@@ -112,15 +112,14 @@ uint32_t& DrawDistanceBits(SceneDocument& document) {
 }  // namespace
 
 std::string_view StepName(const Step& step) {
-    return std::visit(Overloaded{
-                          [](const RenameStep&) { return "переименование"; },
-                          [](const ImportStep& s) {
-                              return s.fromScene ? "импорт из сцены" : "импорт";
-                          },
-                          [](const DrawDistanceStep&) { return "дальность прорисовки"; },
-                          [](const DeleteStep&) { return "удаление"; },
-                      },
-                      step);
+    return std::visit(
+        Overloaded{
+            [](const RenameStep&) { return "переименование"; },
+            [](const ImportStep& s) { return s.fromScene ? "импорт из сцены" : "импорт"; },
+            [](const DrawDistanceStep&) { return "дальность прорисовки"; },
+            [](const DeleteStep&) { return "удаление"; },
+        },
+        step);
 }
 
 RenameStep RenameRecords(SceneDocument& document, Category category,

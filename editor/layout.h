@@ -61,7 +61,7 @@ enum class Command {
     kGiveUp,              // the window's own: gives up a save's wait for another program
     kDelete,              // "Удалить": the selected records go; also Del on the list
     kImportFromScene,     // "Импорт из сцены...": records of another scene appended
-    kExportToFolder,      // "Экспорт dnc в папку...": the selected records into one folder
+    kExportToFolder,  // "Экспорт dnc в папку...": the selected records into one folder
     // The import-from-scene dialog's buttons (its category buttons send kObjects to kOther).
     kSceneImportApply,   // "Импортировать", also Enter in the dialog
     kSceneImportCancel,  // "Отмена", also Esc and closing the dialog

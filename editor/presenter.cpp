@@ -145,7 +145,8 @@ Presenter::Presenter(Window& window, Dialogs& dialogs, Env* env, SettingsStore* 
       ownSettings_(settings ? nullptr : std::make_unique<MemorySettings>()),
       document_(env, settings ? *settings : *ownSettings_),
       statusText_(kInitialStatus) {
-    for (FileDialog* dialog : {&sceneopen_, &opendnc_, &SaveDialog1_, &sceneimport_, &exportfolder_})
+    for (FileDialog* dialog :
+         {&sceneopen_, &opendnc_, &SaveDialog1_, &sceneimport_, &exportfolder_})
         document_.RecallDialog(*dialog);
 }
 
@@ -542,8 +543,7 @@ void Presenter::ExportFolderClick() {
             clashes += "\n…";
         const std::string question = "В папке «" + NameOf(exportfolder_.FileName) +
                                      "» уже есть файлы с такими именами (" +
-                                     std::to_string(existing) + "):" + clashes +
-                                     "\nЗаменить их?";
+                                     std::to_string(existing) + "):" + clashes + "\nЗаменить их?";
         switch (dialogs_.AskExistingFiles(kAppTitle, question)) {
             case ExistingFilesChoice::kReplace:
                 break;

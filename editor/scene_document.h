@@ -104,8 +104,8 @@ class Document {
 
     // Opens the scene at `path` read-only for the import-from-scene dialog, its names in the
     // document's code page.
-    std::unique_ptr<SceneImportModel> OpenOtherScene(const std::string& path,
-                                                     const std::function<void(int)>& progress) const;
+    std::unique_ptr<SceneImportModel> OpenOtherScene(
+        const std::string& path, const std::function<void(int)>& progress) const;
     // Appends the records chosen in the dialog, as exporting and importing each would. True
     // when a record was appended.
     bool ImportFrom(const SceneImportModel& other);

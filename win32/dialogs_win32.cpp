@@ -187,12 +187,12 @@ std::vector<std::string> Win32Dialogs::RunFolderDialog(const std::string& folder
 ExistingFilesChoice Win32Dialogs::AskExistingFiles(const std::string& title,
                                                    const std::string& question) {
     KeepFocus keep;
-    const int answer = MessageBoxWithButtons(owner_, title, question,
-                                             MB_YESNOCANCEL | MB_ICONWARNING,
-                                             {{IDYES, Utf8ToWide(kReplaceButton)},
-                                              {IDNO, Utf8ToWide(kSkipButton)},
-                                              {IDCANCEL, Utf8ToWide(kCancelButton)}},
-                                             IDNO);
+    const int answer =
+        MessageBoxWithButtons(owner_, title, question, MB_YESNOCANCEL | MB_ICONWARNING,
+                              {{IDYES, Utf8ToWide(kReplaceButton)},
+                               {IDNO, Utf8ToWide(kSkipButton)},
+                               {IDCANCEL, Utf8ToWide(kCancelButton)}},
+                              IDNO);
     return answer == IDYES  ? ExistingFilesChoice::kReplace
            : answer == IDNO ? ExistingFilesChoice::kSkip
                             : ExistingFilesChoice::kCancel;

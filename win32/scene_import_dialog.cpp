@@ -53,9 +53,9 @@ void ClassOf(const ControlLayout& entry, bool firstRadio, const wchar_t*& name, 
             return;
         case ControlKind::kButton:
             name = L"BUTTON";
-            style = child | tabStop | WS_GROUP |
-                    (entry.command == Command::kSceneImportApply ? BS_DEFPUSHBUTTON
-                                                                 : BS_PUSHBUTTON);
+            style =
+                child | tabStop | WS_GROUP |
+                (entry.command == Command::kSceneImportApply ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
             return;
         default:
             name = L"STATIC";
@@ -133,7 +133,8 @@ SceneImportDialog::SceneImportDialog(SceneImportModel& model, HWND owner,
         if (!font)
             font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
         ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-        if (entry.kind == ControlKind::kRadioButton && CategoryOfCommand(entry.command) == model_.category())
+        if (entry.kind == ControlKind::kRadioButton &&
+            CategoryOfCommand(entry.command) == model_.category())
             ::SendMessageW(child, BM_SETCHECK, BST_CHECKED, 0);
         controls_[i] = child;
     }
@@ -276,7 +277,8 @@ void SceneImportDialog::Command(int id, int code) {
         return;
     const ControlLayout& entry = kSceneImportControls[static_cast<size_t>(index)];
     if (entry.kind == ControlKind::kRadioButton && code == BN_CLICKED) {
-        if (const auto category = CategoryOfCommand(entry.command); category && model_.CategoryClick(*category))
+        if (const auto category = CategoryOfCommand(entry.command);
+            category && model_.CategoryClick(*category))
             ShowRows();
     } else if (entry.kind == ControlKind::kEdit && code == EN_CHANGE) {
         HWND edit = controls_[static_cast<size_t>(index)];
@@ -306,14 +308,14 @@ void SceneImportDialog::DrawRow(const DRAWITEMSTRUCT& item) {
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     const std::wstring text = Utf8ToWide(model_.RowText(item.itemID));
-    HGDIOBJ previous =
-        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)));
+    HGDIOBJ previous = ::SelectObject(
+        dc, reinterpret_cast<HFONT>(::SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)));
     ::ExtTextOutW(dc, rect.left + Scale(2, dpi_), rect.top, ETO_CLIPPED, &rect, text.c_str(),
                   static_cast<UINT>(text.size()), nullptr);
     ::SelectObject(dc, previous);
     // The focus mark stays visible without the focus, so that a found row is seen.
-    const bool caret = ::SendMessageW(item.hwndItem, LB_GETCARETINDEX, 0, 0) ==
-                       static_cast<LRESULT>(item.itemID);
+    const bool caret =
+        ::SendMessageW(item.hwndItem, LB_GETCARETINDEX, 0, 0) == static_cast<LRESULT>(item.itemID);
     if ((item.itemState & ODS_FOCUS) || (caret && ::GetFocus() != item.hwndItem))
         ::DrawFocusRect(dc, &rect);
 }

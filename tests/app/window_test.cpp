@@ -929,7 +929,7 @@ void WindowTest::folderDialogReturnsTheFolder() {
     QVERIFY(e.Show());
     QtDialogs dialogs(&e.w());
     std::filesystem::create_directory(e.folder.root() / "out");
-    FileDialogRequest request{"exportfolder", FileDialogKind::kFolder, "", "", "",
+    FileDialogRequest request{"exportfolder",          FileDialogKind::kFolder, "", "", "",
                               e.folder.root().string()};
     bool foldersOnly = false;
     WhenModal([&](QWidget* box) {
@@ -948,9 +948,8 @@ void WindowTest::existingFilesQuestionOffersThreeAnswers() {
     QVERIFY(e.Show());
     QtDialogs dialogs(&e.w());
     const QStringList captions = {"Заменить", "Пропустить", "Отмена"};
-    const ExistingFilesChoice expected[] = {ExistingFilesChoice::kReplace,
-                                            ExistingFilesChoice::kSkip,
-                                            ExistingFilesChoice::kCancel};
+    const ExistingFilesChoice expected[] = {
+        ExistingFilesChoice::kReplace, ExistingFilesChoice::kSkip, ExistingFilesChoice::kCancel};
     for (int k = 0; k < 3; ++k) {
         WhenModal([&](QWidget* box) {
             for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
@@ -987,8 +986,8 @@ void WindowTest::sceneImportDialogShowsTheOtherSceneAndReturnsTheSelection() {
         for (const ControlLayout& entry : kSceneImportControls) {
             QWidget* control = dialog->Control(entry.name);
             laidOut = laidOut && control != nullptr &&
-                      control->geometry() == QRect(entry.rect.x, entry.rect.y, entry.rect.width,
-                                                   entry.rect.height);
+                      control->geometry() ==
+                          QRect(entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height);
         }
         objects = ListTexts(*dialog->list());
         listFocused = dialog->focusWidget() == dialog->list();

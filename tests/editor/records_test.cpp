@@ -40,8 +40,8 @@ struct Editing {
         ASSERT_EQ(dialogs.errors, std::vector<std::string>{});
     }
     void Show(Category category) {
-        const Command commands[] = {Command::kObjects, Command::kDefinitions,
-                                    Command::kInitScripts, Command::kOther};
+        const Command commands[] = {Command::kObjects, Command::kDefinitions, Command::kInitScripts,
+                                    Command::kOther};
         editor.Run(commands[static_cast<size_t>(category)]);
     }
     std::vector<std::string> Rows() const {
@@ -187,7 +187,8 @@ TEST(EditorImportFromScene, FromItsOwnFileDuplicatesRecords) {
     });
     e.editor.Run(Command::kImportFromScene);
     ASSERT_EQ(e.dialogs.errors, std::vector<std::string>{});
-    EXPECT_EQ(e.Rows(), (std::vector<std::string>{"a", "b", "c", "d", "e", "a", "b", "c", "d", "e"}));
+    EXPECT_EQ(e.Rows(),
+              (std::vector<std::string>{"a", "b", "c", "d", "e", "a", "b", "c", "d", "e"}));
 }
 
 TEST(EditorImportFromScene, CancelledOrUnreadableChangesNothing) {

@@ -61,10 +61,14 @@ TEST(SceneImportModel, SearchFindsAWholeNameInAnyCapitalsInTheCategoryShown) {
         const char* text;
         std::optional<size_t> row;
     } cases[] = {
-        {"house", 0}, {"HOUSE", 0}, {"tree", 1}, {"ДОМ", 2}, {"hous", std::nullopt},
-        {"", std::nullopt},  // no name is empty here
+        {"house", 0},
+        {"HOUSE", 0},
+        {"tree", 1},
+        {"ДОМ", 2},
+        {"hous", std::nullopt},
+        {"", std::nullopt},        // no name is empty here
         {"bridge", std::nullopt},  // another category
-        {"дом😀", std::nullopt},   // a character the code page cannot hold
+        {"дом😀", std::nullopt},    // a character the code page cannot hold
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -14,8 +14,8 @@
 #include <functional>
 #include <thread>
 
-#include "platform/utf16.h"
 #include "editor/scene_import_model.h"
+#include "platform/utf16.h"
 #include "support/temp_dir.h"
 #include "win32/dialogs_win32.h"
 #include "win32/scene_import_dialog.h"
@@ -487,6 +487,39 @@ TEST_F(Win32WindowTest, UndoAndRedoByKeyAndMenu) {
     EXPECT_EQ(Text(w), L"scene2.bin — Velmoran");
     Command(kRedo1);
     EXPECT_EQ(Text(w), L"*scene2.bin — Velmoran");
+    EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
+}
+
+TEST_F(Win32WindowTest, DelOnTheListDeletesAndTheNewItemsReachThePresenter) {
+    HWND w = window_.hwnd();
+    const int deleteId = CommandId(velmoran::Command::kDelete);
+    EXPECT_EQ(MenuText(w, deleteId), L"Удалить\tDel");
+    EXPECT_EQ(MenuText(w, CommandId(velmoran::Command::kImportFromScene)), L"Импорт из сцены...");
+    EXPECT_EQ(MenuText(w, CommandId(velmoran::Command::kExportToFolder)),
+              L"Экспорт dnc в папку...");
+    window_.presenter().OpenAtStart(scene_);
+    const LRESULT rows = List(LB_GETCOUNT);
+    ASSERT_GT(rows, 2);
+    List(LB_SETSEL, TRUE, 1);
+    // Del in the search box is the box's own.
+    EXPECT_FALSE(PressKey(window_, Control(kFind), VK_DELETE));
+    EXPECT_EQ(List(LB_GETCOUNT), rows);
+    // Del on the list deletes the selected record; the row after it is selected.
+    EXPECT_TRUE(PressKey(window_, Control(kListBox1), VK_DELETE));
+    EXPECT_EQ(List(LB_GETCOUNT), rows - 1);
+    EXPECT_EQ(window_.SelectedRows(), std::vector<size_t>{1});
+    EXPECT_EQ(MenuText(w, kUndo1), L"Отменить: удаление\tCtrl+Z");
+    Command(deleteId);
+    EXPECT_EQ(List(LB_GETCOUNT), rows - 2);
+    Command(kUndo1);
+    Command(kUndo1);
+    EXPECT_EQ(List(LB_GETCOUNT), rows);
+    // The other two items ask for their file or folder first.
+    Command(CommandId(velmoran::Command::kImportFromScene));
+    ASSERT_FALSE(dialogs_.requests.empty());
+    EXPECT_EQ(dialogs_.requests.back().name, "sceneimport");
+    Command(CommandId(velmoran::Command::kExportToFolder));
+    EXPECT_EQ(dialogs_.requests.back().kind, FileDialogKind::kFolder);
     EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
 }
 

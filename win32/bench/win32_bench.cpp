@@ -15,10 +15,10 @@
 #include <functional>
 #include <vector>
 
+#include "editor/scene_import_model.h"
 #include "platform/utf16.h"
 #include "scene/scene_writer.h"
 #include "tools/scenegen/scene_generator.h"
-#include "editor/scene_import_model.h"
 #include "win32/main_window.h"
 
 namespace {
@@ -40,7 +40,8 @@ class NoDialogs final : public velmoran::Dialogs {
         return velmoran::UnsavedChoice::kDiscard;
     }
     bool AskOverwrite(const std::string&, const std::string&) override { return true; }
-    velmoran::ExistingFilesChoice AskExistingFiles(const std::string&, const std::string&) override {
+    velmoran::ExistingFilesChoice AskExistingFiles(const std::string&,
+                                                   const std::string&) override {
         return velmoran::ExistingFilesChoice::kReplace;
     }
     // Every record of the category shown is imported, unless `importScene` is false.
