@@ -18,7 +18,8 @@ class QtDialogs final : public Dialogs {
     std::vector<std::string> RunFileDialog(const FileDialogRequest& request) override;
     void ShowError(const std::string& title, const std::string& message) override;
     UnsavedChoice AskUnsaved(const std::string& title, const std::string& question) override;
-    bool AskOverwrite(const std::string& title, const std::string& question) override;
+    bool AskOverwrite(const std::string& title, const std::string& question,
+                      const std::string& confirm) override;
     ExistingFilesChoice AskExistingFiles(const std::string& title,
                                          const std::string& question) override;
     bool RunSceneImport(SceneImportModel& model) override;

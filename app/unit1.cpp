@@ -238,7 +238,7 @@ QWidget* TForm1::NewControl(const ControlLayout& entry, QWidget* parent) {
             break;
     }
     auto* button = new QPushButton(text, parent);
-    // Neither a default nor a cancel button: Enter and Escape press nothing.
+    // Enter and Esc are the panels' (PanelKeyCommand); the default mark follows the focus.
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
@@ -404,12 +404,7 @@ void TForm1::ConnectEvents() {
         if (kControls[i].kind != ControlKind::kButton)
             continue;
         connect(static_cast<QPushButton*>(controls_[i]), &QPushButton::clicked, this,
-                [this, command] {
-                    if (command == Command::kGiveUp)
-                        gaveUp_ = true;
-                    else
-                        presenter_->Run(command);
-                });
+                [this, command] { Send(command); });
     }
     connect(find, &QLineEdit::textChanged, this, [this] { presenter_->SearchTextChanged(); });
     for (const auto& [action, command] : actions_) {
@@ -438,21 +433,39 @@ void TForm1::ConnectEvents() {
                 [this, command = key.command] { presenter_->Run(command); });
     }
 
-    // Enter and Esc on a panel press its buttons; elsewhere they press nothing.
+    // Enter and Esc on a panel go by the layout's rule (PanelKeyCommand); elsewhere they
+    // press nothing. The default button's mark follows the focus.
     for (const PanelKeysLayout& keys : kPanelKeys) {
-        const std::pair<int, Command> bindings[] = {{Qt::Key_Return, keys.enter},
-                                                    {Qt::Key_Enter, keys.enter},
-                                                    {Qt::Key_Escape, keys.escape}};
-        for (const auto& [key, command] : bindings) {
+        const std::pair<int, bool> bindings[] = {
+            {Qt::Key_Return, false}, {Qt::Key_Enter, false}, {Qt::Key_Escape, true}};
+        for (const auto& [key, escape] : bindings) {
             auto* shortcut = new QShortcut(QKeySequence(key), Control(keys.panel));
             shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-            connect(shortcut, &QShortcut::activated, this,
-                    [this, command = command] { presenter_->Run(command); });
+            connect(shortcut, &QShortcut::activated, this, [this, escape = escape] {
+                Send(PanelKeyCommand(ControlOf(QApplication::focusWidget()), escape));
+            });
         }
     }
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const std::optional<size_t> defaultButton = DefaultButton(ControlOf(now));
+        for (size_t i = 0; i < kControls.size(); ++i) {
+            if (kControls[i].kind == ControlKind::kButton)
+                static_cast<QPushButton*>(controls_[i])->setDefault(defaultButton == i);
+        }
+    });
 
     // Scenes and exchange files may be dropped on the window.
     setAcceptDrops(true);
+}
+
+void TForm1::Send(Command command) {
+    if (command == Command::kGiveUp) {
+        // The window's own: it ends the wait on the loading panel.
+        gaveUp_ = true;
+        emit gaveUp();
+        return;
+    }
+    presenter_->Run(command);
 }
 
 // ---- Window
@@ -524,6 +537,8 @@ void TForm1::ShowPanel(Panel panel, bool visible) {
 }
 
 void TForm1::SetLoadPanel(const LoadPanelLook& look, const std::string& caption) {
+    loadpanel->setGeometry(ToQRect(look.panel));
+    giveUp_->setGeometry(ToQRect(look.giveUpButton));
     Label1->setWordWrap(look.wrap);
     Label1->setGeometry(ToQRect(look.caption));
     Label1->setText(QString::fromStdString(caption));
@@ -542,7 +557,7 @@ bool TForm1::WaitForUser(int milliseconds) {
     if (!gaveUp_) {
         QEventLoop loop;
         QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-        const auto connection = connect(giveUp_, &QPushButton::clicked, &loop, &QEventLoop::quit);
+        const auto connection = connect(this, &TForm1::gaveUp, &loop, &QEventLoop::quit);
         loop.exec();
         disconnect(connection);
     }
@@ -614,10 +629,8 @@ void TForm1::SetRecentScenes(const std::vector<RecentSceneItem>& items) {
         return;
     recentSeparator_ = menu->addSeparator();
     for (size_t i = 0; i < items.size(); ++i) {
-        // '&' marks a mnemonic in a caption: a file name's own is doubled.
-        QString caption = QString::fromStdString(items[i].caption);
-        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* action = menu->addAction(caption);
+        QAction* action =
+            menu->addAction(QString::fromStdString(AccessKeyCaption(items[i].caption, 0)));
         action->setToolTip(QString::fromStdString(items[i].hint));
         action->setStatusTip(action->toolTip());
         connect(action, &QAction::triggered, this,
@@ -626,13 +639,21 @@ void TForm1::SetRecentScenes(const std::vector<RecentSceneItem>& items) {
     }
 }
 
-void TForm1::SetNameCodePageChoice(NameCodePage page) {
+void TForm1::CheckNameCodePage(NameCodePage page) {
     const Command chosen = NameCodePageCommand(page);
     for (const auto& [action, command] : actions_) {
         if (action->isCheckable())
             action->setChecked(command == chosen);
     }
     ListBox1->viewport()->update();
+}
+
+void TForm1::EnableSceneCommands(bool enabled) {
+    for (const auto& [action, command] : actions_) {
+        // Undo and redo follow the history.
+        if (NeedsScene(command) && command != Command::kUndo && command != Command::kRedo)
+            action->setEnabled(enabled);
+    }
 }
 
 void TForm1::SetHistoryItems(const std::string& undo, bool canUndo, const std::string& redo,

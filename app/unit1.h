@@ -164,11 +164,16 @@ class TForm1 : public QMainWindow, public Window {
     void SetTitle(const std::string& title, const std::string& fullPath) override;
     void FocusField(Field field) override;
     void FocusList() override;
+    void EnableSceneCommands(bool enabled) override;
     void SetHistoryItems(const std::string& undo, bool canUndo, const std::string& redo,
                          bool canRedo) override;
     bool WaitForUser(int milliseconds) override;
     void SetRecentScenes(const std::vector<RecentSceneItem>& items) override;
-    void SetNameCodePageChoice(NameCodePage page) override;
+    void CheckNameCodePage(NameCodePage page) override;
+
+  signals:
+    // The give-up button on the loading panel was pressed, or Enter or Esc there.
+    void gaveUp();
 
   protected:
     // Tab and Shift+Tab go by the layout's rule (NextTabStop).
@@ -191,6 +196,8 @@ class TForm1 : public QMainWindow, public Window {
     void ReadDecimalSeparator();
     void PlaceOnItsScreen();
 
+    // Runs `command`: the presenter's, or the window's own kGiveUp.
+    void Send(Command command);
     // The index in kControls of `widget` or of the control it lies in, if any.
     std::optional<size_t> ControlOf(const QWidget* widget) const;
 

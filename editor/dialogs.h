@@ -60,9 +60,10 @@ class Dialogs {
     // the box is a cancel.
     virtual UnsavedChoice AskUnsaved(const std::string& title, const std::string& question) = 0;
 
-    // Asks `question` with the buttons kOverwriteButton and kCancelButton; true to overwrite.
-    // Closing the box is a cancel.
-    virtual bool AskOverwrite(const std::string& title, const std::string& question) = 0;
+    // Asks `question` with the buttons `confirm` (kOverwriteButton or kSaveButton) and
+    // kCancelButton; true for `confirm`. Closing the box is a cancel.
+    virtual bool AskOverwrite(const std::string& title, const std::string& question,
+                              const std::string& confirm) = 0;
 
     // Asks `question` with the buttons kReplaceButton, kSkipButton and kCancelButton; closing
     // the box is a cancel.

@@ -76,6 +76,46 @@ std::string KeyTextOf(Command command) {
     return {};
 }
 
+namespace {
+
+// The keys of the panel that `control` lies in (or is), if any.
+const PanelKeysLayout* PanelKeysOf(std::optional<size_t> control) {
+    for (; control && *control < kControls.size();
+         control = ControlIndex(kControls[*control].parent)) {
+        for (const PanelKeysLayout& keys : kPanelKeys) {
+            if (kControls[*control].name == keys.panel)
+                return &keys;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Command PanelKeyCommand(std::optional<size_t> focused, bool escape) {
+    const PanelKeysLayout* keys = PanelKeysOf(focused);
+    if (keys == nullptr)
+        return Command::kNone;
+    if (escape)
+        return keys->escape;
+    const ControlLayout& control = kControls[*focused];
+    return control.kind == ControlKind::kButton ? control.command : keys->enter;
+}
+
+std::optional<size_t> DefaultButton(std::optional<size_t> focused) {
+    const PanelKeysLayout* keys = PanelKeysOf(focused);
+    if (keys == nullptr)
+        return std::nullopt;
+    if (kControls[*focused].kind == ControlKind::kButton)
+        return focused;
+    for (size_t i = 0; i < kControls.size(); ++i) {
+        if (kControls[i].parent == keys->panel && kControls[i].kind == ControlKind::kButton &&
+            kControls[i].command == keys->enter)
+            return i;
+    }
+    return std::nullopt;
+}
+
 std::optional<Category> CategoryOfControl(size_t control) {
     if (control >= kControls.size())
         return std::nullopt;

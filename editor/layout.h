@@ -327,17 +327,6 @@ inline constexpr std::string_view kSavingCaption = "Сохранение...";
 // The loading panel's caption while another scene is read for the import from it.
 inline constexpr std::string_view kReadingOtherCaption = "Чтение другой сцены...";
 
-// How the loading panel looks: where `Label1` lies and whether its text wraps, whether the
-// progress bar shows, and whether the button that gives up a wait shows (it takes the focus
-// when it does).
-struct LoadPanelLook {
-    LayoutRect caption = {};
-    bool wrap = false;
-    bool progress = true;
-    bool giveUp = false;
-
-    constexpr bool operator==(const LoadPanelLook&) const = default;
-};
 // The control of that name, or null.
 constexpr const ControlLayout* FindControl(std::string_view name) {
     for (const ControlLayout& entry : kControls) {
@@ -353,15 +342,33 @@ constexpr std::optional<size_t> ControlIndex(std::string_view name) {
                  : std::nullopt;
 }
 
+// How the loading panel looks: where it lies, where `Label1` lies in it and whether its text
+// wraps, whether the progress bar shows, and whether the button that gives up a wait shows
+// (it takes the focus when it does) and where.
+struct LoadPanelLook {
+    LayoutRect panel = FindControl("loadpanel")->rect;
+    LayoutRect caption = {};
+    bool wrap = false;
+    bool progress = true;
+    bool giveUp = false;
+    LayoutRect giveUpButton = FindControl("GiveUp")->rect;
+
+    constexpr bool operator==(const LoadPanelLook&) const = default;
+};
 // While a scene opens: the layout's own `Label1` above the bar.
 inline constexpr LoadPanelLook kOpeningLook{.caption = FindControl("Label1")->rect};
 // While a save writes: the caption as wide as the bar below it.
 inline constexpr LoadPanelLook kSavingLook{.caption = {8, 16, 233, 13}};
 // While another scene is read for its records: the caption as wide as the bar, as a save's.
 inline constexpr LoadPanelLook kReadingOtherLook = kSavingLook;
-// While a save waits for another program: the note over the give-up button.
-inline constexpr LoadPanelLook kWaitingLook{
-    .caption = {8, 2, 241, 30}, .wrap = true, .progress = false, .giveUp = true};
+// While a save waits for another program: a taller panel, with room for four lines of the
+// note (a scene name of some 60 characters) above the give-up button.
+inline constexpr LoadPanelLook kWaitingLook{.panel = {16, 232, 257, 105},
+                                            .caption = {8, 8, 241, 64},
+                                            .wrap = true,
+                                            .progress = false,
+                                            .giveUp = true,
+                                            .giveUpButton = {168, 80, 81, 17}};
 
 // kMenu: a menu of the bar, or a submenu; kChoice: an item that shows a check mark when it is
 // the choice in force (the window checks it as the editor says).
@@ -374,30 +381,30 @@ struct MenuLayout {
     MenuEntryKind kind;
     std::string_view caption;
     Command command;
-    bool enabled;  // at start
+    bool enabled;  // at start; the items that need an open scene start off
 };
 
 // The menu in order: no pictures; check marks only on the choices.
 inline constexpr std::array<MenuLayout, 24> kMenu = {{
     {"N1", "", MenuEntryKind::kMenu, "Файл", Command::kNone, true},
     {"scene2bin1", "N1", MenuEntryKind::kItem, "Открыть scene2.bin", Command::kOpenScene, true},
-    {"N3", "N1", MenuEntryKind::kItem, "Сохранить изменения", Command::kSave, true},
+    {"N3", "N1", MenuEntryKind::kItem, "Сохранить изменения", Command::kSave, false},
     {"N2", "", MenuEntryKind::kMenu, "Функции", Command::kNone, true},
-    {"dnc1", "N2", MenuEntryKind::kItem, "Импорт dnc", Command::kImport, true},
+    {"dnc1", "N2", MenuEntryKind::kItem, "Импорт dnc", Command::kImport, false},
     {"ImportScene1", "N2", MenuEntryKind::kItem, "Импорт из сцены...", Command::kImportFromScene,
-     true},
-    {"dnc2", "N2", MenuEntryKind::kItem, "Экспорт dnc", Command::kExport, true},
+     false},
+    {"dnc2", "N2", MenuEntryKind::kItem, "Экспорт dnc", Command::kExport, false},
     {"ExportFolder1", "N2", MenuEntryKind::kItem, "Экспорт dnc в папку...",
-     Command::kExportToFolder, true},
+     Command::kExportToFolder, false},
     {"N5", "N2", MenuEntryKind::kSeparator, "", Command::kNone, true},
-    {"N6", "N2", MenuEntryKind::kItem, "Переименовать", Command::kRename, true},
-    {"Delete1", "N2", MenuEntryKind::kItem, "Удалить", Command::kDelete, true},
+    {"N6", "N2", MenuEntryKind::kItem, "Переименовать", Command::kRename, false},
+    {"Delete1", "N2", MenuEntryKind::kItem, "Удалить", Command::kDelete, false},
     {"N8", "N2", MenuEntryKind::kSeparator, "", Command::kNone, true},
     // Their captions follow the history (Presenter::UndoCaption and RedoCaption).
     {"Undo1", "N2", MenuEntryKind::kItem, "Отменить", Command::kUndo, false},
     {"Redo1", "N2", MenuEntryKind::kItem, "Повторить", Command::kRedo, false},
     {"N4", "", MenuEntryKind::kMenu, "Параметры сцены...", Command::kNone, true},
-    {"N7", "N4", MenuEntryKind::kItem, "Дальность прорисовки", Command::kDrawDistance, true},
+    {"N7", "N4", MenuEntryKind::kItem, "Дальность прорисовки", Command::kDrawDistance, false},
     {"N9", "N4", MenuEntryKind::kMenu, "Кодировка имён", Command::kNone, true},
     {"CodePageSystem", "N9", MenuEntryKind::kChoice, "Системная (по умолчанию)",
      Command::kNameCodePageSystem, true},
@@ -415,19 +422,42 @@ inline constexpr std::array<MenuLayout, 24> kMenu = {{
      Command::kNameCodePage1257, true},
 }};
 
+// Whether `command` needs an open scene: its menu item (and so its key) is greyed out until one
+// is open, and before that the presenter does nothing for it.
+constexpr bool NeedsScene(Command command) {
+    switch (command) {
+        case Command::kSave:
+        case Command::kImport:
+        case Command::kExport:
+        case Command::kRename:
+        case Command::kDrawDistance:
+        case Command::kUndo:
+        case Command::kRedo:
+        case Command::kDelete:
+        case Command::kImportFromScene:
+        case Command::kExportToFolder:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The recent scenes follow the layout's items of this menu, after a separator of their own
 // (none while the list is empty).
 inline constexpr std::string_view kRecentScenesMenu = "N1";
 
-// Enter and Esc on a panel press its buttons; elsewhere they press nothing.
+// Enter and Esc on a panel: Enter does what the focused button says, and from an edit box
+// what the panel's default button (`enter`) says; Esc does `escape`. Elsewhere they press
+// nothing (PanelKeyCommand).
 struct PanelKeysLayout {
     std::string_view panel;
     Command enter;
     Command escape;
 };
-inline constexpr std::array<PanelKeysLayout, 2> kPanelKeys = {{
+inline constexpr std::array<PanelKeysLayout, 3> kPanelKeys = {{
     {"Panel1", Command::kRenameApply, Command::kRenameCancel},
     {"Panel2", Command::kDrawDistanceApply, Command::kDrawDistanceCancel},
+    {"loadpanel", Command::kGiveUp, Command::kGiveUp},
 }};
 
 // A key with Ctrl held (and Shift, where `shift`): an upper-case letter.
@@ -560,6 +590,14 @@ std::string_view ControlName(Field field);
 std::string KeyText(const KeyLayout& key);
 // The text of the first key of `command`, or "" when it has none.
 std::string KeyTextOf(Command command);
+
+// What Enter (or Esc, with `escape`) does with the focus on the control `focused` (an index
+// into kControls; nothing when the focus is on none of them): see kPanelKeys. kNone outside
+// the panels.
+Command PanelKeyCommand(std::optional<size_t> focused, bool escape);
+// The button that Enter presses with the focus on `focused`, which a window marks as the
+// default one: the focused button, or its panel's default button; nothing outside the panels.
+std::optional<size_t> DefaultButton(std::optional<size_t> focused);
 
 // The tab stops as indexes into kControls, in the layout's tab order.
 inline constexpr auto kTabOrder = [] {

@@ -100,11 +100,14 @@ class Presenter::LoadPanelInUse final : public SaveWatcher {
     bool MayOverwrite(DiskState state) override {
         EndWait();
         const std::string name = NameOf(p_.document_.path());
-        const std::string question =
-            state == DiskState::kGone
-                ? "Файл «" + name + "» удалён с диска после открытия. Сохранить его заново?"
-                : "Файл «" + name + "» изменён на диске после открытия. Перезаписать его?";
-        return p_.dialogs_.AskOverwrite(kAppTitle, question);
+        if (state == DiskState::kGone)
+            return p_.dialogs_.AskOverwrite(
+                kAppTitle,
+                "Файл «" + name + "» удалён с диска после открытия. Сохранить его заново?",
+                kSaveButton);
+        return p_.dialogs_.AskOverwrite(
+            kAppTitle, "Файл «" + name + "» изменён на диске после открытия. Перезаписать его?",
+            kOverwriteButton);
     }
     void Progress(int percent) override {
         if (!writing_) {
@@ -161,9 +164,8 @@ void Presenter::Guard(Body&& body) noexcept {
         body();
     } catch (const std::bad_alloc&) {
         ShowError(kOutOfMemory);
-    } catch (const Error& error) {
-        ShowError(error.what());
     } catch (const std::exception& error) {
+        // velmoran::Error among them: its text is the message shown.
         ShowError(error.what());
     } catch (...) {
         ShowError(kUnknownError);
@@ -264,6 +266,9 @@ std::string Presenter::RedoCaption() const {
 
 void Presenter::UpdateTitle() {
     const History& history = document_.history();
+    // "Save complete." no longer describes a document changed since: the count comes back.
+    if (statusText_ == kSaveComplete && Modified())
+        ShowCount();
     window_.SetTitle(Title(), document_.isOpen() ? document_.path() : std::string());
     window_.SetHistoryItems(UndoCaption(), history.CanUndo(), RedoCaption(), history.CanRedo());
 }
@@ -310,8 +315,9 @@ std::string Presenter::RowText(size_t row) const noexcept {
 void Presenter::FormCreate() {
     DisableControls();
     UpdateTitle();
+    window_.EnableSceneCommands(document_.isOpen());
     window_.SetRecentScenes(document_.recentScenes().MenuItems());
-    window_.SetNameCodePageChoice(document_.codePage());
+    window_.CheckNameCodePage(document_.codePage());
 }
 
 void Presenter::RecentSceneClick(size_t index) {
@@ -329,7 +335,7 @@ void Presenter::RecentSceneClick(size_t index) {
 
 void Presenter::CodePageClick(NameCodePage page) {
     document_.SetCodePage(page);
-    window_.SetNameCodePageChoice(page);
+    window_.CheckNameCodePage(page);
 }
 
 void Presenter::RadioButton1Click() {
@@ -364,6 +370,7 @@ void Presenter::OpenScene(const std::string& path) {
     // Nothing of a file that fails is kept: the window is as it was before the command.
     document_.Open(path, [&panel](int percent) { panel.SetProgress(percent); });
     panel.Completed();
+    window_.EnableSceneCommands(true);
     UpdateTitle();
     window_.SetRecentScenes(document_.recentScenes().MenuItems());
     // The list shows exactly the new object names, and Objects is checked.
@@ -648,7 +655,9 @@ void Presenter::FilesDropped(const std::vector<std::string>& paths) noexcept {
             return;
         const bool allDnc = std::all_of(paths.begin(), paths.end(), EndsWithDnc);
         if (allDnc) {
-            ImportFiles(paths);
+            // Records go into an open scene only.
+            if (document_.isOpen())
+                ImportFiles(paths);
             return;
         }
         // One file that is no exchange file is a scene; a mixed drop is not guessed at.
@@ -662,6 +671,9 @@ void Presenter::FilesDropped(const std::vector<std::string>& paths) noexcept {
 
 void Presenter::Run(Command command) noexcept {
     Guard([&] {
+        // The item is greyed out; a key or a window that sends it anyway changes nothing.
+        if (NeedsScene(command) && !document_.isOpen())
+            return;
         switch (command) {
             case Command::kNone:
             case Command::kGiveUp:

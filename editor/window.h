@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/layout.h"
@@ -17,11 +18,15 @@ namespace velmoran {
 
 // One menu item of a recent scene.
 struct RecentSceneItem {
-    std::string caption;  // plain text, e.g. "1 scene2.bin"; a window that takes '&' as a
-                          // mnemonic in captions doubles it
+    std::string caption;  // plain text, e.g. "1 scene2.bin", whose first character (the
+                          // number) is the item's access key
     std::string hint;     // the full path
     std::string path;     // the scene to open
 };
+
+// A caption as a menu that takes '&' as the mark of an access key wants it: the character at
+// `accessKey` marked, every '&' of the text doubled.
+std::string AccessKeyCaption(std::string_view text, size_t accessKey);
 
 // A rectangle on the desktop, in pixels.
 struct ScreenRect {
@@ -88,6 +93,9 @@ class Window {
     virtual void FocusField(Field field) = 0;
     // Puts the keyboard focus on `ListBox1`.
     virtual void FocusList() = 0;
+    // Switches the menu items of the commands that need an open scene (NeedsScene), and so
+    // their keys, on or off; undo and redo follow SetHistoryItems as well.
+    virtual void EnableSceneCommands(bool enabled) = 0;
     // The last two items of "Функции": their captions, and whether each can be chosen (a
     // greyed-out item cannot).
     virtual void SetHistoryItems(const std::string& undo, bool canUndo, const std::string& redo,
@@ -102,7 +110,7 @@ class Window {
     virtual void SetRecentScenes(const std::vector<RecentSceneItem>& items) = 0;
     // Checks the item of `page` in "Кодировка имён" (and no other), and paints the list's rows
     // anew: their texts are read in that code page.
-    virtual void SetNameCodePageChoice(NameCodePage page) = 0;
+    virtual void CheckNameCodePage(NameCodePage page) = 0;
 };
 
 }  // namespace velmoran

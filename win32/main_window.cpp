@@ -244,7 +244,8 @@ ControlClass ClassOf(const ControlLayout& entry) {
         case ControlKind::kButton:
             break;
     }
-    return {L"BUTTON", kChild | visible | tabStop | BS_PUSHBUTTON, 0};
+    // BS_NOTIFY: the button says when it gets the focus, so that the default mark follows.
+    return {L"BUTTON", kChild | visible | tabStop | BS_PUSHBUTTON | BS_NOTIFY, 0};
 }
 
 // The window itself changes a control: the notifications that follow are not the user's.
@@ -475,9 +476,10 @@ void MainWindow::Show(int showCommand) {
 }
 
 std::optional<size_t> MainWindow::ControlOf(HWND hwnd) const {
-    for (size_t i = 0; i < controls_.size(); ++i) {
-        if (hwnd == controls_[i] || ::IsChild(controls_[i], hwnd))
-            return i;
+    for (; hwnd != nullptr && hwnd != hwnd_; hwnd = ::GetParent(hwnd)) {
+        const auto at = std::find(controls_.begin(), controls_.end(), hwnd);
+        if (at != controls_.end())
+            return static_cast<size_t>(at - controls_.begin());
     }
     return std::nullopt;
 }
@@ -516,15 +518,30 @@ void MainWindow::MoveInCategoryGroup(Category from, bool backwards) {
 }
 
 bool MainWindow::PanelKey(HWND from, WPARAM key) {
-    if (!presenter_)
+    const velmoran::Command command = PanelKeyCommand(ControlOf(from), key == VK_ESCAPE);
+    if (command == velmoran::Command::kNone)
         return false;
-    for (const PanelKeysLayout& keys : kPanelKeys) {
-        if (::IsChild(control(ControlId(keys.panel)), from)) {
-            presenter_->Run(key == VK_RETURN ? keys.enter : keys.escape);
-            return true;
-        }
+    Send(command);
+    return true;
+}
+
+void MainWindow::Send(velmoran::Command command) {
+    if (command == velmoran::Command::kGiveUp) {
+        gaveUp_ = true;  // the window's own: it ends the wait on the loading panel
+        return;
     }
-    return false;
+    if (presenter_)
+        presenter_->Run(command);
+}
+
+void MainWindow::MarkDefaultButton(HWND focused) {
+    const std::optional<size_t> defaultButton = DefaultButton(ControlOf(focused));
+    for (size_t i = 0; i < kControls.size(); ++i) {
+        if (kControls[i].kind != ControlKind::kButton)
+            continue;
+        const DWORD style = defaultButton == i ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        ::SendMessageW(controls_[i], BM_SETSTYLE, style | BS_NOTIFY, TRUE);
+    }
 }
 
 bool MainWindow::PreTranslate(MSG& msg) {
@@ -704,18 +721,20 @@ void MainWindow::Command(int id, int code) {
                 presenter.Run(entry.command);
             return;
         case ControlKind::kButton:
-            if (code != BN_CLICKED)
-                return;
-            if (entry.command == velmoran::Command::kGiveUp)
-                gaveUp_ = true;
-            else
-                presenter.Run(entry.command);
+            if (code == BN_SETFOCUS)
+                MarkDefaultButton(control(id));
+            if (code == BN_CLICKED)
+                Send(entry.command);
             return;
         case ControlKind::kEdit:
+            if (code == EN_SETFOCUS)
+                MarkDefaultButton(control(id));
             if (id == kFind && code == EN_CHANGE && !quiet_)
                 presenter.SearchTextChanged();
             return;
         case ControlKind::kList:
+            if (code == LBN_SETFOCUS)
+                MarkDefaultButton(control(id));
             if (code == LBN_SETFOCUS || code == LBN_SELCHANGE)
                 caretShown_ = true;
             return;
@@ -859,6 +878,8 @@ void MainWindow::ShowPanel(Panel panel, bool visible) {
 void MainWindow::SetLoadPanel(const LoadPanelLook& look, const std::string& caption) {
     HWND label = control(kLabel1);
     HWND giveUp = control(kGiveUp);
+    PlaceControl(kLoadpanel, look.panel);
+    PlaceControl(kGiveUp, look.giveUpButton);
     PlaceControl(kLabel1, look.caption);
     ::SetWindowTextW(label, Utf8ToWide(caption).c_str());
     ::ShowWindow(control(kProgressBar), look.progress ? SW_SHOWNA : SW_HIDE);
@@ -979,27 +1000,33 @@ void MainWindow::SetRecentScenes(const std::vector<RecentSceneItem>& items) {
     ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     ++recentShown_;
     for (size_t i = 0; i < items.size(); ++i) {
-        // '&' marks a mnemonic in a caption: a file name's own is doubled. A Win32 menu has
-        // no hints; the caption shows as much of the folder as tells the scenes apart.
-        std::wstring caption;
-        for (const wchar_t c : Utf8ToWide(items[i].caption)) {
-            caption += c;
-            if (c == L'&')
-                caption += L'&';
-        }
+        // A Win32 menu has no hints; the caption shows as much of the folder as tells the
+        // scenes apart.
         ::AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(CommandId(RecentSceneCommand(i))),
-                      caption.c_str());
+                      Utf8ToWide(AccessKeyCaption(items[i].caption, 0)).c_str());
         ++recentShown_;
     }
 }
 
-void MainWindow::SetNameCodePageChoice(NameCodePage page) {
+void MainWindow::CheckNameCodePage(NameCodePage page) {
     HMENU bar = ::GetMenu(hwnd_);
     const int first = CommandId(velmoran::Command::kNameCodePageSystem);
     const int last = CommandId(velmoran::Command::kNameCodePage1257);
     ::CheckMenuRadioItem(bar, static_cast<UINT>(first), static_cast<UINT>(last),
                          static_cast<UINT>(CommandId(NameCodePageCommand(page))), MF_BYCOMMAND);
     ::InvalidateRect(control(kListBox1), nullptr, FALSE);
+}
+
+void MainWindow::EnableSceneCommands(bool enabled) {
+    HMENU bar = ::GetMenu(hwnd_);
+    for (const MenuLayout& entry : kMenu) {
+        // Undo and redo follow the history.
+        if (NeedsScene(entry.command) && entry.command != velmoran::Command::kUndo &&
+            entry.command != velmoran::Command::kRedo)
+            ::EnableMenuItem(bar, static_cast<UINT>(CommandId(entry.command)),
+                             MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    }
+    ::DrawMenuBar(hwnd_);
 }
 
 void MainWindow::SetHistoryItems(const std::string& undo, bool canUndo, const std::string& redo,

@@ -106,11 +106,12 @@ class MainWindow final : public Window {
     void SetTitle(const std::string& title, const std::string& fullPath) override;
     void FocusField(Field field) override;
     void FocusList() override;
+    void EnableSceneCommands(bool enabled) override;
     void SetHistoryItems(const std::string& undo, bool canUndo, const std::string& redo,
                          bool canRedo) override;
     bool WaitForUser(int milliseconds) override;
     void SetRecentScenes(const std::vector<RecentSceneItem>& items) override;
-    void SetNameCodePageChoice(NameCodePage page) override;
+    void CheckNameCodePage(NameCodePage page) override;
 
   private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam,
@@ -132,8 +133,13 @@ class MainWindow final : public Window {
     // An arrow key on a category button: the layout's rule (NextCategory), as in a dialog's
     // radio group.
     void MoveInCategoryGroup(Category from, bool backwards);
-    // Enter or Esc on a panel: the panel's button for it; false when `from` is in no panel.
+    // Enter or Esc on a panel, by the layout's rule (PanelKeyCommand); false when `from` is
+    // in no panel.
     bool PanelKey(HWND from, WPARAM key);
+    // Runs `command`: the presenter's, or the window's own kGiveUp.
+    void Send(velmoran::Command command);
+    // Gives the default button's mark to the one Enter presses with the focus on `focused`.
+    void MarkDefaultButton(HWND focused);
 
     Dialogs& dialogs_;
     HWND hwnd_ = nullptr;

@@ -43,7 +43,7 @@ constexpr size_t kNames = 1'000'000;
 class NullWindow final : public Window {
   public:
     void SetRecentScenes(const std::vector<RecentSceneItem>&) override {}
-    void SetNameCodePageChoice(NameCodePage) override {}
+    void CheckNameCodePage(NameCodePage) override {}
     size_t ListCapacity() const override { return static_cast<size_t>(INT32_MAX); }
     void ResetList(size_t count) override { rows = count; }
     std::vector<size_t> SelectedRows() const override { return selection; }
@@ -63,6 +63,7 @@ class NullWindow final : public Window {
     void SelectRows(const std::vector<size_t>& chosen) override { selected = chosen.size(); }
     void FocusField(Field) override {}
     void FocusList() override {}
+    void EnableSceneCommands(bool) override {}
     void SetHistoryItems(const std::string&, bool, const std::string&, bool) override {}
     bool WaitForUser(int) override { return false; }
 

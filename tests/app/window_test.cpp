@@ -143,6 +143,13 @@ void WindowTest::startUpState() {
     QCOMPARE(w.Label2->text(), QStringLiteral("Velmoran (Drelk)"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Velmoran"));
     QVERIFY(w.sceneopen->FileName.empty());
+    // What needs a scene is greyed out until one is open.
+    const QList<QAction*> needScene = {w.N3, w.dnc1, w.dnc2, w.N6, w.N7, w.Undo1, w.Redo1};
+    for (QAction* item : needScene)
+        QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
+    e.Open(e.WriteScene(MakeScene(SearchNames())));
+    for (QAction* item : {w.N3, w.dnc1, w.dnc2, w.N6, w.N7})
+        QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
     QVERIFY(e.Show());
     QVERIFY(!w.loadpanel->isVisible());
     QVERIFY(w.Label2->isVisible());
@@ -634,6 +641,21 @@ void WindowTest::panelsTakeTheFocusAndAnswerEnterAndEscape() {
     QVERIFY(w.ListBox1->hasFocus());
     QCOMPARE(w.Undo1->text(), QStringLiteral("Отменить: переименование"));
 
+    // Enter does what the focused button says: on "Отмена" it renames nothing. The default
+    // mark follows the focus.
+    const std::string renamed = w.presenter().RowText(0);
+    w.N6->trigger();
+    QTRY_VERIFY(w.renpref->hasFocus());
+    QVERIFY(w.Button1->isDefault());
+    QTest::keyClicks(w.renpref, QStringLiteral("zz_"));
+    w.Button2->setFocus(Qt::TabFocusReason);
+    QVERIFY(w.Button2->isDefault());
+    QVERIFY(!w.Button1->isDefault());
+    QTest::keyClick(w.Button2, Qt::Key_Return);
+    QVERIFY(w.Panel1->isHidden());
+    QCOMPARE(w.presenter().RowText(0), renamed);
+    QVERIFY(!w.Button2->isDefault());
+
     w.N7->trigger();
     QTRY_VERIFY(w.Edit1->hasFocus());
     QCOMPARE(w.Edit1->selectedText(), w.Edit1->text());
@@ -714,17 +736,27 @@ void WindowTest::saveWaitsOnTheLoadPanelAndCanBeGivenUp() {
     QVERIFY(giveUp != nullptr);
     QString note;
     bool shown = false;
+    bool fits = false;
     QTimer::singleShot(300, [&] {
         note = w.Label1->text();
         shown = w.loadpanel->isVisible() && giveUp->isVisible() && !w.ProgressBar->isVisible();
+        // The whole note has room above the button.
+        fits = w.Label1->heightForWidth(w.Label1->width()) <= w.Label1->height() &&
+               w.Label1->geometry().bottom() < giveUp->geometry().top();
         QTest::mouseClick(giveUp, Qt::LeftButton);
     });
     w.N3->trigger();
     QVERIFY(shown);
+    QVERIFY(fits);
     QVERIFY2(note.contains(QStringLiteral("занят другой программой")), qPrintable(note));
     QVERIFY(!w.loadpanel->isVisible());
     QVERIFY(!giveUp->isVisible());
     QCOMPARE(w.Label1->text(), QStringLiteral("Загрузка..."));
+    QCOMPARE(e.folder.Read("scene2.bin"), before);
+    // Enter on the give-up button gives up too.
+    QTimer::singleShot(300, [&] { QTest::keyClick(giveUp, Qt::Key_Return); });
+    w.N3->trigger();
+    QVERIFY(!w.loadpanel->isVisible());
     QCOMPARE(e.folder.Read("scene2.bin"), before);
     QVERIFY(w.windowTitle().startsWith(QLatin1Char('*')));
     QCOMPARE(ListControlsEnabled(w), 1);
@@ -857,9 +889,9 @@ void WindowTest::recentScenesAndCodePageInTheMenu() {
     const QList<QAction*> items = w.N1->actions();
     QCOMPARE(items.size(), layoutItems + 3);
     QVERIFY(items[layoutItems]->isSeparator());
-    QCOMPARE(items[layoutItems + 1]->text(), QStringLiteral("1 scene2.bin"));
+    QCOMPARE(items[layoutItems + 1]->text(), QStringLiteral("&1 scene2.bin"));
     QCOMPARE(items[layoutItems + 1]->toolTip(), QString::fromStdString(second));
-    QCOMPARE(items[layoutItems + 2]->text(), QStringLiteral("2 a&&b.bin"));
+    QCOMPARE(items[layoutItems + 2]->text(), QStringLiteral("&2 a&&b.bin"));
     items[layoutItems + 2]->trigger();
     QCOMPARE(w.presenter().document().path(), first);
     QCOMPARE(w.N1->actions().size(), layoutItems + 3);

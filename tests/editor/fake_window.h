@@ -89,6 +89,7 @@ class FakeWindow final : public Window {
         wholeTextSelected = true;
     }
     void FocusList() override { focus = "ListBox1"; }
+    void EnableSceneCommands(bool enabled) override { sceneCommands = enabled; }
     void SetHistoryItems(const std::string& undoText, bool canUndoNow, const std::string& redoText,
                          bool canRedoNow) override {
         undo = undoText;
@@ -107,7 +108,7 @@ class FakeWindow final : public Window {
     }
 
     void SetRecentScenes(const std::vector<RecentSceneItem>& items) override { recent = items; }
-    void SetNameCodePageChoice(NameCodePage page) override {
+    void CheckNameCodePage(NameCodePage page) override {
         codePage = page;
         ++rowRepaints;
     }
@@ -123,6 +124,7 @@ class FakeWindow final : public Window {
     int resets = 0;
     std::optional<Category> checked;
     bool listEnabled = true;
+    bool sceneCommands = false;  // the items of NeedsScene are on
     std::array<bool, 3> panels{};
     int progress = 0;
     std::vector<int> progressSteps;
@@ -203,8 +205,10 @@ class ScriptedDialogs final : public Dialogs {
         unsavedAnswers_.pop_front();
         return choice;
     }
-    bool AskOverwrite(const std::string&, const std::string& question) override {
+    bool AskOverwrite(const std::string&, const std::string& question,
+                      const std::string& confirm) override {
         questions.push_back(question);
+        confirmButtons.push_back(confirm);
         if (overwriteAnswers_.empty())
             return false;
         const bool overwrite = overwriteAnswers_.front();
@@ -236,6 +240,7 @@ class ScriptedDialogs final : public Dialogs {
     std::vector<std::string> errors;
     std::vector<std::string> errorTitles;
     std::vector<std::string> questions;
+    std::vector<std::string> confirmButtons;  // of the overwrite questions
     int unanswered = 0;
 
   private:

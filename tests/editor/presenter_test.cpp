@@ -591,6 +591,32 @@ TEST(EditorSave, WritesTheDocumentAndSaysSo) {
     EXPECT_EQ(s.window.status, CountText(3));
 }
 
+// "Save complete." goes once the document differs from the saved file again: the count comes
+// back with any change, an undo among them.
+TEST(EditorSave, SaveCompleteGoesWithTheNextChange) {
+    const std::function<void(Session&)> changes[] = {
+        [](Session& s) { s.presenter.Run(Command::kUndo); },
+        [](Session& s) { s.TypeDrawDistance("8"); },
+        [](Session& s) {
+            s.window.selected = {0};
+            s.presenter.Run(Command::kRename);
+            s.window.Text(Field::kRenpref) = "n_";
+            s.presenter.Run(Command::kRenameApply);
+        },
+    };
+    for (const auto& change : changes) {
+        Session s;
+        s.OpenNew(MakeScene(SearchNames()));
+        s.TypeDrawDistance("7");
+        s.presenter.Run(Command::kSave);
+        ASSERT_EQ(s.window.status, "Save complete.");
+        change(s);
+        EXPECT_TRUE(s.presenter.Modified());
+        EXPECT_EQ(s.window.status, CountText(s.window.rows));
+        EXPECT_EQ(s.presenter.StatusText(), s.window.status);
+    }
+}
+
 TEST(EditorSave, ShowsHowFarTheWriteHasCome) {
     Session s;
     // More than one write buffer's worth, so the progress moves in steps.
@@ -612,13 +638,30 @@ TEST(EditorSave, ShowsHowFarTheWriteHasCome) {
     EXPECT_EQ(s.window.status, "Save complete.");
 }
 
-TEST(EditorSave, BeforeAnyOpenFailsAndWritesNothing) {
+// Their items and keys are greyed out until a scene is open; sent anyway, they change nothing,
+// show no box and add no step.
+TEST(EditorSave, CommandsThatNeedASceneDoNothingBeforeOne) {
     Session s;
-    s.presenter.Run(Command::kSave);
-    EXPECT_EQ(s.dialogs.errors, std::vector<std::string>{"I/O error 103"});
-    EXPECT_EQ(s.dialogs.errorTitles, std::vector<std::string>{"Velmoran"});
-    ExpectFreshStart(s.window, s.presenter);
-    EXPECT_TRUE(s.folder.List().empty());
+    EXPECT_FALSE(s.window.sceneCommands);
+    s.folder.Write("x.dnc", "");
+    for (const Command command :
+         {Command::kSave, Command::kImport, Command::kExport, Command::kRename,
+          Command::kDrawDistance, Command::kUndo, Command::kRedo}) {
+        SCOPED_TRACE(static_cast<int>(command));
+        EXPECT_TRUE(NeedsScene(command));
+        s.dialogs.Answer({s.folder.path("x.dnc")});
+        s.presenter.Run(command);
+        s.dialogs.ForgetAnswers();
+        EXPECT_TRUE(s.dialogs.calls.empty());
+        EXPECT_TRUE(s.dialogs.errors.empty());
+        ExpectFreshStart(s.window, s.presenter);
+    }
+    s.presenter.FilesDropped({s.folder.path("x.dnc")});
+    EXPECT_TRUE(s.dialogs.errors.empty());
+    EXPECT_FALSE(s.window.canUndo);
+    EXPECT_EQ(s.folder.List(), std::vector<std::string>{"x.dnc"});
+    s.OpenNew(MakeScene(SearchNames()));
+    EXPECT_TRUE(s.window.sceneCommands);
 }
 
 TEST(EditorSave, FailureLeavesTheWindowAsBeforeAndCanBeRepeated) {
@@ -688,15 +731,15 @@ TEST(EditorPanels, FocusGoesIntoEachPanelAndBackToTheListOnceNoneWaits) {
     EXPECT_TRUE(s.dialogs.errors.empty());
 }
 
-TEST(EditorPanels, RenameCancelBeforeOpenKeepsThePrefix) {
+TEST(EditorPanels, RenameCancelKeepsThePrefix) {
     Session s;
+    s.OpenNew(MakeScene(SearchNames()));
     s.presenter.Run(Command::kRename);
     EXPECT_TRUE(s.window.Visible(Panel::kPanel1));
     s.window.Text(Field::kRenpref) = "pre_";
     s.presenter.Run(Command::kRenameCancel);
     EXPECT_FALSE(s.window.Visible(Panel::kPanel1));
     EXPECT_TRUE(s.window.listEnabled);
-    EXPECT_EQ(s.window.rows, 0u);
     s.presenter.Run(Command::kRename);
     EXPECT_EQ(s.window.Text(Field::kRenpref), "pre_");
     EXPECT_FALSE(s.presenter.Modified());
@@ -1199,6 +1242,7 @@ TEST(EditorUnsaved, SaveAsksBeforeOverwritingAFileChangedOnDisk) {
     ASSERT_EQ(s.dialogs.questions.size(), 1u);
     EXPECT_EQ(s.dialogs.questions[0],
               "Файл «scene2.bin» изменён на диске после открытия. Перезаписать его?");
+    EXPECT_EQ(s.dialogs.confirmButtons, std::vector<std::string>{"Перезаписать"});
     EXPECT_EQ(s.Read(path), theirs);
     EXPECT_TRUE(s.window.listEnabled);
     EXPECT_EQ(s.window.status, CountText(5));
@@ -1310,6 +1354,7 @@ TEST(EditorSaveLock, FailuresAroundTheSaveClaimNoSave) {
     ASSERT_EQ(s.dialogs.questions.size(), 1u);
     EXPECT_EQ(s.dialogs.questions[0],
               "Файл «scene2.bin» удалён с диска после открытия. Сохранить его заново?");
+    EXPECT_EQ(s.dialogs.confirmButtons, std::vector<std::string>{"Сохранить"});
     EXPECT_FALSE(std::filesystem::exists(path));
     s.dialogs.AnswerOverwrite(true);
     s.presenter.Run(Command::kSave);
@@ -1691,9 +1736,9 @@ class NoMemoryEnv final : public Env {
 TEST(EditorErrors, AllocationFailureIsOutOfMemory) {
     NoMemoryEnv env;
     Session s(&env);
-    s.Open(s.WriteScene(MakeScene(OpsNames())));
-    s.dialogs.Answer({s.folder.path("x.dnc")});
-    s.presenter.Run(Command::kImport);
+    const std::string path = s.WriteScene(MakeScene(OpsNames()));
+    s.Open(path);
+    s.presenter.FilesDropped({path});
     EXPECT_EQ(s.dialogs.errors, (std::vector<std::string>{"Out of memory", "Out of memory"}));
     EXPECT_EQ(s.dialogs.errorTitles, (std::vector<std::string>{"Velmoran", "Velmoran"}));
     ExpectFreshStart(s.window, s.presenter);

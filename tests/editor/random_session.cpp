@@ -583,6 +583,10 @@ std::string RandomSession::State::Check(const std::string& documentBefore, size_
         return recentProblem;
     if (window.status != presenter.StatusText())
         return "the status bar does not show the editor's status";
+    if (window.sceneCommands != presenter.document().isOpen())
+        return "the commands that need a scene are not on exactly while one is open";
+    if (window.status == "Save complete." && presenter.Modified())
+        return "the status claims a save that no longer describes the document";
     const SceneDocument& document = presenter.document().records();
     // The list shows the checked category's names.
     if (const std::optional<Category> checked = presenter.CheckedCategory()) {

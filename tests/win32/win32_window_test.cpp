@@ -30,6 +30,7 @@ constexpr int kPanel2 = ControlId("Panel2");
 constexpr int kEdit1 = ControlId("Edit1");
 constexpr int kRenpref = ControlId("renpref");
 constexpr int kRenpostf = ControlId("renpostf");
+constexpr int kButton1 = ControlId("Button1");
 constexpr int kButton2 = ControlId("Button2");
 constexpr int kButton3 = ControlId("Button3");
 constexpr int kScene2bin1 = CommandId(Command::kOpenScene);
@@ -62,7 +63,9 @@ class ScriptedDialogs final : public Dialogs {
         ++questions;
         return unsaved;
     }
-    bool AskOverwrite(const std::string&, const std::string&) override { return true; }
+    bool AskOverwrite(const std::string&, const std::string&, const std::string&) override {
+        return true;
+    }
     ExistingFilesChoice AskExistingFiles(const std::string&, const std::string&) override {
         return ExistingFilesChoice::kReplace;
     }
@@ -249,6 +252,22 @@ TEST_F(Win32WindowTest, LayoutScalesWithDpi) {
     EXPECT_GE(List(LB_GETITEMHEIGHT), 19);  // a 20-px font's row
 }
 
+// A key pressed on `target`, as the message loop takes it from the queue.
+bool PressKey(MainWindow& window, HWND target, WPARAM key, bool control = false,
+              bool shift = false) {
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[VK_CONTROL] = control ? 0x80 : 0;
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    ::SetKeyboardState(keys);
+    MSG msg{target, WM_KEYDOWN, key, 0, 0, {}};
+    const bool handled = window.PreTranslate(msg);
+    keys[VK_CONTROL] = 0;
+    keys[VK_SHIFT] = 0;
+    ::SetKeyboardState(keys);
+    return handled;
+}
+
 TEST_F(Win32WindowTest, EventsReachTheEditor) {
     window_.presenter().OpenAtStart(scene_);
     EXPECT_EQ(List(LB_GETCOUNT), 24);
@@ -308,10 +327,35 @@ TEST_F(Win32WindowTest, EventsReachTheEditor) {
     const RECT wide = RectInParent(Control(kLabel1));
     const RECT bar = RectInParent(Control(kProgressBar));
     EXPECT_EQ(wide.right - wide.left, bar.right - bar.left);  // nothing of it cut off
-    window_.SetLoadPanel(kWaitingLook, "Файл занят.");
+    const std::string note =
+        "Файл «a_scene_file_with_a_rather_long_name_of_its_own.bin» занят другой программой. "
+        "Сохранение ждёт…";
+    window_.SetLoadPanel(kWaitingLook, note);
     EXPECT_TRUE(::IsWindowVisible(Control(kGiveUp)));
     EXPECT_EQ(::GetFocus(), Control(kGiveUp));
     EXPECT_FALSE(::IsWindowVisible(Control(kProgressBar)));
+    {
+        // The whole note has room in its label, above the button.
+        const RECT label = RectInParent(Control(kLabel1));
+        RECT needed{0, 0, label.right - label.left, 0};
+        HDC dc = ::GetDC(Control(kLabel1));
+        HGDIOBJ old = ::SelectObject(
+            dc, reinterpret_cast<HFONT>(::SendMessageW(Control(kLabel1), WM_GETFONT, 0, 0)));
+        const std::wstring text = Utf8ToWide(note);
+        ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+                    DT_CALCRECT | DT_WORDBREAK);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(Control(kLabel1), dc);
+        EXPECT_LE(needed.bottom, label.bottom - label.top);
+        EXPECT_LE(label.bottom, RectInParent(Control(kGiveUp)).top);
+    }
+    // Enter (and Esc) on the give-up button gives the wait up.
+    EXPECT_TRUE(window_.WaitForUser(0));
+    EXPECT_TRUE(PressKey(window_, Control(kGiveUp), VK_RETURN));
+    EXPECT_FALSE(window_.WaitForUser(0));
+    window_.SetLoadPanel(kWaitingLook, note);
+    EXPECT_TRUE(PressKey(window_, Control(kGiveUp), VK_ESCAPE));
+    EXPECT_FALSE(window_.WaitForUser(0));
     window_.SetLoadPanel(kOpeningLook, "Загрузка...");
     EXPECT_FALSE(::IsWindowVisible(Control(kGiveUp)));
     EXPECT_TRUE(::IsWindowVisible(Control(kProgressBar)));
@@ -381,13 +425,13 @@ TEST_F(Win32WindowTest, RecentScenesAndCodePageInTheMenu) {
     const std::string other = dir_.path("a&b.bin");
     window.presenter().OpenAtStart(scene_);
     window.presenter().OpenAtStart(other);
-    // A separator, then the scenes, most recent first.
+    // A separator, then the scenes, most recent first, each with its number as access key.
     ASSERT_EQ(::GetMenuItemCount(file), layoutItems + 3);
     wchar_t text[128] = {};
     ::GetMenuStringW(file, static_cast<UINT>(layoutItems + 1), text, 128, MF_BYPOSITION);
-    EXPECT_EQ(std::wstring(text), L"1 a&&b.bin");
+    EXPECT_EQ(std::wstring(text), L"&1 a&&b.bin");
     ::GetMenuStringW(file, static_cast<UINT>(layoutItems + 2), text, 128, MF_BYPOSITION);
-    EXPECT_EQ(std::wstring(text), L"2 scene2.bin");
+    EXPECT_EQ(std::wstring(text), L"&2 scene2.bin");
     ::SendMessageW(window.hwnd(), WM_COMMAND, CommandId(RecentSceneCommand(1)), 0);
     EXPECT_EQ(window.presenter().document().path(), scene_);
     EXPECT_EQ(::GetMenuItemCount(file), layoutItems + 3);
@@ -425,22 +469,6 @@ TEST(Win32Settings, KeptInTheCurrentUsersRegistry) {
     ::RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
 }
 
-// A key pressed on `target`, as the message loop takes it from the queue.
-bool PressKey(MainWindow& window, HWND target, WPARAM key, bool control = false,
-              bool shift = false) {
-    BYTE keys[256] = {};
-    ::GetKeyboardState(keys);
-    keys[VK_CONTROL] = control ? 0x80 : 0;
-    keys[VK_SHIFT] = shift ? 0x80 : 0;
-    ::SetKeyboardState(keys);
-    MSG msg{target, WM_KEYDOWN, key, 0, 0, {}};
-    const bool handled = window.PreTranslate(msg);
-    keys[VK_CONTROL] = 0;
-    keys[VK_SHIFT] = 0;
-    ::SetKeyboardState(keys);
-    return handled;
-}
-
 std::wstring MenuText(HWND hwnd, int id) {
     wchar_t text[128] = {};
     ::GetMenuStringW(::GetMenu(hwnd), static_cast<UINT>(id), text, 128, MF_BYCOMMAND);
@@ -459,7 +487,14 @@ TEST_F(Win32WindowTest, UndoAndRedoByKeyAndMenu) {
     EXPECT_EQ(MenuText(w, kUndo1), L"Отменить\tCtrl+Z");
     EXPECT_FALSE(MenuEnabled(w, kUndo1));
     EXPECT_FALSE(MenuEnabled(w, kRedo1));
+    // What needs a scene is greyed out until one is open, and its key does nothing.
+    for (int id : {kN3, kDnc1, kDnc2, kN6, kN7})
+        EXPECT_FALSE(MenuEnabled(w, id)) << id;
+    PressKey(window_, w, 'S', true);
+    EXPECT_TRUE(dialogs_.errors.empty());
     window_.presenter().OpenAtStart(scene_);
+    for (int id : {kN3, kDnc1, kDnc2, kN6, kN7})
+        EXPECT_TRUE(MenuEnabled(w, id)) << id;
     EXPECT_EQ(::GetFocus(), Control(kListBox1));
     Command(kN7);
     ::SetWindowTextW(Control(kEdit1), L"777");
@@ -537,7 +572,22 @@ TEST_F(Win32WindowTest, PanelsTakeTheFocusAndAnswerEnterAndEscape) {
     EXPECT_FALSE(::IsWindowVisible(Control(kPanel1)));
     EXPECT_EQ(::GetFocus(), Control(kListBox1));
 
+    // Enter does what the focused button says: on "Отмена" it renames nothing. The default
+    // mark follows the focus.
     List(LB_SETSEL, TRUE, 2);
+    Command(kN6);
+    ::SetWindowTextW(Control(kRenpref), L"zz_");
+    const auto isDefault = [this](int id) {
+        return (::GetWindowLongPtrW(Control(id), GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
+    };
+    EXPECT_TRUE(isDefault(kButton1));
+    ::SetFocus(Control(kButton2));
+    EXPECT_TRUE(isDefault(kButton2));
+    EXPECT_FALSE(isDefault(kButton1));
+    EXPECT_TRUE(PressKey(window_, Control(kButton2), VK_RETURN));
+    EXPECT_FALSE(::IsWindowVisible(Control(kPanel1)));
+    EXPECT_EQ(Text(window_.hwnd()), L"scene2.bin — Velmoran");
+
     Command(kN6);
     EXPECT_TRUE(PressKey(window_, Control(kRenpostf), VK_RETURN));  // "Переименовать"
     EXPECT_FALSE(::IsWindowVisible(Control(kPanel1)));
@@ -722,7 +772,7 @@ TEST(Win32Dialogs, ErrorBoxAndQuestionsAreRealMessageBoxes) {
             }
             ::PostMessageW(box, WM_COMMAND, LOWORD(defaultButton), 0);
         });
-        overwrite = dialogs.AskOverwrite("Velmoran", "Перезаписать?");
+        overwrite = dialogs.AskOverwrite("Velmoran", "Перезаписать?", kOverwriteButton);
     }
     EXPECT_EQ(HIWORD(defaultButton), DC_HASDEFID);
     EXPECT_EQ(LOWORD(defaultButton), IDCANCEL);

@@ -39,7 +39,9 @@ class NoDialogs final : public velmoran::Dialogs {
     velmoran::UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
         return velmoran::UnsavedChoice::kDiscard;
     }
-    bool AskOverwrite(const std::string&, const std::string&) override { return true; }
+    bool AskOverwrite(const std::string&, const std::string&, const std::string&) override {
+        return true;
+    }
     velmoran::ExistingFilesChoice AskExistingFiles(const std::string&,
                                                    const std::string&) override {
         return velmoran::ExistingFilesChoice::kReplace;
