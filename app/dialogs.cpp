@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "app/scene_import_dialog.h"
+
 namespace velmoran {
 
 namespace {
@@ -81,10 +83,15 @@ std::vector<std::string> QtDialogs::RunFileDialog(const FileDialogRequest& reque
             box.setFileMode(QFileDialog::AnyFile);
             box.setOption(QFileDialog::DontConfirmOverwrite);
             break;
+        case FileDialogKind::kFolder:
+            box.setAcceptMode(QFileDialog::AcceptOpen);
+            box.setFileMode(QFileDialog::Directory);
+            box.setOption(QFileDialog::ShowDirsOnly);
+            break;
     }
     if (!request.folder.empty())
         box.setDirectory(Text(request.folder));
-    if (!request.fileName.empty())
+    if (!request.fileName.empty() && request.kind != FileDialogKind::kFolder)
         box.selectFile(Text(request.fileName));
     if (box.exec() != QDialog::Accepted)
         return {};
@@ -133,6 +140,31 @@ bool QtDialogs::AskOverwrite(const std::string& title, const std::string& questi
     box.setEscapeButton(cancel);
     box.exec();
     return box.clickedButton() == overwrite;
+}
+
+ExistingFilesChoice QtDialogs::AskExistingFiles(const std::string& title,
+                                                const std::string& question) {
+    QMessageBox box(QMessageBox::Warning, Text(title), Text(question), QMessageBox::NoButton,
+                    parent_);
+    box.setObjectName(QStringLiteral("existingbox"));
+    box.setWindowModality(Qt::ApplicationModal);
+    QPushButton* replace = box.addButton(Text(kReplaceButton), QMessageBox::DestructiveRole);
+    QPushButton* skip = box.addButton(Text(kSkipButton), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(Text(kCancelButton), QMessageBox::RejectRole);
+    box.setDefaultButton(skip);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == replace)
+        return ExistingFilesChoice::kReplace;
+    if (box.clickedButton() == skip)
+        return ExistingFilesChoice::kSkip;
+    return ExistingFilesChoice::kCancel;
+}
+
+bool QtDialogs::RunSceneImport(SceneImportModel& model) {
+    SceneImportDialog dialog(model, parent_);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace velmoran

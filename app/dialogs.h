@@ -20,6 +20,9 @@ class QtDialogs final : public Dialogs {
     UnsavedChoice AskUnsaved(const std::string& title, const std::string& question) override;
     bool AskOverwrite(const std::string& title, const std::string& question,
                       const std::string& confirm) override;
+    ExistingFilesChoice AskExistingFiles(const std::string& title,
+                                         const std::string& question) override;
+    bool RunSceneImport(SceneImportModel& model) override;
 
   private:
     QWidget* parent_;

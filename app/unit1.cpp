@@ -49,65 +49,46 @@ namespace velmoran {
 
 TForm1* Form1 = nullptr;
 
-// The list's rows as the presenter gives them; the count changes only through Reset, so that
-// the view always hears of it.
-class NameListModel final : public QAbstractListModel {
-  public:
-    NameListModel(const Presenter* presenter, QObject* parent)
-        : QAbstractListModel(parent), presenter_(presenter) {}
+NameListModel::NameListModel(std::function<std::string(size_t)> rowText, QObject* parent)
+    : QAbstractListModel(parent), rowText_(std::move(rowText)) {}
 
-    void Reset(size_t rows) {
-        beginResetModel();
-        rows_ = static_cast<int>(std::min<size_t>(rows, std::numeric_limits<int>::max()));
-        endResetModel();
-    }
+void NameListModel::Reset(size_t rows) {
+    beginResetModel();
+    rows_ = static_cast<int>(std::min<size_t>(rows, std::numeric_limits<int>::max()));
+    endResetModel();
+}
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : rows_;
-    }
+int NameListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
 
-    // The view asks for every row's index while it lays the list out: answered without the
-    // base class's round of virtual calls.
-    QModelIndex index(int row, int column,
-                      const QModelIndex& parent = QModelIndex()) const override {
-        if (row < 0 || row >= rows_ || column != 0 || parent.isValid())
-            return {};
-        return createIndex(row, column);
-    }
+QModelIndex NameListModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || row >= rows_ || column != 0 || parent.isValid())
+        return {};
+    return createIndex(row, column);
+}
 
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole || !index.isValid())
-            return {};
-        return QString::fromStdString(presenter_->RowText(static_cast<size_t>(index.row())));
-    }
+QVariant NameListModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid())
+        return {};
+    return QString::fromStdString(rowText_(static_cast<size_t>(index.row())));
+}
 
-  private:
-    const Presenter* presenter_;
-    int rows_ = 0;
-};
+CaretMarkDelegate::CaretMarkDelegate(QAbstractItemView* view)
+    : QStyledItemDelegate(view), view_(view) {}
+
+void CaretMarkDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    QStyledItemDelegate::paint(painter, option, index);
+    if (index != view_->currentIndex() || view_->hasFocus())
+        return;
+    painter->save();
+    painter->setPen(QPen(option.palette.color(QPalette::Highlight), 1));
+    painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+}
 
 namespace {
-
-// Marks the current row with a frame also while the list has no keyboard focus, so that a
-// row found by the search is seen.
-class CaretMarkDelegate final : public QStyledItemDelegate {
-  public:
-    explicit CaretMarkDelegate(QAbstractItemView* view) : QStyledItemDelegate(view), view_(view) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (index != view_->currentIndex() || view_->hasFocus())
-            return;
-        painter->save();
-        painter->setPen(QPen(option.palette.color(QPalette::Highlight), 1));
-        painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
-        painter->restore();
-    }
-
-  private:
-    QAbstractItemView* view_;
-};
 
 const QString kTitle = QStringLiteral("Velmoran");
 
@@ -162,8 +143,8 @@ QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The layout's font: its first face that is installed; a monospace one where none is takes
-// the platform's monospace font, never a proportional one.
+}  // namespace
+
 QFont QtFont(LayoutFont which) {
     const FontLayout& layout = FontOf(which);
     if (layout.faces.front().empty())
@@ -182,12 +163,18 @@ QFont QtFont(LayoutFont which) {
     return font;
 }
 
+namespace {
+
 // The keys of `command` as the toolkit writes them.
 QList<QKeySequence> KeysOf(Command command) {
     QList<QKeySequence> keys;
     for (const KeyLayout& key : kKeys) {
         if (key.command == command)
             keys.append(QKeySequence(QString::fromStdString(KeyText(key))));
+    }
+    for (const ListKeyLayout& key : kListKeys) {
+        if (key.command == command)
+            keys.append(QKeySequence(ToQString(key.key)));
     }
     return keys;
 }
@@ -202,7 +189,8 @@ QWidget* TForm1::NewControl(const ControlLayout& entry, QWidget* parent) {
         case ControlKind::kList: {
             // A virtual list: the rows are the editor's, asked for only when painted.
             auto* list = new NameListView(parent);
-            model_ = new NameListModel(presenter_.get(), list);
+            model_ =
+                new NameListModel([this](size_t row) { return presenter_->RowText(row); }, list);
             list->setModel(model_);
             list->setItemDelegate(new CaretMarkDelegate(list));
             return list;

@@ -5,10 +5,14 @@
 // Presenter::Run and its few events to the Presenter, and shows what the Presenter tells it
 // through the Window interface.
 
+#include <QAbstractListModel>
 #include <QMainWindow>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -34,7 +38,36 @@ class QStatusBar;
 
 namespace velmoran {
 
-class NameListModel;
+// A virtual list's rows: their count changes only through Reset, so that the view always
+// hears of it; a row's text is asked for only when it is painted.
+class NameListModel final : public QAbstractListModel {
+  public:
+    NameListModel(std::function<std::string(size_t)> rowText, QObject* parent);
+
+    void Reset(size_t rows);
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    // The view asks for every row's index while it lays the list out: answered without the
+    // base class's round of virtual calls.
+    QModelIndex index(int row, int column,
+                      const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+  private:
+    std::function<std::string(size_t)> rowText_;
+    int rows_ = 0;
+};
+
+// Marks the current row with a frame also while the list has no keyboard focus, so that a
+// row found by a search is seen.
+class CaretMarkDelegate final : public QStyledItemDelegate {
+  public:
+    explicit CaretMarkDelegate(QAbstractItemView* view);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+  private:
+    QAbstractItemView* view_;
+};
 
 // `ListBox1`: a list of one column of text rows, all of one height, without headers or grid.
 // It rests on a table view because a table keeps fixed row heights as plain numbers: a reset
@@ -187,5 +220,9 @@ class TForm1 : public QMainWindow, public Window {
 
 // The one window; set before its creation handler runs.
 extern TForm1* Form1;
+
+// The layout's font: its first face that is installed; a monospace one where none is takes
+// the platform's monospace font, never a proportional one.
+QFont QtFont(LayoutFont which);
 
 }  // namespace velmoran

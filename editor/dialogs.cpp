@@ -53,7 +53,8 @@ bool FileDialog::Execute(Dialogs& dialogs) {
     if (chosen.empty())
         return false;
     FileName = chosen.front();
-    Folder = FolderOf(FileName);
+    // A folder dialog starts next time in the folder chosen, not beside it.
+    Folder = kind_ == FileDialogKind::kFolder ? FileName : FolderOf(FileName);
     Files = std::move(chosen);
     return true;
 }

@@ -10,10 +10,13 @@
 
 namespace velmoran {
 
+class SceneImportModel;
+
 enum class FileDialogKind {
     kOpen,      // one file; a typed name is returned even when no such file exists
     kOpenMany,  // several files at once; typed names of missing files are returned too
     kSave,      // one file; no question before replacing a file; no default extension
+    kFolder,    // one existing folder; returns its path
 };
 
 // What a window needs to show one file dialog.
@@ -29,12 +32,18 @@ struct FileDialogRequest {
 // The answer to "save the changes first?".
 enum class UnsavedChoice { kSave, kDiscard, kCancel };
 
+// The answer to "files of these names exist already": replace them, leave them and write the
+// others, or write nothing.
+enum class ExistingFilesChoice { kReplace, kSkip, kCancel };
+
 // Titles, texts and button captions of the boxes, in the window's language.
 inline constexpr const char* kAppTitle = "Velmoran";
 inline constexpr const char* kSaveButton = "Сохранить";
 inline constexpr const char* kDiscardButton = "Не сохранять";
 inline constexpr const char* kCancelButton = "Отмена";
 inline constexpr const char* kOverwriteButton = "Перезаписать";
+inline constexpr const char* kReplaceButton = "Заменить";
+inline constexpr const char* kSkipButton = "Пропустить";
 
 class Dialogs {
   public:
@@ -55,13 +64,23 @@ class Dialogs {
     // kCancelButton; true for `confirm`. Closing the box is a cancel.
     virtual bool AskOverwrite(const std::string& title, const std::string& question,
                               const std::string& confirm) = 0;
+
+    // Asks `question` with the buttons kReplaceButton, kSkipButton and kCancelButton; closing
+    // the box is a cancel.
+    virtual ExistingFilesChoice AskExistingFiles(const std::string& title,
+                                                 const std::string& question) = 0;
+
+    // Shows the import-from-scene dialog over the window, modal, until "Импортировать" (true;
+    // the model then holds the chosen rows, see SceneImportModel::Accept) or "Отмена" (false).
+    virtual bool RunSceneImport(SceneImportModel& model) = 0;
 };
 
 // A file dialog as a component of the window, with the state the commands rely on:
 // - `FileName` starts each use with the name of the last use (or what a command put there);
 //   confirming sets it to the (first) chosen file, cancelling leaves it as it was;
 // - `Files` is emptied at the start of every use and filled only on confirm;
-// - `Folder` is the folder of the last confirmed file; the next use starts there.
+// - `Folder` is the folder of the last confirmed file (for kFolder, the folder chosen); the
+//   next use starts there.
 class FileDialog {
   public:
     FileDialog(std::string name, FileDialogKind kind, std::string filterLabel,

@@ -2,6 +2,8 @@
 
 #include "editor/history.h"
 
+#include <algorithm>
+#include <type_traits>
 #include <utility>
 
 #include "ops/exchange.h"
@@ -84,6 +86,25 @@ void RedoImport(ImportStep& step, SceneDocument& document) {
     TradeHeader(step, document);
 }
 
+std::array<size_t, 4> Counts(const SceneDocument& document) {
+    std::array<size_t, 4> count{};
+    for (const Category category :
+         {Category::kObjects, Category::kDefinitions, Category::kInitScripts, Category::kOther})
+        count[static_cast<size_t>(category)] = RecordCount(document, category);
+    return count;
+}
+
+// The removed records go back to their places; the step keeps their places only.
+void UndoDelete(DeleteStep& step, SceneDocument& document) {
+    RestoreRecords(document, step.removed);
+    std::visit([](auto& records) { std::remove_reference_t<decltype(records)>().swap(records); },
+               step.removed.records);
+}
+
+void RedoDelete(DeleteStep& step, SceneDocument& document) {
+    step.removed = RemoveRecords(document, step.removed.category, step.removed.indexes);
+}
+
 uint32_t& DrawDistanceBits(SceneDocument& document) {
     return document.sceneHeader.settings[kDrawDistanceSetting].value;
 }
@@ -91,12 +112,14 @@ uint32_t& DrawDistanceBits(SceneDocument& document) {
 }  // namespace
 
 std::string_view StepName(const Step& step) {
-    return std::visit(Overloaded{
-                          [](const RenameStep&) { return "переименование"; },
-                          [](const ImportStep&) { return "импорт"; },
-                          [](const DrawDistanceStep&) { return "дальность прорисовки"; },
-                      },
-                      step);
+    return std::visit(
+        Overloaded{
+            [](const RenameStep&) { return "переименование"; },
+            [](const ImportStep& s) { return s.fromScene ? "импорт из сцены" : "импорт"; },
+            [](const DrawDistanceStep&) { return "дальность прорисовки"; },
+            [](const DeleteStep&) { return "удаление"; },
+        },
+        step);
 }
 
 RenameStep RenameRecords(SceneDocument& document, Category category,
@@ -126,6 +149,33 @@ RenameStep RenameRecords(SceneDocument& document, Category category,
     return step;
 }
 
+DeleteStep DeleteRecords(SceneDocument& document, Category category, std::vector<size_t> indices) {
+    return DeleteStep{RemoveRecords(document, category, std::move(indices))};
+}
+
+std::optional<ImportStep> CopyRecordsFrom(const SceneDocument& source, Category category,
+                                          std::vector<size_t> indices, SceneDocument& document) {
+    CheckRecordIndexes(source, category, indices);
+    ImportStep step;
+    step.fromScene = true;
+    step.rootSize = document.sceneHeader.rootSize;
+    step.hadUvScrollingSection = document.hadUvScrollingSection;
+    const std::array<size_t, 4> before = Counts(document);
+    CopyRecords(source, category, std::move(indices), document);
+    const std::array<size_t, 4> after = Counts(document);
+    std::optional<Category> first;
+    // A record lands in the category its chunk's tag names, as an import of its export would.
+    for (size_t c = 0; c < after.size(); ++c) {
+        step.appended[c] = after[c] - before[c];
+        if (step.appended[c] > 0 && (!first || static_cast<Category>(c) == category))
+            first = static_cast<Category>(c);
+    }
+    if (!first)
+        return std::nullopt;
+    step.category = *first;
+    return step;
+}
+
 std::optional<ImportStep> ImportFiles(Env& env, const std::vector<std::string>& paths,
                                       SceneDocument& document,
                                       const std::function<void(const std::string&)>& onFile) {
@@ -134,16 +184,9 @@ std::optional<ImportStep> ImportFiles(Env& env, const std::vector<std::string>& 
     // holds the new ones.
     step.rootSize = document.sceneHeader.rootSize;
     step.hadUvScrollingSection = document.hadUvScrollingSection;
-    const auto counts = [&] {
-        std::array<size_t, 4> count{};
-        for (const Category category :
-             {Category::kObjects, Category::kDefinitions, Category::kInitScripts, Category::kOther})
-            count[static_cast<size_t>(category)] = RecordCount(document, category);
-        return count;
-    };
-    const std::array<size_t, 4> before = counts();
+    const std::array<size_t, 4> before = Counts(document);
     const auto noteAppended = [&] {
-        const std::array<size_t, 4> after = counts();
+        const std::array<size_t, 4> after = Counts(document);
         for (size_t c = 0; c < after.size(); ++c)
             step.appended[c] = after[c] - before[c];
     };
@@ -180,6 +223,7 @@ void Undo(Step& step, SceneDocument& document) {
                    [&](RenameStep& s) { Trade(s, document); },
                    [&](ImportStep& s) { UndoImport(s, document); },
                    [&](DrawDistanceStep& s) { std::swap(s.bits, DrawDistanceBits(document)); },
+                   [&](DeleteStep& s) { UndoDelete(s, document); },
                },
                step);
 }
@@ -189,6 +233,7 @@ void Redo(Step& step, SceneDocument& document) {
                    [&](RenameStep& s) { Trade(s, document); },
                    [&](ImportStep& s) { RedoImport(s, document); },
                    [&](DrawDistanceStep& s) { std::swap(s.bits, DrawDistanceBits(document)); },
+                   [&](DeleteStep& s) { RedoDelete(s, document); },
                },
                step);
 }
@@ -211,6 +256,17 @@ Touched TouchedRows(const Step& step, const SceneDocument& document, bool undone
         } else if (count > 0) {
             // The records are gone: the end of the list, where they stood, comes into view.
             touched.shownRow = count - 1;
+        }
+    } else if (const auto* deleted = std::get_if<DeleteStep>(&step)) {
+        const RemovedRecords& removed = deleted->removed;
+        touched.category = removed.category;
+        if (undone) {
+            touched.rows = removed.indexes;
+        } else if (const size_t count = RecordCount(document, removed.category);
+                   count > 0 && !removed.indexes.empty()) {
+            // The row after the last removed one, in the list without them.
+            const size_t after = removed.indexes.back() + 1 - removed.indexes.size();
+            touched.rows = {std::min(after, count - 1)};
         }
     }
     if (!touched.rows.empty())

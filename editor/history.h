@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "ops/delete.h"
 #include "platform/env.h"
 #include "scene/records.h"
 
@@ -51,6 +52,8 @@ struct RecordsTakenOut {
 struct ImportStep {
     // The category of the first appended record: the one shown after an undo or redo.
     Category category = Category::kObjects;
+    // The records came from another scene, not from exchange files.
+    bool fromScene = false;
     // Records appended to each collection, in the order of Category.
     std::array<size_t, 4> appended{};
     // The rootSize and section mark the document does not hold now.
@@ -64,7 +67,13 @@ struct DrawDistanceStep {
     uint32_t bits = 0;  // the draw distance the header does not hold now
 };
 
-using Step = std::variant<RenameStep, ImportStep, DrawDistanceStep>;
+// Records deleted from one category. While the step is undone the records are back in the
+// document and the step keeps only their places.
+struct DeleteStep {
+    RemovedRecords removed;
+};
+
+using Step = std::variant<RenameStep, ImportStep, DrawDistanceStep, DeleteStep>;
 
 // What a step is called in the menu items: "Отменить: " and "Повторить: " stand before it.
 std::string_view StepName(const Step& step);
@@ -89,13 +98,24 @@ std::optional<ImportStep> ImportFiles(Env& env, const std::vector<std::string>& 
 // Sets the draw distance; nothing when its bits stay as they were.
 std::optional<DrawDistanceStep> ChangeDrawDistance(SceneDocument& document, float value);
 
+// Deletes the records at `indices` of `category` (inside the collection, each once) and
+// returns the step. On an error nothing has changed.
+DeleteStep DeleteRecords(SceneDocument& document, Category category, std::vector<size_t> indices);
+
+// Appends the records at `indices` of `category` of `source` to `document`, in ascending
+// order, as exporting and importing each would, and returns the step; nothing when no record
+// was appended. `source` may be `document` itself. On an error nothing has changed.
+std::optional<ImportStep> CopyRecordsFrom(const SceneDocument& source, Category category,
+                                          std::vector<size_t> indices, SceneDocument& document);
+
 // Takes the document from after the step to before it, or back.
 void Undo(Step& step, SceneDocument& document);
 void Redo(Step& step, SceneDocument& document);
 
-// Where the list looks after a step was undone or redone: the step's category, the rows of its
-// records (ascending; none after an import was undone) and the row to bring into view. A draw
-// distance has no rows: the list stays as it is.
+// Where the list looks after a step was done, undone or redone: the step's category, the rows
+// of its records (ascending; none after an import was undone) and the row to bring into view.
+// Once records are deleted, the row after the last of them (or the new last row) is selected
+// and in view. A draw distance has no rows: the list stays as it is.
 struct Touched {
     std::optional<Category> category;
     std::vector<size_t> rows;

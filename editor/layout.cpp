@@ -119,7 +119,11 @@ std::optional<size_t> DefaultButton(std::optional<size_t> focused) {
 std::optional<Category> CategoryOfControl(size_t control) {
     if (control >= kControls.size())
         return std::nullopt;
-    switch (kControls[control].command) {
+    return CategoryOfCommand(kControls[control].command);
+}
+
+std::optional<Category> CategoryOfCommand(Command command) {
+    switch (command) {
         case Command::kObjects:
             return Category::kObjects;
         case Command::kDefinitions:

@@ -61,6 +61,12 @@ enum class Command {
     kDrawDistanceApply,   // Button3Click, also Enter on Panel2
     kDrawDistanceCancel,  // Panel2Cancel: Esc on Panel2
     kGiveUp,              // the window's own: gives up a save's wait for another program
+    kDelete,              // "Удалить": the selected records go; also Del on the list
+    kImportFromScene,     // "Импорт из сцены...": records of another scene appended
+    kExportToFolder,  // "Экспорт dnc в папку...": the selected records into one folder
+    // The import-from-scene dialog's buttons (its category buttons send kObjects to kOther).
+    kSceneImportApply,   // "Импортировать", also Enter in the dialog
+    kSceneImportCancel,  // "Отмена", also Esc and closing the dialog
     // The recent scenes at the end of "Файл", most recent first (RecentSceneClick).
     kRecentScene1,
     kRecentScene2,
@@ -320,6 +326,8 @@ inline constexpr int kStatusPanelWidth = 200;
 inline constexpr std::string_view kLoadingCaption = "Загрузка...";
 // The loading panel's caption while a save writes the scene.
 inline constexpr std::string_view kSavingCaption = "Сохранение...";
+// The loading panel's caption while another scene is read for the import from it.
+inline constexpr std::string_view kReadingOtherCaption = "Чтение другой сцены...";
 
 // The control of that name, or null.
 constexpr const ControlLayout* FindControl(std::string_view name) {
@@ -353,6 +361,8 @@ struct LoadPanelLook {
 inline constexpr LoadPanelLook kOpeningLook{.caption = FindControl("Label1")->rect};
 // While a save writes: the caption as wide as the bar below it.
 inline constexpr LoadPanelLook kSavingLook{.caption = {8, 16, 233, 13}};
+// While another scene is read for its records: the caption as wide as the bar, as a save's.
+inline constexpr LoadPanelLook kReadingOtherLook = kSavingLook;
 // While a save waits for another program: a taller panel, with room for four lines of the
 // note (a scene name of some 60 characters) above the give-up button.
 inline constexpr LoadPanelLook kWaitingLook{.panel = {16, 232, 257, 105},
@@ -377,17 +387,23 @@ struct MenuLayout {
 };
 
 // The menu in order: no pictures; check marks only on the choices.
-inline constexpr std::array<MenuLayout, 23> kMenu = {{
+inline constexpr std::array<MenuLayout, 27> kMenu = {{
     {"N1", "", MenuEntryKind::kMenu, "Файл", Command::kNone, true},
     {"scene2bin1", "N1", MenuEntryKind::kItem, "Открыть scene2.bin", Command::kOpenScene, true},
     {"N3", "N1", MenuEntryKind::kItem, "Сохранить изменения", Command::kSave, false},
     {"N2", "", MenuEntryKind::kMenu, "Функции", Command::kNone, true},
     {"dnc1", "N2", MenuEntryKind::kItem, "Импорт dnc", Command::kImport, false},
+    {"ImportScene1", "N2", MenuEntryKind::kItem, "Импорт из сцены...", Command::kImportFromScene,
+     false},
     {"dnc2", "N2", MenuEntryKind::kItem, "Экспорт dnc", Command::kExport, false},
-    {"RecordView1", "N2", MenuEntryKind::kItem, "Свойства записи...", Command::kRecordView, false},
-    {"Compare1", "N2", MenuEntryKind::kItem, "Сравнить со сценой...", Command::kCompare, false},
+    {"ExportFolder1", "N2", MenuEntryKind::kItem, "Экспорт dnc в папку...",
+     Command::kExportToFolder, false},
     {"N5", "N2", MenuEntryKind::kSeparator, "", Command::kNone, true},
     {"N6", "N2", MenuEntryKind::kItem, "Переименовать", Command::kRename, false},
+    {"Delete1", "N2", MenuEntryKind::kItem, "Удалить", Command::kDelete, false},
+    {"N10", "N2", MenuEntryKind::kSeparator, "", Command::kNone, true},
+    {"RecordView1", "N2", MenuEntryKind::kItem, "Свойства записи...", Command::kRecordView, false},
+    {"Compare1", "N2", MenuEntryKind::kItem, "Сравнить со сценой...", Command::kCompare, false},
     {"N8", "N2", MenuEntryKind::kSeparator, "", Command::kNone, true},
     // Their captions follow the history (Presenter::UndoCaption and RedoCaption).
     {"Undo1", "N2", MenuEntryKind::kItem, "Отменить", Command::kUndo, false},
@@ -424,6 +440,9 @@ constexpr bool NeedsScene(Command command) {
         case Command::kRedo:
         case Command::kRecordView:
         case Command::kCompare:
+        case Command::kDelete:
+        case Command::kImportFromScene:
+        case Command::kExportToFolder:
             return true;
         default:
             return false;
@@ -473,10 +492,104 @@ struct ListKeyLayout {
     Command command;
     std::string_view key;  // "Alt+Enter": Alt held, either Enter key
 };
-inline constexpr std::array<ListKeyLayout, 1> kListKeys = {{
+inline constexpr std::array<ListKeyLayout, 2> kListKeys = {{
     {Command::kRecordView, "Alt+Enter"},
+    {Command::kDelete, "Del"},
 }};
 inline constexpr Command kListDoubleClick = Command::kRecordView;
+
+// The import-from-scene dialog: a window of its own over the main one, titled
+// kSceneImportTitle, made from this table as the main window is from kControls. Its category
+// buttons form one group as the main window's do; Enter presses "Импортировать" and Esc
+// "Отмена" wherever the focus is. The list is virtual (SceneImportModel::RowText) and lets
+// several rows be selected, as `ListBox1` does.
+inline constexpr std::string_view kSceneImportTitle = "Импорт из сцены";
+inline constexpr int kSceneImportWidth = 289;
+inline constexpr int kSceneImportHeight = 560;
+inline constexpr std::array<ControlLayout, 9> kSceneImportControls = {{
+    {.name = "ImportFind",
+     .kind = ControlKind::kEdit,
+     .parent = "",
+     .rect = {8, 4, 273, 21},
+     .font = LayoutFont::kLucida13,
+     .text = "",
+     .tabPosition = 5,
+     .visible = true,
+     .command = Command::kNone},
+    {.name = "ImportList",
+     .kind = ControlKind::kList,
+     .parent = "",
+     .rect = {8, 32, 273, 433},
+     .font = LayoutFont::kLucida13,
+     .text = "",
+     .tabPosition = 0,
+     .visible = true,
+     .command = Command::kNone},
+    {.name = "ImportObjects",
+     .kind = ControlKind::kRadioButton,
+     .parent = "",
+     .rect = {8, 472, 81, 17},
+     .font = LayoutFont::kLucida11,
+     .text = "Objects",
+     .tabPosition = 1,
+     .visible = true,
+     .command = Command::kObjects},
+    {.name = "ImportDefinitions",
+     .kind = ControlKind::kRadioButton,
+     .parent = "",
+     .rect = {80, 472, 113, 17},
+     .font = LayoutFont::kLucida11,
+     .text = "Definitions",
+     .tabPosition = 2,
+     .visible = true,
+     .command = Command::kDefinitions},
+    {.name = "ImportInitScripts",
+     .kind = ControlKind::kRadioButton,
+     .parent = "",
+     .rect = {176, 472, 105, 17},
+     .font = LayoutFont::kLucida11,
+     .text = "Init Scripts",
+     .tabPosition = 3,
+     .visible = true,
+     .command = Command::kInitScripts},
+    {.name = "ImportOther",
+     .kind = ControlKind::kRadioButton,
+     .parent = "",
+     .rect = {8, 496, 57, 17},
+     .font = LayoutFont::kLucida11,
+     .text = "Other",
+     .tabPosition = 4,
+     .visible = true,
+     .command = Command::kOther},
+    // How many rows the list has ("Объекты: 24").
+    {.name = "ImportCount",
+     .kind = ControlKind::kLabel,
+     .parent = "",
+     .rect = {80, 497, 201, 15},
+     .font = LayoutFont::kLucida11,
+     .text = "",
+     .tabPosition = kNoTabStop,
+     .visible = true,
+     .command = Command::kNone},
+    {.name = "ImportApply",
+     .kind = ControlKind::kButton,
+     .parent = "",
+     .rect = {40, 528, 129, 23},
+     .font = LayoutFont::kLucida11,
+     .text = "Импортировать",
+     .tabPosition = 6,
+     .visible = true,
+     .command = Command::kSceneImportApply},
+    {.name = "ImportCancel",
+     .kind = ControlKind::kButton,
+     .parent = "",
+     .rect = {176, 528, 105, 23},
+     .font = LayoutFont::kLucida11,
+     .text = "Отмена",
+     .tabPosition = 7,
+     .visible = true,
+     .command = Command::kSceneImportCancel},
+}};
 
 // The layout's names of the presenter's panels and fields.
 std::string_view ControlName(Panel panel);
@@ -515,6 +628,8 @@ inline constexpr auto kTabOrder = [] {
 // control; and the button of a category.
 std::optional<Category> CategoryOfControl(size_t control);
 size_t CategoryButton(Category category);
+// The category that a category button's command shows, or nothing for another command.
+std::optional<Category> CategoryOfCommand(Command command);
 
 // Where Tab (or Shift+Tab with `backwards`) moves the focus from the control `from` (an index
 // into kControls; nothing when the focus is on none of them): the next stop of kTabOrder,

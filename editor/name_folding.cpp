@@ -2,6 +2,7 @@
 
 #include "editor/name_folding.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/utf8.h"
@@ -64,6 +65,31 @@ NameFoldingTable MakeNameFoldingTable(NameCodePage page) {
             fold[static_cast<size_t>(byte)] = static_cast<unsigned char>(encoded[0]);
     }
     return fold;
+}
+
+std::optional<size_t> FindName(const SceneDocument& document, Category category, size_t rows,
+                               std::string_view text, NameCodePage page,
+                               const NameFoldingTable& fold) {
+    const std::string bytes = EncodeName(text, page);
+    // A character the code page cannot hold is in no name, and neither is a NUL: a name's
+    // text ends before its first NUL, and so does the text decoded from `bytes`.
+    if (DecodeName(bytes, page) != text)
+        return std::nullopt;
+    rows = std::min(rows, RecordCount(document, category));
+    // Comparing from the first byte settles most rows at once.
+    const size_t length = bytes.size();
+    for (size_t row = 0; row < rows; ++row) {
+        const std::string_view name = RecordName(document, category, row);
+        if (name.size() < length)
+            continue;
+        size_t i = 0;
+        while (i < length && fold[static_cast<unsigned char>(name[i])] ==
+                                 fold[static_cast<unsigned char>(bytes[i])])
+            ++i;
+        if (i == length && (name.size() == length || name[length] == '\0'))
+            return row;
+    }
+    return std::nullopt;
 }
 
 }  // namespace velmoran

@@ -22,6 +22,8 @@ constexpr const char* kSaveComplete = "Save complete.";
 // After a compare: how many records of the category shown the other scene does not hold.
 constexpr const char* kNotInOtherScene = "Нет в другой сцене: ";
 constexpr const char* kTitleSuffix = " — Velmoran";
+// How many of the files that are there already the export's question names.
+constexpr size_t kClashesNamed = 5;
 // How often a save that waits for another program's lock looks again.
 constexpr int kLockPollMilliseconds = 100;
 
@@ -143,12 +145,15 @@ Presenter::Presenter(Window& window, Dialogs& dialogs, Env* env, SettingsStore* 
       opendnc_("opendnc", FileDialogKind::kOpenMany, "dnc files", "*.dnc"),
       SaveDialog1_("SaveDialog1", FileDialogKind::kSave, "dnc file", "*.dnc"),
       compareopen_("compareopen", FileDialogKind::kOpen, "scene2.bin", "*.bin"),
+      sceneimport_("sceneimport", FileDialogKind::kOpen, "scene2.bin", "*.bin"),
+      exportfolder_("exportfolder", FileDialogKind::kFolder, "", ""),
       window_(window),
       dialogs_(dialogs),
       ownSettings_(settings ? nullptr : std::make_unique<MemorySettings>()),
       document_(env, settings ? *settings : *ownSettings_),
       statusText_(kInitialStatus) {
-    for (FileDialog* dialog : {&sceneopen_, &opendnc_, &SaveDialog1_, &compareopen_})
+    for (FileDialog* dialog : {&sceneopen_, &opendnc_, &SaveDialog1_, &compareopen_, &sceneimport_,
+                               &exportfolder_})
         document_.RecallDialog(*dialog);
 }
 
@@ -522,6 +527,97 @@ void Presenter::CompareClick() {
     window_.SetStatusText(statusText_);
 }
 
+std::vector<size_t> Presenter::SelectedRecords() const {
+    std::vector<size_t> rows = window_.SelectedRows();
+    // A position the list does not show is never taken.
+    std::erase_if(rows, [this](size_t row) { return row >= rows_; });
+    return rows;
+}
+
+void Presenter::DeleteClick() {
+    if (!checked_ || !document_.Delete(*checked_, SelectedRecords()))
+        return;
+    // The list stays on the category, the row after the last deleted one selected.
+    ShowTouched(document_.history().NextUndo(), false);
+}
+
+void Presenter::ImportSceneClick() {
+    if (!sceneimport_.Execute(dialogs_) || sceneimport_.FileName.empty())
+        return;
+    document_.RememberDialog(sceneimport_);
+    std::unique_ptr<SceneImportModel> other;
+    {
+        // A large scene takes a while: its reading shows on the loading panel.
+        LoadPanelInUse panel(*this);
+        panel.Show(kReadingOtherLook, kReadingOtherCaption);
+        panel.SetProgress(0);
+        other = document_.OpenOtherScene(sceneimport_.FileName,
+                                         [&panel](int percent) { panel.SetProgress(percent); });
+    }
+    if (!dialogs_.RunSceneImport(*other) || !document_.ImportFrom(*other))
+        return;
+    // The list shows the new records' category with them selected.
+    ShowTouched(document_.history().NextUndo(), false);
+}
+
+void Presenter::ExportFolderClick() {
+    if (!checked_)
+        return;
+    const Category category = *checked_;
+    const std::vector<size_t> rows = SelectedRecords();
+    if (rows.empty() || !exportfolder_.Execute(dialogs_))
+        return;
+    document_.RememberDialog(exportfolder_);
+    std::vector<FolderExportFile> files =
+        document_.PlanFolderExport(category, rows, exportfolder_.FileName);
+    // One question for the whole export about the files that are there already.
+    std::string clashes;
+    size_t existing = 0;
+    for (const FolderExportFile& file : files) {
+        if (!file.exists)
+            continue;
+        if (++existing <= kClashesNamed)
+            clashes += "\n" + file.name;
+    }
+    bool skipExisting = false;
+    if (existing > 0) {
+        if (existing > kClashesNamed)
+            clashes += "\n…";
+        const std::string question = "В папке «" + NameOf(exportfolder_.FileName) +
+                                     "» уже есть файлы с такими именами (" +
+                                     std::to_string(existing) + "):" + clashes + "\nЗаменить их?";
+        switch (dialogs_.AskExistingFiles(kAppTitle, question)) {
+            case ExistingFilesChoice::kReplace:
+                break;
+            case ExistingFilesChoice::kSkip:
+                skipExisting = true;
+                break;
+            case ExistingFilesChoice::kCancel:
+                return;
+        }
+    }
+    size_t written = 0;
+    const size_t skipped = skipExisting ? existing : 0;
+    // The status bar says how many files were written, also when a write failed half-way.
+    const auto showWritten = [&] {
+        statusText_ = "Записано файлов: " + std::to_string(written) +
+                      (skipped > 0 ? ", пропущено: " + std::to_string(skipped) : "");
+        window_.SetStatusText(statusText_);
+    };
+    try {
+        for (const FolderExportFile& file : files) {
+            if (skipExisting && file.exists)
+                continue;
+            document_.ExportWhole(category, file);
+            ++written;
+        }
+    } catch (...) {
+        showWritten();
+        throw;
+    }
+    showWritten();
+}
+
 void Presenter::N6Click() {
     OpenPanel(Panel::kPanel1);
 }
@@ -658,6 +754,12 @@ void Presenter::Run(Command command) noexcept {
                 return Button3Click();
             case Command::kDrawDistanceCancel:
                 return Panel2Cancel();
+            case Command::kDelete:
+                return DeleteClick();
+            case Command::kImportFromScene:
+                return ImportSceneClick();
+            case Command::kExportToFolder:
+                return ExportFolderClick();
             default:
                 break;
         }

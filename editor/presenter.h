@@ -133,6 +133,17 @@ class Presenter {
     // A code page from "Кодировка имён": the list, the search and the rename use it from now
     // on, and it is remembered.
     void CodePageClick(NameCodePage page);
+    // "Удалить" (also Del on the list): the selected records of the category shown go, as
+    // one step; the list stays on the category with the row after the last of them selected.
+    void DeleteClick();
+    // "Импорт из сцены...": a scene file, then the dialog with its records; the chosen ones
+    // are appended as one step and shown selected.
+    void ImportSceneClick();
+    // "Экспорт dnc в папку...": a folder, then one file per selected record, named after it;
+    // one question about files that are there already (replace, skip or cancel).
+    void ExportFolderClick();
+    // The selected rows of the list that show records.
+    std::vector<size_t> SelectedRecords() const;
 
     // Runs `body` inside the error boundary; nothing while a save waits for another program.
     template <typename Body>
@@ -167,6 +178,8 @@ class Presenter {
     FileDialog opendnc_;
     FileDialog SaveDialog1_;
     FileDialog compareopen_;  // the other scene of a compare
+    FileDialog sceneimport_;   // "Импорт из сцены...": the other scene's file
+    FileDialog exportfolder_;  // "Экспорт dnc в папку...": the folder
     Window& window_;
     Dialogs& dialogs_;
     std::unique_ptr<SettingsStore> ownSettings_;  // when no store was given

@@ -9,6 +9,7 @@
 #include "editor/name_folding.h"
 #include "ops/exchange.h"
 #include "ops/scene_diff.h"
+#include "ops/export_folder.h"
 #include "platform/error.h"
 
 namespace velmoran {
@@ -146,6 +147,64 @@ std::vector<size_t> Document::RecordsNotIn(Category category, const std::string&
     });
 }
 
+bool Document::Delete(Category category, std::vector<size_t> rows) {
+    SceneDocument& records = scene_->document();
+    const size_t count = RecordCount(records, category);
+    std::erase_if(rows, [count](size_t row) { return row >= count; });
+    if (rows.empty())
+        return false;
+    history_.Add(DeleteRecords(records, category, std::move(rows)), records);
+    return true;
+}
+
+std::unique_ptr<SceneImportModel> Document::OpenOtherScene(
+    const std::string& path, const std::function<void(int)>& progress) const {
+    return NamingFile(
+        path, [&] { return std::make_unique<SceneImportModel>(env_, path, codePage_, progress); });
+}
+
+bool Document::ImportFrom(const SceneImportModel& other) {
+    if (other.chosen().empty())
+        return false;
+    SceneDocument& records = scene_->document();
+    std::optional<ImportStep> step =
+        CopyRecordsFrom(other.document(), other.category(), other.chosen(), records);
+    if (!step)
+        return false;
+    history_.Add(std::move(*step), records);
+    return true;
+}
+
+std::vector<FolderExportFile> Document::PlanFolderExport(Category category,
+                                                         std::vector<size_t> rows,
+                                                         const std::string& folder) const {
+    const SceneDocument& records = scene_->document();
+    const size_t count = RecordCount(records, category);
+    // Names met again are numbered in ascending order of the records.
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<NamedRecord> named;
+    for (const size_t row : rows) {
+        if (row < count)
+            named.push_back({row, Decode(NameText(RecordName(records, category, row)))});
+    }
+    const std::vector<std::string> names = ExportFileNames(named);
+    std::vector<FolderExportFile> files;
+    files.reserve(named.size());
+    for (size_t i = 0; i < named.size(); ++i) {
+        const std::string path = PathInFolder(folder, names[i]);
+        const bool exists = NamingFile(path, [&] { return FileExists(*env_, path); });
+        files.push_back({named[i].index, names[i], path, exists});
+    }
+    return files;
+}
+
+void Document::ExportWhole(Category category, const FolderExportFile& file) const {
+    NamingFile(file.path, [&] {
+        WriteFileWhole(*env_, file.path, RecordChunk(scene_->document(), category, file.index));
+    });
+}
+
 void Document::SetCodePage(NameCodePage page) {
     fold_ = MakeNameFoldingTable(page);
     codePage_ = page;
@@ -157,28 +216,7 @@ std::string Document::Decode(std::string_view bytes) const {
 }
 
 std::optional<size_t> Document::Find(Category category, size_t rows, std::string_view text) const {
-    const std::string bytes = EncodeName(text, codePage_);
-    // A character the code page cannot hold is in no name, and neither is a NUL: a name's
-    // text ends before its first NUL, and so does the text decoded from `bytes`.
-    if (DecodeName(bytes, codePage_) != text)
-        return std::nullopt;
-    const SceneDocument& records = scene_->document();
-    rows = std::min(rows, RecordCount(records, category));
-    // A name matches when its bytes before the first NUL are the text's bytes, case folded.
-    // Comparing from the first byte settles most rows at once.
-    const size_t length = bytes.size();
-    for (size_t row = 0; row < rows; ++row) {
-        const std::string_view name = RecordName(records, category, row);
-        if (name.size() < length)
-            continue;
-        size_t i = 0;
-        while (i < length && fold_[static_cast<unsigned char>(name[i])] ==
-                                 fold_[static_cast<unsigned char>(bytes[i])])
-            ++i;
-        if (i == length && (name.size() == length || name[length] == '\0'))
-            return row;
-    }
-    return std::nullopt;
+    return FindName(scene_->document(), category, rows, text, codePage_, fold_);
 }
 
 void Document::RecallDialog(FileDialog& dialog) const {

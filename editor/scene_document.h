@@ -21,6 +21,7 @@
 #include "editor/dialogs.h"
 #include "editor/history.h"
 #include "editor/recent_scenes.h"
+#include "editor/scene_import_model.h"
 #include "editor/settings.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
@@ -41,6 +42,15 @@ class SaveWatcher {
     virtual bool MayOverwrite(DiskState state) = 0;
     // How much of the new content is written; 0 comes just before the first byte.
     virtual void Progress(int percent) = 0;
+};
+
+// One file of an export into a folder: the record, its file's name and path, and whether
+// something is at that path already.
+struct FolderExportFile {
+    size_t index = 0;
+    std::string name;
+    std::string path;
+    bool exists = false;
 };
 
 class Document {
@@ -88,6 +98,18 @@ class Document {
     const Step* Redo();
     const History& history() const { return history_; }
 
+    // Deletes the records at `rows` of `category` (positions beyond the collection are passed
+    // over). True when a record went.
+    bool Delete(Category category, std::vector<size_t> rows);
+
+    // Opens the scene at `path` read-only for the import-from-scene dialog, its names in the
+    // document's code page.
+    std::unique_ptr<SceneImportModel> OpenOtherScene(
+        const std::string& path, const std::function<void(int)>& progress) const;
+    // Appends the records chosen in the dialog, as exporting and importing each would. True
+    // when a record was appended.
+    bool ImportFrom(const SceneImportModel& other);
+
     // Writes record `index` of `category` as the exchange file at `path`.
     void Export(Category category, size_t index, const std::string& path) const;
     // The records of `category` that the scene file at `path` does not hold byte for byte (each
@@ -95,6 +117,13 @@ class Document {
     // bytes that no earlier one took), ascending. Neither scene changes; a scene that cannot be
     // read throws as opening it does.
     std::vector<size_t> RecordsNotIn(Category category, const std::string& path) const;
+    // The files an export of the records at `rows` of `category` into `folder` writes, in
+    // ascending order of the rows (positions beyond the collection are passed over), named
+    // after the records (see ExportFileNames).
+    std::vector<FolderExportFile> PlanFolderExport(Category category, std::vector<size_t> rows,
+                                                   const std::string& folder) const;
+    // Writes one file of such an export, whole or not at all, replacing what is there.
+    void ExportWhole(Category category, const FolderExportFile& file) const;
 
     // ---- names in the code page
 

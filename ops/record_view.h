@@ -30,8 +30,7 @@ class RecordView {
 
     // Record `index` of `category`, which must lie inside the collection; names and the
     // dump's characters in `page`.
-    RecordView(const SceneDocument& document, Category category, size_t index,
-               NameCodePage page);
+    RecordView(const SceneDocument& document, Category category, size_t index, NameCodePage page);
 
     Category category() const { return category_; }
     size_t index() const { return index_; }

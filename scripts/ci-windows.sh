@@ -285,7 +285,8 @@ end_to_end() {
   step "export two records"  # each into a file of its own (".dnc" is appended)
   click row 0 && xdotool mousemove $(probe row 2) keydown ctrl click 1 keyup ctrl &&
     wait_for selected 2 || return 1
-  menu Right Down Down && answer_dialog "$win_folder\\exp1" && answer_dialog "$win_folder\\exp2" ||
+  menu Right Down Down Down && answer_dialog "$win_folder\\exp1" &&
+    answer_dialog "$win_folder\\exp2" ||
     return 1
   for _ in $(seq 240); do [[ -s $files/exp1.dnc && -s $files/exp2.dnc ]] && break; sleep 0.25; done
   [[ -s $files/exp1.dnc && -s $files/exp2.dnc ]] ||
@@ -295,7 +296,8 @@ end_to_end() {
     menu Right Down && answer_dialog "$win_folder\\exp2.dnc" && wait_for count 26 &&
     wait_for title "*scene2.bin — Velmoran" || return 1
   step "rename the last imported record"
-  click row 25 && wait_for selected 1 && menu Right Down Down Down && wait_for visible Panel1 1 &&
+  click row 25 && wait_for selected 1 && menu Right Down Down Down Down Down &&
+    wait_for visible Panel1 1 &&
     click center renpref && xdotool type --delay 20 new_ && click center Button1 &&
     wait_for visible Panel1 0 || return 1
   step "draw distance"
@@ -308,27 +310,39 @@ end_to_end() {
   # The first object renamed by the keyboard alone (the panel's field has the focus, Enter
   # renames), undone (the title loses its "*"), redone and saved with Ctrl+S.
   step "rename, undo, redo and save by keys"
-  click row 0 && wait_for selected 1 && menu Right Down Down Down && wait_for visible Panel1 1 &&
-    xdotool type --delay 20 u_ && xdotool key Return && wait_for visible Panel1 0 &&
+  click row 0 && wait_for selected 1 && menu Right Down Down Down Down Down &&
+    wait_for visible Panel1 1 && xdotool type --delay 20 u_ && xdotool key Return && wait_for visible Panel1 0 &&
     wait_for title "*scene2.bin — Velmoran" &&
     xdotool key ctrl+z && wait_for title "scene2.bin — Velmoran" &&
     xdotool key ctrl+y && wait_for title "*scene2.bin — Velmoran" &&
     xdotool key ctrl+s && wait_for status "Save complete." &&
     wait_for title "scene2.bin — Velmoran" || return 1
+  # Two objects deleted with Del on the list, the deletion undone with Ctrl+Z, one deleted
+  # again from the menu ("Удалить", the last item before the undo items) and saved.
+  step "delete, undo and delete again"
+  click row 1 && xdotool mousemove $(probe row 2) keydown ctrl click 1 keyup ctrl &&
+    wait_for selected 2 && xdotool key Delete && wait_for count 24 &&
+    wait_for title "*scene2.bin — Velmoran" && xdotool key ctrl+z && wait_for count 26 &&
+    wait_for selected 2 && click row 1 && wait_for selected 1 &&
+    menu Right Down Down Down Down Down Down && wait_for count 25 &&
+    xdotool key ctrl+s && wait_for status "Save complete." || return 1
   wineserver -k >/dev/null 2>&1 || true
   # The saved scene, read by the Linux tool.
   local saved=$folder/scene2.bin exported
   "$linux_cli" check "$saved" || return 1
   test "$("$linux_cli" draw-distance "$saved")" = 777 || return 1
-  test "$("$linux_cli" list "$saved" | wc -l)" = 26 || return 1
-  local first
+  test "$("$linux_cli" list "$saved" | wc -l)" = 25 || return 1
+  local first second
   exported=$("$linux_cli" list samples/scene2.bin | sed -n 3p)
   first=$("$linux_cli" list samples/scene2.bin | head -n 1)
+  second=$("$linux_cli" list samples/scene2.bin | sed -n 2p)
   test "$("$linux_cli" list "$saved" | tail -n 2)" = "$first
 new_$exported" || return 1
   test "$("$linux_cli" list "$saved" | head -n 1)" = "u_$first" || return 1
+  # The second object is the one deleted.
+  ! "$linux_cli" list "$saved" | grep -qxF "$second" || return 1
   "$linux_cli" dump "$saved" >/dev/null &&
-    echo "velmoran.exe: the saved scene holds 26 objects, the renamed import, the first object renamed, undone and redone, and draw distance 777"
+    echo "velmoran.exe: the saved scene holds 25 objects, the renamed import, the first object renamed, undone and redone, the second deleted, and draw distance 777"
 }
 if [[ ! -x $root/build/bin/velmoran-cli ]]; then
   echo "Building the Linux velmoran-cli"

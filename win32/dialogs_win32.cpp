@@ -3,8 +3,10 @@
 #include "win32/dialogs_win32.h"
 
 #include <commdlg.h>
+#include <shlobj.h>
 
 #include "platform/utf16.h"
+#include "win32/scene_import_dialog.h"
 
 namespace velmoran::win32 {
 namespace {
@@ -96,6 +98,8 @@ std::vector<std::string> ChosenFiles(const wchar_t* buffer, size_t fileOffset) {
 }
 
 std::vector<std::string> Win32Dialogs::RunFileDialog(const FileDialogRequest& request) {
+    if (request.kind == FileDialogKind::kFolder)
+        return RunFolderDialog(request.folder);
     KeepFocus keep;
     std::wstring filter = FileDialogFilter(request.filterLabel, request.filterPattern);
     std::wstring folder = Utf8ToWide(request.folder);
@@ -146,6 +150,59 @@ bool Win32Dialogs::AskOverwrite(const std::string& title, const std::string& que
                owner_, title, question, MB_OKCANCEL | MB_ICONWARNING,
                {{IDOK, Utf8ToWide(confirm)}, {IDCANCEL, Utf8ToWide(kCancelButton)}},
                IDCANCEL) == IDOK;
+}
+
+namespace {
+
+// Starts the folder dialog in the folder given as its data.
+int CALLBACK StartInFolder(HWND dialog, UINT message, LPARAM, LPARAM data) {
+    if (message == BFFM_INITIALIZED && data != 0)
+        ::SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
+    return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> Win32Dialogs::RunFolderDialog(const std::string& folder) {
+    KeepFocus keep;
+    const std::wstring start = Utf8ToWide(folder);
+    // The dialog of the newer style needs COM on this thread.
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    BROWSEINFOW browse{};
+    browse.hwndOwner = owner_;
+    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    browse.lpfn = StartInFolder;
+    browse.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
+    std::vector<std::string> chosen;
+    if (PIDLIST_ABSOLUTE item = ::SHBrowseForFolderW(&browse)) {
+        std::vector<wchar_t> path(32768, L'\0');
+        if (::SHGetPathFromIDListEx(item, path.data(), static_cast<DWORD>(path.size()), 0))
+            chosen.push_back(WideToUtf8(path.data()));
+        ::CoTaskMemFree(item);
+    }
+    if (SUCCEEDED(com))
+        ::CoUninitialize();
+    return chosen;
+}
+
+ExistingFilesChoice Win32Dialogs::AskExistingFiles(const std::string& title,
+                                                   const std::string& question) {
+    KeepFocus keep;
+    const int answer =
+        MessageBoxWithButtons(owner_, title, question, MB_YESNOCANCEL | MB_ICONWARNING,
+                              {{IDYES, Utf8ToWide(kReplaceButton)},
+                               {IDNO, Utf8ToWide(kSkipButton)},
+                               {IDCANCEL, Utf8ToWide(kCancelButton)}},
+                              IDNO);
+    return answer == IDYES  ? ExistingFilesChoice::kReplace
+           : answer == IDNO ? ExistingFilesChoice::kSkip
+                            : ExistingFilesChoice::kCancel;
+}
+
+bool Win32Dialogs::RunSceneImport(SceneImportModel& model) {
+    KeepFocus keep;
+    SceneImportDialog dialog(model, owner_, fonts_);
+    return dialog.Run();
 }
 
 }  // namespace velmoran::win32

@@ -4,10 +4,12 @@
 
 #include "platform/windows_api.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "editor/dialogs.h"
+#include "editor/layout.h"
 
 namespace velmoran::win32 {
 
@@ -20,17 +22,28 @@ std::vector<std::string> ChosenFiles(const wchar_t* buffer, size_t fileOffset);
 
 class Win32Dialogs final : public Dialogs {
   public:
-    // The window the boxes belong to; they are modal for it.
-    void SetOwner(HWND owner) { owner_ = owner; }
+    // The window the boxes belong to; they are modal for it. `fonts` gives its layout's
+    // fonts, for the import-from-scene dialog.
+    void SetOwner(HWND owner, std::function<HFONT(LayoutFont)> fonts = {}) {
+        owner_ = owner;
+        fonts_ = std::move(fonts);
+    }
 
     std::vector<std::string> RunFileDialog(const FileDialogRequest& request) override;
     void ShowError(const std::string& title, const std::string& message) override;
     UnsavedChoice AskUnsaved(const std::string& title, const std::string& question) override;
     bool AskOverwrite(const std::string& title, const std::string& question,
                       const std::string& confirm) override;
+    ExistingFilesChoice AskExistingFiles(const std::string& title,
+                                         const std::string& question) override;
+    bool RunSceneImport(SceneImportModel& model) override;
 
   private:
+    // The folder dialog: one existing folder, starting in `folder`.
+    std::vector<std::string> RunFolderDialog(const std::string& folder);
+
     HWND owner_ = nullptr;
+    std::function<HFONT(LayoutFont)> fonts_;
 };
 
 }  // namespace velmoran::win32

@@ -30,6 +30,30 @@ constexpr int kCategoryButtons[] = {kRadioButton1, kRadioButton2, kRadioButton3,
 
 WNDPROC g_listBoxProc = nullptr;
 
+LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    if (message == WM_VSCROLL &&
+        (LOWORD(wParam) == SB_THUMBTRACK || LOWORD(wParam) == SB_THUMBPOSITION)) {
+        // The message carries a 16-bit position; the scroll bar knows the whole one.
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_TRACKPOS;
+        if (::GetScrollInfo(hwnd, SB_VERT, &info)) {
+            ::SendMessageW(hwnd, LB_SETTOPINDEX, static_cast<WPARAM>(info.nTrackPos), 0);
+            return 0;
+        }
+    }
+    return ::CallWindowProcW(g_listBoxProc, hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+void ScrollWholeList(HWND list) {
+    WNDPROC old = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc)));
+    if (!g_listBoxProc)
+        g_listBoxProc = old;
+}
+
 // DPI functions of Windows 10, looked up at run time so that the program starts on older
 // systems, which scale by the system's DPI.
 UINT WindowDpi(HWND hwnd) {
@@ -46,6 +70,8 @@ UINT WindowDpi(HWND hwnd) {
     return dpi > 0 ? static_cast<UINT>(dpi) : 96;
 }
 
+namespace {
+
 void AdjustForDpi(RECT& rect, DWORD style, DWORD exStyle, UINT dpi) {
     using Fn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
     static auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
@@ -55,9 +81,13 @@ void AdjustForDpi(RECT& rect, DWORD style, DWORD exStyle, UINT dpi) {
     ::AdjustWindowRectEx(&rect, style, TRUE, exStyle);
 }
 
+}  // namespace
+
 int Scale(int pixels, UINT dpi) {
     return ::MulDiv(pixels, static_cast<int>(dpi), 96);
 }
+
+namespace {
 
 // Whether a font family of this name is installed.
 bool FontInstalled(const wchar_t* face) {
@@ -327,11 +357,7 @@ void MainWindow::CreateControls() {
         }
     }
     ::SendMessageW(control(kProgressBar), PBM_SETRANGE32, 0, 100);
-    HWND list = control(kListBox1);
-    WNDPROC old = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc)));
-    if (!g_listBoxProc)
-        g_listBoxProc = old;
+    ScrollWholeList(control(kListBox1));
 }
 
 HFONT MainWindow::Font(LayoutFont font) const {
@@ -530,6 +556,16 @@ bool MainWindow::PreTranslate(MSG& msg) {
             case VK_ESCAPE:
                 if (PanelKey(msg.hwnd, msg.wParam))
                     return true;
+                break;
+            case VK_DELETE:
+                // Keys of the list alone; an edit box keeps Del.
+                if (msg.hwnd == control(kListBox1) && presenter_) {
+                    for (const ListKeyLayout& key : kListKeys) {
+                        if (key.key == "Del")
+                            presenter_->Run(key.command);
+                    }
+                    return true;
+                }
                 break;
             case VK_LEFT:
             case VK_RIGHT:
@@ -768,22 +804,6 @@ LRESULT CALLBACK MainWindow::PanelProc(HWND hwnd, UINT message, WPARAM wParam,
         default:
             return ::DefWindowProcW(hwnd, message, wParam, lParam);
     }
-}
-
-LRESULT CALLBACK MainWindow::ListProc(HWND hwnd, UINT message, WPARAM wParam,
-                                      LPARAM lParam) noexcept {
-    if (message == WM_VSCROLL &&
-        (LOWORD(wParam) == SB_THUMBTRACK || LOWORD(wParam) == SB_THUMBPOSITION)) {
-        // The message carries a 16-bit position; the scroll bar knows the whole one.
-        SCROLLINFO info{};
-        info.cbSize = sizeof info;
-        info.fMask = SIF_TRACKPOS;
-        if (::GetScrollInfo(hwnd, SB_VERT, &info)) {
-            ::SendMessageW(hwnd, LB_SETTOPINDEX, static_cast<WPARAM>(info.nTrackPos), 0);
-            return 0;
-        }
-    }
-    return ::CallWindowProcW(g_listBoxProc, hwnd, message, wParam, lParam);
 }
 
 void MainWindow::PlaceControl(int id, const LayoutRect& rect) {

@@ -50,6 +50,14 @@ constexpr int CommandId(Command command) {
 inline constexpr int kUndo1 = CommandId(Command::kUndo);
 inline constexpr int kRedo1 = CommandId(Command::kRedo);
 
+// The DPI of the monitor `hwnd` is on (the system's where Windows cannot tell), and `pixels` at
+// 96 dpi scaled for `dpi`.
+UINT WindowDpi(HWND hwnd);
+int Scale(int pixels, UINT dpi);
+// Lets an owner-data list box's scroll bar reach rows past 65,535, whose thumb positions the
+// messages carry in 16 bits.
+void ScrollWholeList(HWND list);
+
 class MainWindow final : public Window {
   public:
     // Registers the window classes (once) and creates the window, hidden. `dpi` 0 takes the
@@ -63,6 +71,8 @@ class MainWindow final : public Window {
     HWND hwnd() const { return hwnd_; }
     HWND control(int id) const { return controls_[static_cast<size_t>(id - kFirstControlId)]; }
     Presenter& presenter() { return *presenter_; }
+    // The layout's font at the DPI in use; owned by the window.
+    HFONT Font(LayoutFont font) const;
 
     // Places the window at the layout's place, moved wholly into the monitor's work area
     // (scaled down first where it is larger than that at a high DPI), and shows it.
@@ -109,8 +119,6 @@ class MainWindow final : public Window {
                                        LPARAM lParam) noexcept;
     static LRESULT CALLBACK PanelProc(HWND hwnd, UINT message, WPARAM wParam,
                                       LPARAM lParam) noexcept;
-    static LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam,
-                                     LPARAM lParam) noexcept;
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     // Frees what the constructor made; also when it fails half-way.
     void Destroy() noexcept;
@@ -118,7 +126,6 @@ class MainWindow final : public Window {
     void ReadDecimalSeparator();
     void Command(int id, int code);
     void DrawRow(const DRAWITEMSTRUCT& item);
-    HFONT Font(LayoutFont font) const;
     // Moves a control to `rect` of the layout, scaled for the DPI in use.
     void PlaceControl(int id, const LayoutRect& rect);
     void ReportError(const std::string& message) noexcept;

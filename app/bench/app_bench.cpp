@@ -1,6 +1,8 @@
 // Editor benchmarks, run offscreen: opening and listing a scene with a million objects,
-// refilling the list with a million names, renaming all of them and undoing and redoing that.
-// Targets: the rename, its undo and its redo <= 1 s each.
+// refilling the list with a million names, renaming all of them and undoing and redoing that,
+// deleting all of them and undoing that, importing a million objects from another scene.
+// Targets: the rename, its undo and its redo <= 1 s each; the deletion and its undo <= 1 s
+// each; the other scene's dialog <= 1.5x the open; importing all <= 1 s after that.
 //
 //   velmoran_app_bench [--benchmark_filter=...]
 
@@ -167,6 +169,69 @@ void BM_RedoRenameAllOfMillion(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RedoRenameAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DeleteAllOfMillion(benchmark::State& state) {
+    AllSelected s;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.window.ListBox1->selectAll();
+        state.ResumeTiming();
+        s.window.Action("Delete1")->trigger();
+        QApplication::processEvents();
+        state.PauseTiming();
+        if (Rows(s.window) != 0)
+            state.SkipWithError("the list still shows objects");
+        s.window.Undo1->trigger();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DeleteAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UndoDeleteAllOfMillion(benchmark::State& state) {
+    AllSelected s;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.window.ListBox1->selectAll();
+        s.window.Action("Delete1")->trigger();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        s.window.Undo1->trigger();
+        QApplication::processEvents();
+    }
+    if (s.window.SelectedRows().size() != kObjects)
+        state.SkipWithError("the undo did not select every object");
+}
+BENCHMARK(BM_UndoDeleteAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The import from another scene of a million objects: its dialog's model read (the dialog
+// cancelled), and then every object imported, the window showing them selected.
+void BM_OtherSceneDialogMillion(benchmark::State& state) {
+    AllSelected s;
+    s.dialogs.files = {LargeScenePath()};
+    s.dialogs.importScene = false;
+    for (auto _ : state) {
+        s.window.Action("ImportScene1")->trigger();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_OtherSceneDialogMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportAllFromSceneMillion(benchmark::State& state) {
+    AllSelected s;
+    s.dialogs.files = {LargeScenePath()};
+    for (auto _ : state) {
+        s.window.Action("ImportScene1")->trigger();
+        QApplication::processEvents();
+        state.PauseTiming();
+        if (Rows(s.window) != static_cast<int>(2 * kObjects))
+            state.SkipWithError("not every object was imported");
+        s.window.Undo1->trigger();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ImportAllFromSceneMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

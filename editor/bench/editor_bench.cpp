@@ -1,6 +1,7 @@
 // Presenter benchmarks without a toolkit: refilling the list with a million names, searching for
 // the last of them, the editor's open of a large scene beside the document open alone, renaming
-// a million objects, undoing and redoing that, importing 1,000 exchange files at once, and the
+// a million objects, undoing and redoing that, importing 1,000 exchange files at once, deleting
+// a million objects and undoing that, the import from another scene of a million records, the
 // record view of a 16 MB record and the compare of a scene of a million records with another.
 //
 //   velmoran_editor_bench [--benchmark_filter=...]
@@ -8,9 +9,11 @@
 // Targets: refill <= 20 ms, search for the last of a million names <= 50 ms; the editor's
 // open <= 1.2x the document open (Scene::Open, as the command-line tool does it); rename of a
 // million objects <= 1 s, its undo and its redo <= 1 s each, with extra memory <= the new
-// names' bytes + 40 MB; an import of 1,000 files <= 1 s beside reading them; the record view of
-// a 16 MB record shown <= 0.2 s; the compare of a million-record scene <= 1.5x the editor's open
-// of it.
+// names' bytes + 40 MB; an import of 1,000 files <= 1 s beside reading them; deleting a million
+// objects <= 1 s and its undo <= 1 s, the step's memory <= the removed records + 16 bytes each;
+// the other scene's dialog <= 1.5x the document open of that scene, importing all of its
+// records <= 1 s after that; the record view of a 16 MB record shown <= 0.2 s; the compare of a
+// million-record scene <= 1.5x the editor's open of it.
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +28,8 @@
 #include "editor/bench/no_dialogs.h"
 #include "editor/presenter.h"
 #include "editor/record_view_model.h"
+#include "editor/scene_document.h"
+#include "editor/settings.h"
 #include "editor/window.h"
 #include "ops/exchange.h"
 #include "platform/codepage.h"
@@ -222,6 +227,89 @@ void BM_RedoRenameAllOfMillion(benchmark::State& state) {
 }
 BENCHMARK(BM_RedoRenameAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+void BM_DeleteAllOfMillion(benchmark::State& state) {
+    MillionSelected s;
+    bool first = true;
+    for (auto _ : state) {
+        const size_t before = HeapInUse();
+        s.presenter.Run(Command::kDelete);
+        state.PauseTiming();
+        if (first) {
+            // The step keeps the removed records and their places.
+            first = false;
+            state.counters["step_MB"] = static_cast<double>(HeapInUse() - before) / 1e6;
+            state.counters["allowed_MB"] =
+                static_cast<double>(kNames * (sizeof(standobj) + 16)) / 1e6;
+        }
+        if (s.window.rows != 0)
+            state.SkipWithError("the list still shows objects");
+        s.presenter.Run(Command::kUndo);
+        state.ResumeTiming();
+    }
+    if (s.window.rows != kNames || s.window.selected != kNames)
+        state.SkipWithError("the undo did not put back and select every object");
+}
+BENCHMARK(BM_DeleteAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UndoDeleteAllOfMillion(benchmark::State& state) {
+    MillionSelected s;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.presenter.Run(Command::kDelete);
+        state.ResumeTiming();
+        s.presenter.Run(Command::kUndo);
+    }
+    if (s.window.rows != kNames || s.window.selected != kNames)
+        state.SkipWithError("the undo did not put back and select every object");
+}
+BENCHMARK(BM_UndoDeleteAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The other scene's dialog up to its first paint: the scene read (read-only, under a shared
+// lock) and the rows counted; beside it the document open alone, as the tool does it.
+void BM_OtherSceneDialogMillion(benchmark::State& state) {
+    NullWindow window;
+    NoDialogs dialogs;
+    Presenter presenter(window, dialogs);
+    dialogs.files = {MillionNames()};
+    dialogs.importScene = false;
+    for (auto _ : state)
+        presenter.Run(Command::kImportFromScene);
+    if (presenter.document().history().size() != 0)
+        state.SkipWithError("the cancelled dialog imported records");
+}
+BENCHMARK(BM_OtherSceneDialogMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DocumentOpenMillion(benchmark::State& state) {
+    for (auto _ : state) {
+        Scene scene;
+        scene.Open(MillionNames());
+        benchmark::DoNotOptimize(scene.document().objects.size());
+    }
+}
+BENCHMARK(BM_DocumentOpenMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Importing every record of the other scene once its dialog is shown: the records appended
+// as their exports and imports would be, as one step.
+void BM_ImportAllFromSceneMillion(benchmark::State& state) {
+    MemorySettings settings;
+    Document document(Env::Default(), settings);
+    document.Open(MillionNames(), {});
+    std::unique_ptr<SceneImportModel> other = document.OpenOtherScene(MillionNames(), {});
+    std::vector<size_t> all(other->RowCount());
+    for (size_t row = 0; row < all.size(); ++row)
+        all[row] = row;
+    other->Accept(all);
+    for (auto _ : state) {
+        document.ImportFrom(*other);
+        state.PauseTiming();
+        if (document.records().objects.size() != 2 * kNames)
+            state.SkipWithError("not every record was imported");
+        document.Undo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ImportAllFromSceneMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // 1,000 exchange files of objects in a folder of their own.
 const std::vector<std::string>& ThousandExchangeFiles() {
     static const std::vector<std::string> paths = [] {
@@ -351,6 +439,10 @@ class CompareDialogs final : public Dialogs {
     bool AskOverwrite(const std::string&, const std::string&, const std::string&) override {
         return true;
     }
+    ExistingFilesChoice AskExistingFiles(const std::string&, const std::string&) override {
+        return ExistingFilesChoice::kCancel;
+    }
+    bool RunSceneImport(SceneImportModel&) override { return false; }
 };
 
 // The editor's open of the million-record scene, and its compare with the other one.

@@ -7,12 +7,14 @@
 #include <cstdlib>
 
 #include "editor/dialogs.h"
+#include "editor/scene_import_model.h"
 
 namespace velmoran::bench {
 
 class NoDialogs final : public Dialogs {
   public:
-    std::vector<std::string> RunFileDialog(const FileDialogRequest&) override { return {}; }
+    // The file dialogs answer `files` (nothing: cancelled).
+    std::vector<std::string> RunFileDialog(const FileDialogRequest&) override { return files; }
     void ShowError(const std::string&, const std::string& message) override {
         std::fprintf(stderr, "error: %s\n", message.c_str());
         std::abort();
@@ -23,6 +25,22 @@ class NoDialogs final : public Dialogs {
     bool AskOverwrite(const std::string&, const std::string&, const std::string&) override {
         return true;
     }
+    ExistingFilesChoice AskExistingFiles(const std::string&, const std::string&) override {
+        return ExistingFilesChoice::kReplace;
+    }
+    // Every record of the category shown is imported, unless `importScene` is false.
+    bool RunSceneImport(SceneImportModel& model) override {
+        if (!importScene)
+            return false;
+        std::vector<size_t> rows(model.RowCount());
+        for (size_t row = 0; row < rows.size(); ++row)
+            rows[row] = row;
+        model.Accept(rows);
+        return true;
+    }
+
+    std::vector<std::string> files;
+    bool importScene = true;
 };
 
 }  // namespace velmoran::bench

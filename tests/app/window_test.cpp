@@ -33,13 +33,16 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
 #include "app/dialogs.h"
 #include "app/record_view_dialog.h"
+#include "app/scene_import_dialog.h"
 #include "app/settings_qt.h"
 #include "editor/layout.h"
+#include "editor/scene_import_model.h"
 #include "ops/draw_distance.h"
 #include "qt_fixture.h"
 #include "scene/scene_reader.h"
@@ -112,6 +115,10 @@ class WindowTest : public QObject {
     void unsavedQuestionOffersThreeAnswers();
     void importDialogReturnsATypedMissingName();
     void fileDialogStartsInTheFolderWithTheName();
+    void folderDialogReturnsTheFolder();
+    void deleteByDelOnTheListAndTheNewItemsReachThePresenter();
+    void existingFilesQuestionOffersThreeAnswers();
+    void sceneImportDialogShowsTheOtherSceneAndReturnsTheSelection();
 
     void recentScenesAndCodePageInTheMenu();
     void settingsKeptInAnIniFile();
@@ -981,5 +988,144 @@ void WindowTest::settingsKeptInAnIniFile() {
     QVERIFY(!store.Read("dialogs/sceneopen/folder").has_value());
 }
 
+void WindowTest::deleteByDelOnTheListAndTheNewItemsReachThePresenter() {
+    QtEditor e;
+    TForm1& w = e.w();
+    QVERIFY(e.Show());
+    const SceneDocument document = MakeScene(4, 2, 1, 1);
+    e.Open(e.WriteScene(document));
+    QCOMPARE(ListTexts(*w.ListBox1).size(), 4);
+    // Del in the search box deletes text, not records.
+    w.find->setText(QStringLiteral("ab"));
+    w.find->setFocus();
+    w.find->setCursorPosition(0);
+    QTest::keyClick(w.find, Qt::Key_Delete);
+    QCOMPARE(w.find->text(), QStringLiteral("b"));
+    QCOMPARE(ListTexts(*w.ListBox1).size(), 4);
+    // Del on the list deletes the selected records; the row after them is selected.
+    ClickRow(w.ListBox1, 1);
+    w.ListBox1->setFocus();
+    QTest::keyClick(w.ListBox1, Qt::Key_Delete);
+    QCOMPARE(ListTexts(*w.ListBox1),
+             (QStringList{Texts(ExpectedNames(document, Category::kObjects))[0],
+                          Texts(ExpectedNames(document, Category::kObjects))[2],
+                          Texts(ExpectedNames(document, Category::kObjects))[3]}));
+    QCOMPARE(w.SelectedRows(), std::vector<size_t>{1});
+    QCOMPARE(w.Action("Undo1")->text(), QStringLiteral("Отменить: удаление"));
+    // The menu items: each opens its dialog.
+    w.Action("Delete1")->trigger();
+    QCOMPARE(ListTexts(*w.ListBox1).size(), 2);
+    e.dialogs.Cancel();
+    w.Action("ImportScene1")->trigger();
+    QCOMPARE(e.dialogs.calls.back().name, std::string("sceneimport"));
+    e.dialogs.Cancel();
+    w.Action("ExportFolder1")->trigger();
+    QCOMPARE(e.dialogs.calls.back().kind, FileDialogKind::kFolder);
+}
+
+void WindowTest::folderDialogReturnsTheFolder() {
+    QtEditor e;
+    QVERIFY(e.Show());
+    QtDialogs dialogs(&e.w());
+    std::filesystem::create_directory(e.folder.root() / "out");
+    FileDialogRequest request{"exportfolder",          FileDialogKind::kFolder, "", "", "",
+                              e.folder.root().string()};
+    bool foldersOnly = false;
+    WhenModal([&](QWidget* box) {
+        auto* dialog = qobject_cast<QFileDialog*>(box);
+        QVERIFY(dialog != nullptr);
+        foldersOnly = dialog->fileMode() == QFileDialog::Directory;
+        dialog->selectFile(QStringLiteral("out"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QCOMPARE(dialogs.RunFileDialog(request), std::vector<std::string>{e.folder.path("out")});
+    QVERIFY(foldersOnly);
+}
+
+void WindowTest::existingFilesQuestionOffersThreeAnswers() {
+    QtEditor e;
+    QVERIFY(e.Show());
+    QtDialogs dialogs(&e.w());
+    const QStringList captions = {"Заменить", "Пропустить", "Отмена"};
+    const ExistingFilesChoice expected[] = {
+        ExistingFilesChoice::kReplace, ExistingFilesChoice::kSkip, ExistingFilesChoice::kCancel};
+    for (int k = 0; k < 3; ++k) {
+        WhenModal([&](QWidget* box) {
+            for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+                if (button->text() == captions[k])
+                    button->click();
+            }
+        });
+        QCOMPARE(dialogs.AskExistingFiles("Velmoran", "?"), expected[k]);
+    }
+    // Esc writes nothing.
+    WhenModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    QCOMPARE(dialogs.AskExistingFiles("Velmoran", "?"), ExistingFilesChoice::kCancel);
+}
+
+void WindowTest::sceneImportDialogShowsTheOtherSceneAndReturnsTheSelection() {
+    QtEditor e;
+    QVERIFY(e.Show());
+    QtDialogs dialogs(&e.w());
+    const SceneDocument other = MakeScene(5, 3, 2, 2, 13);
+    SceneImportModel model(Env::Default(), e.WriteScene(other, "other.bin"), NameCodePage::k1251);
+    QStringList objects;
+    QStringList definitions;
+    QString count;
+    QString title;
+    int current = -1;
+    bool laidOut = true;
+    bool listFocused = false;
+    WhenModal([&](QWidget* box) {
+        auto* dialog = dynamic_cast<SceneImportDialog*>(box);
+        if (dialog == nullptr)
+            return static_cast<QDialog*>(box)->reject();
+        title = dialog->windowTitle();
+        // The controls of the layout, at their places.
+        for (const ControlLayout& entry : kSceneImportControls) {
+            QWidget* control = dialog->Control(entry.name);
+            laidOut = laidOut && control != nullptr &&
+                      control->geometry() ==
+                          QRect(entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height);
+        }
+        objects = ListTexts(*dialog->list());
+        listFocused = dialog->focusWidget() == dialog->list();
+        ClickIndicator(static_cast<QRadioButton*>(dialog->Control("ImportDefinitions")));
+        definitions = ListTexts(*dialog->list());
+        count = static_cast<QLabel*>(dialog->Control("ImportCount"))->text();
+        // The search moves the current row, not the selection.
+        QTest::keyClicks(dialog->Control("ImportFind"),
+                         QString::fromStdString(ExpectedNames(other, Category::kDefinitions)[1]));
+        current = dialog->list()->currentIndex().row();
+        ClickRow(dialog->list(), 0);
+        ClickRow(dialog->list(), 2, Qt::ControlModifier);
+        // Enter presses "Импортировать" from the list.
+        dialog->list()->setFocus();
+        QTest::keyClick(dialog->list(), Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    QVERIFY(dialogs.RunSceneImport(model));
+    QCOMPARE(title, QStringLiteral("Импорт из сцены"));
+    QVERIFY(laidOut);
+    QVERIFY(listFocused);
+    QCOMPARE(objects, Texts(ExpectedNames(other, Category::kObjects)));
+    QCOMPARE(definitions, Texts(ExpectedNames(other, Category::kDefinitions)));
+    QCOMPARE(count, QStringLiteral("Объекты: 3"));
+    QCOMPARE(current, 1);
+    QCOMPARE(model.category(), Category::kDefinitions);
+    QCOMPARE(model.chosen(), (std::vector<size_t>{0, 2}));
+
+    // Esc is "Отмена"; so is the button.
+    WhenModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    QVERIFY(!dialogs.RunSceneImport(model));
+    WhenModal([](QWidget* box) {
+        static_cast<QPushButton*>(static_cast<SceneImportDialog*>(box)->Control("ImportCancel"))
+            ->click();
+    });
+    QVERIFY(!dialogs.RunSceneImport(model));
+}
+
 QTEST_MAIN(WindowTest)
+
 #include "window_test.moc"

@@ -16,6 +16,7 @@
 #include "editor/dialogs.h"
 #include "editor/layout.h"
 #include "editor/record_view_model.h"
+#include "editor/scene_import_model.h"
 #include "editor/window.h"
 
 namespace velmoran::testing {
@@ -181,10 +182,19 @@ class ScriptedDialogs final : public Dialogs {
     void Cancel() { answers_.emplace_back(); }
     void AnswerUnsaved(UnsavedChoice choice) { unsavedAnswers_.push_back(choice); }
     void AnswerOverwrite(bool overwrite) { overwriteAnswers_.push_back(overwrite); }
+    void AnswerExisting(ExistingFilesChoice choice) { existingAnswers_.push_back(choice); }
+    // The next import-from-scene dialog: `act` works it as a user would (category buttons,
+    // search, selection) and returns whether "Импортировать" was pressed. A dialog shown with
+    // no answer left is cancelled.
+    void AnswerSceneImport(std::function<bool(SceneImportModel&)> act) {
+        sceneImportAnswers_.push_back(std::move(act));
+    }
     void ForgetAnswers() {
         answers_.clear();
         unsavedAnswers_.clear();
         overwriteAnswers_.clear();
+        existingAnswers_.clear();
+        sceneImportAnswers_.clear();
     }
 
     std::vector<std::string> RunFileDialog(const FileDialogRequest& request) override {
@@ -220,7 +230,27 @@ class ScriptedDialogs final : public Dialogs {
         return overwrite;
     }
 
+    ExistingFilesChoice AskExistingFiles(const std::string&, const std::string& question) override {
+        questions.push_back(question);
+        if (existingAnswers_.empty())
+            return ExistingFilesChoice::kCancel;
+        const ExistingFilesChoice choice = existingAnswers_.front();
+        existingAnswers_.pop_front();
+        return choice;
+    }
+    bool RunSceneImport(SceneImportModel& model) override {
+        ++sceneImports;
+        sceneImportRows = model.RowCount();
+        if (sceneImportAnswers_.empty())
+            return false;
+        const auto act = std::move(sceneImportAnswers_.front());
+        sceneImportAnswers_.pop_front();
+        return act(model);
+    }
+
     std::vector<FileDialogRequest> calls;
+    int sceneImports = 0;        // import-from-scene dialogs shown
+    size_t sceneImportRows = 0;  // the rows the last one showed at first
     std::vector<std::string> errors;
     std::vector<std::string> errorTitles;
     std::vector<std::string> questions;
@@ -231,6 +261,8 @@ class ScriptedDialogs final : public Dialogs {
     std::deque<std::vector<std::string>> answers_;
     std::deque<UnsavedChoice> unsavedAnswers_;
     std::deque<bool> overwriteAnswers_;
+    std::deque<ExistingFilesChoice> existingAnswers_;
+    std::deque<std::function<bool(SceneImportModel&)>> sceneImportAnswers_;
 };
 
 }  // namespace velmoran::testing

@@ -207,7 +207,7 @@ struct RandomSession::State {
 };
 
 bool RandomSession::State::Play(Input& in) {
-    const unsigned op = in.Byte() % 30;
+    const unsigned op = in.Byte() % 33;
     const bool panel1 = window.Visible(Panel::kPanel1);
     const bool panel2 = window.Visible(Panel::kPanel2);
     const bool list = window.listEnabled;
@@ -517,7 +517,55 @@ bool RandomSession::State::Play(Input& in) {
                 problem = "a window frame is placed off the screen or moved without need";
             break;
         }
-        case 29: {  // "Сравнить со сценой...": a scene, a file that is none or gone, a cancel
+        case 28:  // "Удалить", from the menu or by Del on the list
+            Note("delete");
+            presenter.Run(Command::kDelete);
+            break;
+        case 29: {  // "Импорт из сцены...": a scene (or a cancel), then the dialog
+            const unsigned which = in.Byte() % 5;
+            if (which == 4) {
+                dialogs.Cancel();
+                Note("import from scene: cancel");
+            } else {
+                dialogs.Answer({kFolder + kScenes[which]});
+                Note(std::string("import from ") + kScenes[which]);
+            }
+            const unsigned category = in.Byte() % 4;
+            const unsigned first = in.Byte() % 4;
+            const unsigned count = in.Byte() % 4;
+            const bool import = in.Byte() % 4 != 0;
+            dialogs.AnswerSceneImport([=](SceneImportModel& model) {
+                model.CategoryClick(static_cast<Category>(category));
+                std::vector<size_t> rows;
+                for (unsigned i = 0; i < count; ++i)
+                    rows.push_back(first + 2 * i);  // also rows past the end
+                model.Accept(rows);
+                return import;
+            });
+            presenter.Run(Command::kImportFromScene);
+            dialogs.ForgetAnswers();
+            break;
+        }
+        case 30: {  // "Экспорт dnc в папку...": the folder (or a cancel), an answer about clashes
+            if (in.Byte() % 4 == 0)
+                dialogs.Cancel();
+            else
+                dialogs.Answer({kFolder.substr(0, kFolder.size() - 1)});
+            const ExistingFilesChoice answers[] = {ExistingFilesChoice::kReplace,
+                                                   ExistingFilesChoice::kSkip,
+                                                   ExistingFilesChoice::kCancel};
+            dialogs.AnswerExisting(in.Pick(answers));
+            const unsigned fault = in.Byte() % 6;
+            if (fault < 2)
+                env.FailNth(fault == 0 ? FaultOp::kShortWrite : FaultOp::kCreateTemporary,
+                            static_cast<int>(in.Byte() % 3) + 1, kAccessDenied);
+            Note("export to folder, fault " + std::to_string(fault));
+            presenter.Run(Command::kExportToFolder);
+            env.Clear();
+            dialogs.ForgetAnswers();
+            break;
+        }
+        case 31: {  // "Сравнить со сценой...": a scene, a file that is none or gone, a cancel
             const unsigned which = in.Byte() % 5;
             std::string path;
             if (which == 4) {

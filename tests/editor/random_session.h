@@ -3,12 +3,14 @@
 // Random editing sessions: a stream of bytes is read as a user's events (clicks on every
 // control and menu item, typed texts, selections, keys, answers to the file dialogs and the
 // questions, including cancels and files that do not exist, compares with other scenes,
-// another program changing the scene on disk or holding its lock during a save, and faults of
-// the file layer during saves), and what the window does around the editor: keeping the
-// recent scenes and the name code page in a settings store that fails or is damaged now and
-// then, starting again from it, opening a recent scene or one named at the start, placing its
-// frame on a screen, a new decimal separator. They drive an editor over the fake window with
-// its files in memory; after every event the session checks:
+// deleting records, importing them from another scene through its dialog, exporting them into a
+// folder (with faults of the file layer half-way), another program changing the scene on disk
+// or holding its lock during a save, and faults of the file layer during saves), and what the
+// window does around the editor: keeping the recent scenes and the name code page in a settings
+// store that fails or is damaged now and then, starting again from it, opening a recent scene
+// or one named at the start, placing its frame on a screen, a new decimal separator. They drive
+// an editor over the fake window with its files in memory; after every event the session
+// checks:
 //   - the list shows the checked category's names;
 //   - undoing the whole history on a copy gives the bytes of the scene as it was opened;
 //   - "*" is in the title whenever the document differs from what was last saved or opened,

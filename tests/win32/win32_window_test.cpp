@@ -14,9 +14,11 @@
 #include <functional>
 #include <thread>
 
+#include "editor/scene_import_model.h"
 #include "platform/utf16.h"
 #include "support/temp_dir.h"
 #include "win32/dialogs_win32.h"
+#include "win32/scene_import_dialog.h"
 #include "win32/settings_registry.h"
 
 namespace velmoran::win32 {
@@ -62,6 +64,17 @@ class ScriptedDialogs final : public Dialogs {
         return unsaved;
     }
     bool AskOverwrite(const std::string&, const std::string&, const std::string&) override {
+        return true;
+    }
+    ExistingFilesChoice AskExistingFiles(const std::string&, const std::string&) override {
+        return ExistingFilesChoice::kReplace;
+    }
+    // Every record of the category shown is imported.
+    bool RunSceneImport(SceneImportModel& model) override {
+        std::vector<size_t> rows(model.RowCount());
+        for (size_t row = 0; row < rows.size(); ++row)
+            rows[row] = row;
+        model.Accept(rows);
         return true;
     }
 };
@@ -512,6 +525,39 @@ TEST_F(Win32WindowTest, UndoAndRedoByKeyAndMenu) {
     EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
 }
 
+TEST_F(Win32WindowTest, DelOnTheListDeletesAndTheNewItemsReachThePresenter) {
+    HWND w = window_.hwnd();
+    const int deleteId = CommandId(velmoran::Command::kDelete);
+    EXPECT_EQ(MenuText(w, deleteId), L"Удалить\tDel");
+    EXPECT_EQ(MenuText(w, CommandId(velmoran::Command::kImportFromScene)), L"Импорт из сцены...");
+    EXPECT_EQ(MenuText(w, CommandId(velmoran::Command::kExportToFolder)),
+              L"Экспорт dnc в папку...");
+    window_.presenter().OpenAtStart(scene_);
+    const LRESULT rows = List(LB_GETCOUNT);
+    ASSERT_GT(rows, 2);
+    List(LB_SETSEL, TRUE, 1);
+    // Del in the search box is the box's own.
+    EXPECT_FALSE(PressKey(window_, Control(kFind), VK_DELETE));
+    EXPECT_EQ(List(LB_GETCOUNT), rows);
+    // Del on the list deletes the selected record; the row after it is selected.
+    EXPECT_TRUE(PressKey(window_, Control(kListBox1), VK_DELETE));
+    EXPECT_EQ(List(LB_GETCOUNT), rows - 1);
+    EXPECT_EQ(window_.SelectedRows(), std::vector<size_t>{1});
+    EXPECT_EQ(MenuText(w, kUndo1), L"Отменить: удаление\tCtrl+Z");
+    Command(deleteId);
+    EXPECT_EQ(List(LB_GETCOUNT), rows - 2);
+    Command(kUndo1);
+    Command(kUndo1);
+    EXPECT_EQ(List(LB_GETCOUNT), rows);
+    // The other two items ask for their file or folder first.
+    Command(CommandId(velmoran::Command::kImportFromScene));
+    ASSERT_FALSE(dialogs_.requests.empty());
+    EXPECT_EQ(dialogs_.requests.back().name, "sceneimport");
+    Command(CommandId(velmoran::Command::kExportToFolder));
+    EXPECT_EQ(dialogs_.requests.back().kind, FileDialogKind::kFolder);
+    EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
+}
+
 TEST_F(Win32WindowTest, PanelsTakeTheFocusAndAnswerEnterAndEscape) {
     window_.presenter().OpenAtStart(scene_);
     ::SetWindowTextW(Control(kRenpref), L"old");
@@ -787,6 +833,103 @@ TEST(Win32Dialogs, OpenDialogReturnsATypedNameOfAMissingFile) {
         EXPECT_TRUE(answer.found());
     }
     EXPECT_EQ(chosen, std::vector<std::string>{typed});
+}
+
+TEST(Win32Dialogs, ExistingFilesQuestionReplacesSkipsOrCancels) {
+    Win32Dialogs dialogs;
+    const struct {
+        int button;
+        ExistingFilesChoice choice;
+    } cases[] = {{IDYES, ExistingFilesChoice::kReplace},
+                 {IDNO, ExistingFilesChoice::kSkip},
+                 {IDCANCEL, ExistingFilesChoice::kCancel}};
+    for (const auto& c : cases) {
+        std::wstring replace, skip;
+        ExistingFilesChoice choice{};
+        {
+            BoxAnswerer answer(L"Velmoran", [&](HWND box) {
+                wchar_t text[64] = {};
+                ::GetDlgItemTextW(box, IDYES, text, 64);
+                replace = text;
+                ::GetDlgItemTextW(box, IDNO, text, 64);
+                skip = text;
+                ::PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(c.button), 0);
+            });
+            choice = dialogs.AskExistingFiles("Velmoran", "Заменить?");
+        }
+        EXPECT_EQ(choice, c.choice);
+        EXPECT_EQ(replace, L"Заменить");
+        EXPECT_EQ(skip, L"Пропустить");
+    }
+}
+
+// Works the import-from-scene dialog from another thread once it is shown.
+class SceneImportAnswerer {
+  public:
+    explicit SceneImportAnswerer(std::function<void(HWND)> answer)
+        : thread_([this, answer] {
+              for (int i = 0; i < 500 && !done_; ++i) {
+                  HWND dialog = SceneImportDialog::Current();
+                  if (dialog && ::IsWindowVisible(dialog)) {
+                      answer(dialog);
+                      return;
+                  }
+                  ::Sleep(10);
+              }
+          }) {}
+    ~SceneImportAnswerer() {
+        done_ = true;
+        thread_.join();
+    }
+
+  private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+TEST(Win32Dialogs, SceneImportDialogShowsTheOtherSceneAndReturnsTheSelection) {
+    testing::TempDir dir;
+    std::filesystem::copy_file(VELMORAN_SOURCE_DIR "/samples/scene2.bin", dir.root() / "other.bin");
+    SceneImportModel model(Env::Default(), dir.path("other.bin"), NameCodePage::k1251);
+    Win32Dialogs dialogs;
+    const size_t objects = model.RowCount();
+    size_t definitions = 0;
+    LRESULT rows = -1;
+    std::wstring title, count;
+    int buttons = 0;  // the layout's controls found in the dialog
+    {
+        SceneImportAnswerer answer([&](HWND dialog) {
+            title = Text(dialog);
+            for (HWND child = ::GetWindow(dialog, GW_CHILD); child;
+                 child = ::GetWindow(child, GW_HWNDNEXT))
+                ++buttons;
+            HWND list = ::GetDlgItem(dialog, 301);
+            rows = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
+            // "Definitions", as a click would.
+            ::SendMessageW(::GetDlgItem(dialog, 303), BM_CLICK, 0, 0);
+            definitions = static_cast<size_t>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
+            count = Text(::GetDlgItem(dialog, 306));
+            ::SendMessageW(list, LB_SELITEMRANGEEX, 0, 1);
+            // Enter on the list presses "Импортировать".
+            ::SetForegroundWindow(dialog);
+            ::PostMessageW(list, WM_KEYDOWN, VK_RETURN, 0);
+        });
+        EXPECT_TRUE(dialogs.RunSceneImport(model));
+    }
+    EXPECT_EQ(title, L"Импорт из сцены");
+    EXPECT_EQ(buttons, static_cast<int>(kSceneImportControls.size()));
+    EXPECT_EQ(static_cast<size_t>(rows), objects);
+    EXPECT_EQ(definitions, RecordCount(model.document(), Category::kDefinitions));
+    EXPECT_EQ(count, Utf8ToWide(model.CountText()));
+    EXPECT_EQ(model.category(), Category::kDefinitions);
+    EXPECT_EQ(model.chosen(), (std::vector<size_t>{0, 1}));
+    // Esc is "Отмена".
+    {
+        SceneImportAnswerer answer([](HWND dialog) {
+            ::PostMessageW(::GetDlgItem(dialog, 301), WM_KEYDOWN, VK_ESCAPE, 0);
+        });
+        EXPECT_FALSE(dialogs.RunSceneImport(model));
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "editor/scene_import_model.h"
 #include "platform/utf16.h"
 #include "scene/scene_writer.h"
 #include "tools/scenegen/scene_generator.h"
@@ -28,8 +29,9 @@ constexpr size_t kObjects = 1'000'000;
 
 class NoDialogs final : public velmoran::Dialogs {
   public:
+    // The file dialogs answer `files` (nothing: cancelled).
     std::vector<std::string> RunFileDialog(const velmoran::FileDialogRequest&) override {
-        return {};
+        return files;
     }
     void ShowError(const std::string&, const std::string& message) override {
         std::fprintf(stderr, "error: %s\n", message.c_str());
@@ -40,6 +42,23 @@ class NoDialogs final : public velmoran::Dialogs {
     bool AskOverwrite(const std::string&, const std::string&, const std::string&) override {
         return true;
     }
+    velmoran::ExistingFilesChoice AskExistingFiles(const std::string&,
+                                                   const std::string&) override {
+        return velmoran::ExistingFilesChoice::kReplace;
+    }
+    // Every record of the category shown is imported, unless `importScene` is false.
+    bool RunSceneImport(velmoran::SceneImportModel& model) override {
+        if (!importScene)
+            return false;
+        std::vector<size_t> rows(model.RowCount());
+        for (size_t row = 0; row < rows.size(); ++row)
+            rows[row] = row;
+        model.Accept(rows);
+        return true;
+    }
+
+    std::vector<std::string> files;
+    bool importScene = true;
 };
 
 // Milliseconds of each of `runs` runs of `body`: the fastest and the median. `between` runs
@@ -150,6 +169,34 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the redo did not select every object\n");
         return 1;
     }
+    // Every object deleted, the list painted; then the undo, which selects them all again.
+    undo();
+    selectAll();
+    const auto remove = [&] {
+        window.presenter().Run(velmoran::Command::kDelete);
+        paint();
+    };
+    Measure("delete a million objects", 3, remove, undo);
+    remove();
+    Measure("undo that deletion", 3, undo, remove);
+    if (::SendMessageW(list, LB_GETSELCOUNT, 0, 0) != static_cast<LRESULT>(kObjects)) {
+        std::fprintf(stderr, "the undo did not select every object\n");
+        return 1;
+    }
+    // The import from another scene: its dialog's model read (the dialog cancelled), beside the
+    // window's own open of the same scene above; then every object of it imported.
+    dialogs.files = {path};
+    dialogs.importScene = false;
+    Measure("read the other scene for its dialog", 3,
+            [&] { window.presenter().Run(velmoran::Command::kImportFromScene); });
+    dialogs.importScene = true;
+    Measure(
+        "import a million objects from it", 3,
+        [&] {
+            window.presenter().Run(velmoran::Command::kImportFromScene);
+            paint();
+        },
+        undo);
     std::filesystem::remove(path);
     return 0;
 }

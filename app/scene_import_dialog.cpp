@@ -1,0 +1,135 @@
+// The Qt import-from-scene dialog.
+
+#include "app/scene_import_dialog.h"
+
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+
+#include "app/unit1.h"
+#include "editor/layout.h"
+
+namespace velmoran {
+
+namespace {
+
+QString ToText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+SceneImportDialog::SceneImportDialog(SceneImportModel& model, QWidget* parent)
+    : QDialog(parent), model_(model) {
+    setObjectName(QStringLiteral("SceneImportDialog"));
+    setWindowTitle(ToText(kSceneImportTitle));
+    setFont(QtFont(LayoutFont::kWindow));
+    setFixedSize(kSceneImportWidth, kSceneImportHeight);
+    for (const ControlLayout& entry : kSceneImportControls) {
+        const QString text = ToText(entry.text);
+        QWidget* control = nullptr;
+        switch (entry.kind) {
+            case ControlKind::kList: {
+                list_ = new NameListView(this);
+                rows_ =
+                    new NameListModel([this](size_t row) { return model_.RowText(row); }, list_);
+                list_->setModel(rows_);
+                list_->setItemDelegate(new CaretMarkDelegate(list_));
+                control = list_;
+                break;
+            }
+            case ControlKind::kRadioButton: {
+                // One group of their own (the same parent); a user's click or an arrow key
+                // checks one, and only those reach the model.
+                auto* button = new QRadioButton(text, this);
+                button->setChecked(CategoryOfCommand(entry.command) == model_.category());
+                const Category category = *CategoryOfCommand(entry.command);
+                connect(button, &QRadioButton::clicked, this,
+                        [this, category] { CategoryClick(category); });
+                control = button;
+                break;
+            }
+            case ControlKind::kEdit:
+                find_ = new QLineEdit(text, this);
+                connect(find_, &QLineEdit::textChanged, this, [this] { SearchChanged(); });
+                control = find_;
+                break;
+            case ControlKind::kLabel:
+                count_ = new QLabel(text, this);
+                control = count_;
+                break;
+            case ControlKind::kButton: {
+                auto* button = new QPushButton(text, this);
+                // Enter presses the focused button, else "Импортировать".
+                button->setAutoDefault(true);
+                button->setDefault(entry.command == Command::kSceneImportApply);
+                if (entry.command == Command::kSceneImportApply) {
+                    connect(button, &QPushButton::clicked, this, [this] {
+                        std::vector<size_t> rows;
+                        for (const QModelIndex& index : list_->selectionModel()->selectedRows())
+                            rows.push_back(static_cast<size_t>(index.row()));
+                        model_.Accept(rows);
+                        accept();
+                    });
+                } else {
+                    connect(button, &QPushButton::clicked, this, &QDialog::reject);
+                }
+                control = button;
+                break;
+            }
+            default:
+                control = new QWidget(this);
+                break;
+        }
+        control->setObjectName(ToText(entry.name));
+        control->setGeometry(entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height);
+        control->setFont(QtFont(entry.font));
+        controls_.push_back(control);
+    }
+    std::vector<const ControlLayout*> tabOrder;
+    for (const ControlLayout& entry : kSceneImportControls) {
+        if (entry.tabPosition != kNoTabStop)
+            tabOrder.push_back(&entry);
+    }
+    std::sort(tabOrder.begin(), tabOrder.end(),
+              [](const auto* a, const auto* b) { return a->tabPosition < b->tabPosition; });
+    for (size_t i = 1; i < tabOrder.size(); ++i)
+        QWidget::setTabOrder(Control(tabOrder[i - 1]->name), Control(tabOrder[i]->name));
+    ShowRows();
+    list_->setFocus();
+}
+
+QWidget* SceneImportDialog::Control(std::string_view name) const {
+    for (size_t i = 0; i < kSceneImportControls.size(); ++i) {
+        if (kSceneImportControls[i].name == name)
+            return controls_[i];
+    }
+    return nullptr;
+}
+
+void SceneImportDialog::ShowRows() {
+    rows_->Reset(model_.RowCount());
+    count_->setText(QString::fromStdString(model_.CountText()));
+}
+
+void SceneImportDialog::CategoryClick(Category category) {
+    if (model_.CategoryClick(category))
+        ShowRows();
+}
+
+void SceneImportDialog::SearchChanged() {
+    const std::optional<size_t> row = model_.SearchChanged(find_->text().toStdString());
+    if (!row)
+        return;
+    const QModelIndex index = rows_->index(static_cast<int>(*row), 0);
+    if (index == list_->currentIndex())
+        return;
+    list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    list_->scrollTo(index);
+}
+
+}  // namespace velmoran

@@ -1,0 +1,43 @@
+#pragma once
+
+// The import-from-scene dialog of the Qt window: its controls made from kSceneImportControls,
+// its events forwarded to the SceneImportModel, which holds every rule.
+
+#include <QDialog>
+
+#include <string_view>
+#include <vector>
+
+#include "editor/scene_import_model.h"
+
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+namespace velmoran {
+
+class NameListModel;
+class NameListView;
+
+class SceneImportDialog final : public QDialog {
+  public:
+    SceneImportDialog(SceneImportModel& model, QWidget* parent);
+
+    // The control of the layout's name.
+    QWidget* Control(std::string_view name) const;
+    NameListView* list() const { return list_; }
+
+  private:
+    void CategoryClick(Category category);
+    void SearchChanged();
+    void ShowRows();
+
+    SceneImportModel& model_;
+    std::vector<QWidget*> controls_;  // in the order of kSceneImportControls
+    NameListView* list_ = nullptr;
+    NameListModel* rows_ = nullptr;
+    QLineEdit* find_ = nullptr;
+    QLabel* count_ = nullptr;
+};
+
+}  // namespace velmoran

@@ -1,0 +1,59 @@
+// The import-from-scene dialog's state: the other scene, its category, search and choice.
+
+#include "editor/scene_import_model.h"
+
+#include <algorithm>
+
+namespace velmoran {
+
+SceneImportModel::SceneImportModel(Env* env, const std::string& path, NameCodePage page,
+                                   const ProgressCallback& progress)
+    : scene_(env), page_(page), fold_(MakeNameFoldingTable(page)) {
+    scene_.Open(path, progress, SceneLock::kSharedWhileReading);
+}
+
+bool SceneImportModel::CategoryClick(Category category) {
+    if (category == category_)
+        return false;
+    category_ = category;
+    chosen_.clear();
+    return true;
+}
+
+size_t SceneImportModel::RowCount() const noexcept {
+    return RecordCount(scene_.document(), category_);
+}
+
+std::string SceneImportModel::RowText(size_t row) const noexcept {
+    try {
+        if (row >= RowCount())
+            return {};
+        return DecodeName(RecordName(scene_.document(), category_, row), page_);
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string SceneImportModel::CountText() const {
+    return "Объекты: " + std::to_string(RowCount());
+}
+
+std::optional<size_t> SceneImportModel::SearchChanged(std::string_view text) const {
+    return FindName(scene_.document(), category_, RowCount(), text, page_, fold_);
+}
+
+void SceneImportModel::Accept(const std::vector<size_t>& selectedRows) {
+    const size_t rows = RowCount();
+    std::vector<size_t> chosen;
+    chosen.reserve(selectedRows.size());
+    for (const size_t row : selectedRows) {
+        if (row < rows)
+            chosen.push_back(row);
+    }
+    if (!std::is_sorted(chosen.begin(), chosen.end()))
+        std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    chosen_ = std::move(chosen);
+}
+
+}  // namespace velmoran

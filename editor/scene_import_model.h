@@ -1,0 +1,67 @@
+#pragma once
+
+// The import-from-scene dialog without a toolkit: another scene, opened read-only under a
+// shared lock that is held while it is read and never written, its records listed one
+// category at a time in a virtual multi-select list, a search box that brings a name into
+// view, and the rows chosen when "Импортировать" is pressed. A window shows it (its controls
+// from kSceneImportControls), forwards the dialog's events to it and paints the list from
+// RowCount and RowText.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/name_folding.h"
+#include "platform/codepage.h"
+#include "platform/env.h"
+#include "scene/records.h"
+#include "scene/scene.h"
+
+namespace velmoran {
+
+class SceneImportModel {
+  public:
+    // Reads the scene at `path` read-only; a scene that cannot be read throws as an open
+    // does. Names are shown and searched in `page`. The list starts on the objects.
+    SceneImportModel(Env* env, const std::string& path, NameCodePage page,
+                     const ProgressCallback& progress = {});
+    SceneImportModel(const SceneImportModel&) = delete;
+    SceneImportModel& operator=(const SceneImportModel&) = delete;
+
+    const std::string& path() const { return scene_.path(); }
+    const SceneDocument& document() const { return scene_.document(); }
+
+    // The category shown. A click on its button when it is shown already does nothing and
+    // returns false; otherwise the list shows that category from its first row, nothing
+    // selected, and the window resets its list to RowCount.
+    Category category() const { return category_; }
+    bool CategoryClick(Category category);
+
+    // The virtual list: one row per record of the category shown. RowText is UTF-8, empty
+    // for a row out of range; safe at any time.
+    size_t RowCount() const noexcept;
+    std::string RowText(size_t row) const noexcept;
+    // "Объекты: 24": how many rows the list has.
+    std::string CountText() const;
+
+    // The search text changed: the first row whose name is the text in full, in any
+    // capitals, to be brought into view without changing the selection; nothing when no
+    // name matches.
+    std::optional<size_t> SearchChanged(std::string_view text) const;
+
+    // "Импортировать": the rows selected then (any order, duplicates and rows out of range
+    // are dropped). The records to import are `chosen()` of `category()`, ascending.
+    void Accept(const std::vector<size_t>& selectedRows);
+    const std::vector<size_t>& chosen() const { return chosen_; }
+
+  private:
+    Scene scene_;
+    NameCodePage page_;
+    NameFoldingTable fold_;
+    Category category_ = Category::kObjects;
+    std::vector<size_t> chosen_;
+};
+
+}  // namespace velmoran
