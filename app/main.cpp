@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
 
     velmoran::QtDialogs dialogs;
     if (request.kind == velmoran::StartRequest::Kind::kUsageError) {
-        dialogs.ShowError(velmoran::kAppTitle, velmoran::kStartUsage);
+        dialogs.ShowError(velmoran::kAppTitle, velmoran::kStartUsage, {});
         return 2;
     }
     const QStringList arguments = QApplication::arguments();

@@ -9,11 +9,13 @@
 #include <utility>
 
 #include "editor/name_folding.h"
+#include "editor/shown_text.h"
 #include "ops/draw_distance.h"
 #include "ops/exchange.h"
 #include "ops/rename.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
+#include "scene/scene_writer.h"
 
 namespace velmoran {
 
@@ -87,9 +89,15 @@ void Editor::Guard(Body&& body) noexcept {
     } catch (const Error& error) {
         try {
             std::string message = error.message();
-            if (error.isIo() && !fileInUse_.empty())
-                message += "\n" + fileInUse_;
-            ShowError(message);
+            std::string details;
+            if (error.isIo() && !fileInUse_.empty()) {
+                // A long path is shortened in the box; its details hold the whole.
+                const std::string shown = ShownPath(fileInUse_);
+                message += "\n" + shown;
+                if (std::string whole = VisibleText(fileInUse_); whole != shown)
+                    details = std::move(whole);
+            }
+            ShowError(message, details);
         } catch (...) {
             ShowError(kOutOfMemory);
         }
@@ -101,9 +109,9 @@ void Editor::Guard(Body&& body) noexcept {
     fileInUse_.clear();
 }
 
-void Editor::ShowError(const std::string& message) {
+void Editor::ShowError(const std::string& message, const std::string& details) {
     try {
-        dialogs_.ShowError(kAppTitle, message);
+        dialogs_.ShowError(kAppTitle, message, details);
     } catch (...) {
         // The box itself failed (no memory for its text): nothing else can tell the user.
     }
@@ -192,7 +200,7 @@ bool Editor::Modified() const {
 std::string Editor::Title() const {
     if (!scene_->isOpen())
         return kAppTitle;
-    return (Modified() ? "*" : "") + NameOf(scene_->path()) + kTitleSuffix;
+    return (Modified() ? "*" : "") + ShownName(NameOf(scene_->path())) + kTitleSuffix;
 }
 
 std::string Editor::UndoCaption() const {
@@ -351,9 +359,9 @@ void Editor::OpenScene(const std::string& path) {
         window_.ShowPanel(Panel::kLoadPanel, false);
         throw;
     }
-    history_.Clear();
+    history_.Clear(HistoryLimit(SceneByteLength(scene_->document())));
     UpdateTitle();
-    recent_.Add(AbsolutePath(path));
+    recent_.Add(ResolvedScenePath(path));
     recent_.Save(*settings_);
     window_.SetRecentScenes(recent_.MenuItems());
     // The list shows exactly the new object names, and Objects is checked.
@@ -366,7 +374,7 @@ void Editor::OpenScene(const std::string& path) {
 bool Editor::MayDropChanges() {
     if (!Modified())
         return true;
-    const std::string question = "Сохранить изменения в файле «" + NameOf(scene_->path()) + "»?";
+    const std::string question = "Сохранить изменения в файле «" + ShownName(NameOf(scene_->path())) + "»?";
     switch (dialogs_.AskUnsaved(kAppTitle, question)) {
         case UnsavedChoice::kSave:
             return Save();
@@ -402,7 +410,7 @@ bool Editor::LockSceneForSave() {
     if (scene_->TryLock())
         return true;
     const std::string note =
-        "Файл «" + NameOf(scene_->path()) + "» занят другой программой. Сохранение ждёт…";
+        "Файл «" + ShownName(NameOf(scene_->path())) + "» занят другой программой. Сохранение ждёт…";
     window_.ShowPanel(Panel::kLoadPanel, true);
     waiting_ = true;
     bool locked = false;
@@ -467,11 +475,11 @@ bool Editor::Save() {
         case DiskState::kUnchanged:
             break;
         case DiskState::kChanged:
-            question = "Файл «" + NameOf(scene_->path()) +
+            question = "Файл «" + ShownName(NameOf(scene_->path())) +
                        "» изменён на диске после открытия. Перезаписать его?";
             break;
         case DiskState::kGone:
-            question = "Файл «" + NameOf(scene_->path()) +
+            question = "Файл «" + ShownName(NameOf(scene_->path())) +
                        "» удалён с диска после открытия. Сохранить его заново?";
             break;
     }
@@ -530,6 +538,7 @@ void Editor::ImportFiles(const std::vector<std::string>& paths) {
         noteAppended();
         Step taken(std::move(step));
         velmoran::Undo(taken, document);
+        Release(taken, document);
         throw;
     }
     if (!first)
@@ -591,11 +600,8 @@ void Editor::Button1Click() noexcept {
             std::vector<size_t> rows = window_.SelectedRows();
             const size_t count = std::min(rows_, RecordCount(document, category));
             std::erase_if(rows, [count](size_t row) { return row >= count; });
-            RenameStep step = RenameRecords(document, category, rows, prefix, postfix);
-            if (!step.records.empty()) {
-                history_.Add(std::move(step), document);
+            if (history_.Rename(document, category, rows, prefix, postfix))
                 UpdateTitle();
-            }
         }
         ShowObjects();
         CheckObjects();

@@ -130,7 +130,7 @@ class Editor {
     void ShowObjects();
     template <typename Body>
     void Guard(Body&& body) noexcept;
-    void ShowError(const std::string& message);
+    void ShowError(const std::string& message, const std::string& details = {});
     void ShowError(const char* message) noexcept;
     void Refill(Category category);
     void ClickCategory(Category category);

@@ -45,6 +45,14 @@ struct ScreenRect {
 // top-left corner.
 ScreenRect PlaceOnScreen(const ScreenRect& wanted, const ScreenRect& available);
 
+// The DPI to lay the window out at on a monitor of `dpi` whose work area is `work`: the
+// monitor's own where the window fits there, else the largest smaller one at which the client
+// area (the layout's, scaled) and the frame around it (`frameWidth` and `frameHeight`: borders,
+// title and menu bar, which keep the monitor's DPI) lie wholly in the work area; never below
+// kSmallestLayoutDpi (then the window is larger than the work area and lies at its top left).
+inline constexpr int kSmallestLayoutDpi = 48;
+int FittingDpi(int dpi, const ScreenRect& work, int frameWidth, int frameHeight);
+
 // What a list control says when it cannot take more rows.
 inline constexpr const char* kUnableToInsertLine = "Unable to insert a line";
 

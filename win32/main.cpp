@@ -47,7 +47,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     }
     velmoran::win32::Win32Dialogs dialogs;
     if (request.kind == velmoran::StartRequest::Kind::kUsageError) {
-        dialogs.ShowError(velmoran::kAppTitle, velmoran::kStartUsage);
+        dialogs.ShowError(velmoran::kAppTitle, velmoran::kStartUsage, {});
         return 2;
     }
     try {
@@ -59,7 +59,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
             window.editor().OpenAtStart(request.scene);
         return window.RunMessageLoop();
     } catch (const std::exception& error) {
-        dialogs.ShowError(velmoran::kAppTitle, error.what());
+        dialogs.ShowError(velmoran::kAppTitle, error.what(), {});
         return 1;
     }
 }

@@ -7,12 +7,16 @@
 // Targets: refill <= 20 ms, search for the last of a million names <= 50 ms; the editor's
 // open <= 1.2x the document open (Scene::Open, as the command-line tool does it); rename of a
 // million objects <= 1 s, its undo and its redo <= 1 s each, with extra memory <= the new
-// names' bytes + 40 MB; an import of 1,000 files <= 1 s beside reading them.
+// names' bytes + 40 MB; an import of 1,000 files <= 1 s beside reading them; the resident
+// memory after 20 cycles of renaming all of a million objects and undoing it <= the first
+// cycle's + 10 %.
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -208,6 +212,49 @@ void BM_RedoRenameAllOfMillion(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RedoRenameAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The resident memory of this process, from /proc.
+size_t ResidentBytes() {
+    size_t pages = 0;
+    size_t resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%zu %zu", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Twenty times: select all, rename with "P_", undo. Each new rename cuts the undone one off,
+// whose names go: the resident memory after the last cycle stays within 10 % of the first's.
+void BM_RenameUndoCyclesMemory(benchmark::State& state) {
+    MillionSelected s;
+    constexpr int kCycles = 20;
+    size_t first = 0;
+    size_t last = 0;
+    size_t peak = 0;
+    for (auto _ : state) {
+        for (int cycle = 0; cycle < kCycles; ++cycle) {
+            s.editor.N6Click();
+            s.window.prefix = "P_";
+            s.editor.Button1Click();
+            s.editor.UndoClick();
+            last = ResidentBytes();
+            peak = std::max(peak, last);
+            if (cycle == 0)
+                first = last;
+        }
+    }
+    state.counters["first_cycle_MB"] = static_cast<double>(first) / 1e6;
+    state.counters["last_cycle_MB"] = static_cast<double>(last) / 1e6;
+    state.counters["largest_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["last_to_first"] = first ? static_cast<double>(last) / first : 0;
+    if (s.editor.history().size() != 1 || s.editor.Modified())
+        state.SkipWithError("the cycles did not leave one undone rename");
+    else if (last > first + first / 10)
+        state.SkipWithError("the history's memory grows from cycle to cycle");
+}
+BENCHMARK(BM_RenameUndoCyclesMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 1,000 exchange files of objects in a folder of their own.
 const std::vector<std::string>& ThousandExchangeFiles() {

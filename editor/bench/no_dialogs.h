@@ -13,7 +13,7 @@ namespace velmoran::bench {
 class NoDialogs final : public Dialogs {
   public:
     std::vector<std::string> RunFileDialog(const FileDialogRequest&) override { return {}; }
-    void ShowError(const std::string&, const std::string& message) override {
+    void ShowError(const std::string&, const std::string& message, const std::string&) override {
         std::fprintf(stderr, "error: %s\n", message.c_str());
         std::abort();
     }

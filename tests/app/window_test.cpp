@@ -759,7 +759,7 @@ void WindowTest::errorBoxShowsTheMessage() {
         icon = message->icon();
         message->accept();
     });
-    dialogs.ShowError("Velmoran", "File not found\n/tmp/x.dnc");
+    dialogs.ShowError("Velmoran", "File not found\n/tmp/x.dnc", "");
     QCOMPARE(text, QStringLiteral("File not found\n/tmp/x.dnc"));
     QCOMPARE(title, QStringLiteral("Velmoran"));
     QCOMPARE(icon, QMessageBox::Critical);

@@ -18,6 +18,7 @@
 #endif
 
 #include "editor/editor.h"
+#include "editor/shown_text.h"
 #include "editor/start_arguments.h"
 #include "fake_window.h"
 #include "ops/draw_distance.h"
@@ -316,6 +317,43 @@ TEST(EditorRemembers, RecentSceneOpensAsTheOpenCommandDoes) {
     EXPECT_EQ(s.window.recent[1].path, second);
     s.editor.RecentSceneClick(7);  // no such item: nothing
     EXPECT_EQ(s.dialogs.errors.size(), 1u);
+}
+
+TEST(EditorRemembers, NamesAndPathsAreShownVisiblyAndShortened) {
+    Session s;
+#ifdef _WIN32
+    const std::string name = "scene2.bin";
+    const std::string shown = name;
+#else
+    const std::string name = "a\tb\nc.bin";  // a tab would start the menu's key column
+    const std::string shown = "a\\tb\\nc.bin";
+#endif
+    const std::string path = s.WriteScene(MakeScene(3, 1, 1, 1), name);
+    s.Open(path);
+    EXPECT_EQ(s.window.title, shown + " — Velmoran");
+    EXPECT_EQ(s.window.recent[0].caption, "1 " + shown);
+    EXPECT_EQ(s.window.recent[0].path, ResolvedScenePath(path));
+    s.editor.N7Click();
+    s.window.Text(Field::kEdit1) = "5";
+    s.editor.Button3Click();
+    s.dialogs.AnswerUnsaved(UnsavedChoice::kCancel);
+    EXPECT_FALSE(s.editor.CloseRequested());
+    EXPECT_EQ(s.dialogs.questions.back(), "Сохранить изменения в файле «" + shown + "»?");
+
+    // An error on a long path: shortened in the box, whole in its details.
+    const std::string missing = s.folder.path(std::string(150, 'm') + ".dnc");
+    s.dialogs.Answer({missing});
+    s.editor.dnc1Click();
+    ASSERT_EQ(s.dialogs.errors.size(), 1u);
+    EXPECT_EQ(s.dialogs.errors[0], "File not found\n" + ShownPath(missing));
+    EXPECT_NE(ShownPath(missing), missing);
+    EXPECT_EQ(s.dialogs.errorDetails[0], missing);
+    // A short one is whole in the box, with no details.
+    s.dialogs.Answer({s.folder.path("gone.dnc")});
+    s.editor.dnc1Click();
+    ASSERT_EQ(s.dialogs.errors.size(), 2u);
+    EXPECT_EQ(s.dialogs.errors[1], "File not found\n" + s.folder.path("gone.dnc"));
+    EXPECT_EQ(s.dialogs.errorDetails[1], "");
 }
 
 TEST(EditorRemembers, NameCodePageShowsSearchesAndRenamesInTheChoice) {
@@ -1629,6 +1667,55 @@ TEST(EditorUndo, TheSavedStateFollowsTheHistory) {
     EXPECT_EQ(SceneFileBytes(s.document()), states[2]);
 }
 
+TEST(EditorUndo, ADroppedStepsMemoryGoesAndTheMarkStaysTrue) {
+    Session s;
+    s.OpenNew(MakeScene(OpsNames()));
+    const ByteStore& store = *s.document().store;
+    // An object with a long tail, imported and taken back: the step holds it until a new
+    // change cuts it off.
+    SceneDocument source = MakeScene(1, 0, 0, 0);
+    standobj& big = source.objects[0];
+    big.tail = source.Keep(std::string(100000, 'x'));
+    big.size = kFramingSize + (big.hasSubBlock() ? kSubBlockSize : 0) +
+               static_cast<uint32_t>(big.nameSize) + static_cast<uint32_t>(big.tail.size());
+    s.folder.Write("big.dnc", ChunkBytes(source, Category::kObjects, 0));
+    const size_t before = store.KeptBytes();
+    s.dialogs.Answer({s.folder.path("big.dnc")});
+    s.editor.dnc1Click();
+    ASSERT_EQ(s.dialogs.errors, std::vector<std::string>{});
+    s.editor.UndoClick();
+    EXPECT_GE(store.KeptBytes(), before + 100000);
+    s.editor.N7Click();
+    s.window.Text(Field::kEdit1) = "77";
+    s.editor.Button3Click();
+    EXPECT_LE(store.KeptBytes(), before + 256 * 1024);
+    EXPECT_FALSE(s.window.canRedo);
+
+    // With room for one step: a save's state stays reachable while the step that leads from
+    // it is kept, and the title's mark says "changed" for good once that step goes.
+    EditorTestAccess::History(s.editor).Clear(1);
+    const auto rename = [&](const char* prefix) {
+        s.window.selected = {0};
+        s.editor.N6Click();
+        s.window.Text(Field::kRenpref) = prefix;
+        s.editor.Button1Click();
+    };
+    rename("a_");
+    s.editor.N3Click();
+    rename("b_");
+    s.editor.UndoClick();
+    EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
+    s.editor.RedoClick();
+    rename("c_");
+    s.editor.UndoClick();
+    EXPECT_FALSE(s.window.canUndo);
+    EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
+    EXPECT_NE(s.Read(s.editor.scene().path()), SceneFileBytes(s.document()));
+    s.dialogs.AnswerUnsaved(UnsavedChoice::kCancel);
+    EXPECT_FALSE(s.editor.CloseRequested());
+    EXPECT_EQ(s.dialogs.questions.size(), 1u);
+}
+
 TEST(EditorUndo, FailedOrEmptyCommandsAddNoStep) {
     Session s;
     s.OpenNew(MakeScene(OpsNames()));
@@ -1736,6 +1823,39 @@ TEST(EditorScreen, WindowLiesWhollyOnTheAvailableArea) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(PlaceOnScreen(frame, c.available), c.placed) << c.what;
+}
+
+// The layout is scaled down to a monitor's work area at any DPI from 96 to 192 and any work
+// area from 800x600 up: the largest DPI at which the client area and the frame fit.
+TEST(EditorWindowPlace, ScaledDownToFitTheWorkArea) {
+    const auto scaled = [](int pixels, int dpi) { return (pixels * dpi + 48) / 96; };
+    const struct {
+        int dpi;
+        ScreenRect work;
+        int expected;  // the layout's DPI
+    } cases[] = {
+        {96, {0, 0, 1024, 768}, 96},    {120, {0, 0, 1024, 768}, 108},
+        {144, {0, 0, 1024, 768}, 106},  {192, {0, 0, 1024, 768}, 103},
+        {96, {0, 0, 1920, 1080}, 96},   {120, {0, 0, 1920, 1080}, 120},
+        {144, {0, 0, 1920, 1080}, 144}, {192, {0, 0, 1920, 1080}, 151},
+        {192, {0, 0, 800, 600}, 77},    {144, {0, 40, 800, 560}, 74},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dpi) + " dpi on " + std::to_string(c.work.width) + "x" +
+                     std::to_string(c.work.height));
+        // A frame as Windows draws it at the monitor's DPI: thin borders, a title bar and a
+        // menu bar of one line.
+        const int frameWidth = scaled(6, c.dpi);
+        const int frameHeight = scaled(6 + 23 + 20, c.dpi);
+        const int dpi = FittingDpi(c.dpi, c.work, frameWidth, frameHeight);
+        EXPECT_EQ(dpi, c.expected);
+        EXPECT_LE(scaled(kClientWidth, dpi) + frameWidth, c.work.width);
+        EXPECT_LE(scaled(kClientHeight, dpi) + frameHeight, c.work.height);
+        if (dpi < c.dpi)
+            EXPECT_GT(scaled(kClientHeight, dpi + 1) + frameHeight, c.work.height);
+    }
+    // Nothing fits: the smallest layout, at the top left of the work area.
+    EXPECT_EQ(FittingDpi(144, {0, 0, 100, 100}, 10, 10), kSmallestLayoutDpi);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ namespace velmoran {
 // Plants document states that no file can make, or that a test sets up faster than a file.
 struct EditorTestAccess {
     static SceneDocument& Document(Editor& editor) { return editor.scene_->document(); }
+    static velmoran::History& History(Editor& editor) { return editor.history_; }
 };
 
 }  // namespace velmoran
@@ -183,9 +184,11 @@ class ScriptedDialogs final : public Dialogs {
         answers_.pop_front();
         return files;
     }
-    void ShowError(const std::string& title, const std::string& message) override {
+    void ShowError(const std::string& title, const std::string& message,
+                   const std::string& details) override {
         errorTitles.push_back(title);
         errors.push_back(message);
+        errorDetails.push_back(details);
     }
     UnsavedChoice AskUnsaved(const std::string&, const std::string& question) override {
         questions.push_back(question);
@@ -206,6 +209,7 @@ class ScriptedDialogs final : public Dialogs {
 
     std::vector<FileDialogRequest> calls;
     std::vector<std::string> errors;
+    std::vector<std::string> errorDetails;  // the details of each box, mostly empty
     std::vector<std::string> errorTitles;
     std::vector<std::string> questions;
     int unanswered = 0;

@@ -38,7 +38,7 @@ class ScriptedDialogs final : public Dialogs {
         answers.erase(answers.begin());
         return answer;
     }
-    void ShowError(const std::string&, const std::string& message) override {
+    void ShowError(const std::string&, const std::string& message, const std::string&) override {
         errors.push_back(message);
     }
     UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
@@ -219,6 +219,42 @@ TEST_F(Win32WindowTest, LayoutScalesWithDpi) {
     window_.Layout(144);
     ExpectTheLayout(window_, 144);
     EXPECT_GE(List(LB_GETITEMHEIGHT), 19);  // a 20-px font's row
+}
+
+// At 96, 120, 144 and 192 dpi on work areas of 1024x768 and 1920x1080 the whole window lies
+// on the work area, laid out at the largest DPI at which it fits there.
+TEST_F(Win32WindowTest, FitsTheWorkAreaAtEveryDpi) {
+    const int screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    for (const ScreenRect work : {ScreenRect{0, 0, 1024, 768}, ScreenRect{0, 0, 1920, 1080}}) {
+        for (const UINT dpi : {96u, 120u, 144u, 192u}) {
+            SCOPED_TRACE(std::to_string(dpi) + " dpi on " + std::to_string(work.width) + "x" +
+                         std::to_string(work.height));
+            window_.FitInto(work, dpi,
+                            POINT{::MulDiv(kWindowLeft, static_cast<int>(dpi), 96),
+                                  ::MulDiv(kWindowTop, static_cast<int>(dpi), 96)});
+            RECT frame{};
+            RECT client{};
+            ::GetWindowRect(window_.hwnd(), &frame);
+            ::GetClientRect(window_.hwnd(), &client);
+            EXPECT_GE(frame.left, work.left);
+            EXPECT_GE(frame.top, work.top);
+            EXPECT_LE(frame.right, work.left + work.width);
+            EXPECT_LE(frame.bottom, work.top + work.height);
+            const int frameWidth = frame.right - frame.left - client.right;
+            const int frameHeight = frame.bottom - frame.top - client.bottom;
+            EXPECT_LE(window_.dpi(), dpi);
+            EXPECT_EQ(static_cast<int>(window_.dpi()),
+                      FittingDpi(static_cast<int>(dpi), work, frameWidth, frameHeight));
+            // Every control scaled with it (where the display itself can hold the window).
+            if (frame.bottom - frame.top <= screenHeight)
+                ExpectTheLayout(window_, window_.dpi());
+        }
+    }
+    // The 1024x768 work area at 144 dpi needs a smaller layout; 1920x1080 at 120 dpi does not.
+    window_.FitInto({0, 0, 1024, 768}, 144, POINT{648, 300});
+    EXPECT_LT(window_.dpi(), 144u);
+    window_.FitInto({0, 0, 1920, 1080}, 120, POINT{540, 250});
+    EXPECT_EQ(window_.dpi(), 120u);
 }
 
 TEST_F(Win32WindowTest, EventsReachTheEditor) {
@@ -618,7 +654,7 @@ TEST(Win32Dialogs, ErrorBoxAndQuestionsAreRealMessageBoxes) {
             shown = text;
             ::PostMessageW(box, WM_COMMAND, IDOK, 0);
         });
-        dialogs.ShowError("Velmoran", "File not found\nZ:\\a.dnc");
+        dialogs.ShowError("Velmoran", "File not found\nZ:\\a.dnc", "");
         EXPECT_TRUE(answer.found());
     }
     EXPECT_EQ(shown, L"File not found\nZ:\\a.dnc");
