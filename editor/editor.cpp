@@ -374,7 +374,8 @@ void Editor::OpenScene(const std::string& path) {
 bool Editor::MayDropChanges() {
     if (!Modified())
         return true;
-    const std::string question = "Сохранить изменения в файле «" + ShownName(NameOf(scene_->path())) + "»?";
+    const std::string question =
+        "Сохранить изменения в файле «" + ShownName(NameOf(scene_->path())) + "»?";
     switch (dialogs_.AskUnsaved(kAppTitle, question)) {
         case UnsavedChoice::kSave:
             return Save();
@@ -409,8 +410,8 @@ void Editor::OpenAtStart(const std::string& path) noexcept {
 bool Editor::LockSceneForSave() {
     if (scene_->TryLock())
         return true;
-    const std::string note =
-        "Файл «" + ShownName(NameOf(scene_->path())) + "» занят другой программой. Сохранение ждёт…";
+    const std::string note = "Файл «" + ShownName(NameOf(scene_->path())) +
+                             "» занят другой программой. Сохранение ждёт…";
     window_.ShowPanel(Panel::kLoadPanel, true);
     waiting_ = true;
     bool locked = false;

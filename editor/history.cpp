@@ -177,7 +177,8 @@ void Release(Step& step, SceneDocument& document) {
     } else if (auto* import = std::get_if<ImportStep>(&step)) {
         ForEachCollection(document, import->undone, [&](auto&, auto& out, Category) {
             for (auto& record : out)
-                ForEachView(record, [&](Bytes& view) { store.Release(std::exchange(view, Bytes())); });
+                ForEachView(record,
+                            [&](Bytes& view) { store.Release(std::exchange(view, Bytes())); });
             std::decay_t<decltype(out)>().swap(out);
         });
     }
@@ -278,9 +279,8 @@ void History::Add(Step step, SceneDocument& document) {
         DropOldest(document);
 }
 
-bool History::Rename(SceneDocument& document, Category category,
-                     const std::vector<size_t>& indices, std::string_view prefix,
-                     std::string_view postfix) {
+bool History::Rename(SceneDocument& document, Category category, const std::vector<size_t>& indices,
+                     std::string_view prefix, std::string_view postfix) {
     CheckRenames(document, category, indices, prefix, postfix);
     if (!prefix.empty() || !postfix.empty())
         DropUndone(document);

@@ -445,9 +445,9 @@ void MainWindow::FitInto(const ScreenRect& work, UINT monitorDpi, POINT wanted) 
         RECT client{};
         ::GetWindowRect(hwnd_, &frame);
         ::GetClientRect(hwnd_, &client);
-        const int fitting = FittingDpi(static_cast<int>(monitorDpi), work,
-                                       frame.right - frame.left - client.right,
-                                       frame.bottom - frame.top - client.bottom);
+        const int fitting =
+            FittingDpi(static_cast<int>(monitorDpi), work, frame.right - frame.left - client.right,
+                       frame.bottom - frame.top - client.bottom);
         if (fitting >= static_cast<int>(dpi_))
             break;
         Layout(static_cast<UINT>(fitting));
@@ -670,8 +670,8 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (::GetMonitorInfoW(::MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST),
                                   &monitor)) {
                 const RECT& work = monitor.rcWork;
-                FitInto({work.left, work.top, work.right - work.left, work.bottom - work.top},
-                        dpi, POINT{suggested.left, suggested.top});
+                FitInto({work.left, work.top, work.right - work.left, work.bottom - work.top}, dpi,
+                        POINT{suggested.left, suggested.top});
             } else {
                 Layout(dpi);
                 ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, 0, 0,

@@ -195,11 +195,12 @@ TEST(RecentScenes, CaptionsShowAsMuchOfTheFolderAsTellsScenesOfOneNameApart) {
         {{"/a/R&D.bin"}, {"1 R&D.bin"}},
         {{"/m/sub/../x.bin"}, {"1 x.bin"}},
         // Control characters are shown, never obeyed: no tab column, no second line.
-        {{"/m/a\tb.bin", "/n\nq/x.bin", "/o/x.bin"}, {"1 x.bin — /o", "2 x.bin — /n\\nq", "3 a\\tb.bin"}},
+        {{"/m/a\tb.bin", "/n\nq/x.bin", "/o/x.bin"},
+         {"1 x.bin — /o", "2 x.bin — /n\\nq", "3 a\\tb.bin"}},
         // A long name or folder is shortened in the middle.
-        {{"/" + std::string(200, 'f') + "/x.bin", "/y/x.bin", "/z/" + std::string(100, 'n') + ".bin"},
-         {"1 " + std::string(31, 'n') + "…" + std::string(28, 'n') + ".bin",
-          "2 x.bin — /y",
+        {{"/" + std::string(200, 'f') + "/x.bin", "/y/x.bin",
+          "/z/" + std::string(100, 'n') + ".bin"},
+         {"1 " + std::string(31, 'n') + "…" + std::string(28, 'n') + ".bin", "2 x.bin — /y",
           "3 x.bin — /" + std::string(46, 'f') + "…" + std::string(48, 'f')}},
     };
     for (const auto& c : cases) {
