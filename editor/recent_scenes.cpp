@@ -62,6 +62,17 @@ std::string Utf8Of(const std::filesystem::path& path) {
     return std::string(out.begin(), out.end());
 }
 
+// `path` without its "." and ".." and doubled separators. On Windows a path written with '/'
+// alone keeps them; any other gets '\\'.
+std::string NormalForm(const std::string& path) {
+    const std::filesystem::path normal = PathOf(path).lexically_normal();
+    if (kWindowsPaths && path.find('\\') == std::string::npos) {
+        const std::u8string generic = normal.generic_u8string();
+        return std::string(generic.begin(), generic.end());
+    }
+    return Utf8Of(normal);
+}
+
 }  // namespace
 
 std::string ResolvedScenePath(const std::string& path) {
@@ -94,7 +105,7 @@ bool RecentScenes::Save(SettingsStore& store) const {
 
 void RecentScenes::Add(const std::string& path) {
     std::erase_if(paths_, [&](const std::string& kept) { return SameScenePath(kept, path); });
-    paths_.insert(paths_.begin(), Utf8Of(PathOf(path).lexically_normal()));
+    paths_.insert(paths_.begin(), NormalForm(path));
     if (paths_.size() > kMaxCount)
         paths_.resize(kMaxCount);
 }

@@ -1676,8 +1676,8 @@ TEST(EditorUndo, ADroppedStepsMemoryGoesAndTheMarkStaysTrue) {
     SceneDocument source = MakeScene(1, 0, 0, 0);
     standobj& big = source.objects[0];
     big.tail = source.Keep(std::string(100000, 'x'));
-    big.size = kFramingSize + (big.hasSubBlock() ? kSubBlockSize : 0) +
-               static_cast<uint32_t>(big.nameSize) + static_cast<uint32_t>(big.tail.size());
+    big.size = static_cast<uint32_t>(kFramingSize + (big.hasSubBlock() ? kSubBlockSize : 0) +
+                                     static_cast<size_t>(big.nameSize) + big.tail.size());
     s.folder.Write("big.dnc", ChunkBytes(source, Category::kObjects, 0));
     const size_t before = store.KeptBytes();
     s.dialogs.Answer({s.folder.path("big.dnc")});
@@ -1851,8 +1851,9 @@ TEST(EditorWindowPlace, ScaledDownToFitTheWorkArea) {
         EXPECT_EQ(dpi, c.expected);
         EXPECT_LE(scaled(kClientWidth, dpi) + frameWidth, c.work.width);
         EXPECT_LE(scaled(kClientHeight, dpi) + frameHeight, c.work.height);
-        if (dpi < c.dpi)
+        if (dpi < c.dpi) {
             EXPECT_GT(scaled(kClientHeight, dpi + 1) + frameHeight, c.work.height);
+        }
     }
     // Nothing fits: the smallest layout, at the top left of the work area.
     EXPECT_EQ(FittingDpi(144, {0, 0, 100, 100}, 10, 10), kSmallestLayoutDpi);

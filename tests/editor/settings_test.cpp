@@ -131,7 +131,9 @@ TEST(RecentScenes, MostRecentFirstEachFileOnceAtMostEight) {
     EXPECT_EQ(kept.back(), "/s/3.bin");
 #ifdef _WIN32
     EXPECT_EQ(Paths({"C:\\Games\\scene2.bin", "c:/games/SCENE2.BIN"}),
-              std::vector<std::string>{"c:\\games\\SCENE2.BIN"});
+              std::vector<std::string>{"c:/games/SCENE2.BIN"});
+    EXPECT_EQ(Paths({"C:\\Games\\maps\\..\\scene2.bin"}),
+              std::vector<std::string>{"C:\\Games\\scene2.bin"});
 #else
     EXPECT_EQ(Paths({"/games/scene2.bin", "/Games/scene2.bin"}).size(), 2u);
 #endif
