@@ -644,6 +644,41 @@ TEST(Win32Dialogs, ChosenFilesFromTheDialogBuffer) {
     EXPECT_EQ(FileDialogFilter("dnc files", "*.dnc"), std::wstring(L"dnc files\0*.dnc\0\0", 17));
 }
 
+// An error with details (the whole of a long path): the message in the box, the details
+// hidden behind a button of their own, OK closes it.
+TEST(Win32Dialogs, ErrorBoxWithDetails) {
+    Win32Dialogs dialogs;
+    const std::string path = "Z:\\" + std::string(200, 'd') + "\\a.dnc";
+    std::vector<std::pair<std::wstring, bool>> texts;  // each control's text, and if it shows
+    {
+        BoxAnswerer answer(L"Velmoran", [&](HWND box) {
+            ::EnumChildWindows(
+                box,
+                [](HWND child, LPARAM list) {
+                    wchar_t text[512] = {};
+                    ::GetWindowTextW(child, text, 512);
+                    reinterpret_cast<decltype(texts)*>(list)->emplace_back(
+                        text, ::IsWindowVisible(child) != FALSE);
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&texts));
+            ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+        });
+        dialogs.ShowError("Velmoran", "File not found\nZ:\\ddd…ddd\\a.dnc", path);
+        EXPECT_TRUE(answer.found());
+    }
+    const std::wstring whole = Utf8ToWide(path);
+    bool message = false;
+    bool details = false;
+    for (const auto& [text, visible] : texts) {
+        message = message || (visible && text == L"File not found\nZ:\\ddd…ddd\\a.dnc");
+        details = details || (!visible && text == whole);
+        EXPECT_FALSE(visible && text.find(whole) != std::wstring::npos);
+    }
+    EXPECT_TRUE(message);
+    EXPECT_TRUE(details);
+}
+
 TEST(Win32Dialogs, ErrorBoxAndQuestionsAreRealMessageBoxes) {
     Win32Dialogs dialogs;
     std::wstring shown;
