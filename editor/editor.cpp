@@ -214,7 +214,7 @@ std::string Editor::RedoCaption() const {
 }
 
 void Editor::UpdateTitle() {
-    window_.SetTitle(Title(), scene_->isOpen() ? scene_->path() : std::string());
+    window_.SetTitle(Title(), scene_->isOpen() ? VisibleText(scene_->path()) : std::string());
     window_.SetHistoryItems(UndoCaption(), history_.CanUndo(), RedoCaption(), history_.CanRedo());
 }
 

@@ -248,7 +248,8 @@ void BM_RenameUndoCyclesMemory(benchmark::State& state) {
     state.counters["first_cycle_MB"] = static_cast<double>(first) / 1e6;
     state.counters["last_cycle_MB"] = static_cast<double>(last) / 1e6;
     state.counters["largest_MB"] = static_cast<double>(peak) / 1e6;
-    state.counters["last_to_first"] = first ? static_cast<double>(last) / first : 0;
+    state.counters["last_to_first"] =
+        first ? static_cast<double>(last) / static_cast<double>(first) : 0;
     if (s.editor.history().size() != 1 || s.editor.Modified())
         state.SkipWithError("the cycles did not leave one undone rename");
     else if (last > first + first / 10)

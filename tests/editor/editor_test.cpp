@@ -331,6 +331,7 @@ TEST(EditorRemembers, NamesAndPathsAreShownVisiblyAndShortened) {
     const std::string path = s.WriteScene(MakeScene(3, 1, 1, 1), name);
     s.Open(path);
     EXPECT_EQ(s.window.title, shown + " — Velmoran");
+    EXPECT_EQ(s.window.fullPath, VisibleText(path));
     EXPECT_EQ(s.window.recent[0].caption, "1 " + shown);
     EXPECT_EQ(s.window.recent[0].path, ResolvedScenePath(path));
     s.editor.N7Click();
