@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/utf16.h"
@@ -648,6 +649,23 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             // The user may have changed the decimal separator ("intl").
             ReadDecimalSeparator();
             break;
+        case WM_MENUSELECT: {
+            // A recent scene's item shows its full path in the status bar while it is
+            // highlighted (a menu has no tooltips); the editor's status comes back after.
+            const int index = LOWORD(wParam) - CommandId(RecentSceneCommand(0));
+            const bool recent = (HIWORD(wParam) & MF_POPUP) == 0 && index >= 0 &&
+                                static_cast<size_t>(index) < recentHints_.size();
+            if (recent || std::exchange(hintShown_, false)) {
+                hintShown_ = recent;
+                SetStatusText(recent ? recentHints_[static_cast<size_t>(index)]
+                                     : editor_->StatusText());
+            }
+            return 0;
+        }
+        case WM_EXITMENULOOP:
+            if (std::exchange(hintShown_, false))
+                SetStatusText(editor_->StatusText());
+            return 0;
         case WM_DROPFILES: {
             auto drop = reinterpret_cast<HDROP>(wParam);
             std::vector<std::string> paths;
@@ -1000,6 +1018,9 @@ static HMENU MenuNamed(HMENU bar, std::string_view name) {
 
 void MainWindow::SetRecentScenes(const std::vector<RecentSceneItem>& items) {
     HMENU menu = MenuNamed(::GetMenu(hwnd_), kRecentScenesMenu);
+    recentHints_.clear();
+    for (const RecentSceneItem& item : items)
+        recentHints_.push_back(item.hint);
     for (; recentShown_ > 0; --recentShown_)
         ::DeleteMenu(menu, static_cast<UINT>(::GetMenuItemCount(menu) - 1), MF_BYPOSITION);
     if (items.empty())

@@ -161,6 +161,8 @@ class MainWindow final : public Window {
     bool quiet_ = false;       // the window itself changes a control: no handler runs
     bool gaveUp_ = false;      // the user gave up the wait on `loadpanel`
     int recentShown_ = 0;      // recent scenes at the end of "Файл" (and their separator)
+    std::vector<std::string> recentHints_;  // their full paths, shown while one is highlighted
+    bool hintShown_ = false;                // the status bar shows one of them now
     std::vector<std::string> pendingErrors_;
 };
 

@@ -389,6 +389,23 @@ TEST_F(Win32WindowTest, RecentScenesAndCodePageInTheMenu) {
     EXPECT_EQ(std::wstring(text), L"1 a&&b.bin");
     ::GetMenuStringW(file, static_cast<UINT>(layoutItems + 2), text, 128, MF_BYPOSITION);
     EXPECT_EQ(std::wstring(text), L"2 scene2.bin");
+    // A highlighted item shows its full path in the status bar until the menu closes.
+    HWND status = window.control(kStatusBar);
+    const std::wstring count = StatusText(status);
+    ::SendMessageW(window.hwnd(), WM_MENUSELECT,
+                   MAKEWPARAM(CommandId(RecentSceneCommand(1)), MF_HILITE),
+                   reinterpret_cast<LPARAM>(file));
+    EXPECT_EQ(StatusText(status), Utf8ToWide(window.editor().recentScenes().paths()[1]));
+    ::SendMessageW(window.hwnd(), WM_MENUSELECT,
+                   MAKEWPARAM(CommandId(velmoran::Command::kOpenScene), MF_HILITE),
+                   reinterpret_cast<LPARAM>(file));
+    EXPECT_EQ(StatusText(status), count);
+    ::SendMessageW(window.hwnd(), WM_MENUSELECT,
+                   MAKEWPARAM(CommandId(RecentSceneCommand(0)), MF_HILITE),
+                   reinterpret_cast<LPARAM>(file));
+    ::SendMessageW(window.hwnd(), WM_EXITMENULOOP, FALSE, 0);
+    EXPECT_EQ(StatusText(status), count);
+
     ::SendMessageW(window.hwnd(), WM_COMMAND, CommandId(RecentSceneCommand(1)), 0);
     EXPECT_EQ(window.editor().scene().path(), scene_);
     EXPECT_EQ(::GetMenuItemCount(file), layoutItems + 3);
