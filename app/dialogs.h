@@ -19,7 +19,8 @@ class QtDialogs final : public Dialogs {
     void ShowError(const std::string& title, const std::string& message,
                    const std::string& details) override;
     UnsavedChoice AskUnsaved(const std::string& title, const std::string& question) override;
-    bool AskOverwrite(const std::string& title, const std::string& question) override;
+    bool AskOverwrite(const std::string& title, const std::string& question,
+                      const std::string& confirm) override;
 
   private:
     QWidget* parent_;

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "ops/exchange.h"
 #include "ops/rename.h"
 
 namespace velmoran {
@@ -182,6 +183,57 @@ void Release(Step& step, SceneDocument& document) {
             std::decay_t<decltype(out)>().swap(out);
         });
     }
+}
+
+std::optional<ImportStep> ImportFiles(Env& env, const std::vector<std::string>& paths,
+                                      SceneDocument& document,
+                                      const std::function<void(const std::string&)>& onFile) {
+    ImportStep step;
+    // rootSize and the section mark the step keeps are those before the import; the document
+    // holds the new ones.
+    step.rootSize = document.sceneHeader.rootSize;
+    step.hadUvScrollingSection = document.hadUvScrollingSection;
+    const auto counts = [&] {
+        std::array<size_t, 4> count{};
+        for (const Category category :
+             {Category::kObjects, Category::kDefinitions, Category::kInitScripts, Category::kOther})
+            count[static_cast<size_t>(category)] = RecordCount(document, category);
+        return count;
+    };
+    const std::array<size_t, 4> before = counts();
+    const auto noteAppended = [&] {
+        const std::array<size_t, 4> after = counts();
+        for (size_t c = 0; c < after.size(); ++c)
+            step.appended[c] = after[c] - before[c];
+    };
+    std::optional<Category> first;
+    try {
+        for (const std::string& path : paths) {
+            onFile(path);
+            const std::optional<Category> category = ImportDncFile(env, path, document);
+            if (!first)
+                first = category;
+        }
+    } catch (...) {
+        noteAppended();
+        Step taken(std::move(step));
+        Undo(taken, document);
+        Release(taken, document);
+        throw;
+    }
+    if (!first)
+        return std::nullopt;
+    noteAppended();
+    step.category = *first;
+    return step;
+}
+
+std::optional<DrawDistanceStep> ChangeDrawDistance(SceneDocument& document, float value) {
+    const uint32_t before = DrawDistanceBits(document);
+    SetDrawDistance(document.sceneHeader, value);
+    if (DrawDistanceBits(document) == before)
+        return std::nullopt;
+    return DrawDistanceStep{before};
 }
 
 void Undo(Step& step, SceneDocument& document) {

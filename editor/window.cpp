@@ -1,4 +1,5 @@
-// Placing a window frame wholly on the screen, and scaling it down to fit there.
+// Placing a window frame wholly on the screen, scaling it down to fit there, and menu captions
+// with an access key.
 
 #include "editor/window.h"
 
@@ -21,6 +22,16 @@ int Scaled(int pixels, int dpi) {
 }
 
 }  // namespace
+
+std::string AccessKeyCaption(std::string_view text, size_t accessKey) {
+    std::string caption;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i == accessKey || text[i] == '&')
+            caption += '&';
+        caption += text[i];
+    }
+    return caption;
+}
 
 ScreenRect PlaceOnScreen(const ScreenRect& wanted, const ScreenRect& available) {
     ScreenRect placed = wanted;

@@ -27,7 +27,8 @@ class Win32Dialogs final : public Dialogs {
     void ShowError(const std::string& title, const std::string& message,
                    const std::string& details) override;
     UnsavedChoice AskUnsaved(const std::string& title, const std::string& question) override;
-    bool AskOverwrite(const std::string& title, const std::string& question) override;
+    bool AskOverwrite(const std::string& title, const std::string& question,
+                      const std::string& confirm) override;
 
   private:
     HWND owner_ = nullptr;

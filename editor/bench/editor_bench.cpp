@@ -1,4 +1,4 @@
-// Editor benchmarks without a toolkit: refilling the list with a million names, searching for
+// Presenter benchmarks without a toolkit: refilling the list with a million names, searching for
 // the last of them, the editor's open of a large scene beside the document open alone, renaming
 // a million objects, undoing and redoing that, and importing 1,000 exchange files at once.
 //
@@ -23,7 +23,7 @@
 #include <random>
 
 #include "editor/bench/no_dialogs.h"
-#include "editor/editor.h"
+#include "editor/presenter.h"
 #include "editor/window.h"
 #include "ops/exchange.h"
 #include "platform/codepage.h"
@@ -41,7 +41,7 @@ constexpr size_t kNames = 1'000'000;
 class NullWindow final : public Window {
   public:
     void SetRecentScenes(const std::vector<RecentSceneItem>&) override {}
-    void SetNameCodePageChoice(NameCodePage) override {}
+    void CheckNameCodePage(NameCodePage) override {}
     size_t ListCapacity() const override { return static_cast<size_t>(INT32_MAX); }
     void ResetList(size_t count) override { rows = count; }
     std::vector<size_t> SelectedRows() const override { return selection; }
@@ -51,7 +51,7 @@ class NullWindow final : public Window {
     void EnableListControls(bool) override {}
     void ShowPanel(Panel, bool) override {}
     void SetProgress(int) override {}
-    void SetLoadCaption(const std::string&) override {}
+    void SetLoadPanel(const LoadPanelLook&, const std::string&) override {}
     std::string FieldText(Field field) const override {
         return field == Field::kFind ? find : field == Field::kRenpref ? prefix : "";
     }
@@ -61,8 +61,9 @@ class NullWindow final : public Window {
     void SelectRows(const std::vector<size_t>& chosen) override { selected = chosen.size(); }
     void FocusField(Field) override {}
     void FocusList() override {}
+    void EnableSceneCommands(bool) override {}
     void SetHistoryItems(const std::string&, bool, const std::string&, bool) override {}
-    bool WaitOnLoadPanel(const std::string&, int) override { return false; }
+    bool WaitForUser(int) override { return false; }
 
     size_t rows = 0;
     std::vector<size_t> selection;  // what the user selected
@@ -112,12 +113,12 @@ const std::string& MillionNames() {
 void BM_RefillMillionNames(benchmark::State& state) {
     NullWindow window;
     NoDialogs dialogs;
-    Editor editor(window, dialogs);
-    editor.OpenAtStart(MillionNames());
+    Presenter presenter(window, dialogs);
+    presenter.OpenAtStart(MillionNames());
     for (auto _ : state) {
         // Another category and back: the object names are shown anew.
-        editor.RadioButton2Click();
-        editor.RadioButton1Click();
+        presenter.Run(Command::kDefinitions);
+        presenter.Run(Command::kObjects);
         benchmark::DoNotOptimize(window.rows);
     }
     state.counters["names"] = static_cast<double>(window.rows);
@@ -127,36 +128,37 @@ BENCHMARK(BM_RefillMillionNames)->Unit(benchmark::kMillisecond);
 void BM_SearchLastOfMillion(benchmark::State& state) {
     NullWindow window;
     NoDialogs dialogs;
-    Editor editor(window, dialogs);
-    editor.OpenAtStart(MillionNames());
-    window.find = DecodeName(editor.RowBytes(editor.RowCount() - 1));
+    Presenter presenter(window, dialogs);
+    presenter.OpenAtStart(MillionNames());
+    window.find =
+        DecodeName(presenter.RowBytes(presenter.RowCount() - 1), NameCodePage::kSystemDefault);
     for (auto _ : state) {
         window.caret = 0;
-        editor.findChange();
+        presenter.SearchTextChanged();
     }
-    if (window.caret != editor.RowCount() - 1 &&
-        editor.RowBytes(*window.caret) != editor.RowBytes(editor.RowCount() - 1))
+    if (window.caret != presenter.RowCount() - 1 &&
+        presenter.RowBytes(*window.caret) != presenter.RowBytes(presenter.RowCount() - 1))
         state.SkipWithError("the search found another row");
 }
 BENCHMARK(BM_SearchLastOfMillion)->Unit(benchmark::kMillisecond);
 
 // The editor with the million names open and every object selected.
 struct MillionSelected {
-    MillionSelected() : editor(window, dialogs) {
-        editor.OpenAtStart(MillionNames());
+    MillionSelected() : presenter(window, dialogs) {
+        presenter.OpenAtStart(MillionNames());
         window.selection.resize(window.rows);
         for (size_t row = 0; row < window.rows; ++row)
             window.selection[row] = row;
     }
     // Renames every object with a prefix: one step.
     void Rename() {
-        editor.N6Click();
+        presenter.Run(Command::kRename);
         window.prefix = "renamed_";
-        editor.Button1Click();
+        presenter.Run(Command::kRenameApply);
     }
     NullWindow window;
     NoDialogs dialogs;
-    Editor editor;
+    Presenter presenter;
 };
 
 size_t HeapInUse() {
@@ -174,12 +176,12 @@ void BM_RenameAllOfMillion(benchmark::State& state) {
             // What the first rename took beyond what was in use: the new names and the step.
             first = false;
             size_t names = 0;
-            for (const standobj& object : s.editor.scene().document().objects)
+            for (const standobj& object : s.presenter.document().records().objects)
                 names += object.name.size();
             state.counters["extra_MB"] = static_cast<double>(HeapInUse() - before) / 1e6;
             state.counters["names_MB"] = static_cast<double>(names) / 1e6;
         }
-        s.editor.UndoClick();
+        s.presenter.Run(Command::kUndo);
         state.ResumeTiming();
     }
     if (s.window.selected != s.window.rows)
@@ -191,12 +193,12 @@ void BM_UndoRenameAllOfMillion(benchmark::State& state) {
     MillionSelected s;
     s.Rename();
     for (auto _ : state) {
-        s.editor.UndoClick();
+        s.presenter.Run(Command::kUndo);
         state.PauseTiming();
-        s.editor.RedoClick();
+        s.presenter.Run(Command::kRedo);
         state.ResumeTiming();
     }
-    if (s.editor.Modified() != true || s.window.selected != s.window.rows)
+    if (s.presenter.Modified() != true || s.window.selected != s.window.rows)
         state.SkipWithError("undo and redo did not come back to the rename");
 }
 BENCHMARK(BM_UndoRenameAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -206,9 +208,9 @@ void BM_RedoRenameAllOfMillion(benchmark::State& state) {
     s.Rename();
     for (auto _ : state) {
         state.PauseTiming();
-        s.editor.UndoClick();
+        s.presenter.Run(Command::kUndo);
         state.ResumeTiming();
-        s.editor.RedoClick();
+        s.presenter.Run(Command::kRedo);
     }
 }
 BENCHMARK(BM_RedoRenameAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -235,10 +237,10 @@ void BM_RenameUndoCyclesMemory(benchmark::State& state) {
     size_t peak = 0;
     for (auto _ : state) {
         for (int cycle = 0; cycle < kCycles; ++cycle) {
-            s.editor.N6Click();
+            s.presenter.Run(Command::kRename);
             s.window.prefix = "P_";
-            s.editor.Button1Click();
-            s.editor.UndoClick();
+            s.presenter.Run(Command::kRenameApply);
+            s.presenter.Run(Command::kUndo);
             last = ResidentBytes();
             peak = std::max(peak, last);
             if (cycle == 0)
@@ -250,7 +252,7 @@ void BM_RenameUndoCyclesMemory(benchmark::State& state) {
     state.counters["largest_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["last_to_first"] =
         first ? static_cast<double>(last) / static_cast<double>(first) : 0;
-    if (s.editor.history().size() != 1 || s.editor.Modified())
+    if (s.presenter.document().history().size() != 1 || s.presenter.Modified())
         state.SkipWithError("the cycles did not leave one undone rename");
     else if (last > first + first / 10)
         state.SkipWithError("the history's memory grows from cycle to cycle");
@@ -289,9 +291,9 @@ void BM_ImportThousandFiles(benchmark::State& state) {
     const std::vector<std::string>& files = ThousandExchangeFiles();
     MillionSelected s;
     for (auto _ : state) {
-        s.editor.FilesDropped(files);
+        s.presenter.FilesDropped(files);
         state.PauseTiming();
-        s.editor.UndoClick();
+        s.presenter.Run(Command::kUndo);
         state.ResumeTiming();
     }
 }
@@ -337,8 +339,8 @@ void BM_EditorOpenLarge(benchmark::State& state) {
     for (auto _ : state) {
         NullWindow window;
         NoDialogs dialogs;
-        Editor editor(window, dialogs);
-        editor.OpenAtStart(LargeScene());
+        Presenter presenter(window, dialogs);
+        presenter.OpenAtStart(LargeScene());
         benchmark::DoNotOptimize(window.rows);
     }
 }

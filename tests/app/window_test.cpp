@@ -121,7 +121,7 @@ void WindowTest::startUpState() {
     for (QRadioButton* b : {w.RadioButton1, w.RadioButton2, w.RadioButton3, w.RadioButton4}) {
         QVERIFY(!b->isChecked());
     }
-    QCOMPARE(w.statusText(), kNoCount);
+    QCOMPARE(StatusText(w), kNoCount);
     QCOMPARE(w.ListBox1->model()->rowCount(), 0);
     QVERIFY(w.find->text().isEmpty());
     QVERIFY(w.loadpanel->isHidden());
@@ -136,6 +136,13 @@ void WindowTest::startUpState() {
     QCOMPARE(w.Label2->text(), QStringLiteral("Velmoran (Drelk)"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Velmoran"));
     QVERIFY(w.sceneopen->FileName.empty());
+    // What needs a scene is greyed out until one is open.
+    const QList<QAction*> needScene = {w.N3, w.dnc1, w.dnc2, w.N6, w.N7, w.Undo1, w.Redo1};
+    for (QAction* item : needScene)
+        QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
+    e.Open(e.WriteScene(MakeScene(SearchNames())));
+    for (QAction* item : {w.N3, w.dnc1, w.dnc2, w.N6, w.N7})
+        QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
     QVERIFY(e.Show());
     QVERIFY(!w.loadpanel->isVisible());
     QVERIFY(w.Label2->isVisible());
@@ -169,7 +176,7 @@ void WindowTest::layout() {
         if (auto* edit = qobject_cast<QLineEdit*>(widget))
             QCOMPARE(edit->text(), text);
         if (widget == w.StatusBar)
-            QCOMPARE(w.statusText(), text);
+            QCOMPARE(StatusText(w), text);
         QCOMPARE(widget->isHidden(), !entry.visible);
     }
 }
@@ -340,16 +347,16 @@ void WindowTest::categoryClicksReachTheEditor() {
     QVERIFY(w.RadioButton2->isChecked());
     QVERIFY(!w.RadioButton1->isChecked());
     QCOMPARE(ListTexts(*w.ListBox1), Texts(ExpectedNames(document, Category::kDefinitions)));
-    QCOMPARE(w.statusText(), QStringLiteral("Объекты: 2"));
+    QCOMPARE(StatusText(w), QStringLiteral("Объекты: 2"));
     // A click on the checked button refreshes nothing: the selection stays.
     ClickRow(w.ListBox1, 1);
     ClickIndicator(w.RadioButton2);
     QCOMPARE(w.SelectedRows(), std::vector<size_t>{1});
     // Disabled buttons do not react.
-    w.editor().N6Click();
+    w.presenter().Run(Command::kRename);
     ClickIndicator(w.RadioButton4);
     QVERIFY(w.RadioButton2->isChecked());
-    QCOMPARE(w.editor().CheckedCategory(), Category::kDefinitions);
+    QCOMPARE(w.presenter().CheckedCategory(), Category::kDefinitions);
 }
 
 void WindowTest::virtualListShowsTheEditorsRows() {
@@ -475,14 +482,14 @@ void WindowTest::menuAndPanelButtonsReachTheEditor() {
     QTest::mouseClick(w.Button3, Qt::LeftButton);
     QVERIFY(w.Panel2->isHidden());
     QCOMPARE(ListControlsEnabled(w), 1);
-    QCOMPARE(DrawDistance(w.scene().document().sceneHeader), 3.0f);
+    QCOMPARE(DrawDistance(w.presenter().document().records().sceneHeader), 3.0f);
 
     w.N6->trigger();
     QVERIFY(w.Panel1->isVisible());
     QTest::mouseClick(w.Button2, Qt::LeftButton);
     QVERIFY(w.Panel1->isHidden());
     w.N3->trigger();
-    QCOMPARE(w.statusText(), QStringLiteral("Save complete."));
+    QCOMPARE(StatusText(w), QStringLiteral("Save complete."));
     // Every menu item stays enabled.
     for (QAction* a : {w.scene2bin1, w.N3, w.dnc1, w.dnc2, w.N6, w.N7})
         QVERIFY(a->isEnabled());
@@ -532,9 +539,9 @@ void WindowTest::droppedFilesReachTheEditor() {
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &drop);
-    QTRY_VERIFY(w.scene().isOpen() || !e.dialogs.errors.empty());
+    QTRY_VERIFY(w.presenter().document().isOpen() || !e.dialogs.errors.empty());
     QCOMPARE(e.dialogs.errors, std::vector<std::string>{});
-    QCOMPARE(w.scene().path(), path);
+    QCOMPARE(w.presenter().document().path(), path);
     QCOMPARE(w.ListBox1->model()->rowCount(), 7);
     QVERIFY(!w.find->acceptDrops());
 }
@@ -553,7 +560,7 @@ void WindowTest::shortcuts() {
     QCOMPARE(e.dialogs.calls.size(), size_t{2});
     QCOMPARE(e.dialogs.calls.back().name, std::string("sceneopen"));
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(w.statusText(), QStringLiteral("Save complete."));
+    QCOMPARE(StatusText(w), QStringLiteral("Save complete."));
 }
 
 void WindowTest::undoAndRedoByKeyAndMenu() {
@@ -613,7 +620,7 @@ void WindowTest::panelsTakeTheFocusAndAnswerEnterAndEscape() {
     QTest::keyClick(w.renpref, Qt::Key_Escape);  // "Отмена"
     QVERIFY(w.Panel1->isHidden());
     QVERIFY(w.ListBox1->hasFocus());
-    QVERIFY(!w.editor().Modified());
+    QVERIFY(!w.presenter().Modified());
 
     w.N6->trigger();
     QTest::keyClicks(w.renpref, QStringLiteral("p_"));
@@ -622,6 +629,21 @@ void WindowTest::panelsTakeTheFocusAndAnswerEnterAndEscape() {
     QVERIFY(w.Panel1->isHidden());
     QVERIFY(w.ListBox1->hasFocus());
     QCOMPARE(w.Undo1->text(), QStringLiteral("Отменить: переименование"));
+
+    // Enter does what the focused button says: on "Отмена" it renames nothing. The default
+    // mark follows the focus.
+    const std::string renamed = w.presenter().RowText(0);
+    w.N6->trigger();
+    QTRY_VERIFY(w.renpref->hasFocus());
+    QVERIFY(w.Button1->isDefault());
+    QTest::keyClicks(w.renpref, QStringLiteral("zz_"));
+    w.Button2->setFocus(Qt::TabFocusReason);
+    QVERIFY(w.Button2->isDefault());
+    QVERIFY(!w.Button1->isDefault());
+    QTest::keyClick(w.Button2, Qt::Key_Return);
+    QVERIFY(w.Panel1->isHidden());
+    QCOMPARE(w.presenter().RowText(0), renamed);
+    QVERIFY(!w.Button2->isDefault());
 
     w.N7->trigger();
     QTRY_VERIFY(w.Edit1->hasFocus());
@@ -664,10 +686,10 @@ void WindowTest::localeChangeRereadsTheSeparator() {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QEvent change(QEvent::LocaleChange);
     QApplication::sendEvent(&w, &change);
-    QCOMPARE(w.editor().DecimalSeparator(), ',');
+    QCOMPARE(w.presenter().DecimalSeparator(), ',');
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication::sendEvent(&w, &change);
-    QCOMPARE(w.editor().DecimalSeparator(), '.');
+    QCOMPARE(w.presenter().DecimalSeparator(), '.');
     QLocale::setDefault(before);
 }
 
@@ -676,7 +698,7 @@ void WindowTest::failedOpenAtStartLooksLikeAFreshStart() {
     QVERIFY(fresh.Show());
     QtEditor failed;
     QVERIFY(failed.Show());
-    failed.w().editor().OpenAtStart(failed.folder.path("missing.bin"));
+    failed.w().presenter().OpenAtStart(failed.folder.path("missing.bin"));
     QCOMPARE(failed.dialogs.errors.size(), size_t{1});
     QCOMPARE(failed.w().windowTitle(), fresh.w().windowTitle());
     QCOMPARE(Shot(failed.w()), Shot(fresh.w()));
@@ -703,17 +725,27 @@ void WindowTest::saveWaitsOnTheLoadPanelAndCanBeGivenUp() {
     QVERIFY(giveUp != nullptr);
     QString note;
     bool shown = false;
+    bool fits = false;
     QTimer::singleShot(300, [&] {
         note = w.Label1->text();
         shown = w.loadpanel->isVisible() && giveUp->isVisible() && !w.ProgressBar->isVisible();
+        // The whole note has room above the button.
+        fits = w.Label1->heightForWidth(w.Label1->width()) <= w.Label1->height() &&
+               w.Label1->geometry().bottom() < giveUp->geometry().top();
         QTest::mouseClick(giveUp, Qt::LeftButton);
     });
     w.N3->trigger();
     QVERIFY(shown);
+    QVERIFY(fits);
     QVERIFY2(note.contains(QStringLiteral("занят другой программой")), qPrintable(note));
     QVERIFY(!w.loadpanel->isVisible());
     QVERIFY(!giveUp->isVisible());
     QCOMPARE(w.Label1->text(), QStringLiteral("Загрузка..."));
+    QCOMPARE(e.folder.Read("scene2.bin"), before);
+    // Enter on the give-up button gives up too.
+    QTimer::singleShot(300, [&] { QTest::keyClick(giveUp, Qt::Key_Return); });
+    w.N3->trigger();
+    QVERIFY(!w.loadpanel->isVisible());
     QCOMPARE(e.folder.Read("scene2.bin"), before);
     QVERIFY(w.windowTitle().startsWith(QLatin1Char('*')));
     QCOMPARE(ListControlsEnabled(w), 1);
@@ -846,8 +878,8 @@ void WindowTest::recentScenesAndCodePageInTheMenu() {
     QtEditor e;
     e.window = std::make_unique<TForm1>(&e.dialogs, Env::Default(), &store);
     TForm1& w = e.w();
-    QVERIFY(w.recentSceneActions().empty());
     const int layoutItems = static_cast<int>(w.N1->actions().size());
+    QVERIFY(!w.N1->actions().back()->isSeparator());  // no recent scenes yet
     const std::string first = e.WriteScene(MakeScene(SearchNames()), "a&b.bin");
     const std::string second = e.WriteScene(MakeScene(3, 1, 1, 1));
     e.Open(first);
@@ -857,22 +889,21 @@ void WindowTest::recentScenesAndCodePageInTheMenu() {
     const QList<QAction*> items = w.N1->actions();
     QCOMPARE(items.size(), layoutItems + 3);
     QVERIFY(items[layoutItems]->isSeparator());
-    QCOMPARE(items[layoutItems + 1]->text(), QStringLiteral("1 scene2.bin"));
+    QCOMPARE(items[layoutItems + 1]->text(), QStringLiteral("&1 scene2.bin"));
     QCOMPARE(items[layoutItems + 1]->toolTip(), QString::fromStdString(second));
-    QCOMPARE(items[layoutItems + 2]->text(), QStringLiteral("2 a&&b.bin"));
+    QCOMPARE(items[layoutItems + 2]->text(), QStringLiteral("&2 a&&b.bin"));
     items[layoutItems + 2]->trigger();
-    QCOMPARE(w.scene().path(), first);
-    QCOMPARE(w.recentSceneActions().size(), size_t{2});
+    QCOMPARE(w.presenter().document().path(), first);
     QCOMPARE(w.N1->actions().size(), layoutItems + 3);
 
     // A code page: its item is checked, the rows are read in it, the choice is kept.
     w.Action("CodePage1252")->trigger();
     QVERIFY(w.Action("CodePage1252")->isChecked());
     QVERIFY(!w.Action("CodePageSystem")->isChecked());
-    QCOMPARE(CurrentNameCodePage(), NameCodePage::k1252);
+    QCOMPARE(w.presenter().document().codePage(), NameCodePage::k1252);
     QCOMPARE(store.values.at("nameCodePage"), std::string("1252"));
     w.Action("CodePageSystem")->trigger();
-    QCOMPARE(CurrentNameCodePage(), NameCodePage::kSystemDefault);
+    QCOMPARE(w.presenter().document().codePage(), NameCodePage::kSystemDefault);
     QVERIFY(e.dialogs.errors.empty());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// A window without a toolkit for the editor's tests: it keeps what the editor told it in plain
+// A window without a toolkit for the presenter's tests: it keeps what it was told in plain
 // fields and lets a test select rows as a user would. Scripted dialogs answer the file
 // dialogs and questions from queues and record every box they were asked for.
 
@@ -14,19 +14,8 @@
 #include <vector>
 
 #include "editor/dialogs.h"
-#include "editor/editor.h"
 #include "editor/layout.h"
 #include "editor/window.h"
-
-namespace velmoran {
-
-// Plants document states that no file can make, or that a test sets up faster than a file.
-struct EditorTestAccess {
-    static SceneDocument& Document(Editor& editor) { return editor.scene_->document(); }
-    static velmoran::History& History(Editor& editor) { return editor.history_; }
-};
-
-}  // namespace velmoran
 
 namespace velmoran::testing {
 
@@ -61,8 +50,6 @@ class FakeWindow final : public Window {
     }
     void ShowPanel(Panel panel, bool visible) override {
         panels[static_cast<size_t>(panel)] = visible;
-        if (panel == Panel::kLoadPanel && !visible)
-            loadCaption = kLoadingCaption;
         const bool inPanel1 = focus == "renpref" || focus == "renpostf";
         if (!visible && ((panel == Panel::kPanel1 && inPanel1) ||
                          (panel == Panel::kPanel2 && focus == "Edit1")))
@@ -74,9 +61,17 @@ class FakeWindow final : public Window {
         if (loadCaption == kLoadingCaption)
             ++loadingSteps;
     }
-    void SetLoadCaption(const std::string& caption) override {
+    void SetLoadPanel(const LoadPanelLook& look, const std::string& caption) override {
+        loadLook = look;
         loadCaption = caption;
         loadCaptions.push_back(caption);
+        if (look.giveUp) {
+            waitNote = caption;
+            gaveUp = false;
+            focus = "GiveUp";
+        } else if (focus == "GiveUp") {
+            focus.clear();
+        }
     }
     std::string FieldText(Field field) const override { return fields[static_cast<size_t>(field)]; }
     void SetFieldText(Field field, const std::string& text) override {
@@ -93,6 +88,7 @@ class FakeWindow final : public Window {
         wholeTextSelected = true;
     }
     void FocusList() override { focus = "ListBox1"; }
+    void EnableSceneCommands(bool enabled) override { sceneCommands = enabled; }
     void SetHistoryItems(const std::string& undoText, bool canUndoNow, const std::string& redoText,
                          bool canRedoNow) override {
         undo = undoText;
@@ -101,17 +97,17 @@ class FakeWindow final : public Window {
         canRedo = canRedoNow;
     }
     // Runs `duringWait` (another program's doings) and gives up at wait number `giveUpAt`.
-    bool WaitOnLoadPanel(const std::string& note, int) override {
+    bool WaitForUser(int) override {
         ++waits;
-        waitNote = note;
-        waitedWithPanel = waitedWithPanel || Visible(Panel::kLoadPanel);
+        waitedWithPanel = waitedWithPanel || (Visible(Panel::kLoadPanel) && loadLook.giveUp);
         if (duringWait)
             duringWait(waits);
-        return giveUpAt == 0 || waits < giveUpAt;
+        gaveUp = gaveUp || (giveUpAt != 0 && waits >= giveUpAt);
+        return !gaveUp;
     }
 
     void SetRecentScenes(const std::vector<RecentSceneItem>& items) override { recent = items; }
-    void SetNameCodePageChoice(NameCodePage page) override {
+    void CheckNameCodePage(NameCodePage page) override {
         codePage = page;
         ++rowRepaints;
     }
@@ -127,6 +123,7 @@ class FakeWindow final : public Window {
     int resets = 0;
     std::optional<Category> checked;
     bool listEnabled = true;
+    bool sceneCommands = false;  // the items of NeedsScene are on
     std::array<bool, 3> panels{};
     int progress = 0;
     std::vector<int> progressSteps;
@@ -156,6 +153,8 @@ class FakeWindow final : public Window {
     std::optional<NameCodePage> codePage;      // the checked item of "Кодировка имён"
     int rowRepaints = 0;                       // the rows painted anew for a code page
     std::string loadCaption{kLoadingCaption};  // the loading panel's caption
+    LoadPanelLook loadLook = kOpeningLook;     // and its look
+    bool gaveUp = false;                       // the give-up button was pressed
     std::vector<std::string> loadCaptions;     // every caption set, in order
     size_t loadingSteps = 0;  // progress steps under "Загрузка...": an open's, not a save's
 };
@@ -198,8 +197,10 @@ class ScriptedDialogs final : public Dialogs {
         unsavedAnswers_.pop_front();
         return choice;
     }
-    bool AskOverwrite(const std::string&, const std::string& question) override {
+    bool AskOverwrite(const std::string&, const std::string& question,
+                      const std::string& confirm) override {
         questions.push_back(question);
+        confirmButtons.push_back(confirm);
         if (overwriteAnswers_.empty())
             return false;
         const bool overwrite = overwriteAnswers_.front();
@@ -212,6 +213,7 @@ class ScriptedDialogs final : public Dialogs {
     std::vector<std::string> errorDetails;  // the details of each box, mostly empty
     std::vector<std::string> errorTitles;
     std::vector<std::string> questions;
+    std::vector<std::string> confirmButtons;  // of the overwrite questions
     int unanswered = 0;
 
   private:
