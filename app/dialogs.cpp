@@ -101,11 +101,14 @@ std::vector<std::string> QtDialogs::RunFileDialog(const FileDialogRequest& reque
     return files;
 }
 
-void QtDialogs::ShowError(const std::string& title, const std::string& message) {
+void QtDialogs::ShowError(const std::string& title, const std::string& message,
+                          const std::string& details) {
     // Application-modal, so that no window takes input until OK is pressed; the active
     // window and control come back afterwards.
     QMessageBox box(QMessageBox::Critical, Text(title), Text(message), QMessageBox::Ok, parent_);
     box.setObjectName(QStringLiteral("errorbox"));
+    if (!details.empty())
+        box.setDetailedText(Text(details));
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
 
     velmoran::QtDialogs dialogs;
     if (usage_error) {
-        dialogs.ShowError(velmoran::kAppTitle, request.message);
+        dialogs.ShowError(velmoran::kAppTitle, request.message, {});
         return 2;
     }
     const QStringList arguments = QApplication::arguments();

@@ -53,8 +53,10 @@ class Dialogs {
     // them (one for kOpen and kSave), or nothing when cancelled.
     virtual std::vector<std::string> RunFileDialog(const FileDialogRequest& request) = 0;
 
-    // The modal error box: `title`, the stop icon, `message` and one OK button.
-    virtual void ShowError(const std::string& title, const std::string& message) = 0;
+    // The modal error box: `title`, the stop icon, `message` and one OK button; `details`,
+    // when not empty, are shown on demand (the whole of a path the message shortens).
+    virtual void ShowError(const std::string& title, const std::string& message,
+                           const std::string& details) = 0;
 
     // Asks `question` with the buttons kSaveButton, kDiscardButton and kCancelButton; closing
     // the box is a cancel.

@@ -3,6 +3,7 @@
 #include "editor/history.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
@@ -109,6 +110,67 @@ uint32_t& DrawDistanceBits(SceneDocument& document) {
     return document.sceneHeader.settings[kDrawDistanceSetting].value;
 }
 
+void CheckRenames(const SceneDocument& document, Category category,
+                  const std::vector<size_t>& indices, std::string_view prefix,
+                  std::string_view postfix) {
+    for (const size_t index : indices)
+        CheckRename(document, category, index, prefix, postfix);
+}
+
+// RenameRecords once the records have been checked.
+RenameStep RenameChecked(SceneDocument& document, Category category,
+                         const std::vector<size_t>& indices, std::string_view prefix,
+                         std::string_view postfix) {
+    RenameStep step{category, {}};
+    try {
+        step.records.reserve(indices.size());
+        WithCollection(document, category, [&](auto& records) {
+            for (const size_t index : indices) {
+                auto& record = records.at(index);
+                const RenamedRecord before{index, record.nameCount(), record.name};
+                RenameRecord(document, category, index, prefix, postfix);
+                // A name that stays as it was (no prefix, no postfix, a final NUL) is no change.
+                if (record.name.data() != before.name.data())
+                    step.records.push_back(before);
+            }
+        });
+    } catch (...) {
+        // The records get their names back, and the new names go.
+        Trade(step, document);
+        Step made(std::move(step));
+        Release(made, document);
+        throw;
+    }
+    if (step.records.size() < step.records.capacity() / 2)
+        step.records.shrink_to_fit();
+    return step;
+}
+
+// What a step just done to `document` keeps, counted against the history's limit.
+size_t KeptBytes(const Step& step, const SceneDocument& document) {
+    size_t bytes = 0;
+    if (const auto* rename = std::get_if<RenameStep>(&step)) {
+        bytes += rename->records.capacity() * sizeof(RenamedRecord);
+        WithCollection(document, rename->category, [&](const auto& records) {
+            for (const RenamedRecord& record : rename->records)
+                bytes += record.name.size() + records[record.index].name.size();
+        });
+    } else if (const auto* import = std::get_if<ImportStep>(&step)) {
+        auto count = [&](const auto& records, Category c) {
+            const size_t appended = import->appended[static_cast<size_t>(c)];
+            for (size_t i = records.size() - appended; i < records.size(); ++i) {
+                bytes += sizeof(records[i]);
+                ForEachView(records[i], [&](const Bytes& view) { bytes += view.size(); });
+            }
+        };
+        count(document.objects, Category::kObjects);
+        count(document.definitions, Category::kDefinitions);
+        count(document.initScripts, Category::kInitScripts);
+        count(document.uvScrollings, Category::kOther);
+    }
+    return bytes;
+}
+
 }  // namespace
 
 std::string_view StepName(const Step& step) {
@@ -125,28 +187,23 @@ std::string_view StepName(const Step& step) {
 RenameStep RenameRecords(SceneDocument& document, Category category,
                          const std::vector<size_t>& indices, std::string_view prefix,
                          std::string_view postfix) {
-    for (const size_t index : indices)
-        CheckRename(document, category, index, prefix, postfix);
-    RenameStep step{category, {}};
-    step.records.reserve(indices.size());
-    WithCollection(document, category, [&](auto& records) {
-        try {
-            for (const size_t index : indices) {
-                auto& record = records.at(index);
-                const RenamedRecord before{index, record.nameCount(), record.name};
-                RenameRecord(document, category, index, prefix, postfix);
-                // A name that stays as it was (no prefix, no postfix, a final NUL) is no change.
-                if (record.name.data() != before.name.data())
-                    step.records.push_back(before);
-            }
-        } catch (...) {
-            Trade(step, document);
-            throw;
-        }
-    });
-    if (step.records.size() < step.records.capacity() / 2)
-        step.records.shrink_to_fit();
-    return step;
+    CheckRenames(document, category, indices, prefix, postfix);
+    return RenameChecked(document, category, indices, prefix, postfix);
+}
+
+void Release(Step& step, SceneDocument& document) {
+    ByteStore& store = *document.store;
+    if (auto* rename = std::get_if<RenameStep>(&step)) {
+        for (RenamedRecord& record : rename->records)
+            store.Release(std::exchange(record.name, Bytes()));
+    } else if (auto* import = std::get_if<ImportStep>(&step)) {
+        ForEachCollection(document, import->undone, [&](auto&, auto& out, Category) {
+            for (auto& record : out)
+                ForEachView(record,
+                            [&](Bytes& view) { store.Release(std::exchange(view, Bytes())); });
+            std::decay_t<decltype(out)>().swap(out);
+        });
+    }
 }
 
 DeleteStep DeleteRecords(SceneDocument& document, Category category, std::vector<size_t> indices) {
@@ -200,7 +257,9 @@ std::optional<ImportStep> ImportFiles(Env& env, const std::vector<std::string>& 
         }
     } catch (...) {
         noteAppended();
-        UndoImport(step, document);
+        Step taken(std::move(step));
+        Undo(taken, document);
+        Release(taken, document);
         throw;
     }
     if (!first)
@@ -274,35 +333,79 @@ Touched TouchedRows(const Step& step, const SceneDocument& document, bool undone
     return touched;
 }
 
-void History::Clear() {
+size_t HistoryLimit(uint64_t sceneBytes) {
+    const uint64_t limit = std::max(kHistoryMinimumLimit, sceneBytes);
+    return static_cast<size_t>(std::min<uint64_t>(limit, SIZE_MAX));
+}
+
+void History::Clear(size_t limit) {
     steps_.clear();
     done_ = 0;
     saved_ = 0;
+    memory_ = 0;
+    limit_ = limit;
+}
+
+void History::DropUndone(SceneDocument& document) {
+    while (steps_.size() > done_) {
+        Entry& entry = steps_.back();
+        velmoran::Release(entry.step, document);
+        memory_ -= entry.bytes;
+        steps_.pop_back();
+    }
+    if (saved_ && *saved_ > done_)
+        saved_.reset();
+}
+
+void History::DropOldest(SceneDocument& document) {
+    Entry& entry = steps_.front();
+    velmoran::Release(entry.step, document);
+    memory_ -= entry.bytes;
+    steps_.pop_front();
+    --done_;
+    // The saved state came before the dropped step: no undo reaches it any more.
+    if (saved_ && (*saved_)-- == 0)
+        saved_.reset();
 }
 
 void History::Add(Step step, SceneDocument& document) {
+    DropUndone(document);
+    const size_t bytes = sizeof(Entry) + KeptBytes(step, document);
+    Entry entry{std::move(step), bytes};
     try {
-        steps_.reserve(done_ + 1);
+        steps_.push_back(std::move(entry));
     } catch (...) {
-        velmoran::Undo(step, document);
+        velmoran::Undo(entry.step, document);
+        velmoran::Release(entry.step, document);
         throw;
     }
-    steps_.resize(done_);
-    if (saved_ && *saved_ > done_)
-        saved_.reset();
-    steps_.push_back(std::move(step));
     ++done_;
+    memory_ += bytes;
+    while (steps_.size() > 1 && memory_ > limit_)
+        DropOldest(document);
+}
+
+bool History::Rename(SceneDocument& document, Category category, const std::vector<size_t>& indices,
+                     std::string_view prefix, std::string_view postfix) {
+    CheckRenames(document, category, indices, prefix, postfix);
+    if (!prefix.empty() || !postfix.empty())
+        DropUndone(document);
+    RenameStep step = RenameChecked(document, category, indices, prefix, postfix);
+    if (step.records.empty())
+        return false;
+    Add(std::move(step), document);
+    return true;
 }
 
 const Step& History::Undo(SceneDocument& document) {
-    Step& step = steps_[done_ - 1];
+    Step& step = steps_[done_ - 1].step;
     velmoran::Undo(step, document);
     --done_;
     return step;
 }
 
 const Step& History::Redo(SceneDocument& document) {
-    Step& step = steps_[done_];
+    Step& step = steps_[done_].step;
     velmoran::Redo(step, document);
     ++done_;
     return step;

@@ -9,10 +9,16 @@
 // Steps are undone from the last one backwards and redone forwards, so each finds the document
 // exactly as it left it. Undoing a rename or a draw distance and redoing it are the same trade
 // of the kept values with the document's.
+//
+// Every name and record a step keeps is its alone (the document's views and the steps' views
+// never look at the same kept piece twice), so a step that is dropped gives what it keeps back
+// to the document's store. The history keeps every step while what they keep stays under a
+// limit, and then drops the oldest first.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -88,6 +94,9 @@ RenameStep RenameRecords(SceneDocument& document, Category category,
                          const std::vector<size_t>& indices, std::string_view prefix,
                          std::string_view postfix);
 
+// Gives what `step` keeps in the document's store back: the step is dropped for good.
+void Release(Step& step, SceneDocument& document);
+
 // Appends the records of the exchange files at `paths`, in order; `onFile` hears of each file
 // before it is read. Nothing when no file appended a record. A file that fails takes out what
 // the files before it appended, and its error goes on.
@@ -123,13 +132,29 @@ struct Touched {
 };
 Touched TouchedRows(const Step& step, const SceneDocument& document, bool undone);
 
+// The most memory a history keeps its steps in for a scene of `sceneBytes`: the larger of
+// 256 MB and the scene's size.
+inline constexpr uint64_t kHistoryMinimumLimit = uint64_t{256} << 20;
+size_t HistoryLimit(uint64_t sceneBytes);
+
 class History {
   public:
-    // Forgets every step: the document as it is now is the saved state.
-    void Clear();
+    // Forgets every step without giving back what they keep (the document they were made on
+    // is gone): the document as it is now is the saved state. From now on steps are kept
+    // while the memory they keep stays under `limit` bytes.
+    void Clear(size_t limit = kHistoryMinimumLimit);
     // A step just done to `document`. The undone steps are dropped, and with them a saved state
-    // among them. When there is no memory for it, the step is undone and the error goes on.
+    // among them; then the oldest steps are dropped while the history keeps more than its
+    // limit (never the new one), and with them a saved state they led from. When there is no
+    // memory for it, the step is undone and the error goes on.
     void Add(Step step, SceneDocument& document);
+    // Renames as RenameRecords does and adds the step, when a name changed (true then). With a
+    // prefix or a postfix the undone steps are dropped once the records have been checked and
+    // before the new names are made, so that what they kept is made use of again.
+    bool Rename(SceneDocument& document, Category category, const std::vector<size_t>& indices,
+                std::string_view prefix, std::string_view postfix);
+    // Drops the undone steps, and with them a saved state among them.
+    void DropUndone(SceneDocument& document);
 
     // The number of steps, and of those done (the others are undone).
     size_t size() const { return steps_.size(); }
@@ -137,21 +162,37 @@ class History {
     bool CanUndo() const { return done_ > 0; }
     bool CanRedo() const { return done_ < steps_.size(); }
     // The step that Undo or Redo would take; null when there is none.
-    const Step* NextUndo() const { return CanUndo() ? &steps_[done_ - 1] : nullptr; }
-    const Step* NextRedo() const { return CanRedo() ? &steps_[done_] : nullptr; }
+    const Step* NextUndo() const { return CanUndo() ? &steps_[done_ - 1].step : nullptr; }
+    const Step* NextRedo() const { return CanRedo() ? &steps_[done_].step : nullptr; }
     // Undoes or redoes the next step and returns it. There must be one.
     const Step& Undo(SceneDocument& document);
     const Step& Redo(SceneDocument& document);
 
+    // The memory the steps keep, as counted against the limit: for each step its own
+    // bookkeeping; a rename's 24 bytes, old name and new name for each record; an import's
+    // records with their bytes.
+    size_t memory() const { return memory_; }
+    size_t limit() const { return limit_; }
+
     // The document as it is now has been saved.
     void MarkSaved() { saved_ = done_; }
-    // The document is as it was when last saved or opened.
+    // The document is as it was when last saved or opened. Never again once undoing can no
+    // longer reach that state, until the next save.
     bool AtSavedState() const { return saved_ == done_; }
 
   private:
-    std::vector<Step> steps_;
+    struct Entry {
+        Step step;
+        size_t bytes = 0;  // what it keeps, counted against the limit
+    };
+    // Drops the oldest step, which is done.
+    void DropOldest(SceneDocument& document);
+
+    std::deque<Entry> steps_;
     size_t done_ = 0;  // steps_[0, done_) are done, the rest undone
     std::optional<size_t> saved_ = 0;
+    size_t memory_ = 0;
+    size_t limit_ = kHistoryMinimumLimit;
 };
 
 }  // namespace velmoran

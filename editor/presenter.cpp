@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "editor/record_view_model.h"
+#include "editor/shown_text.h"
 #include "ops/draw_distance.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
@@ -93,7 +94,7 @@ class Presenter::LoadPanelInUse final : public SaveWatcher {
     bool WaitForLock() override {
         if (!p_.waiting_) {
             // The note shows at once; the lock is looked at again before the first wait.
-            Show(kWaitingLook, "Файл «" + NameOf(p_.document_.path()) +
+            Show(kWaitingLook, "Файл «" + ShownName(NameOf(p_.document_.path())) +
                                    "» занят другой программой. Сохранение ждёт…");
             p_.waiting_ = waited_ = true;
             return true;
@@ -102,7 +103,7 @@ class Presenter::LoadPanelInUse final : public SaveWatcher {
     }
     bool MayOverwrite(DiskState state) override {
         EndWait();
-        const std::string name = NameOf(p_.document_.path());
+        const std::string name = ShownName(NameOf(p_.document_.path()));
         if (state == DiskState::kGone)
             return p_.dialogs_.AskOverwrite(
                 kAppTitle,
@@ -168,6 +169,9 @@ void Presenter::Guard(Body&& body) noexcept {
         body();
     } catch (const std::bad_alloc&) {
         ShowError(kOutOfMemory);
+    } catch (const FileError& error) {
+        // A long path is shortened in the box; its details hold the whole.
+        ShowError(error.what(), error.details());
     } catch (const std::exception& error) {
         // velmoran::Error among them: its text is the message shown.
         ShowError(error.what());
@@ -176,9 +180,9 @@ void Presenter::Guard(Body&& body) noexcept {
     }
 }
 
-void Presenter::ShowError(const std::string& message) noexcept {
+void Presenter::ShowError(const std::string& message, const std::string& details) noexcept {
     try {
-        dialogs_.ShowError(kAppTitle, message);
+        dialogs_.ShowError(kAppTitle, message, details);
     } catch (...) {
         // The box itself failed (no memory for its text): nothing else can tell the user.
     }
@@ -255,7 +259,7 @@ void Presenter::ClickCategory(Category category) {
 std::string Presenter::Title() const {
     if (!document_.isOpen())
         return kAppTitle;
-    return (Modified() ? "*" : "") + NameOf(document_.path()) + kTitleSuffix;
+    return (Modified() ? "*" : "") + ShownName(NameOf(document_.path())) + kTitleSuffix;
 }
 
 std::string Presenter::UndoCaption() const {
@@ -273,7 +277,7 @@ void Presenter::UpdateTitle() {
     // "Save complete." no longer describes a document changed since: the count comes back.
     if (statusText_ == kSaveComplete && Modified())
         ShowCount();
-    window_.SetTitle(Title(), document_.isOpen() ? document_.path() : std::string());
+    window_.SetTitle(Title(), document_.isOpen() ? VisibleText(document_.path()) : std::string());
     window_.SetHistoryItems(UndoCaption(), history.CanUndo(), RedoCaption(), history.CanRedo());
 }
 
@@ -386,7 +390,8 @@ void Presenter::OpenScene(const std::string& path) {
 bool Presenter::MayDropChanges() {
     if (!Modified())
         return true;
-    const std::string question = "Сохранить изменения в файле «" + NameOf(document_.path()) + "»?";
+    const std::string question =
+        "Сохранить изменения в файле «" + ShownName(NameOf(document_.path())) + "»?";
     switch (dialogs_.AskUnsaved(kAppTitle, question)) {
         case UnsavedChoice::kSave:
             return Save();

@@ -148,7 +148,7 @@ class Presenter {
     // Runs `body` inside the error boundary; nothing while a save waits for another program.
     template <typename Body>
     void Guard(Body&& body) noexcept;
-    void ShowError(const std::string& message) noexcept;
+    void ShowError(const std::string& message, const std::string& details = {}) noexcept;
     // EnableControls switches the list controls on and gives the list the focus once no
     // panel waits for input; while one waits, its first field gets the focus instead.
     void DisableControls();

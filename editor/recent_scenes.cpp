@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <system_error>
+
+#include "editor/shown_text.h"
 
 namespace velmoran {
 namespace {
@@ -50,7 +53,36 @@ std::string ComparedForm(const std::string& path) {
     return out;
 }
 
+std::filesystem::path PathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Of(const std::filesystem::path& path) {
+    const std::u8string out = path.u8string();
+    return std::string(out.begin(), out.end());
+}
+
+// `path` without its "." and ".." and doubled separators. On Windows a path written with '/'
+// alone keeps them; any other gets '\\'.
+std::string NormalForm(const std::string& path) {
+    const std::filesystem::path normal = PathOf(path).lexically_normal();
+    if (kWindowsPaths && path.find('\\') == std::string::npos) {
+        const std::u8string generic = normal.generic_u8string();
+        return std::string(generic.begin(), generic.end());
+    }
+    return Utf8Of(normal);
+}
+
 }  // namespace
+
+std::string ResolvedScenePath(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(PathOf(path), error);
+    if (error)
+        return path;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+    return Utf8Of(error ? absolute.lexically_normal() : resolved);
+}
 
 bool SameScenePath(const std::string& a, const std::string& b) {
     return ComparedForm(a) == ComparedForm(b);
@@ -73,7 +105,7 @@ bool RecentScenes::Save(SettingsStore& store) const {
 
 void RecentScenes::Add(const std::string& path) {
     std::erase_if(paths_, [&](const std::string& kept) { return SameScenePath(kept, path); });
-    paths_.insert(paths_.begin(), path);
+    paths_.insert(paths_.begin(), NormalForm(path));
     if (paths_.size() > kMaxCount)
         paths_.resize(kMaxCount);
 }
@@ -102,7 +134,7 @@ std::vector<RecentSceneItem> RecentScenes::MenuItems() const {
                 ++depth;
             folders = std::max(folders, depth);
         }
-        std::string caption = std::to_string(i + 1) + " " + name;
+        std::string caption = std::to_string(i + 1) + " " + ShownName(name);
         if (folders > 0) {
             // The whole folder where even that does not tell them apart.
             const size_t available = parts[i].empty() ? 0 : parts[i].size() - 1;
@@ -116,9 +148,9 @@ std::vector<RecentSceneItem> RecentScenes::MenuItems() const {
             if (shown == available && !paths_[i].empty() && IsSeparator(paths_[i][0]))
                 folder.insert(folder.begin(), kSeparator);
             if (!folder.empty())
-                caption += " — " + folder;
+                caption += " — " + ShownPath(folder);
         }
-        items.push_back({caption, paths_[i], paths_[i]});
+        items.push_back({caption, VisibleText(paths_[i]), paths_[i]});
     }
     return items;
 }

@@ -23,20 +23,27 @@ class RecentScenes {
     // Keeps the list in `store`; false when the store cannot be written (the list stays).
     bool Save(SettingsStore& store) const;
 
-    // A scene opened successfully: it becomes the first, and an earlier entry for the same
-    // file goes; the ninth falls off the end. `path` is absolute.
+    // A scene opened successfully: it becomes the first, kept with its "." and ".." taken
+    // out, and an earlier entry for the same file goes; the ninth falls off the end. `path` is
+    // absolute (see ResolvedScenePath).
     void Add(const std::string& path);
 
     // Most recent first.
     const std::vector<std::string>& paths() const { return paths_; }
 
     // Numbered from 1 with the file name; where files share a name, each also shows as much of
-    // its folder, from the end, as tells it from the others: "2 scene2.bin — maps/city".
+    // its folder, from the end, as tells it from the others: "2 scene2.bin — maps/city". The
+    // name and the folder are shown as ShownName and ShownPath show them.
     std::vector<RecentSceneItem> MenuItems() const;
 
   private:
     std::vector<std::string> paths_;
 };
+
+// `path` as the recent scenes keep it: made absolute against the current folder, with its
+// symbolic links (to the file or to a folder on the way) followed and its "." and ".." taken
+// out, as far as it exists; the rest as written. Two ways to one file give one entry.
+std::string ResolvedScenePath(const std::string& path);
 
 // Whether two absolute paths name the same file as written: the same after their "." and ".."
 // and doubled separators are taken out; on Windows also with '\' and '/' alike and letters

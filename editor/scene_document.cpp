@@ -7,10 +7,12 @@
 #include <utility>
 
 #include "editor/name_folding.h"
+#include "editor/shown_text.h"
 #include "ops/exchange.h"
 #include "ops/scene_diff.h"
 #include "ops/export_folder.h"
 #include "platform/error.h"
+#include "scene/scene_writer.h"
 
 namespace velmoran {
 namespace {
@@ -21,6 +23,12 @@ std::string DialogKey(const FileDialog& dialog, const char* what) {
     return "dialogs/" + dialog.name() + "/" + what;
 }
 
+// The whole path in the details when the text shows it shortened.
+std::string PathDetails(const std::string& file) {
+    std::string whole = VisibleText(file);
+    return whole == ShownPath(file) ? std::string() : whole;
+}
+
 // Runs `body`; a file error it throws names `file` on a second line.
 template <typename Body>
 decltype(auto) NamingFile(const std::string& file, Body&& body) {
@@ -29,7 +37,7 @@ decltype(auto) NamingFile(const std::string& file, Body&& body) {
     } catch (const Error& error) {
         if (!error.isIo() || file.empty())
             throw;
-        throw Error(error.message() + "\n" + file, error.code());
+        throw FileError(error, file);
     }
 }
 
@@ -50,6 +58,9 @@ class SaveLock {
 
 }  // namespace
 
+FileError::FileError(const Error& error, const std::string& file)
+    : Error(error.message() + "\n" + ShownPath(file), error.code()), details_(PathDetails(file)) {}
+
 Document::Document(Env* env, SettingsStore& settings)
     : env_(env),
       settings_(settings),
@@ -61,8 +72,8 @@ Document::Document(Env* env, SettingsStore& settings)
 
 void Document::Open(const std::string& path, const std::function<void(int)>& progress) {
     NamingFile(path, [&] { scene_->Open(path, progress); });
-    history_.Clear();
-    recent_.Add(AbsolutePath(path));
+    history_.Clear(HistoryLimit(SceneByteLength(scene_->document())));
+    recent_.Add(ResolvedScenePath(path));
     recent_.Save(settings_);
 }
 
@@ -108,11 +119,7 @@ bool Document::Rename(Category category, std::vector<size_t> rows, std::string_v
     SceneDocument& records = scene_->document();
     const size_t count = RecordCount(records, category);
     std::erase_if(rows, [count](size_t row) { return row >= count; });
-    RenameStep step = RenameRecords(records, category, rows, prefixBytes, postfixBytes);
-    if (step.records.empty())
-        return false;
-    history_.Add(std::move(step), records);
-    return true;
+    return history_.Rename(records, category, rows, prefixBytes, postfixBytes);
 }
 
 float Document::DrawDistance() const {

@@ -7,7 +7,7 @@
 // it alone.
 //
 // A file error of an open, a save, an import or an export names the file on a second line of
-// its text.
+// its text, as ShownPath shows it (a FileError).
 
 #include <array>
 #include <cstddef>
@@ -25,10 +25,22 @@
 #include "editor/settings.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
+#include "platform/error.h"
 #include "scene/records.h"
 #include "scene/scene.h"
 
 namespace velmoran {
+
+// A file error with the file on the second line of its text, its control characters visible and
+// a long path shortened in the middle; the whole path is in `details` then (empty otherwise).
+class FileError : public Error {
+  public:
+    FileError(const Error& error, const std::string& file);
+    const std::string& details() const { return details_; }
+
+  private:
+    std::string details_;
+};
 
 // What a save asks of the one who runs it while it goes on.
 class SaveWatcher {
@@ -145,6 +157,8 @@ class Document {
     void RememberDialog(const FileDialog& dialog);
 
   private:
+    friend struct DocumentTestAccess;
+
     Env* env_;
     SettingsStore& settings_;
     std::unique_ptr<Scene> scene_;

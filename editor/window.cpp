@@ -1,8 +1,12 @@
-// Placing a window frame wholly on the screen, and menu captions with an access key.
+// Placing a window frame wholly on the screen, scaling it down to fit there, and menu captions
+// with an access key.
 
 #include "editor/window.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#include "editor/layout.h"
 
 namespace velmoran {
 
@@ -10,6 +14,11 @@ namespace {
 
 int Place(int wanted, int size, int start, int length) {
     return std::max(start, std::min(wanted, start + length - size));
+}
+
+// `pixels` at 96 dpi scaled for `dpi`, rounded to the nearest as the Win32 window scales.
+int Scaled(int pixels, int dpi) {
+    return static_cast<int>((int64_t{pixels} * dpi + 48) / 96);
 }
 
 }  // namespace
@@ -29,6 +38,15 @@ ScreenRect PlaceOnScreen(const ScreenRect& wanted, const ScreenRect& available) 
     placed.left = Place(wanted.left, wanted.width, available.left, available.width);
     placed.top = Place(wanted.top, wanted.height, available.top, available.height);
     return placed;
+}
+
+int FittingDpi(int dpi, const ScreenRect& work, int frameWidth, int frameHeight) {
+    int fitting = std::max(dpi, kSmallestLayoutDpi);
+    while (fitting > kSmallestLayoutDpi &&
+           (Scaled(kClientWidth, fitting) + frameWidth > work.width ||
+            Scaled(kClientHeight, fitting) + frameHeight > work.height))
+        --fitting;
+    return fitting;
 }
 
 }  // namespace velmoran

@@ -22,7 +22,7 @@ class RecordViewModel;
 struct RecentSceneItem {
     std::string caption;  // plain text, e.g. "1 scene2.bin", whose first character (the
                           // number) is the item's access key
-    std::string hint;     // the full path
+    std::string hint;     // the full path, its control characters made visible
     std::string path;     // the scene to open
 };
 
@@ -44,6 +44,14 @@ struct ScreenRect {
 // wholly on the screen's `available` area; a frame larger than that area goes to its
 // top-left corner.
 ScreenRect PlaceOnScreen(const ScreenRect& wanted, const ScreenRect& available);
+
+// The DPI to lay the window out at on a monitor of `dpi` whose work area is `work`: the
+// monitor's own where the window fits there, else the largest smaller one at which the client
+// area (the layout's, scaled) and the frame around it (`frameWidth` and `frameHeight`: borders,
+// title and menu bar, which keep the monitor's DPI) lie wholly in the work area; never below
+// kSmallestLayoutDpi (then the window is larger than the work area and lies at its top left).
+inline constexpr int kSmallestLayoutDpi = 48;
+int FittingDpi(int dpi, const ScreenRect& work, int frameWidth, int frameHeight);
 
 // What a list control says when it cannot take more rows.
 inline constexpr const char* kUnableToInsertLine = "Unable to insert a line";
@@ -88,8 +96,8 @@ class Window {
     virtual void SetFieldText(Field field, const std::string& text) = 0;
     // The text of the status bar's one panel.
     virtual void SetStatusText(const std::string& text) = 0;
-    // The window's caption; `fullPath` is the open scene's path for a tooltip or wherever the
-    // platform shows it (empty before any open).
+    // The window's caption; `fullPath` is the open scene's path, its control characters made
+    // visible, for a tooltip or wherever the platform shows it (empty before any open).
     virtual void SetTitle(const std::string& title, const std::string& fullPath) = 0;
     // Puts the keyboard focus into an edit box and selects its whole text.
     virtual void FocusField(Field field) = 0;

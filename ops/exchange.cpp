@@ -91,6 +91,11 @@ std::optional<Category> Import(std::string_view bytes, SceneDocument& document) 
         document.store->ForgetLast();
         return std::nullopt;
     }
+    // The record's views look into the kept piece in place of the one that Keep counted.
+    WithCollection(document, *category, [&](auto& records) {
+        ForEachView(records.back(), [&](Bytes view) { document.store->Share(view); });
+    });
+    document.store->Release(kept);
     document.sceneHeader.rootSize += static_cast<uint32_t>(bytes.size());
     return category;
 }

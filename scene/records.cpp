@@ -3,6 +3,7 @@
 #include "scene/records.h"
 
 #include <cstring>
+#include <utility>
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
@@ -32,34 +33,88 @@ std::string_view ByteStore::Keep(std::initializer_list<std::string_view> parts) 
     size_t length = 0;
     for (const std::string_view part : parts)
         length += part.size();
-    if (blocks_.empty() || blocks_.back().size - blocks_.back().used < length) {
-        // A piece larger than a quarter block gets a block of its own, so that little of a
-        // block is left unused.
-        const size_t size = length > kBlockSize / 4 ? length : kBlockSize;
-        Block block;
-        block.bytes.reset(new char[size == 0 ? 1 : size]);
-        block.size = size;
-        blocks_.push_back(std::move(block));
+    if (length == 0)
+        return {};
+    // A piece larger than a quarter block gets a block of its own, so that little of a block
+    // is left unused; the others fill one block after another.
+    const bool own = length > kBlockSize / 4;
+    Block* block = own ? nullptr : filling_;
+    if (!block || block->size - block->used < length) {
+        const size_t size = own ? length : kBlockSize;
+        auto bytes = std::make_unique_for_overwrite<char[]>(size);
+        const char* start = bytes.get();
+        block = &blocks_[start];
+        block->bytes = std::move(bytes);
+        block->size = size;
+        if (!own)
+            filling_ = block;
     }
-    Block& block = blocks_.back();
-    char* piece = block.bytes.get() + block.used;
+    char* piece = block->bytes.get() + block->used;
     size_t at = 0;
     for (const std::string_view part : parts) {
         if (!part.empty())
             std::memcpy(piece + at, part.data(), part.size());
         at += part.size();
     }
-    lastStart_ = block.used;
-    block.used += length;
+    last_ = block;
+    lastStart_ = block->used;
+    block->used += length;
+    ++block->views;
     return {piece, length};
 }
 
 void ByteStore::ForgetLast() {
-    if (blocks_.empty())
+    if (!last_)
         return;
-    blocks_.back().used = lastStart_;
-    if (lastStart_ == 0)
-        blocks_.pop_back();
+    Block& block = *std::exchange(last_, nullptr);
+    block.used = lastStart_;
+    if (--block.views == 0)
+        Drop(block);
+}
+
+ByteStore::Block* ByteStore::BlockOf(const char* at) {
+    auto it = blocks_.upper_bound(at);
+    if (it == blocks_.begin())
+        return nullptr;
+    --it;
+    Block& block = it->second;
+    // Comparing addresses of unrelated memory through the integers they stand for.
+    const auto address = reinterpret_cast<uintptr_t>(at);
+    const auto start = reinterpret_cast<uintptr_t>(block.bytes.get());
+    return address - start < block.used ? &block : nullptr;
+}
+
+void ByteStore::Share(std::string_view view) {
+    if (view.empty())
+        return;
+    if (Block* block = BlockOf(view.data()))
+        ++block->views;
+}
+
+void ByteStore::Release(std::string_view view) {
+    if (view.empty())
+        return;
+    Block* block = BlockOf(view.data());
+    if (block && block->views > 0 && --block->views == 0)
+        Drop(*block);
+}
+
+void ByteStore::Drop(Block& block) {
+    if (last_ == &block)
+        last_ = nullptr;
+    // The block that takes the next pieces is filled again from its start.
+    if (filling_ == &block) {
+        block.used = 0;
+        return;
+    }
+    blocks_.erase(block.bytes.get());
+}
+
+size_t ByteStore::KeptBytes() const {
+    size_t bytes = 0;
+    for (const auto& [start, block] : blocks_)
+        bytes += block.size;
+    return bytes;
 }
 
 bool SceneDocument::operator==(const SceneDocument& o) const {

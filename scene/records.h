@@ -20,8 +20,8 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -230,32 +230,55 @@ struct initscript {
 };
 
 // The bytes a document's records look into: the snapshot of the file, read in one piece,
-// and the pieces kept later (renamed names, imported records). Nothing is moved or freed
-// while the store lives, so views stay valid.
+// and the pieces kept later (renamed names, imported records). Kept pieces are packed into
+// blocks, and each block counts the views that look into it: one for each Keep of a piece of
+// some bytes, one more for each Share. A block whose last view is released gives its memory
+// back; nothing else is moved or freed while the store lives, so counted views stay valid.
 class ByteStore {
   public:
+    ByteStore() = default;
+    ByteStore(const ByteStore&) = delete;
+    ByteStore& operator=(const ByteStore&) = delete;
+
     // Takes `length` bytes of fresh memory for the snapshot and returns it to be filled.
     char* NewSnapshot(size_t length);
 
-    // A lasting copy of `bytes`, or of `parts` joined into one piece. Small pieces are packed
-    // one after another into blocks, so that a million renamed names cost little more than
-    // their bytes.
+    // A lasting copy of `bytes`, or of `parts` joined into one piece, counted as one view.
+    // Small pieces are packed one after another into blocks, so that a million renamed names
+    // cost little more than their bytes. No bytes give an empty view that nothing counts.
     std::string_view Keep(std::string_view bytes) { return Keep({bytes}); }
     std::string_view Keep(std::initializer_list<std::string_view> parts);
-    // Gives back the piece that the last Keep returned, when nothing refers to it.
+    // Gives back the piece that the last Keep returned, before anything else looks into it.
     void ForgetLast();
+
+    // One more view looks into a kept piece: `view`, which lies in it. Views of no bytes and
+    // of bytes this store did not keep (the snapshot, other memory) are not counted.
+    void Share(std::string_view view);
+    // A counted view is gone for good: nothing will look through it again.
+    void Release(std::string_view view);
+
+    // The bytes of the blocks held for kept pieces now.
+    size_t KeptBytes() const;
 
   private:
     struct Block {
         std::unique_ptr<char[]> bytes;
         size_t size = 0;
         size_t used = 0;
+        size_t views = 0;
     };
     static constexpr size_t kBlockSize = 256 * 1024;
 
+    // The block whose bytes hold `at`, or null.
+    Block* BlockOf(const char* at);
+    // A block that no view looks into any more.
+    void Drop(Block& block);
+
     std::unique_ptr<char[]> snapshot_;
-    std::deque<Block> blocks_;  // the last one takes the next small piece
-    size_t lastStart_ = 0;      // where the last piece begins in the last block
+    std::map<const char*, Block> blocks_;  // by where their bytes start
+    Block* filling_ = nullptr;             // takes the next small piece
+    Block* last_ = nullptr;                // holds the piece that the last Keep returned
+    size_t lastStart_ = 0;                 // where that piece begins in it
 };
 
 static_assert(sizeof(standobj) == 56 && sizeof(definition) == 44, "records stay compact");
@@ -322,6 +345,17 @@ constexpr Category CategoryOf<initscript>() {
 template <>
 constexpr Category CategoryOf<UVScrolling>() {
     return Category::kOther;
+}
+
+// Calls `f` with each byte view of `record` that a document keeps for it: the name, and the
+// tail or the data.
+template <typename Record, typename F>
+void ForEachView(Record& record, F&& f) {
+    f(record.name);
+    if constexpr (requires { record.tail; })
+        f(record.tail);
+    if constexpr (requires { record.data; })
+        f(record.data);
 }
 
 // Number of records of a category.

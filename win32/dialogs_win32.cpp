@@ -2,6 +2,7 @@
 
 #include "win32/dialogs_win32.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <shlobj.h>
 
@@ -125,10 +126,31 @@ std::vector<std::string> Win32Dialogs::RunFileDialog(const FileDialogRequest& re
     return ChosenFiles(buffer.data(), dialog.nFileOffset);
 }
 
-void Win32Dialogs::ShowError(const std::string& title, const std::string& message) {
+void Win32Dialogs::ShowError(const std::string& title, const std::string& message,
+                             const std::string& details) {
     KeepFocus keep;
-    ::MessageBoxW(owner_, Utf8ToWide(message).c_str(), Utf8ToWide(title).c_str(),
-                  MB_OK | MB_ICONSTOP);
+    const std::wstring text = Utf8ToWide(message);
+    const std::wstring caption = Utf8ToWide(title);
+    // Details go below the message, shown on demand, in a task dialog (Common Controls 6,
+    // which the manifest asks for); without one the box shows the message alone.
+    using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+    const auto taskDialog = reinterpret_cast<TaskDialogIndirectFn>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"comctl32.dll"), "TaskDialogIndirect")));
+    if (!details.empty() && taskDialog) {
+        const std::wstring more = Utf8ToWide(details);
+        TASKDIALOGCONFIG config{};
+        config.cbSize = sizeof config;
+        config.hwndParent = owner_;
+        config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+        config.dwCommonButtons = TDCBF_OK_BUTTON;
+        config.pszWindowTitle = caption.c_str();
+        config.pszMainIcon = TD_ERROR_ICON;
+        config.pszContent = text.c_str();
+        config.pszExpandedInformation = more.c_str();
+        if (SUCCEEDED(taskDialog(&config, nullptr, nullptr, nullptr)))
+            return;
+    }
+    ::MessageBoxW(owner_, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
 }
 
 UnsavedChoice Win32Dialogs::AskUnsaved(const std::string& title, const std::string& question) {

@@ -30,7 +30,8 @@ class Win32Dialogs final : public Dialogs {
     }
 
     std::vector<std::string> RunFileDialog(const FileDialogRequest& request) override;
-    void ShowError(const std::string& title, const std::string& message) override;
+    void ShowError(const std::string& title, const std::string& message,
+                   const std::string& details) override;
     UnsavedChoice AskUnsaved(const std::string& title, const std::string& question) override;
     bool AskOverwrite(const std::string& title, const std::string& question,
                       const std::string& confirm) override;

@@ -51,7 +51,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     }
     velmoran::win32::Win32Dialogs dialogs;
     if (request.kind == velmoran::StartRequest::Kind::kUsageError) {
-        dialogs.ShowError(velmoran::kAppTitle, request.message);
+        dialogs.ShowError(velmoran::kAppTitle, request.message, {});
         return 2;
     }
     try {
@@ -64,7 +64,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
             window.presenter().OpenAtStart(request.scene);
         return window.RunMessageLoop();
     } catch (const std::exception& error) {
-        dialogs.ShowError(velmoran::kAppTitle, error.what());
+        dialogs.ShowError(velmoran::kAppTitle, error.what(), {});
         return 1;
     }
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/utf16.h"
@@ -426,54 +427,48 @@ void MainWindow::Layout(UINT dpi) {
 }
 
 void MainWindow::Show(int showCommand) {
-    const auto frame = [this] {
-        RECT window{};
-        ::GetWindowRect(hwnd_, &window);
-        return window;
-    };
-    const auto size = [&frame] {
-        const RECT window = frame();
-        return SIZE{window.right - window.left, window.bottom - window.top};
-    };
-    const auto toRect = [](const RECT& r) {
-        return ScreenRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
-    };
-    POINT wanted{Scale(kWindowLeft, dpi_), Scale(kWindowTop, dpi_)};
+    const UINT monitorDpi = WindowDpi(hwnd_);
+    const POINT wanted{Scale(kWindowLeft, monitorDpi), Scale(kWindowTop, monitorDpi)};
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
-    const bool known =
-        ::GetMonitorInfoW(::MonitorFromPoint(wanted, MONITOR_DEFAULTTONEAREST), &monitor) != 0;
-    const ScreenRect work = toRect(monitor.rcWork);
-    // The layout's place, moved wholly onto the work area.
-    const auto place = [&](POINT at) {
-        const SIZE now = size();
-        const ScreenRect placed =
-            known ? PlaceOnScreen({at.x, at.y, now.cx, now.cy}, work) : ScreenRect{at.x, at.y};
-        ::SetWindowPos(hwnd_, nullptr, placed.left, placed.top, 0, 0,
+    if (::GetMonitorInfoW(::MonitorFromPoint(wanted, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& work = monitor.rcWork;
+        FitInto({work.left, work.top, work.right - work.left, work.bottom - work.top}, monitorDpi,
+                wanted);
+    } else {
+        if (monitorDpi != dpi_)
+            Layout(monitorDpi);
+        ::SetWindowPos(hwnd_, nullptr, wanted.x, wanted.y, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    };
-    place(wanted);
-    UINT dpi = WindowDpi(hwnd_);
-    if (dpi != dpi_)
-        Layout(dpi);
-    // At a high DPI on a small screen the window is scaled down just enough to lie wholly on
-    // the work area (the menu bar does not scale in step, hence a few tries).
-    SIZE now = size();
-    for (int attempt = 0; known && attempt < 8; ++attempt) {
-        if (now.cx <= work.width && now.cy <= work.height)
-            break;
-        const int fit = std::min(::MulDiv(static_cast<int>(dpi_), work.width, now.cx),
-                                 ::MulDiv(static_cast<int>(dpi_), work.height, now.cy));
-        const int smaller = std::min(fit, static_cast<int>(dpi_) - 1);
-        if (smaller < 48)
-            break;
-        Layout(static_cast<UINT>(smaller));
-        now = size();
     }
-    const RECT at = frame();
-    place(POINT{at.left, at.top});
     ::ShowWindow(hwnd_, showCommand);
     ::UpdateWindow(hwnd_);
+}
+
+void MainWindow::FitInto(const ScreenRect& work, UINT monitorDpi, POINT wanted) {
+    if (monitorDpi != dpi_)
+        Layout(monitorDpi);
+    // The frame (borders, title and menu bar) keeps the monitor's DPI while the layout is
+    // scaled down; a narrower window may wrap the menu bar onto more lines, hence a few rounds,
+    // each only smaller.
+    for (int round = 0; round < 4; ++round) {
+        RECT frame{};
+        RECT client{};
+        ::GetWindowRect(hwnd_, &frame);
+        ::GetClientRect(hwnd_, &client);
+        const int fitting =
+            FittingDpi(static_cast<int>(monitorDpi), work, frame.right - frame.left - client.right,
+                       frame.bottom - frame.top - client.bottom);
+        if (fitting >= static_cast<int>(dpi_))
+            break;
+        Layout(static_cast<UINT>(fitting));
+    }
+    RECT frame{};
+    ::GetWindowRect(hwnd_, &frame);
+    const ScreenRect placed = PlaceOnScreen(
+        {wanted.x, wanted.y, frame.right - frame.left, frame.bottom - frame.top}, work);
+    ::SetWindowPos(hwnd_, nullptr, placed.left, placed.top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 std::optional<size_t> MainWindow::ControlOf(HWND hwnd) const {
@@ -677,6 +672,23 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             // The user may have changed the decimal separator ("intl").
             ReadDecimalSeparator();
             break;
+        case WM_MENUSELECT: {
+            // A recent scene's item shows its full path in the status bar while it is
+            // highlighted (a menu has no tooltips); the editor's status comes back after.
+            const int index = LOWORD(wParam) - CommandId(RecentSceneCommand(0));
+            const bool recent = (HIWORD(wParam) & MF_POPUP) == 0 && index >= 0 &&
+                                static_cast<size_t>(index) < recentHints_.size();
+            if (recent || std::exchange(hintShown_, false)) {
+                hintShown_ = recent;
+                SetStatusText(recent ? recentHints_[static_cast<size_t>(index)]
+                                     : presenter_->StatusText());
+            }
+            return 0;
+        }
+        case WM_EXITMENULOOP:
+            if (std::exchange(hintShown_, false))
+                SetStatusText(presenter_->StatusText());
+            return 0;
         case WM_DROPFILES: {
             auto drop = reinterpret_cast<HDROP>(wParam);
             std::vector<std::string> paths;
@@ -691,19 +703,28 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_DPICHANGED: {
-            Layout(LOWORD(wParam));
-            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-            RECT now{};
-            ::GetWindowRect(hwnd_, &now);
-            ::SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, now.right - now.left,
-                           now.bottom - now.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            // Scaled for the new monitor, and down to its work area where it must be.
+            const UINT dpi = LOWORD(wParam);
+            const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
+            MONITORINFO monitor{};
+            monitor.cbSize = sizeof monitor;
+            if (::GetMonitorInfoW(::MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST),
+                                  &monitor)) {
+                const RECT& work = monitor.rcWork;
+                FitInto({work.left, work.top, work.right - work.left, work.bottom - work.top}, dpi,
+                        POINT{suggested.left, suggested.top});
+            } else {
+                Layout(dpi);
+                ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, 0, 0,
+                               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }
             return 0;
         }
         case kShowPendingErrors: {
             std::vector<std::string> errors;
             errors.swap(pendingErrors_);
             for (const auto& error : errors)
-                dialogs_.ShowError(kAppTitle, error);
+                dialogs_.ShowError(kAppTitle, error, {});
             return 0;
         }
         default:
@@ -1005,6 +1026,9 @@ static HMENU MenuNamed(HMENU bar, std::string_view name) {
 
 void MainWindow::SetRecentScenes(const std::vector<RecentSceneItem>& items) {
     HMENU menu = MenuNamed(::GetMenu(hwnd_), kRecentScenesMenu);
+    recentHints_.clear();
+    for (const RecentSceneItem& item : items)
+        recentHints_.push_back(item.hint);
     for (; recentShown_ > 0; --recentShown_)
         ::DeleteMenu(menu, static_cast<UINT>(::GetMenuItemCount(menu) - 1), MF_BYPOSITION);
     if (items.empty())

@@ -77,6 +77,10 @@ class MainWindow final : public Window {
     // Places the window at the layout's place, moved wholly into the monitor's work area
     // (scaled down first where it is larger than that at a high DPI), and shows it.
     void Show(int showCommand);
+    // Lays the window out for a monitor of `monitorDpi` whose work area is `work`, scaled down
+    // as far as it must be to lie wholly on it (FittingDpi), and places it at `wanted`, moved
+    // just enough to lie on the work area.
+    void FitInto(const ScreenRect& work, UINT monitorDpi, POINT wanted);
     // Scales every control, font and the list's row height for `dpi`.
     void Layout(UINT dpi);
     // Moves the focus to the next (or previous) control of the tab order that is visible and
@@ -154,6 +158,8 @@ class MainWindow final : public Window {
     bool quiet_ = false;       // the window itself changes a control: no handler runs
     bool gaveUp_ = false;      // the user gave up the wait on `loadpanel`
     int recentShown_ = 0;      // recent scenes at the end of "Файл" (and their separator)
+    std::vector<std::string> recentHints_;  // their full paths, shown while one is highlighted
+    bool hintShown_ = false;                // the status bar shows one of them now
     std::vector<std::string> pendingErrors_;
 };
 

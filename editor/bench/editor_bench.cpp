@@ -13,12 +13,16 @@
 // objects <= 1 s and its undo <= 1 s, the step's memory <= the removed records + 16 bytes each;
 // the other scene's dialog <= 1.5x the document open of that scene, importing all of its
 // records <= 1 s after that; the record view of a 16 MB record shown <= 0.2 s; the compare of a
-// million-record scene <= 1.5x the editor's open of it.
+// million-record scene <= 1.5x the editor's open of it; the resident
+// memory after 20 cycles of renaming all of a million objects and undoing it <= the first
+// cycle's + 10 %.
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -310,6 +314,50 @@ void BM_ImportAllFromSceneMillion(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportAllFromSceneMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The resident memory of this process, from /proc.
+size_t ResidentBytes() {
+    size_t pages = 0;
+    size_t resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%zu %zu", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Twenty times: select all, rename with "P_", undo. Each new rename cuts the undone one off,
+// whose names go: the resident memory after the last cycle stays within 10 % of the first's.
+void BM_RenameUndoCyclesMemory(benchmark::State& state) {
+    MillionSelected s;
+    constexpr int kCycles = 20;
+    size_t first = 0;
+    size_t last = 0;
+    size_t peak = 0;
+    for (auto _ : state) {
+        for (int cycle = 0; cycle < kCycles; ++cycle) {
+            s.presenter.Run(Command::kRename);
+            s.window.prefix = "P_";
+            s.presenter.Run(Command::kRenameApply);
+            s.presenter.Run(Command::kUndo);
+            last = ResidentBytes();
+            peak = std::max(peak, last);
+            if (cycle == 0)
+                first = last;
+        }
+    }
+    state.counters["first_cycle_MB"] = static_cast<double>(first) / 1e6;
+    state.counters["last_cycle_MB"] = static_cast<double>(last) / 1e6;
+    state.counters["largest_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["last_to_first"] =
+        first ? static_cast<double>(last) / static_cast<double>(first) : 0;
+    if (s.presenter.document().history().size() != 1 || s.presenter.Modified())
+        state.SkipWithError("the cycles did not leave one undone rename");
+    else if (last > first + first / 10)
+        state.SkipWithError("the history's memory grows from cycle to cycle");
+}
+BENCHMARK(BM_RenameUndoCyclesMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // 1,000 exchange files of objects in a folder of their own.
 const std::vector<std::string>& ThousandExchangeFiles() {
     static const std::vector<std::string> paths = [] {
@@ -430,8 +478,9 @@ class CompareDialogs final : public Dialogs {
     std::vector<std::string> RunFileDialog(const FileDialogRequest&) override {
         return {MillionRecordSceneThinned()};
     }
-    void ShowError(const std::string& title, const std::string& message) override {
-        NoDialogs().ShowError(title, message);
+    void ShowError(const std::string& title, const std::string& message,
+                   const std::string& details) override {
+        NoDialogs().ShowError(title, message, details);
     }
     UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
         return UnsavedChoice::kDiscard;

@@ -15,7 +15,7 @@ class NoDialogs final : public Dialogs {
   public:
     // The file dialogs answer `files` (nothing: cancelled).
     std::vector<std::string> RunFileDialog(const FileDialogRequest&) override { return files; }
-    void ShowError(const std::string&, const std::string& message) override {
+    void ShowError(const std::string&, const std::string& message, const std::string&) override {
         std::fprintf(stderr, "error: %s\n", message.c_str());
         std::abort();
     }

@@ -860,19 +860,30 @@ void WindowTest::errorBoxShowsTheMessage() {
     QtDialogs dialogs(&e.w());
     QString text;
     QString title;
+    QString details;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    WhenModal([&](QWidget* box) {
-        auto* message = qobject_cast<QMessageBox*>(box);
-        QVERIFY(message != nullptr);
-        text = message->text();
-        title = message->windowTitle();
-        icon = message->icon();
-        message->accept();
-    });
-    dialogs.ShowError("Velmoran", "File not found\n/tmp/x.dnc");
+    const auto answer = [&] {
+        WhenModal([&](QWidget* box) {
+            auto* message = qobject_cast<QMessageBox*>(box);
+            QVERIFY(message != nullptr);
+            text = message->text();
+            title = message->windowTitle();
+            icon = message->icon();
+            details = message->detailedText();
+            message->accept();
+        });
+    };
+    answer();
+    dialogs.ShowError("Velmoran", "File not found\n/tmp/x.dnc", "");
     QCOMPARE(text, QStringLiteral("File not found\n/tmp/x.dnc"));
     QCOMPARE(title, QStringLiteral("Velmoran"));
     QCOMPARE(icon, QMessageBox::Critical);
+    QVERIFY(details.isEmpty());
+    // A shortened path: the whole of it in the box's details.
+    answer();
+    dialogs.ShowError("Velmoran", "File not found\n/tmp/d…d/x.dnc", "/tmp/dddd/x.dnc");
+    QCOMPARE(text, QStringLiteral("File not found\n/tmp/d…d/x.dnc"));
+    QCOMPARE(details, QStringLiteral("/tmp/dddd/x.dnc"));
 }
 
 void WindowTest::unsavedQuestionOffersThreeAnswers() {

@@ -207,9 +207,11 @@ class ScriptedDialogs final : public Dialogs {
         answers_.pop_front();
         return files;
     }
-    void ShowError(const std::string& title, const std::string& message) override {
+    void ShowError(const std::string& title, const std::string& message,
+                   const std::string& details) override {
         errorTitles.push_back(title);
         errors.push_back(message);
+        errorDetails.push_back(details);
     }
     UnsavedChoice AskUnsaved(const std::string&, const std::string& question) override {
         questions.push_back(question);
@@ -252,6 +254,7 @@ class ScriptedDialogs final : public Dialogs {
     int sceneImports = 0;        // import-from-scene dialogs shown
     size_t sceneImportRows = 0;  // the rows the last one showed at first
     std::vector<std::string> errors;
+    std::vector<std::string> errorDetails;  // the details of each box, mostly empty
     std::vector<std::string> errorTitles;
     std::vector<std::string> questions;
     std::vector<std::string> confirmButtons;  // of the overwrite questions

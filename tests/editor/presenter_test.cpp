@@ -18,6 +18,7 @@
 #endif
 
 #include "editor/presenter.h"
+#include "editor/shown_text.h"
 #include "editor/start_arguments.h"
 #include "fake_window.h"
 #include "ops/draw_distance.h"
@@ -29,6 +30,18 @@
 #include "support/scene_fixtures.h"
 #include "support/temp_dir.h"
 #include "tools/scenegen/scene_generator.h"
+
+namespace velmoran {
+
+// Plants states that no file can make, or that a test sets up faster than a file.
+struct DocumentTestAccess {
+    static velmoran::History& History(const Presenter& presenter) {
+        // The presenter's own document, which it shows as const.
+        return const_cast<Document&>(presenter.document()).history_;
+    }
+};
+
+}  // namespace velmoran
 
 namespace velmoran::testing {
 namespace {
@@ -334,6 +347,44 @@ TEST(EditorRemembers, RecentSceneOpensAsTheOpenCommandDoes) {
     EXPECT_EQ(s.window.recent[1].path, second);
     s.presenter.Run(RecentSceneCommand(7));  // no such item: nothing
     EXPECT_EQ(s.dialogs.errors.size(), 1u);
+}
+
+TEST(EditorRemembers, NamesAndPathsAreShownVisiblyAndShortened) {
+    Session s;
+#ifdef _WIN32
+    const std::string name = "scene2.bin";
+    const std::string shown = name;
+#else
+    const std::string name = "a\tb\nc.bin";  // a tab would start the menu's key column
+    const std::string shown = "a\\tb\\nc.bin";
+#endif
+    const std::string path = s.WriteScene(MakeScene(3, 1, 1, 1), name);
+    s.Open(path);
+    EXPECT_EQ(s.window.title, shown + " — Velmoran");
+    EXPECT_EQ(s.window.fullPath, VisibleText(path));
+    EXPECT_EQ(s.window.recent[0].caption, "1 " + shown);
+    EXPECT_EQ(s.window.recent[0].path, ResolvedScenePath(path));
+    s.presenter.Run(Command::kDrawDistance);
+    s.window.Text(Field::kEdit1) = "5";
+    s.presenter.Run(Command::kDrawDistanceApply);
+    s.dialogs.AnswerUnsaved(UnsavedChoice::kCancel);
+    EXPECT_FALSE(s.presenter.CloseRequested());
+    EXPECT_EQ(s.dialogs.questions.back(), "Сохранить изменения в файле «" + shown + "»?");
+
+    // An error on a long path: shortened in the box, whole in its details.
+    const std::string missing = s.folder.path(std::string(150, 'm') + ".dnc");
+    s.dialogs.Answer({missing});
+    s.presenter.Run(Command::kImport);
+    ASSERT_EQ(s.dialogs.errors.size(), 1u);
+    EXPECT_EQ(s.dialogs.errors[0], "File not found\n" + ShownPath(missing));
+    EXPECT_NE(ShownPath(missing), missing);
+    EXPECT_EQ(s.dialogs.errorDetails[0], missing);
+    // A short one is whole in the box, with no details.
+    s.dialogs.Answer({s.folder.path("gone.dnc")});
+    s.presenter.Run(Command::kImport);
+    ASSERT_EQ(s.dialogs.errors.size(), 2u);
+    EXPECT_EQ(s.dialogs.errors[1], "File not found\n" + s.folder.path("gone.dnc"));
+    EXPECT_EQ(s.dialogs.errorDetails[1], "");
 }
 
 TEST(EditorRemembers, NameCodePageShowsSearchesAndRenamesInTheChoice) {
@@ -1691,6 +1742,55 @@ TEST(EditorUndo, TheSavedStateFollowsTheHistory) {
     EXPECT_EQ(SceneFileBytes(s.document()), states[2]);
 }
 
+TEST(EditorUndo, ADroppedStepsMemoryGoesAndTheMarkStaysTrue) {
+    Session s;
+    s.OpenNew(MakeScene(OpsNames()));
+    const ByteStore& store = *s.document().store;
+    // An object with a long tail, imported and taken back: the step holds it until a new
+    // change cuts it off.
+    SceneDocument source = MakeScene(1, 0, 0, 0);
+    standobj& big = source.objects[0];
+    big.tail = source.Keep(std::string(100000, 'x'));
+    big.size = static_cast<uint32_t>(kFramingSize + (big.hasSubBlock() ? kSubBlockSize : 0) +
+                                     static_cast<size_t>(big.nameSize) + big.tail.size());
+    s.folder.Write("big.dnc", ChunkBytes(source, Category::kObjects, 0));
+    const size_t before = store.KeptBytes();
+    s.dialogs.Answer({s.folder.path("big.dnc")});
+    s.presenter.Run(Command::kImport);
+    ASSERT_EQ(s.dialogs.errors, std::vector<std::string>{});
+    s.presenter.Run(Command::kUndo);
+    EXPECT_GE(store.KeptBytes(), before + 100000);
+    s.presenter.Run(Command::kDrawDistance);
+    s.window.Text(Field::kEdit1) = "77";
+    s.presenter.Run(Command::kDrawDistanceApply);
+    EXPECT_LE(store.KeptBytes(), before + 256 * 1024);
+    EXPECT_FALSE(s.window.canRedo);
+
+    // With room for one step: a save's state stays reachable while the step that leads from
+    // it is kept, and the title's mark says "changed" for good once that step goes.
+    DocumentTestAccess::History(s.presenter).Clear(1);
+    const auto rename = [&](const char* prefix) {
+        s.window.selected = {0};
+        s.presenter.Run(Command::kRename);
+        s.window.Text(Field::kRenpref) = prefix;
+        s.presenter.Run(Command::kRenameApply);
+    };
+    rename("a_");
+    s.presenter.Run(Command::kSave);
+    rename("b_");
+    s.presenter.Run(Command::kUndo);
+    EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
+    s.presenter.Run(Command::kRedo);
+    rename("c_");
+    s.presenter.Run(Command::kUndo);
+    EXPECT_FALSE(s.window.canUndo);
+    EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
+    EXPECT_NE(s.Read(s.presenter.document().path()), SceneFileBytes(s.document()));
+    s.dialogs.AnswerUnsaved(UnsavedChoice::kCancel);
+    EXPECT_FALSE(s.presenter.CloseRequested());
+    EXPECT_EQ(s.dialogs.questions.size(), 1u);
+}
+
 TEST(EditorUndo, FailedOrEmptyCommandsAddNoStep) {
     Session s;
     s.OpenNew(MakeScene(OpsNames()));
@@ -1796,6 +1896,40 @@ TEST(EditorScreen, WindowLiesWhollyOnTheAvailableArea) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(PlaceOnScreen(frame, c.available), c.placed) << c.what;
+}
+
+// The layout is scaled down to a monitor's work area at any DPI from 96 to 192 and any work
+// area from 800x600 up: the largest DPI at which the client area and the frame fit.
+TEST(EditorWindowPlace, ScaledDownToFitTheWorkArea) {
+    const auto scaled = [](int pixels, int dpi) { return (pixels * dpi + 48) / 96; };
+    const struct {
+        int dpi;
+        ScreenRect work;
+        int expected;  // the layout's DPI
+    } cases[] = {
+        {96, {0, 0, 1024, 768}, 96},    {120, {0, 0, 1024, 768}, 108},
+        {144, {0, 0, 1024, 768}, 106},  {192, {0, 0, 1024, 768}, 103},
+        {96, {0, 0, 1920, 1080}, 96},   {120, {0, 0, 1920, 1080}, 120},
+        {144, {0, 0, 1920, 1080}, 144}, {192, {0, 0, 1920, 1080}, 151},
+        {192, {0, 0, 800, 600}, 77},    {144, {0, 40, 800, 560}, 74},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dpi) + " dpi on " + std::to_string(c.work.width) + "x" +
+                     std::to_string(c.work.height));
+        // A frame as Windows draws it at the monitor's DPI: thin borders, a title bar and a
+        // menu bar of one line.
+        const int frameWidth = scaled(6, c.dpi);
+        const int frameHeight = scaled(6 + 23 + 20, c.dpi);
+        const int dpi = FittingDpi(c.dpi, c.work, frameWidth, frameHeight);
+        EXPECT_EQ(dpi, c.expected);
+        EXPECT_LE(scaled(kClientWidth, dpi) + frameWidth, c.work.width);
+        EXPECT_LE(scaled(kClientHeight, dpi) + frameHeight, c.work.height);
+        if (dpi < c.dpi) {
+            EXPECT_GT(scaled(kClientHeight, dpi + 1) + frameHeight, c.work.height);
+        }
+    }
+    // Nothing fits: the smallest layout, at the top left of the work area.
+    EXPECT_EQ(FittingDpi(144, {0, 0, 100, 100}, 10, 10), kSmallestLayoutDpi);
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "editor/recent_scenes.h"
 #include "editor/settings.h"
+#include "editor/shown_text.h"
 #include "platform/error.h"
+#include "support/temp_dir.h"
 
 namespace velmoran {
 namespace {
@@ -114,9 +118,9 @@ std::vector<std::string> Paths(const std::vector<std::string>& added) {
 TEST(RecentScenes, MostRecentFirstEachFileOnceAtMostEight) {
     EXPECT_EQ(Paths({"/a/1.bin", "/a/2.bin", "/a/3.bin"}),
               (std::vector<std::string>{"/a/3.bin", "/a/2.bin", "/a/1.bin"}));
-    // Opening a listed scene again moves it to the front, under the path it was opened by.
+    // Opening a listed scene again moves it to the front; "." and ".." are taken out.
     EXPECT_EQ(Paths({"/a/1.bin", "/a/2.bin", "/a/./x/../1.bin"}),
-              (std::vector<std::string>{"/a/./x/../1.bin", "/a/2.bin"}));
+              (std::vector<std::string>{"/a/1.bin", "/a/2.bin"}));
     EXPECT_EQ(Paths({"/a//1.bin", "/a/1.bin"}), std::vector<std::string>{"/a/1.bin"});
     std::vector<std::string> ten;
     for (int i = 1; i <= 10; ++i)
@@ -128,6 +132,8 @@ TEST(RecentScenes, MostRecentFirstEachFileOnceAtMostEight) {
 #ifdef _WIN32
     EXPECT_EQ(Paths({"C:\\Games\\scene2.bin", "c:/games/SCENE2.BIN"}),
               std::vector<std::string>{"c:/games/SCENE2.BIN"});
+    EXPECT_EQ(Paths({"C:\\Games\\maps\\..\\scene2.bin"}),
+              std::vector<std::string>{"C:\\Games\\scene2.bin"});
 #else
     EXPECT_EQ(Paths({"/games/scene2.bin", "/Games/scene2.bin"}).size(), 2u);
 #endif
@@ -189,6 +195,15 @@ TEST(RecentScenes, CaptionsShowAsMuchOfTheFolderAsTellsScenesOfOneNameApart) {
          {"1 scene2.bin — c", "2 scene2.bin — b/maps", "3 scene2.bin — a/maps"}},
         {{"/scene2.bin", "/top/scene2.bin"}, {"1 scene2.bin — /top", "2 scene2.bin — /"}},
         {{"/a/R&D.bin"}, {"1 R&D.bin"}},
+        {{"/m/sub/../x.bin"}, {"1 x.bin"}},
+        // Control characters are shown, never obeyed: no tab column, no second line.
+        {{"/m/a\tb.bin", "/n\nq/x.bin", "/o/x.bin"},
+         {"1 x.bin — /o", "2 x.bin — /n\\nq", "3 a\\tb.bin"}},
+        // A long name or folder is shortened in the middle.
+        {{"/" + std::string(200, 'f') + "/x.bin", "/y/x.bin",
+          "/z/" + std::string(100, 'n') + ".bin"},
+         {"1 " + std::string(31, 'n') + "…" + std::string(28, 'n') + ".bin", "2 x.bin — /y",
+          "3 x.bin — /" + std::string(46, 'f') + "…" + std::string(48, 'f')}},
     };
     for (const auto& c : cases) {
         RecentScenes recent;
@@ -198,11 +213,35 @@ TEST(RecentScenes, CaptionsShowAsMuchOfTheFolderAsTellsScenesOfOneNameApart) {
         std::vector<std::string> captions;
         for (size_t i = 0; i < items.size(); ++i) {
             captions.push_back(items[i].caption);
-            EXPECT_EQ(items[i].hint, recent.paths()[i]);
+            EXPECT_EQ(items[i].hint, VisibleText(recent.paths()[i]));
             EXPECT_EQ(items[i].path, recent.paths()[i]);
         }
         EXPECT_EQ(captions, c.captions);
     }
+}
+
+// A symbolic link to a scene, a linked folder on the way and "sub/.." give one entry, kept
+// and shown as the file it resolves to.
+TEST(RecentScenes, WaysToOneFileGiveOneEntry) {
+    velmoran::testing::TempDir folder;
+    std::filesystem::create_directories(folder.root() / "maps" / "sub");
+    folder.Write("maps/scene2.bin", "x");
+    std::filesystem::create_symlink(folder.root() / "maps" / "scene2.bin",
+                                    folder.root() / "link.bin");
+    std::filesystem::create_directory_symlink(folder.root() / "maps", folder.root() / "linked");
+    const std::string real = ResolvedScenePath(folder.path("maps/scene2.bin"));
+    RecentScenes recent;
+    for (const char* way : {"maps/scene2.bin", "link.bin", "linked/scene2.bin",
+                            "maps/sub/../scene2.bin", "linked/./sub/../scene2.bin"}) {
+        const std::string resolved = ResolvedScenePath(folder.path(way));
+        EXPECT_EQ(resolved, real) << way;
+        recent.Add(resolved);
+    }
+    EXPECT_EQ(recent.paths(), std::vector<std::string>{real});
+    EXPECT_EQ(recent.MenuItems().front().caption, "1 scene2.bin");
+    // A path that does not exist (any more) is kept as far as it can be resolved.
+    EXPECT_EQ(ResolvedScenePath(folder.path("linked/gone/../x.bin")),
+              ResolvedScenePath(folder.path("maps")) + "/x.bin");
 }
 #else
 TEST(RecentScenes, CaptionsTellScenesApartOnEveryDrive) {

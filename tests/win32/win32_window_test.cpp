@@ -56,7 +56,7 @@ class ScriptedDialogs final : public Dialogs {
         answers.erase(answers.begin());
         return answer;
     }
-    void ShowError(const std::string&, const std::string& message) override {
+    void ShowError(const std::string&, const std::string& message, const std::string&) override {
         errors.push_back(message);
     }
     UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
@@ -252,6 +252,42 @@ TEST_F(Win32WindowTest, LayoutScalesWithDpi) {
     EXPECT_GE(List(LB_GETITEMHEIGHT), 19);  // a 20-px font's row
 }
 
+// At 96, 120, 144 and 192 dpi on work areas of 1024x768 and 1920x1080 the whole window lies
+// on the work area, laid out at the largest DPI at which it fits there.
+TEST_F(Win32WindowTest, FitsTheWorkAreaAtEveryDpi) {
+    const int screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    for (const ScreenRect work : {ScreenRect{0, 0, 1024, 768}, ScreenRect{0, 0, 1920, 1080}}) {
+        for (const UINT dpi : {96u, 120u, 144u, 192u}) {
+            SCOPED_TRACE(std::to_string(dpi) + " dpi on " + std::to_string(work.width) + "x" +
+                         std::to_string(work.height));
+            window_.FitInto(work, dpi,
+                            POINT{::MulDiv(kWindowLeft, static_cast<int>(dpi), 96),
+                                  ::MulDiv(kWindowTop, static_cast<int>(dpi), 96)});
+            RECT frame{};
+            RECT client{};
+            ::GetWindowRect(window_.hwnd(), &frame);
+            ::GetClientRect(window_.hwnd(), &client);
+            EXPECT_GE(frame.left, work.left);
+            EXPECT_GE(frame.top, work.top);
+            EXPECT_LE(frame.right, work.left + work.width);
+            EXPECT_LE(frame.bottom, work.top + work.height);
+            const int frameWidth = frame.right - frame.left - client.right;
+            const int frameHeight = frame.bottom - frame.top - client.bottom;
+            EXPECT_LE(window_.dpi(), dpi);
+            EXPECT_EQ(static_cast<int>(window_.dpi()),
+                      FittingDpi(static_cast<int>(dpi), work, frameWidth, frameHeight));
+            // Every control scaled with it (where the display itself can hold the window).
+            if (frame.bottom - frame.top <= screenHeight)
+                ExpectTheLayout(window_, window_.dpi());
+        }
+    }
+    // The 1024x768 work area at 144 dpi needs a smaller layout; 1920x1080 at 120 dpi does not.
+    window_.FitInto({0, 0, 1024, 768}, 144, POINT{648, 300});
+    EXPECT_LT(window_.dpi(), 144u);
+    window_.FitInto({0, 0, 1920, 1080}, 120, POINT{540, 250});
+    EXPECT_EQ(window_.dpi(), 120u);
+}
+
 // A key pressed on `target`, as the message loop takes it from the queue.
 bool PressKey(MainWindow& window, HWND target, WPARAM key, bool control = false,
               bool shift = false) {
@@ -432,6 +468,24 @@ TEST_F(Win32WindowTest, RecentScenesAndCodePageInTheMenu) {
     EXPECT_EQ(std::wstring(text), L"&1 a&&b.bin");
     ::GetMenuStringW(file, static_cast<UINT>(layoutItems + 2), text, 128, MF_BYPOSITION);
     EXPECT_EQ(std::wstring(text), L"&2 scene2.bin");
+    // A highlighted item shows its full path in the status bar until the menu closes.
+    HWND status = window.control(kStatusBar);
+    const std::wstring count = StatusText(status);
+    ::SendMessageW(window.hwnd(), WM_MENUSELECT,
+                   MAKEWPARAM(CommandId(RecentSceneCommand(1)), MF_HILITE),
+                   reinterpret_cast<LPARAM>(file));
+    EXPECT_EQ(StatusText(status),
+              Utf8ToWide(window.presenter().document().recentScenes().paths()[1]));
+    ::SendMessageW(window.hwnd(), WM_MENUSELECT,
+                   MAKEWPARAM(CommandId(velmoran::Command::kOpenScene), MF_HILITE),
+                   reinterpret_cast<LPARAM>(file));
+    EXPECT_EQ(StatusText(status), count);
+    ::SendMessageW(window.hwnd(), WM_MENUSELECT,
+                   MAKEWPARAM(CommandId(RecentSceneCommand(0)), MF_HILITE),
+                   reinterpret_cast<LPARAM>(file));
+    ::SendMessageW(window.hwnd(), WM_EXITMENULOOP, FALSE, 0);
+    EXPECT_EQ(StatusText(status), count);
+
     ::SendMessageW(window.hwnd(), WM_COMMAND, CommandId(RecentSceneCommand(1)), 0);
     EXPECT_EQ(window.presenter().document().path(), scene_);
     EXPECT_EQ(::GetMenuItemCount(file), layoutItems + 3);
@@ -757,6 +811,41 @@ TEST(Win32Dialogs, ChosenFilesFromTheDialogBuffer) {
     EXPECT_EQ(FileDialogFilter("dnc files", "*.dnc"), std::wstring(L"dnc files\0*.dnc\0\0", 17));
 }
 
+// An error with details (the whole of a long path): the message in the box, the details
+// hidden behind a button of their own, OK closes it.
+TEST(Win32Dialogs, ErrorBoxWithDetails) {
+    Win32Dialogs dialogs;
+    const std::string path = "Z:\\" + std::string(200, 'd') + "\\a.dnc";
+    std::vector<std::pair<std::wstring, bool>> texts;  // each control's text, and if it shows
+    {
+        BoxAnswerer answer(L"Velmoran", [&](HWND box) {
+            ::EnumChildWindows(
+                box,
+                [](HWND child, LPARAM list) {
+                    wchar_t text[512] = {};
+                    ::GetWindowTextW(child, text, 512);
+                    reinterpret_cast<decltype(texts)*>(list)->emplace_back(
+                        text, ::IsWindowVisible(child) != FALSE);
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&texts));
+            ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+        });
+        dialogs.ShowError("Velmoran", "File not found\nZ:\\ddd…ddd\\a.dnc", path);
+        EXPECT_TRUE(answer.found());
+    }
+    const std::wstring whole = Utf8ToWide(path);
+    bool message = false;
+    bool details = false;
+    for (const auto& [text, visible] : texts) {
+        message = message || (visible && text == L"File not found\nZ:\\ddd…ddd\\a.dnc");
+        details = details || (!visible && text == whole);
+        EXPECT_FALSE(visible && text.find(whole) != std::wstring::npos);
+    }
+    EXPECT_TRUE(message);
+    EXPECT_TRUE(details);
+}
+
 TEST(Win32Dialogs, ErrorBoxAndQuestionsAreRealMessageBoxes) {
     Win32Dialogs dialogs;
     std::wstring shown;
@@ -767,7 +856,7 @@ TEST(Win32Dialogs, ErrorBoxAndQuestionsAreRealMessageBoxes) {
             shown = text;
             ::PostMessageW(box, WM_COMMAND, IDOK, 0);
         });
-        dialogs.ShowError("Velmoran", "File not found\nZ:\\a.dnc");
+        dialogs.ShowError("Velmoran", "File not found\nZ:\\a.dnc", "");
         EXPECT_TRUE(answer.found());
     }
     EXPECT_EQ(shown, L"File not found\nZ:\\a.dnc");

@@ -33,7 +33,7 @@ class NoDialogs final : public velmoran::Dialogs {
     std::vector<std::string> RunFileDialog(const velmoran::FileDialogRequest&) override {
         return files;
     }
-    void ShowError(const std::string&, const std::string& message) override {
+    void ShowError(const std::string&, const std::string& message, const std::string&) override {
         std::fprintf(stderr, "error: %s\n", message.c_str());
     }
     velmoran::UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
