@@ -83,6 +83,8 @@ class MainWindow final : public Window {
     void FitInto(const ScreenRect& work, UINT monitorDpi, POINT wanted);
     // Scales every control, font and the list's row height for `dpi`.
     void Layout(UINT dpi);
+    // The DPI the layout is scaled for.
+    UINT dpi() const { return dpi_; }
     // Moves the focus to the next (or previous) control of the tab order that is visible and
     // enabled; false when `from` is not one of the window's controls.
     bool Tab(HWND from, bool backwards);
