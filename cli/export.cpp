@@ -75,8 +75,10 @@ void AddExportCommand(CLI::App& app, Action& action) {
                 // writes the way the editor does.
                 SceneDocument record;
                 ImportDncBytes(picker.chunk(), record);
-                In(o->output,
-                   [&] { ExportRecord(*context.env, o->output, record, o->category, 0); });
+                In(o->output, [&] {
+                    ExportRecord(*context.env, o->output, record, o->category, 0,
+                                 WaitNotice(context));
+                });
                 return kExitOk;
             });
         };

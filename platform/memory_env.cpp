@@ -109,12 +109,37 @@ std::unique_ptr<File> MemoryEnv::Create(const std::string& path) {
     return Open(path, OpenMode::kReadWrite);
 }
 
+namespace {
+constexpr char kBackupKind[] = ".backup-";
+}
+
 std::unique_ptr<File> MemoryEnv::CreateTemporaryBeside(const std::string& beside) {
     return Create(beside + ".saving-" + std::to_string(++temporary_counter_));
 }
 
 std::unique_ptr<File> MemoryEnv::CreateBackupBeside(const std::string& beside) {
-    return Create(beside + ".backup-" + std::to_string(++temporary_counter_));
+    return Create(beside + kBackupKind + std::to_string(++temporary_counter_));
+}
+
+std::unique_ptr<File> MemoryEnv::CreateBackupInUserFolder(const std::string& beside) {
+    const std::string prefix = kUserBackupFolder + std::to_string(Find(beside).identity->id) + "-";
+    return Create(prefix + beside.substr(beside.find_last_of('/') + 1) + kBackupKind +
+                  std::to_string(++temporary_counter_));
+}
+
+std::string MemoryEnv::FindBackup(const std::string& path) {
+    const std::string beside = path + kBackupKind;
+    auto it = files_.lower_bound(beside);
+    if (it != files_.end() && it->first.compare(0, beside.size(), beside) == 0)
+        return it->first;
+    auto file = files_.find(path);
+    if (file == files_.end())
+        return {};
+    const std::string prefix = kUserBackupFolder + std::to_string(file->second.identity->id) + "-";
+    it = files_.lower_bound(prefix);
+    if (it != files_.end() && it->first.compare(0, prefix.size(), prefix) == 0)
+        return it->first;
+    return {};
 }
 
 bool MemoryEnv::ReplaceFile(const std::string& from, const std::string& to) {

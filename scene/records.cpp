@@ -28,10 +28,7 @@ char* ByteStore::NewSnapshot(size_t length) {
     return snapshot_.get();
 }
 
-std::string_view ByteStore::Keep(std::initializer_list<std::string_view> parts) {
-    size_t length = 0;
-    for (const std::string_view part : parts)
-        length += part.size();
+char* ByteStore::NewPiece(size_t length) {
     if (blocks_.empty() || blocks_.back().size - blocks_.back().used < length) {
         // A piece larger than a quarter block gets a block of its own, so that little of a
         // block is left unused.
@@ -43,14 +40,22 @@ std::string_view ByteStore::Keep(std::initializer_list<std::string_view> parts) 
     }
     Block& block = blocks_.back();
     char* piece = block.bytes.get() + block.used;
+    lastStart_ = block.used;
+    block.used += length;
+    return piece;
+}
+
+std::string_view ByteStore::Keep(std::initializer_list<std::string_view> parts) {
+    size_t length = 0;
+    for (const std::string_view part : parts)
+        length += part.size();
+    char* piece = NewPiece(length);
     size_t at = 0;
     for (const std::string_view part : parts) {
         if (!part.empty())
             std::memcpy(piece + at, part.data(), part.size());
         at += part.size();
     }
-    lastStart_ = block.used;
-    block.used += length;
     return {piece, length};
 }
 

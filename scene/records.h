@@ -216,7 +216,11 @@ class ByteStore {
     // their bytes.
     std::string_view Keep(std::string_view bytes) { return Keep({bytes}); }
     std::string_view Keep(std::initializer_list<std::string_view> parts);
-    // Gives back the piece that the last Keep returned, when nothing refers to it.
+    // Room for a piece of `length` bytes, left uninitialised for the caller to fill; it counts
+    // as the last piece kept.
+    char* NewPiece(size_t length);
+    // Gives back the piece that the last Keep (or NewPiece) returned, when nothing refers to
+    // it.
     void ForgetLast();
 
   private:

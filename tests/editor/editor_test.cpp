@@ -1685,6 +1685,10 @@ class NoMemoryEnv final : public Env {
     std::unique_ptr<File> CreateBackupBeside(const std::string&) override {
         throw std::bad_alloc();
     }
+    std::unique_ptr<File> CreateBackupInUserFolder(const std::string&) override {
+        throw std::bad_alloc();
+    }
+    std::string FindBackup(const std::string&) override { return {}; }
     bool ReplaceFile(const std::string&, const std::string&) override { return true; }
     void RemoveFile(const std::string&) override {}
     std::string ResolveLinks(const std::string& path) override { return path; }
