@@ -462,21 +462,30 @@ bool Editor::Save() {
     fileInUse_ = scene_->path();
     if (!LockSceneForSave())
         return false;
-    std::string question;
-    switch (scene_->OnDisk()) {
-        case DiskState::kUnchanged:
+    // While the question waits, a program that takes no lock may change the file again: it is
+    // looked at once more after the answer, and asked about anew when it changed meanwhile.
+    for (;;) {
+        const std::optional<FileStamp> asked = scene_->StampOnDisk();
+        std::string question;
+        switch (scene_->OnDisk()) {
+            case DiskState::kUnchanged:
+                break;
+            case DiskState::kChanged:
+                question = "Файл «" + NameOf(scene_->path()) +
+                           "» изменён на диске после открытия. Перезаписать его?";
+                break;
+            case DiskState::kGone:
+                question = "Файл «" + NameOf(scene_->path()) +
+                           "» удалён с диска после открытия. Сохранить его заново?";
+                break;
+        }
+        if (question.empty())
             break;
-        case DiskState::kChanged:
-            question = "Файл «" + NameOf(scene_->path()) +
-                       "» изменён на диске после открытия. Перезаписать его?";
-            break;
-        case DiskState::kGone:
-            question = "Файл «" + NameOf(scene_->path()) +
-                       "» удалён с диска после открытия. Сохранить его заново?";
+        if (!dialogs_.AskOverwrite(kAppTitle, question))
+            return false;
+        if (scene_->StampOnDisk() == asked)
             break;
     }
-    if (!question.empty() && !dialogs_.AskOverwrite(kAppTitle, question))
-        return false;
     // A huge scene or a slow disk takes a while: the loading panel shows how far the write
     // has come.
     after.writing = true;
@@ -517,16 +526,33 @@ void Editor::ImportFiles(const std::vector<std::string>& paths) {
         for (size_t c = 0; c < after.size(); ++c)
             step.appended[c] = after[c] - before[c];
     };
+    // A large file takes a while: the loading panel shows how far its reading has come.
+    bool panelShown = false;
+    const int progressBefore = progress_;
+    const ProgressCallback progress = [&](int percent) {
+        if (!std::exchange(panelShown, true))
+            window_.ShowPanel(Panel::kLoadPanel, true);
+        ShowProgress(percent);
+    };
+    const auto hidePanel = [&] {
+        if (!std::exchange(panelShown, false))
+            return;
+        ShowProgress(progressBefore);
+        window_.ShowPanel(Panel::kLoadPanel, false);
+    };
     std::optional<Category> first;
     try {
         for (const std::string& path : paths) {
             fileInUse_ = path;
-            const std::optional<Category> category = ImportDncFile(*env_, path, document);
+            const Category category = ImportDncFile(*env_, path, document, progress);
             if (!first)
                 first = category;
         }
+        hidePanel();
     } catch (...) {
-        // A failed import takes out what the files before the failed one appended.
+        hidePanel();
+        // A failed import (a file that is no exchange file among them) takes out what the
+        // files before the failed one appended: all of them or none.
         noteAppended();
         Step taken(std::move(step));
         velmoran::Undo(taken, document);

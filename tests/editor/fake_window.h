@@ -197,6 +197,8 @@ class ScriptedDialogs final : public Dialogs {
     }
     bool AskOverwrite(const std::string&, const std::string& question) override {
         questions.push_back(question);
+        if (duringOverwriteQuestion)
+            duringOverwriteQuestion();
         if (overwriteAnswers_.empty())
             return false;
         const bool overwrite = overwriteAnswers_.front();
@@ -209,6 +211,8 @@ class ScriptedDialogs final : public Dialogs {
     std::vector<std::string> errorTitles;
     std::vector<std::string> questions;
     int unanswered = 0;
+    // Runs while the overwrite question waits for its answer (another program at work).
+    std::function<void()> duringOverwriteQuestion;
 
   private:
     std::deque<std::vector<std::string>> answers_;
