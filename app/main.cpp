@@ -34,8 +34,8 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The bytes of the arguments are enough to tell their number and "--version"; the scene's
-    // path is read through the toolkit below, which knows the locale's encoding.
+    // The bytes of the arguments tell their number and "--version", and are the scene's path
+    // (on Windows the path is read through the toolkit, which has it as UTF-16).
     const velmoran::StartRequest request = velmoran::ReadStartArguments(
         std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     if (request.kind == velmoran::StartRequest::Kind::kVersion) {
@@ -64,13 +64,20 @@ int main(int argc, char** argv) {
         dialogs.ShowError(velmoran::kAppTitle, velmoran::kStartUsage);
         return 2;
     }
+#ifdef _WIN32
     const QStringList arguments = QApplication::arguments();
+#endif
     velmoran::QtSettingsStore settings;
     velmoran::TForm1 window(&dialogs, velmoran::Env::Default(), &settings);
     dialogs.setParent(&window);
     window.show();
-    if (arguments.size() == 2) {
+    if (!request.scene.empty()) {
+#ifdef _WIN32
         const std::string path = arguments.at(1).toStdString();
+#else
+        // The path's bytes as given: any name the system can open, whatever its encoding.
+        const std::string path = request.scene;
+#endif
         // Once the window is on the screen, so that the progress and any error show over it.
         QTimer::singleShot(0, &window, [&window, path] { window.editor().OpenAtStart(path); });
     }

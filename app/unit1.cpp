@@ -43,6 +43,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/utf8.h"
+
 namespace velmoran {
 
 TForm1* Form1 = nullptr;
@@ -164,8 +166,11 @@ QRect ToQRect(const LayoutRect& r) {
     return QRect(r.x, r.y, r.width, r.height);
 }
 
+// Text from the editor: UTF-8, where only a path's bytes may be no UTF-8; those show as
+// "\xHH".
 QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const std::string shown = ShowInvalidUtf8(text);
+    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
 }
 
 // "Lucida Console" at `pixels` pixels; where that family is missing, the platform's
@@ -607,9 +612,9 @@ void TForm1::SetStatusText(const std::string& text) {
 }
 
 void TForm1::SetTitle(const std::string& title, const std::string& fullPath) {
-    setWindowTitle(QString::fromStdString(title));
-    setWindowFilePath(QString::fromStdString(fullPath));
-    setToolTip(QString::fromStdString(fullPath));
+    setWindowTitle(ToQString(title));
+    setWindowFilePath(ToQString(fullPath));
+    setToolTip(ToQString(fullPath));
 }
 
 void TForm1::SelectRows(const std::vector<size_t>& rows) {
@@ -649,10 +654,10 @@ void TForm1::SetRecentScenes(const std::vector<RecentSceneItem>& items) {
     recentSeparator_ = menu->addSeparator();
     for (size_t i = 0; i < items.size(); ++i) {
         // '&' marks a mnemonic in a caption: a file name's own is doubled.
-        QString caption = QString::fromStdString(items[i].caption);
+        QString caption = ToQString(items[i].caption);
         caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* action = menu->addAction(caption);
-        action->setToolTip(QString::fromStdString(items[i].hint));
+        action->setToolTip(ToQString(items[i].hint));
         action->setStatusTip(action->toolTip());
         connect(action, &QAction::triggered, this,
                 [this, i] { editor_->Run(RecentSceneCommand(i)); });
@@ -749,8 +754,11 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 void TForm1::dropEvent(QDropEvent* event) {
     std::vector<std::string> paths;
     for (const QUrl& url : event->mimeData()->urls()) {
+        // The path's bytes as the URL carries them, percent-encoded: a name that is no UTF-8
+        // arrives as it is on disk.
         if (url.isLocalFile())
-            paths.push_back(url.toLocalFile().toStdString());
+            paths.push_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
+                                .toStdString());
     }
     event->acceptProposedAction();
     // After the drop has finished, so that no question or error box runs inside it.

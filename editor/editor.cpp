@@ -64,8 +64,8 @@ Editor::Editor(Window& window, Dialogs& dialogs, Env* env, SettingsStore* settin
       statusText_(kInitialStatus) {
     // Each dialog starts where it was last used, also in an earlier run.
     for (FileDialog* dialog : {&sceneopen_, &opendnc_, &SaveDialog1_}) {
-        dialog->Folder = ReadText(*settings_, DialogKey(*dialog, "folder")).value_or("");
-        dialog->FileName = ReadText(*settings_, DialogKey(*dialog, "fileName")).value_or("");
+        dialog->Folder = ReadPath(*settings_, DialogKey(*dialog, "folder")).value_or("");
+        dialog->FileName = ReadPath(*settings_, DialogKey(*dialog, "fileName")).value_or("");
     }
     // A code page chosen in an earlier run; without one, the program's stays.
     if (ReadInt(*settings_, kCodePageKey))

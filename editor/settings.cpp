@@ -76,6 +76,24 @@ bool WriteTextList(SettingsStore& store, const std::string& key,
     return WriteInt(store, key + "/count", static_cast<int>(texts.size())) && written;
 }
 
+bool CouldBePath(std::string_view text) {
+    if (text.empty() || text.size() > kMaxPathBytes)
+        return false;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::string> ReadPath(SettingsStore& store, const std::string& key) {
+    auto text = ReadText(store, key);
+    if (!text || !CouldBePath(*text))
+        return std::nullopt;
+    return text;
+}
+
 NameCodePage ReadNameCodePage(SettingsStore& store, const std::string& key) {
     const auto number = ReadInt(store, key);
     if (!number)
