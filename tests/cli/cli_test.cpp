@@ -695,6 +695,40 @@ TEST_F(CliTest, AnImportWhereOneFileFailsWritesNothing) {
     }
 }
 
+// Exchange files too large to read whole under a cap on the tool's memory: one of another
+// kind or longer than a scene can hold is refused before it is read; a good one is read once,
+// straight into the document, within its size + 40 MB.
+TEST_F(CliTest, LargeExchangeFilesUnderAMemoryCap) {
+#ifdef VELMORAN_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#endif
+    const auto sparse = [&](const std::string& name, const std::string& start, uint64_t size) {
+        dir_.Write(name, start);
+        std::filesystem::resize_file(dir_.path(name), size);
+        return dir_.path(name);
+    };
+    const std::string zeros = sparse("zeros.dnc", "", uint64_t{2} << 30);
+    const std::string huge =
+        sparse("huge.dnc", ByteBuilder().object(Name("o"), "t").str(), uint64_t{5} << 30);
+    constexpr uint32_t kBig = 64u << 20;
+    std::string big_start = ByteBuilder().object(Name("big"), "t").str();
+    StoreU32(reinterpret_cast<uint8_t*>(big_start.data()) + 2, kBig);  // size: the file's length
+    const std::string big = sparse("big.dnc", big_start, kBig);
+    const rlim_t cap = kBig + (40u << 20);
+
+    Result r = RunCli({"import", scene_, zeros}, "", cap);
+    EXPECT_EQ(r.err, "velmoran-cli: " + zeros + ": Not an exchange file\n");
+    r = RunCli({"import", scene_, huge}, "", cap);
+    EXPECT_EQ(r.err, "velmoran-cli: " + huge +
+                         ": Too large for a scene: an exchange file holds at most 4294967295 "
+                         "bytes\n");
+    EXPECT_EQ(dir_.Read("scene2.bin"), bytes_);
+    r = RunCli({"import", scene_, big, "--output", dir_.path("out.bin")}, "", cap);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(RunCli({"list", dir_.path("out.bin")}).out, "tree\n\xD0\xB4\xD0\xBE\xD0\xBC\nbig\n");
+    EXPECT_EQ(std::filesystem::file_size(dir_.path("out.bin")), bytes_.size() + kBig);
+}
+
 // A read that fails on a scene for which an interrupted save in place left a copy names the
 // copy: beside the scene, or in the user's backup folder under the scene's identity.
 TEST_F(CliTest, AFailedReadNamesTheCopyAnInterruptedSaveLeft) {
