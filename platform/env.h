@@ -105,7 +105,8 @@ class Env {
     // own folder takes no new file: $XDG_CACHE_HOME/velmoran/backups (~/.cache/velmoran/backups
     // without it) on POSIX systems, %LOCALAPPDATA%\Velmoran\backups on Windows. The name
     // starts with the identity of the existing file `beside` (its device and file number,
-    // which a write in place keeps) and goes on with its name, so that FindBackup finds it.
+    // which a write in place keeps) and goes on with its name, so that FindBackup finds it
+    // again for the same file under the same name.
     // Throws when there is no such folder or it takes no file.
     virtual std::unique_ptr<File> CreateBackupInUserFolder(const std::string& beside) = 0;
     // A copy that a write in place of the file at `path` (links followed) left behind: one

@@ -486,8 +486,18 @@ std::string IdentityPrefix(const struct stat& st) {
     return text;
 }
 
-// The first plain file in `folder` whose name starts with `prefix` and is `length` bytes long
-// (any length when 0); empty when there is none.
+// The start of the names of the copies of `path` (whose status is `st`) in the user's backup
+// folder: the file's identity, then its name and the kind, so that a copy is found again
+// only for the same file under the same name.
+std::string UserBackupPrefix(const std::string& path, const struct stat& st) {
+    const std::string identity = IdentityPrefix(st);
+    return identity +
+           VisibleNamePart(BaseNameOf(path), identity.size() + sizeof kBackupKind - 1 + 6) +
+           kBackupKind;
+}
+
+// The first plain file in `folder` whose name starts with `prefix` and is `length` bytes
+// long; empty when there is none.
 std::string FindFileIn(const std::string& folder, const std::string& prefix, size_t length) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr)
@@ -495,7 +505,7 @@ std::string FindFileIn(const std::string& folder, const std::string& prefix, siz
     std::string found;
     while (const dirent* entry = ::readdir(dir)) {
         std::string name = entry->d_name;
-        if ((length != 0 && name.size() != length) || name.compare(0, prefix.size(), prefix) != 0)
+        if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0)
             continue;
         struct stat st {};
         if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -539,11 +549,7 @@ class PosixEnv final : public Env {
         if (folder.empty())
             throw Error::Io(kInvalidFilename);
         MakeFolders(folder);
-        const std::string identity = IdentityPrefix(st);
-        const std::string prefix =
-            identity +
-            VisibleNamePart(BaseNameOf(beside), identity.size() + sizeof kBackupKind - 1 + 6) +
-            kBackupKind;
+        const std::string prefix = UserBackupPrefix(beside, st);
         std::string name;
         int fd = CreateUniqueIn(folder, prefix, name, folder + "/" + prefix);
         return std::make_unique<PosixFile>(fd, name);
@@ -557,7 +563,10 @@ class PosixEnv final : public Env {
         if (!found.empty() || ::stat(target.c_str(), &st) != 0)
             return found;
         const std::string folder = UserBackupFolder();
-        return folder.empty() ? std::string() : FindFileIn(folder, IdentityPrefix(st), 0);
+        if (folder.empty())
+            return {};
+        const std::string prefix = UserBackupPrefix(target, st);
+        return FindFileIn(folder, prefix, prefix.size() + 6);
     }
 
     bool ReplaceFile(const std::string& from, const std::string& to) override {

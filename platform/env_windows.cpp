@@ -438,7 +438,8 @@ void MakeFolders(const std::string& folder) {
 }
 
 // The start of the names of the backups in the user's folder of the file with `stamp`: its
-// volume and file index, which a write in place keeps.
+// volume and file index, which a write in place keeps; its name follows, so that a copy is
+// found again only for the same file under the same name.
 std::string IdentityPrefix(const FileStamp& stamp) {
     char text[64];
     std::snprintf(text, sizeof text, "%llx-%llx-", static_cast<unsigned long long>(stamp.device),
@@ -517,7 +518,8 @@ class WindowsEnv final : public Env {
         if (folder.empty())
             return {};
         try {
-            return FindFileStartingWith(folder + "\\" + IdentityPrefix(Stamp(target)));
+            return FindFileStartingWith(folder + "\\" + IdentityPrefix(Stamp(target)) +
+                                        BaseNameOf(target) + kBackupKind);
         } catch (const Error&) {
             return {};  // nothing at the path: no copy of it can be told
         }

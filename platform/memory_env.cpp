@@ -110,8 +110,16 @@ std::unique_ptr<File> MemoryEnv::Create(const std::string& path) {
 }
 
 namespace {
+
 constexpr char kBackupKind[] = ".backup-";
+
+// The start of the names of the copies of the file at `path` with `id` in the user's folder.
+std::string UserBackupPrefix(const std::string& path, uint64_t id) {
+    return MemoryEnv::kUserBackupFolder + std::to_string(id) + "-" +
+           path.substr(path.find_last_of('/') + 1) + kBackupKind;
 }
+
+}  // namespace
 
 std::unique_ptr<File> MemoryEnv::CreateTemporaryBeside(const std::string& beside) {
     return Create(beside + ".saving-" + std::to_string(++temporary_counter_));
@@ -122,8 +130,7 @@ std::unique_ptr<File> MemoryEnv::CreateBackupBeside(const std::string& beside) {
 }
 
 std::unique_ptr<File> MemoryEnv::CreateBackupInUserFolder(const std::string& beside) {
-    const std::string prefix = kUserBackupFolder + std::to_string(Find(beside).identity->id) + "-";
-    return Create(prefix + beside.substr(beside.find_last_of('/') + 1) + kBackupKind +
+    return Create(UserBackupPrefix(beside, Find(beside).identity->id) +
                   std::to_string(++temporary_counter_));
 }
 
@@ -135,7 +142,7 @@ std::string MemoryEnv::FindBackup(const std::string& path) {
     auto file = files_.find(path);
     if (file == files_.end())
         return {};
-    const std::string prefix = kUserBackupFolder + std::to_string(file->second.identity->id) + "-";
+    const std::string prefix = UserBackupPrefix(path, file->second.identity->id);
     it = files_.lower_bound(prefix);
     if (it != files_.end() && it->first.compare(0, prefix.size(), prefix) == 0)
         return it->first;
