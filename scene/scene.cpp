@@ -275,7 +275,9 @@ FileStamp Scene::WriteInPlace(File& file, const std::string& target,
         file.Reserve(SceneByteLength(document_));
     } catch (const Error& e) {
         try {
-            file.Truncate(old_length);  // what the reservation added goes again
+            // What the reservation added goes again; an untouched file is left alone.
+            if (file.Size() != old_length)
+                file.Truncate(old_length);
         } catch (const Error&) {
             if (!backup.empty())
                 throw keptIn(e);
