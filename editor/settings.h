@@ -58,8 +58,8 @@ inline constexpr size_t kMaxPathBytes = 32767 * 3;
 inline constexpr size_t kMaxPathBytes = 4096;
 #endif
 
-// Whether a kept text can be a path at all: not empty, not longer than the system takes, and
-// free of NUL and other control characters. A store damaged or written by hand may hold
+// Whether a kept text can be a path at all: not empty, not longer than the system takes, free
+// of NUL and other control characters, and on Windows UTF-8. A store damaged or written by hand may hold
 // anything; what fails this is dropped when read.
 bool CouldBePath(std::string_view text);
 

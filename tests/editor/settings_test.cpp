@@ -174,7 +174,11 @@ TEST(RecentScenes, KeptInTheStoreAndLoadedFromADamagedOne) {
           {"recentScenes/4", "/tab\t.bin"},
           {"recentScenes/5", "/" + std::string(kMaxPathBytes - 1, 'y')},
           {"recentScenes/6", "/\xFF\xFE.bin"}},
-         {"/" + std::string(kMaxPathBytes - 1, 'y'), "/\xFF\xFE.bin"}},
+#ifdef _WIN32
+         {"/" + std::string(kMaxPathBytes - 1, 'y')}},  // a Windows path is UTF-8
+#else
+         {"/" + std::string(kMaxPathBytes - 1, 'y'), "/\xFF\xFE.bin"}},  // a path is bytes
+#endif
     };
     for (const auto& c : cases) {
         MemorySettings damaged;
