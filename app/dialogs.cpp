@@ -135,12 +135,13 @@ UnsavedChoice QtDialogs::AskUnsaved(const std::string& title, const std::string&
     return UnsavedChoice::kCancel;
 }
 
-bool QtDialogs::AskOverwrite(const std::string& title, const std::string& question) {
+bool QtDialogs::AskOverwrite(const std::string& title, const std::string& question,
+                             const std::string& confirm) {
     QMessageBox box(QMessageBox::Warning, Text(title), Text(question), QMessageBox::NoButton,
                     parent_);
     box.setObjectName(QStringLiteral("overwritebox"));
     box.setWindowModality(Qt::ApplicationModal);
-    QPushButton* overwrite = box.addButton(Text(kOverwriteButton), QMessageBox::AcceptRole);
+    QPushButton* overwrite = box.addButton(Text(confirm), QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(Text(kCancelButton), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);

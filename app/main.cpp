@@ -1,6 +1,7 @@
 // velmoran: the scene editor. `velmoran [SCENE]` opens SCENE at start-up as if it had been
-// chosen in the open dialog; `velmoran --version` prints the version. More arguments are
-// refused with a message on the error stream and in the error box, exit code 2.
+// chosen in the open dialog; `velmoran --help` prints the usage, `velmoran --version` the
+// version. More arguments or an unknown option are refused with a message on the error stream
+// and, where there is a display, in the error box; exit code 2 either way.
 
 #include <QApplication>
 #include <QIcon>
@@ -34,7 +35,7 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The bytes of the arguments tell their number and "--version", and are the scene's path
+    // The bytes of the arguments tell their number and the options, and are the scene's path
     // (on Windows the path is read through the toolkit, which has it as UTF-16).
     const velmoran::StartRequest request = velmoran::ReadStartArguments(
         std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
@@ -42,8 +43,15 @@ int main(int argc, char** argv) {
         std::printf("velmoran %s\n", VELMORAN_VERSION);
         return 0;
     }
-    if (request.kind == velmoran::StartRequest::Kind::kUsageError)
-        std::fprintf(stderr, "velmoran: %s\n", velmoran::kStartUsage);
+    if (request.kind == velmoran::StartRequest::Kind::kHelp) {
+        std::fputs(velmoran::kStartHelp, stdout);
+        return 0;
+    }
+    const bool usage_error = request.kind == velmoran::StartRequest::Kind::kUsageError;
+    if (usage_error)
+        std::fprintf(stderr, "velmoran: %s\n", request.message.c_str());
+    if (usage_error && !HasDisplay())
+        return 2;
     if (!HasDisplay()) {
         std::fputs(
             "velmoran: the editor is a desktop program and needs a graphical session (X11 or "
@@ -60,8 +68,8 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.velmoran.Velmoran")));
 
     velmoran::QtDialogs dialogs;
-    if (request.kind == velmoran::StartRequest::Kind::kUsageError) {
-        dialogs.ShowError(velmoran::kAppTitle, velmoran::kStartUsage);
+    if (usage_error) {
+        dialogs.ShowError(velmoran::kAppTitle, request.message);
         return 2;
     }
 #ifdef _WIN32
@@ -73,13 +81,15 @@ int main(int argc, char** argv) {
     window.show();
     if (!request.scene.empty()) {
 #ifdef _WIN32
-        const std::string path = arguments.at(1).toStdString();
+        // The scene follows "--" when that comes first.
+        const std::string path =
+            arguments.at(arguments.at(1) == QStringLiteral("--") ? 2 : 1).toStdString();
 #else
         // The path's bytes as given: any name the system can open, whatever its encoding.
         const std::string path = request.scene;
 #endif
         // Once the window is on the screen, so that the progress and any error show over it.
-        QTimer::singleShot(0, &window, [&window, path] { window.editor().OpenAtStart(path); });
+        QTimer::singleShot(0, &window, [&window, path] { window.presenter().OpenAtStart(path); });
     }
     return QApplication::exec();
 }

@@ -43,18 +43,19 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/record_view_dialog.h"
 #include "platform/utf8.h"
 
 namespace velmoran {
 
 TForm1* Form1 = nullptr;
 
-// The list's rows as the editor gives them; the count changes only through Reset, so that
+// The list's rows as the presenter gives them; the count changes only through Reset, so that
 // the view always hears of it.
 class NameListModel final : public QAbstractListModel {
   public:
-    NameListModel(const Editor* editor, QObject* parent)
-        : QAbstractListModel(parent), editor_(editor) {}
+    NameListModel(const Presenter* presenter, QObject* parent)
+        : QAbstractListModel(parent), presenter_(presenter) {}
 
     void Reset(size_t rows) {
         beginResetModel();
@@ -78,11 +79,11 @@ class NameListModel final : public QAbstractListModel {
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole || !index.isValid())
             return {};
-        return QString::fromStdString(editor_->RowText(static_cast<size_t>(index.row())));
+        return QString::fromStdString(presenter_->RowText(static_cast<size_t>(index.row())));
     }
 
   private:
-    const Editor* editor_;
+    const Presenter* presenter_;
     int rows_ = 0;
 };
 
@@ -152,14 +153,6 @@ void NameListView::FitRowHeight() {
     verticalHeader()->setDefaultSectionSize(std::max(1, size.height()));
 }
 
-bool IsMonospace(const QFont& font) {
-    // Font databases do not always mark monospace fonts as such; the advances tell.
-    const QFontMetrics metrics(font);
-    const int width = metrics.horizontalAdvance(QLatin1Char('i'));
-    return width == metrics.horizontalAdvance(QLatin1Char('W')) &&
-           width == metrics.horizontalAdvance(QChar(0x0416));  // Cyrillic capital Zhe
-}
-
 namespace {
 
 QRect ToQRect(const LayoutRect& r) {
@@ -173,35 +166,24 @@ QString ToQString(std::string_view text) {
     return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
 }
 
-// "Lucida Console" at `pixels` pixels; where that family is missing, the platform's
-// monospace font (found by the style hint) takes its place, never a proportional one.
-QFont LucidaConsole(int pixels) {
-    QFont font(QStringLiteral("Lucida Console"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(pixels);
-    if (!IsMonospace(font)) {
-        const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-        font.setFamilies({QStringLiteral("Lucida Console"), fixed});
+// The layout's font: its first face that is installed; a monospace one where none is takes
+// the platform's monospace font, never a proportional one.
+QFont QtFont(LayoutFont which) {
+    const FontLayout& layout = FontOf(which);
+    if (layout.faces.front().empty())
+        return QApplication::font("QStatusBar");
+    QStringList families;
+    for (const std::string_view face : layout.faces) {
+        if (!face.empty())
+            families.append(ToQString(face));
     }
+    QFont font(families.front());
+    font.setStyleHint(layout.monospace ? QFont::TypeWriter : QFont::SansSerif);
+    font.setPixelSize(layout.pixels);
+    if (layout.monospace)
+        families.append(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    font.setFamilies(families);
     return font;
-}
-
-QFont FontOf(LayoutFont font) {
-    switch (font) {
-        case LayoutFont::kWindow: {
-            QFont window(QStringLiteral("MS Sans Serif"));
-            window.setStyleHint(QFont::SansSerif);
-            window.setPixelSize(11);
-            return window;
-        }
-        case LayoutFont::kLucida11:
-            return LucidaConsole(11);
-        case LayoutFont::kLucida13:
-            return LucidaConsole(13);
-        case LayoutFont::kStatus:
-            break;
-    }
-    return QApplication::font("QStatusBar");
 }
 
 // The keys of `command` as the toolkit writes them.
@@ -224,7 +206,7 @@ QWidget* TForm1::NewControl(const ControlLayout& entry, QWidget* parent) {
         case ControlKind::kList: {
             // A virtual list: the rows are the editor's, asked for only when painted.
             auto* list = new NameListView(parent);
-            model_ = new NameListModel(editor_.get(), list);
+            model_ = new NameListModel(presenter_.get(), list);
             list->setModel(model_);
             list->setItemDelegate(new CaretMarkDelegate(list));
             return list;
@@ -269,7 +251,7 @@ QWidget* TForm1::NewControl(const ControlLayout& entry, QWidget* parent) {
             break;
     }
     auto* button = new QPushButton(text, parent);
-    // Neither a default nor a cancel button: Enter and Escape press nothing.
+    // Enter and Esc are the panels' (PanelKeyCommand); the default mark follows the focus.
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
@@ -282,7 +264,7 @@ void TForm1::CreateComponents() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFont(FontOf(LayoutFont::kWindow));
+    setFont(QtFont(LayoutFont::kWindow));
 
     // The client area below the menu.
     auto* client = new QWidget(this);
@@ -299,21 +281,14 @@ void TForm1::CreateComponents() {
         QWidget* control = NewControl(entry, parent);
         control->setObjectName(ToQString(entry.name));
         control->setGeometry(ToQRect(entry.rect));
-        control->setFont(FontOf(entry.font));
+        control->setFont(QtFont(entry.font));
         control->setVisible(entry.visible);
         if (entry.kind == ControlKind::kRadioButton)
             categories_->addButton(static_cast<QRadioButton*>(control), static_cast<int>(i));
         controls_.push_back(control);
     }
-    std::vector<const ControlLayout*> tabOrder;
-    for (const ControlLayout& entry : kControls) {
-        if (entry.tabPosition != kNoTabStop)
-            tabOrder.push_back(&entry);
-    }
-    std::sort(tabOrder.begin(), tabOrder.end(),
-              [](const auto* a, const auto* b) { return a->tabPosition < b->tabPosition; });
-    for (size_t i = 1; i < tabOrder.size(); ++i)
-        QWidget::setTabOrder(Control(tabOrder[i - 1]->name), Control(tabOrder[i]->name));
+    for (size_t i = 1; i < kTabOrder.size(); ++i)
+        QWidget::setTabOrder(controls_[kTabOrder[i - 1]], controls_[kTabOrder[i]]);
 
     ListBox1 = static_cast<NameListView*>(Control("ListBox1"));
     RadioButton1 = static_cast<QRadioButton*>(Control("RadioButton1"));
@@ -373,6 +348,13 @@ void TForm1::CreateComponents() {
         action->setObjectName(ToQString(entry.name));
         action->setEnabled(entry.enabled);
         action->setShortcuts(KeysOf(entry.command));
+        for (const ListKeyLayout& key : kListKeys) {
+            // Shown beside the item; heard on the list alone (ConnectEvents).
+            if (key.command == entry.command) {
+                action->setShortcut(QKeySequence(ToQString(key.key)));
+                action->setShortcutContext(Qt::WidgetShortcut);
+            }
+        }
         if (entry.kind == MenuEntryKind::kChoice) {
             action->setCheckable(true);
             choices->addAction(action);
@@ -393,9 +375,9 @@ void TForm1::CreateComponents() {
     Undo1 = Action("Undo1");
     Redo1 = Action("Redo1");
 
-    sceneopen = &editor_->sceneopen();
-    opendnc = &editor_->opendnc();
-    SaveDialog1 = &editor_->SaveDialog1();
+    sceneopen = &presenter_->sceneopen();
+    opendnc = &presenter_->opendnc();
+    SaveDialog1 = &presenter_->SaveDialog1();
 
     // Fixed size: the menu bar above the client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -416,12 +398,12 @@ QAction* TForm1::Action(std::string_view name) const {
 }
 
 TForm1::TForm1(Dialogs* dialogs, Env* env, SettingsStore* settings, QWidget* parent)
-    : QMainWindow(parent), editor_(std::make_unique<Editor>(*this, *dialogs, env, settings)) {
+    : QMainWindow(parent), presenter_(std::make_unique<Presenter>(*this, *dialogs, env, settings)) {
     Form1 = this;
     CreateComponents();
     ConnectEvents();
     ReadDecimalSeparator();
-    editor_->FormCreate();
+    presenter_->WindowCreated();
 }
 
 TForm1::~TForm1() {
@@ -433,23 +415,18 @@ void TForm1::ConnectEvents() {
     // User clicks only (the editor checks buttons itself, silently); the id is the layout's
     // index.
     connect(categories_, &QButtonGroup::idClicked, this,
-            [this](int id) { editor_->Run(kControls.at(static_cast<size_t>(id)).command); });
+            [this](int id) { presenter_->Run(kControls.at(static_cast<size_t>(id)).command); });
     for (size_t i = 0; i < kControls.size(); ++i) {
         const Command command = kControls[i].command;
         if (kControls[i].kind != ControlKind::kButton)
             continue;
         connect(static_cast<QPushButton*>(controls_[i]), &QPushButton::clicked, this,
-                [this, command] {
-                    if (command == Command::kGiveUp)
-                        gaveUp_ = true;
-                    else
-                        editor_->Run(command);
-                });
+                [this, command] { Send(command); });
     }
-    connect(find, &QLineEdit::textChanged, this, [this] { editor_->findChange(); });
+    connect(find, &QLineEdit::textChanged, this, [this] { presenter_->SearchTextChanged(); });
     for (const auto& [action, command] : actions_) {
         connect(action, &QAction::triggered, this,
-                [this, command = command] { editor_->Run(command); });
+                [this, command = command] { presenter_->Run(command); });
     }
 
     // Keys without a menu item (Ctrl+F). An edit box with the focus keeps Ctrl+Z for its own
@@ -462,28 +439,60 @@ void TForm1::ConnectEvents() {
             continue;
         auto* shortcut = new QShortcut(QKeySequence(QString::fromStdString(KeyText(key))), this);
         connect(shortcut, &QShortcut::activated, this,
-                [this, command = key.command] { editor_->Run(command); });
+                [this, command = key.command] { presenter_->Run(command); });
     }
 
-    // Enter and Esc on a panel press its buttons; elsewhere they press nothing.
-    for (const PanelKeysLayout& keys : kPanelKeys) {
-        const std::pair<int, Command> bindings[] = {{Qt::Key_Return, keys.enter},
-                                                    {Qt::Key_Enter, keys.enter},
-                                                    {Qt::Key_Escape, keys.escape}};
-        for (const auto& [key, command] : bindings) {
-            auto* shortcut = new QShortcut(QKeySequence(key), Control(keys.panel));
-            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    // The list's own keys (Alt+Enter: with either Enter key), and a double-click on a row, which
+    // the click before it made the current one.
+    for (const ListKeyLayout& key : kListKeys) {
+        const QKeySequence keys(ToQString(key.key));
+        QList<QKeySequence> bindings = {keys};
+        if (keys[0].key() == Qt::Key_Enter)
+            bindings.append(
+                QKeySequence(QKeyCombination(keys[0].keyboardModifiers(), Qt::Key_Return)));
+        for (const QKeySequence& binding : bindings) {
+            auto* shortcut = new QShortcut(binding, ListBox1);
+            shortcut->setContext(Qt::WidgetShortcut);
             connect(shortcut, &QShortcut::activated, this,
-                    [this, command = command] { editor_->Run(command); });
+                    [this, command = key.command] { presenter_->Run(command); });
         }
     }
+    connect(ListBox1, &QAbstractItemView::doubleClicked, this,
+            [this] { presenter_->Run(kListDoubleClick); });
+
+    // Enter and Esc on a panel go by the layout's rule (PanelKeyCommand); elsewhere they
+    // press nothing. The default button's mark follows the focus.
+    for (const PanelKeysLayout& keys : kPanelKeys) {
+        const std::pair<int, bool> bindings[] = {
+            {Qt::Key_Return, false}, {Qt::Key_Enter, false}, {Qt::Key_Escape, true}};
+        for (const auto& [key, escape] : bindings) {
+            auto* shortcut = new QShortcut(QKeySequence(key), Control(keys.panel));
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(shortcut, &QShortcut::activated, this, [this, escape = escape] {
+                Send(PanelKeyCommand(ControlOf(QApplication::focusWidget()), escape));
+            });
+        }
+    }
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const std::optional<size_t> defaultButton = DefaultButton(ControlOf(now));
+        for (size_t i = 0; i < kControls.size(); ++i) {
+            if (kControls[i].kind == ControlKind::kButton)
+                static_cast<QPushButton*>(controls_[i])->setDefault(defaultButton == i);
+        }
+    });
 
     // Scenes and exchange files may be dropped on the window.
     setAcceptDrops(true);
 }
 
-QString TForm1::statusText() const {
-    return statusPanel_->text();
+void TForm1::Send(Command command) {
+    if (command == Command::kGiveUp) {
+        // The window's own: it ends the wait on the loading panel.
+        gaveUp_ = true;
+        emit gaveUp();
+        return;
+    }
+    presenter_->Run(command);
 }
 
 // ---- Window
@@ -552,40 +561,34 @@ void TForm1::ShowPanel(Panel panel, bool visible) {
     frame->setVisible(visible);
     if (panel == Panel::kLoadPanel && visible)
         frame->repaint();  // the open runs inside this one event
-    if (panel == Panel::kLoadPanel && !visible) {
-        // Back from a wait or a save: the panel is the loading panel again.
-        giveUp_->hide();
-        Label1->setWordWrap(false);
-        Label1->setGeometry(ToQRect(FindControl("Label1")->rect));
-        Label1->setText(ToQString(kLoadingCaption));
-        ProgressBar->show();
-    }
 }
 
-bool TForm1::WaitOnLoadPanel(const std::string& note, int milliseconds) {
-    if (giveUp_->isHidden()) {
+void TForm1::SetLoadPanel(const LoadPanelLook& look, const std::string& caption) {
+    loadpanel->setGeometry(ToQRect(look.panel));
+    giveUp_->setGeometry(ToQRect(look.giveUpButton));
+    Label1->setWordWrap(look.wrap);
+    Label1->setGeometry(ToQRect(look.caption));
+    Label1->setText(QString::fromStdString(caption));
+    ProgressBar->setVisible(look.progress);
+    if (look.giveUp) {
         gaveUp_ = false;
-        ProgressBar->hide();
-        Label1->setWordWrap(true);
-        Label1->setGeometry(ToQRect(kWaitNoteRect));
-        Label1->setText(QString::fromStdString(note));
         giveUp_->show();
         giveUp_->setFocus();
+    } else {
+        giveUp_->hide();
     }
+    loadpanel->repaint();
+}
+
+bool TForm1::WaitForUser(int milliseconds) {
     if (!gaveUp_) {
         QEventLoop loop;
         QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-        const auto connection = connect(giveUp_, &QPushButton::clicked, &loop, &QEventLoop::quit);
+        const auto connection = connect(this, &TForm1::gaveUp, &loop, &QEventLoop::quit);
         loop.exec();
         disconnect(connection);
     }
     return !gaveUp_;
-}
-
-void TForm1::SetLoadCaption(const std::string& caption) {
-    Label1->setGeometry(ToQRect(kLoadCaptionRect));
-    Label1->setText(QString::fromStdString(caption));
-    Label1->repaint();
 }
 
 void TForm1::SetProgress(int percent) {
@@ -653,25 +656,35 @@ void TForm1::SetRecentScenes(const std::vector<RecentSceneItem>& items) {
         return;
     recentSeparator_ = menu->addSeparator();
     for (size_t i = 0; i < items.size(); ++i) {
-        // '&' marks a mnemonic in a caption: a file name's own is doubled.
-        QString caption = ToQString(items[i].caption);
-        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* action = menu->addAction(caption);
+        QAction* action = menu->addAction(ToQString(AccessKeyCaption(items[i].caption, 0)));
         action->setToolTip(ToQString(items[i].hint));
         action->setStatusTip(action->toolTip());
         connect(action, &QAction::triggered, this,
-                [this, i] { editor_->Run(RecentSceneCommand(i)); });
+                [this, i] { presenter_->Run(RecentSceneCommand(i)); });
         recentActions_.push_back(action);
     }
 }
 
-void TForm1::SetNameCodePageChoice(NameCodePage page) {
+void TForm1::ShowRecordView(const RecordViewModel& view) {
+    RecordViewDialog dialog(view, this);
+    dialog.exec();
+}
+
+void TForm1::CheckNameCodePage(NameCodePage page) {
     const Command chosen = NameCodePageCommand(page);
     for (const auto& [action, command] : actions_) {
         if (action->isCheckable())
             action->setChecked(command == chosen);
     }
     ListBox1->viewport()->update();
+}
+
+void TForm1::EnableSceneCommands(bool enabled) {
+    for (const auto& [action, command] : actions_) {
+        // Undo and redo follow the history.
+        if (NeedsScene(command) && command != Command::kUndo && command != Command::kRedo)
+            action->setEnabled(enabled);
+    }
 }
 
 void TForm1::SetHistoryItems(const std::string& undo, bool canUndo, const std::string& redo,
@@ -684,6 +697,15 @@ void TForm1::SetHistoryItems(const std::string& undo, bool canUndo, const std::s
 
 // ---- events
 
+std::optional<size_t> TForm1::ControlOf(const QWidget* widget) const {
+    for (; widget != nullptr && widget != this; widget = widget->parentWidget()) {
+        const auto at = std::find(controls_.begin(), controls_.end(), widget);
+        if (at != controls_.end())
+            return static_cast<size_t>(at - controls_.begin());
+    }
+    return std::nullopt;
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
@@ -691,46 +713,34 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const bool forwards = key == Qt::Key_Right || key == Qt::Key_Down;
     if (!forwards && key != Qt::Key_Left && key != Qt::Key_Up)
         return QMainWindow::eventFilter(watched, event);
-    const QList<QRadioButton*> group = {RadioButton1, RadioButton2, RadioButton3, RadioButton4};
-    const auto at = group.indexOf(static_cast<QRadioButton*>(watched));
-    for (qsizetype step = 1; step < group.size(); ++step) {
-        QRadioButton* next = group[(at + (forwards ? step : group.size() - step)) % group.size()];
-        if (!next->isEnabled())
-            continue;
-        next->setFocus(Qt::TabFocusReason);
-        next->click();  // a user's click: the editor hears of it
-        break;
+    const std::optional<size_t> control = ControlOf(static_cast<QWidget*>(watched));
+    const std::optional<Category> from = control ? CategoryOfControl(*control) : std::nullopt;
+    if (!from)
+        return QMainWindow::eventFilter(watched, event);
+    const std::optional<Category> next =
+        NextCategory(*from, !forwards, [this](Category c) { return ButtonOf(c)->isEnabled(); });
+    if (next) {
+        ButtonOf(*next)->setFocus(Qt::TabFocusReason);
+        ButtonOf(*next)->click();  // a user's click: the presenter hears of it
     }
     return true;
 }
 
 bool TForm1::focusNextPrevChild(bool next) {
-    const auto isCategory = [this](const QWidget* w) {
-        return w == RadioButton1 || w == RadioButton2 || w == RadioButton3 || w == RadioButton4;
-    };
     QWidget* from = focusWidget();
     if (from == nullptr)
         return QMainWindow::focusNextPrevChild(next);
-    QAbstractButton* checked = categories_->checkedButton();
-    const QWidget* stop = checked ? checked : RadioButton1;
-    QWidget* at = from;
-    for (int i = 0; i < 200; ++i) {
-        at = next ? at->nextInFocusChain() : at->previousInFocusChain();
-        if (at == from)
-            break;
-        if (!(at->focusPolicy() & Qt::TabFocus) || !at->isEnabled() || !at->isVisibleTo(this) ||
-            !isAncestorOf(at))
-            continue;
-        if (isCategory(at) && (isCategory(from) || at != stop))
-            continue;
-        at->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        return true;
-    }
-    return QMainWindow::focusNextPrevChild(next);
+    const std::optional<size_t> to = NextTabStop(
+        ControlOf(from), !next, presenter_->CheckedCategory(),
+        [this](size_t i) { return controls_[i]->isEnabled() && controls_[i]->isVisibleTo(this); });
+    if (!to)
+        return QMainWindow::focusNextPrevChild(next);
+    controls_[*to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void TForm1::ReadDecimalSeparator() {
-    editor_->SetDecimalSeparator(QLocale().decimalPoint().toStdString());
+    presenter_->SetDecimalSeparator(QLocale().decimalPoint().toStdString());
 }
 
 void TForm1::changeEvent(QEvent* event) {
@@ -740,7 +750,7 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (editor_->CloseRequested())
+    if (presenter_->CloseRequested())
         event->accept();
     else
         event->ignore();
@@ -762,7 +772,7 @@ void TForm1::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     // After the drop has finished, so that no question or error box runs inside it.
-    QTimer::singleShot(0, this, [this, paths] { editor_->FilesDropped(paths); });
+    QTimer::singleShot(0, this, [this, paths] { presenter_->FilesDropped(paths); });
 }
 
 void TForm1::showEvent(QShowEvent* event) {

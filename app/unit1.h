@@ -1,8 +1,9 @@
 #pragma once
 
 // The editor's Qt window, `TForm1`: the controls of the layout, painted from the toolkit-free
-// Editor, which holds every rule. The window forwards each event to the Editor's handler of
-// the same name and shows what the Editor tells it through the Window interface.
+// Presenter, which holds every rule. The window sends each command of the layout to
+// Presenter::Run and its few events to the Presenter, and shows what the Presenter tells it
+// through the Window interface.
 
 #include <QMainWindow>
 #include <QTableView>
@@ -13,8 +14,8 @@
 #include <vector>
 
 #include "editor/dialogs.h"
-#include "editor/editor.h"
 #include "editor/layout.h"
+#include "editor/presenter.h"
 #include "editor/window.h"
 #include "platform/env.h"
 
@@ -105,15 +106,14 @@ class TForm1 : public QMainWindow, public Window {
     QAction* Undo1;
     QAction* Redo1;
 
-    // The editor behind the window: its handlers, list rows and state.
-    Editor& editor() { return *editor_; }
-    const Scene& scene() const { return editor_->scene(); }
+    // The presenter behind the window: its commands, list rows and state.
+    Presenter& presenter() { return *presenter_; }
+    // The recent scenes' items at the end of "Файл", after their separator.
+    const std::vector<QAction*>& recentSceneActions() const { return recentActions_; }
     // The control of the layout's name.
     QWidget* Control(std::string_view name) const;
     // The menu item or separator of the layout's name, or null.
     QAction* Action(std::string_view name) const;
-    // The text of the status bar's one panel.
-    QString statusText() const;
 
     // Window
     size_t ListCapacity() const override;
@@ -126,26 +126,30 @@ class TForm1 : public QMainWindow, public Window {
     void EnableListControls(bool enabled) override;
     void ShowPanel(Panel panel, bool visible) override;
     void SetProgress(int percent) override;
-    void SetLoadCaption(const std::string& caption) override;
+    void SetLoadPanel(const LoadPanelLook& look, const std::string& caption) override;
     std::string FieldText(Field field) const override;
     void SetFieldText(Field field, const std::string& text) override;
     void SetStatusText(const std::string& text) override;
     void SetTitle(const std::string& title, const std::string& fullPath) override;
     void FocusField(Field field) override;
     void FocusList() override;
+    void EnableSceneCommands(bool enabled) override;
     void SetHistoryItems(const std::string& undo, bool canUndo, const std::string& redo,
                          bool canRedo) override;
-    bool WaitOnLoadPanel(const std::string& note, int milliseconds) override;
+    bool WaitForUser(int milliseconds) override;
     void SetRecentScenes(const std::vector<RecentSceneItem>& items) override;
-    void SetNameCodePageChoice(NameCodePage page) override;
-    // The recent scenes' items at the end of "Файл", after their separator.
-    const std::vector<QAction*>& recentSceneActions() const { return recentActions_; }
+    void CheckNameCodePage(NameCodePage page) override;
+    void ShowRecordView(const RecordViewModel& view) override;
+
+  signals:
+    // The give-up button on the loading panel was pressed, or Enter or Esc there.
+    void gaveUp();
 
   protected:
-    // Tab and Shift+Tab: the four category buttons are one stop, at the checked one.
+    // Tab and Shift+Tab go by the layout's rule (NextTabStop).
     bool focusNextPrevChild(bool next) override;
-    // The arrow keys on a category button move to the next or previous one, in the layout's
-    // order and round, and check it (the toolkit would go by the buttons' places).
+    // The arrow keys on a category button go by the layout's rule (NextCategory); the toolkit
+    // would go by the buttons' places.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -162,7 +166,12 @@ class TForm1 : public QMainWindow, public Window {
     void ReadDecimalSeparator();
     void PlaceOnItsScreen();
 
-    std::unique_ptr<Editor> editor_;
+    // Runs `command`: the presenter's, or the window's own kGiveUp.
+    void Send(Command command);
+    // The index in kControls of `widget` or of the control it lies in, if any.
+    std::optional<size_t> ControlOf(const QWidget* widget) const;
+
+    std::unique_ptr<Presenter> presenter_;
     // The layout's controls, in the order of kControls, and the menu's items with their
     // commands.
     std::vector<QWidget*> controls_;
@@ -180,8 +189,5 @@ class TForm1 : public QMainWindow, public Window {
 
 // The one window; set before its creation handler runs.
 extern TForm1* Form1;
-
-// Whether every character of `font` takes the same width (Latin and Cyrillic alike).
-bool IsMonospace(const QFont& font);
 
 }  // namespace velmoran

@@ -5,6 +5,9 @@
 //   dump                  against  xxd -p FILE > /dev/null
 //   opening a document    against  one read() of the whole file into fresh memory
 //   save --output         against  cp FILE OUT && sync OUT
+//   diff FILE OTHER       against  cmp FILE OTHER (OTHER: a copy with its last byte changed)
+//   export of 10,000 records into a folder (--output-dir)
+//                         against  cp of the same 10,000 files into a folder && sync
 //
 // and the peak memory of each, then the same for a scene of the smallest records (12-byte
 // objects). Prints each figure, its baseline, the ratio and the target.
@@ -44,8 +47,9 @@ struct Cost {
     double peak_mb = 0;  // largest resident size of the process
 };
 
-// Runs the command with standard output to /dev/null; fastest of `runs`, largest peak.
-Cost Measure(int runs, const std::vector<std::string>& command) {
+// Runs the command with standard output to /dev/null; fastest of `runs`, largest peak. Exit
+// codes up to `most_exit` count as success (diff and cmp end with 1 when files differ).
+Cost Measure(int runs, const std::vector<std::string>& command, int most_exit = 0) {
     Cost cost;
     for (int i = 0; i < runs; ++i) {
         std::vector<char*> argv;
@@ -67,7 +71,7 @@ Cost Measure(int runs, const std::vector<std::string>& command) {
         rusage usage{};
         wait4(pid, &status, 0, &usage);
         double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!WIFEXITED(status) || WEXITSTATUS(status) > most_exit) {
             std::fprintf(stderr, "%s failed\n", command[0].c_str());
             std::exit(1);
         }
@@ -175,6 +179,9 @@ int main(int argc, char** argv) {
     const std::string scene = folder + "/velmoran-bench-scene.bin";
     const std::string small = folder + "/velmoran-bench-small.bin";
     const std::string copy = folder + "/velmoran-bench-copy.bin";
+    const std::string other = folder + "/velmoran-bench-other.bin";
+    const std::string exported = folder + "/velmoran-bench-export";
+    const std::string copied = folder + "/velmoran-bench-export-copy";
 
     // About 837,000 records of 320 bytes on average for 256 MB.
     velmoran::GeneratorOptions options;
@@ -214,11 +221,39 @@ int main(int argc, char** argv) {
     Cost open = Measure(runs, {self, "--open", scene});
     Cost save = Measure(runs, {cli, "save", scene, "--output", copy});
 
+    // The other scene: a copy whose last byte (inside the last init script's data) differs, so
+    // that cmp reads both files whole.
+    std::filesystem::copy_file(scene, other, std::filesystem::copy_options::overwrite_existing);
+    {
+        auto file = velmoran::Env::Default()->Open(other, velmoran::OpenMode::kReadWrite);
+        char last = 0;
+        file->Seek(file->Size() - 1);
+        file->Read(&last, 1);
+        last = static_cast<char>(last ^ 1);
+        file->Seek(file->Size() - 1);
+        file->Write(&last, 1);
+        file->Close();
+    }
+    Cost cmp = Measure(runs, {"cmp", scene, other}, 1);
+    Cost diff = Measure(runs, {cli, "diff", scene, other}, 1);
+
+    // 10,000 objects into a folder, replacing what the run before wrote.
+    std::string indexes;
+    for (int i = 0; i < 10'000; ++i)
+        indexes += (i == 0 ? "" : ",") + std::to_string(i);
+    std::filesystem::create_directories(exported);
+    std::filesystem::create_directories(copied);
+    Cost export_folder = Measure(runs, {cli, "export", scene, "--category", "objects", "--index",
+                                        indexes, "--output-dir", exported, "--force"});
+    Cost cp_files = Measure(runs, {"sh", "-c", "cp \"$0\"/* \"$1\"/ && sync", exported, copied});
+
     Row("list", list, "cat", cat, 10);
     Row("check", check, "cat", cat, 12);
     Row("dump", dump, "xxd -p", xxd, 0.5);
     Row("open a document", open, "one read, fresh memory", read_fresh, 1.3);
     Row("save --output", save, "cp + sync", cp_sync, 4);
+    Row("diff", diff, "cmp", cmp, 4);
+    Row("export 10,000 into a folder", export_folder, "cp + sync of the files", cp_files, 3);
     std::printf("\n");
     PeakRow("list", list, file_mb, 0.25);
     PeakRow("check", check, file_mb, 0.25);
@@ -226,6 +261,10 @@ int main(int argc, char** argv) {
     PeakRow("open a document", open, file_mb, 1.15);
     std::printf("%-28s peak %8.1f MB  (one read into fresh memory)\n", "", read_fresh.peak_mb);
     PeakRow("save --output", save, file_mb, 4);
+    const double diff_limit = 16.0 * 2 * records / (1 << 20) + 40;
+    std::printf("%-28s peak %8.1f MB  target <= 16 B x %.0f records + 40 MB = %.1f MB %s\n", "diff",
+                diff.peak_mb, 2 * records, diff_limit,
+                diff.peak_mb <= diff_limit ? "met" : "MISSED");
 
     Cost small_list = Measure(runs, {cli, "list", small});
     Cost small_save = Measure(runs, {cli, "save", small, "--output", copy});
@@ -236,5 +275,8 @@ int main(int argc, char** argv) {
     std::filesystem::remove(scene);
     std::filesystem::remove(small);
     std::filesystem::remove(copy);
+    std::filesystem::remove(other);
+    std::filesystem::remove_all(exported);
+    std::filesystem::remove_all(copied);
     return 0;
 }

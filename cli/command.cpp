@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <charconv>
 #include <iostream>
-#include <map>
 
+#include "cli/help.h"
 #include "cli/output.h"
 #include "scene/scene.h"
 
@@ -21,39 +21,63 @@ namespace {
 const char kStandardOutput[] = "standard output";
 }
 
+namespace {
+
+// A transform that takes one of `words` and gives the number of its value, for CLI11 to read
+// into the enum; anything else is a usage error that lists the choices.
+template <typename Value>
+CLI::Validator Choice(std::vector<std::pair<std::string, Value>> words, std::string choices) {
+    return CLI::Validator(
+        [words = std::move(words), choices = std::move(choices)](std::string& given) {
+            for (const auto& [word, value] : words) {
+                if (word == given) {
+                    given = std::to_string(static_cast<int>(value));
+                    return std::string();
+                }
+            }
+            return "'" + given + "' is not one of " + choices;
+        },
+        "");
+}
+
+}  // namespace
+
 CLI::Option* AddCategoryOption(CLI::App& command, Category& category) {
-    static const std::map<std::string, Category> kCategories = {
-        {"objects", Category::kObjects},
-        {"definitions", Category::kDefinitions},
-        {"init-scripts", Category::kInitScripts},
-        {"other", Category::kOther},
-    };
-    return command
-        .add_option("--category", category, "objects, definitions, init-scripts or other")
-        ->transform(CLI::CheckedTransformer(kCategories));
+    std::vector<std::pair<std::string, Category>> words;
+    std::string choices;
+    for (const auto& c : kCategoryWords) {
+        words.emplace_back(c.word, c.category);
+        choices += choices.empty() ? "" : &c == std::end(kCategoryWords) - 1 ? " or " : ", ";
+        choices += c.word;
+    }
+    return command.add_option("--category", category, "The category: " + choices)
+        ->type_name("CATEGORY")
+        ->transform(Choice(std::move(words), choices));
 }
 
 CLI::Option* AddCodePageOption(CLI::App& command, NameCodePage& code_page) {
-    std::map<std::string, NameCodePage> pages;
+    std::vector<std::pair<std::string, NameCodePage>> words;
     for (NameCodePage page : kNameCodePages) {
         if (page != NameCodePage::kSystemDefault)
-            pages.emplace(std::to_string(NameCodePageNumber(page)), page);
+            words.emplace_back(std::to_string(NameCodePageNumber(page)), page);
     }
     return command
         .add_option("--codepage", code_page,
-                    "Code page of the names: 1250, 1251, 1252, 1253, 1254 or 1257 (default: " +
+                    "Code page of the names (default: " +
                         NameCodePageName(NameCodePage::kSystemDefault) + ")")
-        ->transform(CLI::CheckedTransformer(pages));
+        ->type_name("CODEPAGE")
+        ->transform(Choice(std::move(words), CodePageChoices()));
 }
 
 CLI::Option* AddOutputOption(CLI::App& command, std::string& output,
                              const std::string& description) {
     return command.add_option("--output", output, description)
+        ->type_name("OUT")
         ->check(CLI::Validator(
             [](const std::string& value) {
                 return value.empty() ? std::string("must not be empty") : std::string();
             },
-            "FILE", "not empty"));
+            "", "not empty"));
 }
 
 std::optional<std::vector<size_t>> ParseIndexes(Context& context,
@@ -223,10 +247,30 @@ int Run(int argc, const char* const* argv, Context& context) {
     AddImportCommand(app, action);
     AddRenameCommand(app, action);
     AddDrawDistanceCommand(app, action);
+    AddDeleteCommand(app, action);
+    AddCopyCommand(app, action);
+    AddShowCommand(app, action);
+    AddDiffCommand(app, action);
+    SetUpHelp(app);
+    // The first argument is the command, or one of the tool's own options.
+    const std::string first = argc > 1 ? argv[1] : "";
+    const bool own_option = first == "--help" || first == "-h" || first == "--version";
+    if (!own_option && FindCommand(app, first) == nullptr) {
+        if (argc < 2)
+            context.err << "velmoran-cli: a command is required\n";
+        else if (first.rfind('-', 0) == 0)
+            context.err << "velmoran-cli: unknown option '" << first << "'\n";
+        else
+            context.err << "velmoran-cli: unknown command '" << first << "'\n";
+        context.err << "Run 'velmoran-cli --help' for the list of commands.\n";
+        return kExitUsage;
+    }
     int code = kExitUsage;
     try {
         app.parse(argc, argv);
-        code = action ? action(context) : kExitUsage;
+        code = RunHelpCommand(app, context);
+        if (code < 0)
+            code = action ? action(context) : kExitUsage;
     } catch (const CLI::CallForHelp&) {
         context.out << app.help();
         code = kExitOk;
@@ -235,7 +279,8 @@ int Run(int argc, const char* const* argv, Context& context) {
         code = kExitOk;
     } catch (const CLI::ParseError& e) {
         context.err << "velmoran-cli: " << e.what() << '\n'
-                    << "Run with --help for more information.\n";
+                    << "Run 'velmoran-cli " << (own_option ? "--help" : "help " + first)
+                    << "' for its usage.\n";
         return kExitUsage;
     }
     // Everything printed must have reached standard output.

@@ -44,6 +44,10 @@ void AddExportCommand(CLI::App& app, Action& action);
 void AddImportCommand(CLI::App& app, Action& action);
 void AddRenameCommand(CLI::App& app, Action& action);
 void AddDrawDistanceCommand(CLI::App& app, Action& action);
+void AddDeleteCommand(CLI::App& app, Action& action);
+void AddCopyCommand(CLI::App& app, Action& action);
+void AddShowCommand(CLI::App& app, Action& action);
+void AddDiffCommand(CLI::App& app, Action& action);
 
 // "--category objects|definitions|init-scripts|other" on a subcommand.
 CLI::Option* AddCategoryOption(CLI::App& command, Category& category);

@@ -33,6 +33,7 @@ void AddDrawDistanceCommand(CLI::App& app, Action& action) {
     command->add_option("SCENE", o->scene, "Scene file")->required();
     command->add_option("VALUE", o->value, "New draw distance");
     command->add_option("--decimal-separator", o->separator, "One character; \".\" by default")
+        ->type_name("SEP")
         ->check([](const std::string& s) {
             return s.size() == 1 ? std::string() : std::string("must be one character");
         });

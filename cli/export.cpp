@@ -1,82 +1,113 @@
 // velmoran-cli export SCENE --category C --index N --output FILE [--codepage N]: the record's
-// chunk, exactly. The code page is the one of whatever the messages show of names; the chunk
-// is written as it is in any code page.
+// chunk, exactly.
+// velmoran-cli export SCENE --category C --index N[,N...] --output-dir DIR [--force]: each
+// record into DIR as "<name>.dnc" (names made fit for a file name, see
+// ops/export_folder.h); an existing file is an error before anything is written, unless
+// --force replaces it. Each file is written whole or not at all.
+// The code page is the one in which names are read for file names and messages; the chunks
+// are written as they are in any code page.
 
 #include "cli/command.h"
+#include "cli/picker.h"
 #include "ops/exchange.h"
+#include "ops/export_folder.h"
 
 namespace velmoran::cli {
 namespace {
 
-// Keeps a copy of one record's chunk and counts the records of its category.
-class RecordPicker : public SceneVisitor {
-  public:
-    RecordPicker(Category category, size_t index) : category_(category), index_(index) {}
-
-    void OnObject(const standobj&, uint64_t, std::string_view chunk) override {
-        Take(Category::kObjects, chunk);
-    }
-    void OnDefinition(const definition&, uint64_t, std::string_view chunk) override {
-        Take(Category::kDefinitions, chunk);
-    }
-    void OnUvScrolling(const UVScrolling&, uint64_t, std::string_view chunk) override {
-        Take(Category::kOther, chunk);
-    }
-    void OnInitScript(const initscript&, uint64_t, std::string_view chunk) override {
-        Take(Category::kInitScripts, chunk);
-    }
-
-    size_t count() const { return count_; }
-    const std::string& chunk() const { return chunk_; }
-
-  private:
-    void Take(Category category, std::string_view chunk) {
-        if (category != category_)
-            return;
-        if (count_++ == index_)
-            chunk_.assign(chunk);
-    }
-
-    Category category_;
-    size_t index_;
-    size_t count_ = 0;
-    std::string chunk_;
+struct Options {
+    std::string scene;
+    Category category = Category::kObjects;
+    std::vector<std::string> indexes;
+    std::string output;
+    std::string output_dir;
+    bool force = false;
+    NameCodePage code_page = NameCodePage::kSystemDefault;
 };
+
+int ExportToFolder(Context& context, const Options& o, const RecordPicker& picker) {
+    const SceneDocument records = picker.Records();
+    std::vector<NamedRecord> named;
+    for (size_t k = 0; k < picker.indexes().size(); ++k) {
+        named.push_back(
+            {picker.indexes()[k], DecodeName(RecordName(records, o.category, k), o.code_page)});
+    }
+    std::vector<std::string> paths;
+    for (const auto& name : ExportFileNames(named))
+        paths.push_back(PathInFolder(o.output_dir, name));
+    for (const auto& path : paths) {
+        if (!CheckOutputIsNotScene(context, o.scene, path))
+            return kExitUsage;
+        if (!o.force) {
+            bool exists = false;
+            In(path, [&] { exists = FileExists(*context.env, path); });
+            if (exists) {
+                throw ErrorIn(path,
+                              Error("the file exists (--force replaces it); nothing written"));
+            }
+        }
+    }
+    for (size_t k = 0; k < paths.size(); ++k) {
+        In(paths[k],
+           [&] { WriteFileWhole(*context.env, paths[k], RecordChunk(records, o.category, k)); });
+    }
+    return kExitOk;
+}
 
 }  // namespace
 
 void AddExportCommand(CLI::App& app, Action& action) {
-    auto* command = app.add_subcommand("export", "Write one record into an exchange file (.dnc)");
-    struct Options {
-        std::string scene;
-        Category category = Category::kObjects;
-        std::string index;
-        std::string output;
-        NameCodePage code_page = NameCodePage::kSystemDefault;
-    };
+    auto* command = app.add_subcommand(
+        "export",
+        "Write records into exchange files (.dnc): one into a file, or any into a folder");
     auto o = std::make_shared<Options>();
     command->add_option("SCENE", o->scene, "Scene file")->required();
     AddCategoryOption(*command, o->category)->required();
-    command->add_option("--index", o->index, "Position of the record in its category")->required();
-    AddOutputOption(*command, o->output, "Exchange file to write (replaced if it exists)")
+    command
+        ->add_option("--index", o->indexes,
+                     "Positions of the records in their category (one with --output)")
         ->required();
+    auto* output =
+        AddOutputOption(*command, o->output, "Exchange file to write (replaced if it exists)");
+    auto* output_dir =
+        command
+            ->add_option("--output-dir", o->output_dir,
+                         "Folder to write each record into, as <name>.dnc")
+            ->check(CLI::Validator(
+                [](const std::string& value) {
+                    return value.empty() ? std::string("must not be empty") : std::string();
+                },
+                "DIR", "not empty"));
+    output->excludes(output_dir);
+    command->add_flag("--force", o->force, "With --output-dir: replace files that exist");
     AddCodePageOption(*command, o->code_page);
-    command->callback([&action, o] {
+    command->callback([&action, o, output, output_dir] {
+        if (output->count() == 0 && output_dir->count() == 0)
+            throw CLI::RequiredError("--output or --output-dir");
         action = [o](Context& context) {
-            SetNameCodePage(o->code_page);
-            auto index = ParseIndexes(context, {o->index});
-            if (!index || !CheckOutputIsNotScene(context, o->scene, o->output))
+            auto indexes = ParseIndexes(context, o->indexes);
+            if (!indexes)
                 return kExitUsage;
-            RecordPicker picker(o->category, index->front());
-            return WalkScene(context, o->scene, picker, [&] {
-                if (!CheckIndexes(context, picker.count(), *index))
+            if (!o->output.empty()) {
+                if (indexes->size() != 1) {
+                    context.err << "velmoran-cli: --output takes one --index; for several, "
+                                   "use --output-dir\n";
                     return kExitUsage;
+                }
+                if (!CheckOutputIsNotScene(context, o->scene, o->output))
+                    return kExitUsage;
+            }
+            RecordPicker picker(o->category, *indexes);
+            return WalkScene(context, o->scene, picker, [&] {
+                if (!CheckIndexes(context, picker.count(), *indexes))
+                    return kExitUsage;
+                if (!o->output_dir.empty())
+                    return ExportToFolder(context, *o, picker);
                 // The chunk read back as an exchange file is the record, which the export
                 // writes the way the editor does.
-                SceneDocument record;
-                ImportDncBytes(picker.chunk(), record);
+                const SceneDocument records = picker.Records();
                 In(o->output, [&] {
-                    ExportRecord(*context.env, o->output, record, o->category, 0,
+                    ExportRecord(*context.env, o->output, records, o->category, 0,
                                  WaitNotice(context));
                 });
                 return kExitOk;

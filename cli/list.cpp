@@ -2,42 +2,12 @@
 // line, with the backslash and control characters escaped (\\, \n, \t, \r, \xHH), so that line i is
 // always record i. With -z/--null the names are printed as they are, each ended by a NUL.
 
-#include <algorithm>
-
 #include "cli/command.h"
+#include "cli/names.h"
 #include "platform/codepage.h"
 
 namespace velmoran::cli {
 namespace {
-
-void AppendEscaped(std::string& out, std::string_view text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                if (byte < 0x20 || byte == 0x7F) {
-                    out += "\\x";
-                    out += kHex[byte >> 4];
-                    out += kHex[byte & 15];
-                } else {
-                    out += c;
-                }
-        }
-    }
-}
 
 // Gathers the names of one category as they will be printed; printed only once the whole
 // scene has been read.
@@ -58,21 +28,8 @@ class NameList : public SceneVisitor {
     void Add(const Record& record) {
         if (CategoryOf<Record>() != category_)
             return;
-        std::string_view text = NameText(record.name);
-        if (std::all_of(text.begin(), text.end(),
-                        [](char c) { return c >= 0x20 && c < 0x7F && c != '\\'; })) {
-            text_ += text;  // plain ASCII: the same in UTF-8 and with nothing to escape
-            text_ += nul_separated_ ? '\0' : '\n';
-            return;
-        }
-        std::string name = DecodeName(record.name, code_page_);
-        if (nul_separated_) {
-            text_ += name;
-            text_ += '\0';
-        } else {
-            AppendEscaped(text_, name);
-            text_ += '\n';
-        }
+        AppendName(text_, record.name, code_page_, !nul_separated_);
+        text_ += nul_separated_ ? '\0' : '\n';
     }
 
     Category category_;

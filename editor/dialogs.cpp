@@ -1,7 +1,8 @@
-// The file dialogs' state between uses, and the folder and name parts of a path.
+// The file dialogs' state between uses, and the parts of a path.
 
 #include "editor/dialogs.h"
 
+#include <filesystem>
 #include <utility>
 
 namespace velmoran {
@@ -30,6 +31,12 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
     const size_t separator = LastSeparator(path);
     return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+std::string AbsolutePath(const std::string& path) {
+    const std::u8string in(path.begin(), path.end());
+    const std::u8string out = std::filesystem::absolute(std::filesystem::path(in)).u8string();
+    return std::string(out.begin(), out.end());
 }
 
 FileDialog::FileDialog(std::string name, FileDialogKind kind, std::string filterLabel,

@@ -51,9 +51,10 @@ class Dialogs {
     // the box is a cancel.
     virtual UnsavedChoice AskUnsaved(const std::string& title, const std::string& question) = 0;
 
-    // Asks `question` with the buttons kOverwriteButton and kCancelButton; true to overwrite.
-    // Closing the box is a cancel.
-    virtual bool AskOverwrite(const std::string& title, const std::string& question) = 0;
+    // Asks `question` with the buttons `confirm` (kOverwriteButton or kSaveButton) and
+    // kCancelButton; true for `confirm`. Closing the box is a cancel.
+    virtual bool AskOverwrite(const std::string& title, const std::string& question,
+                              const std::string& confirm) = 0;
 };
 
 // A file dialog as a component of the window, with the state the commands rely on:
@@ -70,7 +71,6 @@ class FileDialog {
     bool Execute(Dialogs& dialogs);
 
     const std::string& name() const { return name_; }
-    FileDialogKind kind() const { return kind_; }
 
     std::string FileName;
     std::vector<std::string> Files;
@@ -87,5 +87,7 @@ class FileDialog {
 // Windows, '\\' as separators.
 std::string FolderOf(const std::string& path);
 std::string NameOf(const std::string& path);
+// A UTF-8 path made absolute against the current folder.
+std::string AbsolutePath(const std::string& path);
 
 }  // namespace velmoran

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "ops/exchange.h"
 #include "ops/rename.h"
 
 namespace velmoran {
@@ -123,6 +124,56 @@ RenameStep RenameRecords(SceneDocument& document, Category category,
     if (step.records.size() < step.records.capacity() / 2)
         step.records.shrink_to_fit();
     return step;
+}
+
+std::optional<ImportStep> ImportFiles(Env& env, const std::vector<std::string>& paths,
+                                      SceneDocument& document,
+                                      const std::function<void(const std::string&)>& onFile,
+                                      const ProgressCallback& progress) {
+    ImportStep step;
+    // rootSize and the section mark the step keeps are those before the import; the document
+    // holds the new ones.
+    step.rootSize = document.sceneHeader.rootSize;
+    step.hadUvScrollingSection = document.hadUvScrollingSection;
+    const auto counts = [&] {
+        std::array<size_t, 4> count{};
+        for (const Category category :
+             {Category::kObjects, Category::kDefinitions, Category::kInitScripts, Category::kOther})
+            count[static_cast<size_t>(category)] = RecordCount(document, category);
+        return count;
+    };
+    const std::array<size_t, 4> before = counts();
+    const auto noteAppended = [&] {
+        const std::array<size_t, 4> after = counts();
+        for (size_t c = 0; c < after.size(); ++c)
+            step.appended[c] = after[c] - before[c];
+    };
+    std::optional<Category> first;
+    try {
+        for (const std::string& path : paths) {
+            onFile(path);
+            const Category category = ImportDncFile(env, path, document, progress);
+            if (!first)
+                first = category;
+        }
+    } catch (...) {
+        noteAppended();
+        UndoImport(step, document);
+        throw;
+    }
+    if (!first)
+        return std::nullopt;
+    noteAppended();
+    step.category = *first;
+    return step;
+}
+
+std::optional<DrawDistanceStep> ChangeDrawDistance(SceneDocument& document, float value) {
+    const uint32_t before = DrawDistanceBits(document);
+    SetDrawDistance(document.sceneHeader, value);
+    if (DrawDistanceBits(document) == before)
+        return std::nullopt;
+    return DrawDistanceStep{before};
 }
 
 void Undo(Step& step, SceneDocument& document) {

@@ -13,12 +13,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "platform/env.h"
+#include "scene/file_io.h"
 #include "scene/records.h"
 
 namespace velmoran {
@@ -67,12 +70,27 @@ using Step = std::variant<RenameStep, ImportStep, DrawDistanceStep>;
 // What a step is called in the menu items: "Отменить: " and "Повторить: " stand before it.
 std::string_view StepName(const Step& step);
 
+// Each change of a document, done to it, with the step that undoes it. On an error nothing
+// has changed.
+
 // Renames the records at `indices` (ascending, inside the collection) of `category` as
 // RenameRecord does, after checking them all. Returns the step with the records whose name
-// changed. On an error nothing has changed.
+// changed.
 RenameStep RenameRecords(SceneDocument& document, Category category,
                          const std::vector<size_t>& indices, std::string_view prefix,
                          std::string_view postfix);
+
+// Appends the records of the exchange files at `paths`, in order; `onFile` hears of each file
+// before it is read, `progress` how far the reading of a large one has come. Nothing when no
+// file was given. A file that fails (one that is no exchange file among them) takes out what
+// the files before it appended, and its error goes on: all of them or none.
+std::optional<ImportStep> ImportFiles(Env& env, const std::vector<std::string>& paths,
+                                      SceneDocument& document,
+                                      const std::function<void(const std::string&)>& onFile,
+                                      const ProgressCallback& progress = {});
+
+// Sets the draw distance; nothing when its bits stay as they were.
+std::optional<DrawDistanceStep> ChangeDrawDistance(SceneDocument& document, float value);
 
 // Takes the document from after the step to before it, or back.
 void Undo(Step& step, SceneDocument& document);

@@ -1,23 +1,11 @@
-// Lookups in the window's layout tables.
+// Lookups in the window's layout tables, and the keyboard's rules that both windows follow.
 
 #include "editor/layout.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace velmoran {
-
-std::optional<size_t> ControlIndex(std::string_view name) {
-    for (size_t i = 0; i < kControls.size(); ++i) {
-        if (kControls[i].name == name)
-            return i;
-    }
-    return std::nullopt;
-}
-
-const ControlLayout* FindControl(std::string_view name) {
-    const std::optional<size_t> index = ControlIndex(name);
-    return index ? &kControls[*index] : nullptr;
-}
 
 std::string_view ControlName(Panel panel) {
     switch (panel) {
@@ -81,7 +69,113 @@ std::string KeyTextOf(Command command) {
         if (key.command == command)
             return KeyText(key);
     }
+    for (const ListKeyLayout& key : kListKeys) {
+        if (key.command == command)
+            return std::string(key.key);
+    }
     return {};
+}
+
+namespace {
+
+// The keys of the panel that `control` lies in (or is), if any.
+const PanelKeysLayout* PanelKeysOf(std::optional<size_t> control) {
+    for (; control && *control < kControls.size();
+         control = ControlIndex(kControls[*control].parent)) {
+        for (const PanelKeysLayout& keys : kPanelKeys) {
+            if (kControls[*control].name == keys.panel)
+                return &keys;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Command PanelKeyCommand(std::optional<size_t> focused, bool escape) {
+    const PanelKeysLayout* keys = PanelKeysOf(focused);
+    if (keys == nullptr)
+        return Command::kNone;
+    if (escape)
+        return keys->escape;
+    const ControlLayout& control = kControls[*focused];
+    return control.kind == ControlKind::kButton ? control.command : keys->enter;
+}
+
+std::optional<size_t> DefaultButton(std::optional<size_t> focused) {
+    const PanelKeysLayout* keys = PanelKeysOf(focused);
+    if (keys == nullptr)
+        return std::nullopt;
+    if (kControls[*focused].kind == ControlKind::kButton)
+        return focused;
+    for (size_t i = 0; i < kControls.size(); ++i) {
+        if (kControls[i].parent == keys->panel && kControls[i].kind == ControlKind::kButton &&
+            kControls[i].command == keys->enter)
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<Category> CategoryOfControl(size_t control) {
+    if (control >= kControls.size())
+        return std::nullopt;
+    switch (kControls[control].command) {
+        case Command::kObjects:
+            return Category::kObjects;
+        case Command::kDefinitions:
+            return Category::kDefinitions;
+        case Command::kInitScripts:
+            return Category::kInitScripts;
+        case Command::kOther:
+            return Category::kOther;
+        default:
+            return std::nullopt;
+    }
+}
+
+size_t CategoryButton(Category category) {
+    for (size_t i = 0; i < kControls.size(); ++i) {
+        if (CategoryOfControl(i) == category)
+            return i;
+    }
+    return 0;
+}
+
+std::optional<size_t> NextTabStop(std::optional<size_t> from, bool backwards,
+                                  std::optional<Category> checked,
+                                  const std::function<bool(size_t)>& available) {
+    const size_t count = kTabOrder.size();
+    const auto at = from ? std::find(kTabOrder.begin(), kTabOrder.end(), *from) : kTabOrder.end();
+    const bool placed = at != kTabOrder.end();
+    const size_t position = placed ? static_cast<size_t>(at - kTabOrder.begin()) : 0;
+    const size_t groupStop = CategoryButton(checked.value_or(Category::kObjects));
+    for (size_t step = 1; step <= count; ++step) {
+        size_t i = backwards ? count - step : step - 1;
+        if (placed) {
+            i = backwards ? (position + count - step) % count : (position + step) % count;
+            if (i == position)
+                break;
+        }
+        const size_t control = kTabOrder[i];
+        if (CategoryOfControl(control) && control != groupStop)
+            continue;
+        if (available(control))
+            return control;
+    }
+    return std::nullopt;
+}
+
+std::optional<Category> NextCategory(Category from, bool backwards,
+                                     const std::function<bool(Category)>& enabled) {
+    constexpr size_t kCount = 4;
+    const auto at = static_cast<size_t>(from);
+    for (size_t step = 1; step < kCount; ++step) {
+        const auto next =
+            static_cast<Category>(backwards ? (at + kCount - step) % kCount : (at + step) % kCount);
+        if (enabled(next))
+            return next;
+    }
+    return std::nullopt;
 }
 
 }  // namespace velmoran

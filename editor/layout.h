@@ -1,25 +1,44 @@
 #pragma once
 
 // The main window's layout as plain data: its place and client size, every control with its
-// kind, parent, rectangle at 96 dpi, font, caption or initial text and tab position, the menu
-// with its items and keys, and what each control, item and key does. Both windows (Qt and
-// Win32) create themselves by walking these tables; their wiring tests compare them with it.
-// Texts are UTF-8.
+// kind, parent, rectangle at 96 dpi, font, caption or initial text and tab position, the fonts,
+// the menu with its items and keys, and what each control, item and key does; and the rules of
+// the keyboard that both windows follow (the tab order, the category buttons as one stop, the
+// looks of the loading panel). Both windows (Qt and Win32) create themselves by walking these
+// tables and only translate them into their toolkit's calls; their wiring tests compare them
+// with it. Texts are UTF-8.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "editor/window.h"
 #include "platform/codepage.h"
+#include "scene/records.h"
 
 namespace velmoran {
 
+// The three panels that lie over the list.
+enum class Panel {
+    kLoadPanel,  // `loadpanel`: "Загрузка..." and `ProgressBar`
+    kPanel1,     // rename: `renpref`, `renpostf`, `Button1`, `Button2`
+    kPanel2,     // draw distance: `Edit1`, `Button3`
+};
+
+// The edit boxes whose text the editor reads or writes.
+enum class Field {
+    kFind,      // the search box above the list
+    kEdit1,     // the draw distance on Panel2
+    kRenpref,   // the rename prefix on Panel1
+    kRenpostf,  // the rename postfix on Panel1
+};
+
 // What working a control, choosing a menu item or pressing a key does: each is one handler
-// of the editor (Editor::Run), except kGiveUp, which the window keeps for itself (it ends a
-// wait on `loadpanel`).
+// of the presenter (Presenter::Run), except kGiveUp, which the window keeps for itself (it
+// ends a wait on `loadpanel`).
 enum class Command {
     kNone,
     kOpenScene,           // scene2bin1Click: "Открыть scene2.bin"
@@ -31,6 +50,8 @@ enum class Command {
     kUndo,                // UndoClick
     kRedo,                // RedoClick
     kFind,                // Ctrl+F: the focus into `find`
+    kRecordView,          // RecordViewClick: "Свойства записи...", Alt+Enter
+    kCompare,             // CompareClick: "Сравнить со сценой..."
     kObjects,             // RadioButton1Click
     kDefinitions,         // RadioButton2Click
     kInitScripts,         // RadioButton3Click
@@ -59,6 +80,18 @@ enum class Command {
     kNameCodePage1257,
 };
 
+// The recent scenes' commands, one for each place of the list, and the code pages' commands,
+// one for each of kNameCodePages.
+inline constexpr size_t kRecentSceneCommands = 8;
+static_assert(static_cast<size_t>(Command::kRecentScene8) -
+                      static_cast<size_t>(Command::kRecentScene1) + 1 ==
+                  kRecentSceneCommands,
+              "one command for each place of the recent scenes");
+static_assert(static_cast<size_t>(Command::kNameCodePage1257) -
+                      static_cast<size_t>(Command::kNameCodePageSystem) + 1 ==
+                  std::size(kNameCodePages),
+              "one command for each code page");
+
 // The command of the recent scene at `index` (0 the most recent; below 8), and back.
 Command RecentSceneCommand(size_t index);
 std::optional<size_t> RecentSceneIndex(Command command);
@@ -81,6 +114,34 @@ enum class ControlKind {
 // (or the platform's monospace font where that is missing), and the platform's status-bar font.
 enum class LayoutFont { kWindow, kLucida11, kLucida13, kStatus };
 
+// A font: its faces in the order they are wanted (a window takes the first one installed),
+// its height in pixels at 96 dpi, whether it must be monospace (where none of the faces is
+// installed, the platform's monospace font stands in, never a proportional one) and whether it
+// asks for the Cyrillic character set. A font without faces is the platform's status-bar font.
+struct FontLayout {
+    std::array<std::string_view, 5> faces = {};
+    int pixels = 0;
+    bool monospace = false;
+    bool cyrillic = false;
+};
+
+// In the order of LayoutFont.
+inline constexpr std::array<FontLayout, 4> kFonts = {{
+    {.faces = {"MS Sans Serif", "Microsoft Sans Serif", "Tahoma"}, .pixels = 11},
+    {.faces = {"Lucida Console", "Consolas", "Courier New", "DejaVu Sans Mono", "Courier"},
+     .pixels = 11,
+     .monospace = true,
+     .cyrillic = true},
+    {.faces = {"Lucida Console", "Consolas", "Courier New", "DejaVu Sans Mono", "Courier"},
+     .pixels = 13,
+     .monospace = true,
+     .cyrillic = true},
+    {},
+}};
+constexpr const FontLayout& FontOf(LayoutFont font) {
+    return kFonts[static_cast<size_t>(font)];
+}
+
 // A rectangle at 96 dpi in the parent's client area.
 struct LayoutRect {
     int x = 0;
@@ -96,226 +157,157 @@ inline constexpr int kNoTabStop = -1;
 // One control of the layout.
 struct ControlLayout {
     std::string_view name;  // the layout's name: "ListBox1", "renpref", ...
-    ControlKind kind;
-    std::string_view parent;  // "" for the client area, else a panel's name
-    LayoutRect rect;
-    LayoutFont font;
-    std::string_view text;  // caption, or the initial text of an edit box or the status bar
-    int tabPosition;        // place in the tab order (0 first), or kNoTabStop
-    bool visible;           // at start; a panel is shown by the editor when needed
-    Command command;        // a click on a button, a check of a category button
+    ControlKind kind = ControlKind::kLabel;
+    std::string_view parent = {};  // "" for the client area, else a panel's name
+    LayoutRect rect = {};
+    LayoutFont font = LayoutFont::kWindow;
+    std::string_view text = {};    // caption, or the initial text of an edit box or the status bar
+    int tabPosition = kNoTabStop;  // place in the tab order (0 first), or kNoTabStop
+    bool visible = true;           // at start; a panel is shown by the presenter when needed
+    Command command = Command::kNone;  // a click on a button, a check of a category button
 };
 
 // The controls in creation order: a later one lies above an earlier one.
 inline constexpr std::array<ControlLayout, 23> kControls = {{
-    {"Label2",
-     ControlKind::kLabel,
-     "",
-     {120, 592, 161, 11},
-     LayoutFont::kLucida11,
-     "Velmoran (Drelk)",
-     kNoTabStop,
-     true,
-     Command::kNone},
-    {"ListBox1",
-     ControlKind::kList,
-     "",
-     {8, 32, 273, 505},
-     LayoutFont::kLucida13,
-     "",
-     0,
-     true,
-     Command::kNone},
-    {"RadioButton1",
-     ControlKind::kRadioButton,
-     "",
-     {8, 544, 81, 17},
-     LayoutFont::kLucida11,
-     "Objects",
-     1,
-     true,
-     Command::kObjects},
-    {"RadioButton2",
-     ControlKind::kRadioButton,
-     "",
-     {80, 544, 113, 17},
-     LayoutFont::kLucida11,
-     "Definitions",
-     2,
-     true,
-     Command::kDefinitions},
-    {"RadioButton3",
-     ControlKind::kRadioButton,
-     "",
-     {176, 544, 105, 17},
-     LayoutFont::kLucida11,
-     "Init Scripts",
-     3,
-     true,
-     Command::kInitScripts},
-    {"RadioButton4",
-     ControlKind::kRadioButton,
-     "",
-     {8, 568, 57, 17},
-     LayoutFont::kLucida11,
-     "Other",
-     4,
-     true,
-     Command::kOther},
-    {"StatusBar",
-     ControlKind::kStatusBar,
-     "",
-     {0, 605, 289, 19},
-     LayoutFont::kStatus,
-     "Объекты:",
-     kNoTabStop,
-     true,
-     Command::kNone},
-    {"loadpanel",
-     ControlKind::kPanel,
-     "",
-     {16, 240, 257, 57},
-     LayoutFont::kWindow,
-     "",
-     kNoTabStop,
-     false,
-     Command::kNone},
-    {"Label1",
-     ControlKind::kLabel,
-     "loadpanel",
-     {8, 16, 88, 13},
-     LayoutFont::kLucida13,
-     "Загрузка...",
-     kNoTabStop,
-     true,
-     Command::kNone},
-    {"ProgressBar",
-     ControlKind::kProgressBar,
-     "loadpanel",
-     {8, 32, 233, 9},
-     LayoutFont::kWindow,
-     "",
-     kNoTabStop,
-     true,
-     Command::kNone},
-    {"find",
-     ControlKind::kEdit,
-     "",
-     {8, 4, 273, 21},
-     LayoutFont::kLucida13,
-     "",
-     5,
-     true,
-     Command::kNone},
-    {"Panel2",
-     ControlKind::kPanel,
-     "",
-     {24, 160, 233, 105},
-     LayoutFont::kWindow,
-     "",
-     kNoTabStop,
-     false,
-     Command::kNone},
-    {"Label5",
-     ControlKind::kLabel,
-     "Panel2",
-     {16, 16, 168, 13},
-     LayoutFont::kLucida13,
-     "Дальность прорисовки:",
-     kNoTabStop,
-     true,
-     Command::kNone},
-    {"Edit1",
-     ControlKind::kEdit,
-     "Panel2",
-     {16, 40, 201, 21},
-     LayoutFont::kLucida13,
-     "0",
-     6,
-     true,
-     Command::kNone},
-    {"Button3",
-     ControlKind::kButton,
-     "Panel2",
-     {48, 72, 129, 17},
-     LayoutFont::kLucida11,
-     "Ok",
-     7,
-     true,
-     Command::kDrawDistanceApply},
-    {"Panel1",
-     ControlKind::kPanel,
-     "",
-     {56, 216, 169, 185},
-     LayoutFont::kLucida11,
-     "",
-     kNoTabStop,
-     false,
-     Command::kNone},
-    {"Label3",
-     ControlKind::kLabel,
-     "Panel1",
-     {24, 16, 49, 11},
-     LayoutFont::kLucida11,
-     "Префикс",
-     kNoTabStop,
-     true,
-     Command::kNone},
-    {"Label4",
-     ControlKind::kLabel,
-     "Panel1",
-     {24, 64, 56, 11},
-     LayoutFont::kLucida11,
-     "Постфикс",
-     kNoTabStop,
-     true,
-     Command::kNone},
-    {"renpref",
-     ControlKind::kEdit,
-     "Panel1",
-     {24, 32, 121, 19},
-     LayoutFont::kLucida11,
-     "",
-     8,
-     true,
-     Command::kNone},
-    {"renpostf",
-     ControlKind::kEdit,
-     "Panel1",
-     {24, 80, 121, 19},
-     LayoutFont::kLucida11,
-     "",
-     9,
-     true,
-     Command::kNone},
-    {"Button1",
-     ControlKind::kButton,
-     "Panel1",
-     {24, 120, 121, 17},
-     LayoutFont::kLucida11,
-     "Переименовать",
-     10,
-     true,
-     Command::kRenameApply},
-    {"Button2",
-     ControlKind::kButton,
-     "Panel1",
-     {24, 144, 121, 17},
-     LayoutFont::kLucida11,
-     "Отмена",
-     11,
-     true,
-     Command::kRenameCancel},
+    {.name = "Label2",
+     .kind = ControlKind::kLabel,
+     .rect = {120, 592, 161, 11},
+     .font = LayoutFont::kLucida11,
+     .text = "Velmoran (Drelk)"},
+    {.name = "ListBox1",
+     .kind = ControlKind::kList,
+     .rect = {8, 32, 273, 505},
+     .font = LayoutFont::kLucida13,
+     .tabPosition = 0},
+    {.name = "RadioButton1",
+     .kind = ControlKind::kRadioButton,
+     .rect = {8, 544, 81, 17},
+     .font = LayoutFont::kLucida11,
+     .text = "Objects",
+     .tabPosition = 1,
+     .command = Command::kObjects},
+    {.name = "RadioButton2",
+     .kind = ControlKind::kRadioButton,
+     .rect = {80, 544, 113, 17},
+     .font = LayoutFont::kLucida11,
+     .text = "Definitions",
+     .tabPosition = 2,
+     .command = Command::kDefinitions},
+    {.name = "RadioButton3",
+     .kind = ControlKind::kRadioButton,
+     .rect = {176, 544, 105, 17},
+     .font = LayoutFont::kLucida11,
+     .text = "Init Scripts",
+     .tabPosition = 3,
+     .command = Command::kInitScripts},
+    {.name = "RadioButton4",
+     .kind = ControlKind::kRadioButton,
+     .rect = {8, 568, 57, 17},
+     .font = LayoutFont::kLucida11,
+     .text = "Other",
+     .tabPosition = 4,
+     .command = Command::kOther},
+    {.name = "StatusBar",
+     .kind = ControlKind::kStatusBar,
+     .rect = {0, 605, 289, 19},
+     .font = LayoutFont::kStatus,
+     .text = "Объекты:"},
+    {.name = "loadpanel",
+     .kind = ControlKind::kPanel,
+     .rect = {16, 240, 257, 57},
+     .visible = false},
+    {.name = "Label1",
+     .kind = ControlKind::kLabel,
+     .parent = "loadpanel",
+     .rect = {8, 16, 88, 13},
+     .font = LayoutFont::kLucida13,
+     .text = "Загрузка..."},
+    {.name = "ProgressBar",
+     .kind = ControlKind::kProgressBar,
+     .parent = "loadpanel",
+     .rect = {8, 32, 233, 9}},
+    {.name = "find",
+     .kind = ControlKind::kEdit,
+     .rect = {8, 4, 273, 21},
+     .font = LayoutFont::kLucida13,
+     .tabPosition = 5},
+    {.name = "Panel2", .kind = ControlKind::kPanel, .rect = {24, 160, 233, 105}, .visible = false},
+    {.name = "Label5",
+     .kind = ControlKind::kLabel,
+     .parent = "Panel2",
+     .rect = {16, 16, 168, 13},
+     .font = LayoutFont::kLucida13,
+     .text = "Дальность прорисовки:"},
+    {.name = "Edit1",
+     .kind = ControlKind::kEdit,
+     .parent = "Panel2",
+     .rect = {16, 40, 201, 21},
+     .font = LayoutFont::kLucida13,
+     .text = "0",
+     .tabPosition = 6},
+    {.name = "Button3",
+     .kind = ControlKind::kButton,
+     .parent = "Panel2",
+     .rect = {48, 72, 129, 17},
+     .font = LayoutFont::kLucida11,
+     .text = "Ok",
+     .tabPosition = 7,
+     .command = Command::kDrawDistanceApply},
+    {.name = "Panel1",
+     .kind = ControlKind::kPanel,
+     .rect = {56, 216, 169, 185},
+     .font = LayoutFont::kLucida11,
+     .visible = false},
+    {.name = "Label3",
+     .kind = ControlKind::kLabel,
+     .parent = "Panel1",
+     .rect = {24, 16, 49, 11},
+     .font = LayoutFont::kLucida11,
+     .text = "Префикс"},
+    {.name = "Label4",
+     .kind = ControlKind::kLabel,
+     .parent = "Panel1",
+     .rect = {24, 64, 56, 11},
+     .font = LayoutFont::kLucida11,
+     .text = "Постфикс"},
+    {.name = "renpref",
+     .kind = ControlKind::kEdit,
+     .parent = "Panel1",
+     .rect = {24, 32, 121, 19},
+     .font = LayoutFont::kLucida11,
+     .tabPosition = 8},
+    {.name = "renpostf",
+     .kind = ControlKind::kEdit,
+     .parent = "Panel1",
+     .rect = {24, 80, 121, 19},
+     .font = LayoutFont::kLucida11,
+     .tabPosition = 9},
+    {.name = "Button1",
+     .kind = ControlKind::kButton,
+     .parent = "Panel1",
+     .rect = {24, 120, 121, 17},
+     .font = LayoutFont::kLucida11,
+     .text = "Переименовать",
+     .tabPosition = 10,
+     .command = Command::kRenameApply},
+    {.name = "Button2",
+     .kind = ControlKind::kButton,
+     .parent = "Panel1",
+     .rect = {24, 144, 121, 17},
+     .font = LayoutFont::kLucida11,
+     .text = "Отмена",
+     .tabPosition = 11,
+     .command = Command::kRenameCancel},
     // Shown only while a save waits for another program.
-    {"GiveUp",
-     ControlKind::kButton,
-     "loadpanel",
-     {168, 35, 81, 17},
-     LayoutFont::kLucida11,
-     "Отмена",
-     12,
-     false,
-     Command::kGiveUp},
+    {.name = "GiveUp",
+     .kind = ControlKind::kButton,
+     .parent = "loadpanel",
+     .rect = {168, 35, 81, 17},
+     .font = LayoutFont::kLucida11,
+     .text = "Отмена",
+     .tabPosition = 12,
+     .visible = false,
+     .command = Command::kGiveUp},
 }};
 
 // The client area below the menu bar, the window frame's place on the screen, and the width
@@ -325,13 +317,50 @@ inline constexpr int kClientHeight = 624;
 inline constexpr int kWindowLeft = 432;
 inline constexpr int kWindowTop = 200;
 inline constexpr int kStatusPanelWidth = 200;
-// `Label1` while a save waits for another program: the note over the give-up button.
-inline constexpr LayoutRect kWaitNoteRect{8, 2, 241, 30};
 inline constexpr std::string_view kLoadingCaption = "Загрузка...";
-// The loading panel's caption while a save writes the scene, in `Label1` made as wide as the
-// progress bar below it.
+// The loading panel's caption while a save writes the scene.
 inline constexpr std::string_view kSavingCaption = "Сохранение...";
-inline constexpr LayoutRect kLoadCaptionRect{8, 16, 233, 13};
+
+// The control of that name, or null.
+constexpr const ControlLayout* FindControl(std::string_view name) {
+    for (const ControlLayout& entry : kControls) {
+        if (entry.name == name)
+            return &entry;
+    }
+    return nullptr;
+}
+// Its index in kControls, or nullopt.
+constexpr std::optional<size_t> ControlIndex(std::string_view name) {
+    const ControlLayout* entry = FindControl(name);
+    return entry ? std::optional<size_t>(static_cast<size_t>(entry - kControls.data()))
+                 : std::nullopt;
+}
+
+// How the loading panel looks: where it lies, where `Label1` lies in it and whether its text
+// wraps, whether the progress bar shows, and whether the button that gives up a wait shows
+// (it takes the focus when it does) and where.
+struct LoadPanelLook {
+    LayoutRect panel = FindControl("loadpanel")->rect;
+    LayoutRect caption = {};
+    bool wrap = false;
+    bool progress = true;
+    bool giveUp = false;
+    LayoutRect giveUpButton = FindControl("GiveUp")->rect;
+
+    constexpr bool operator==(const LoadPanelLook&) const = default;
+};
+// While a scene opens: the layout's own `Label1` above the bar.
+inline constexpr LoadPanelLook kOpeningLook{.caption = FindControl("Label1")->rect};
+// While a save writes: the caption as wide as the bar below it.
+inline constexpr LoadPanelLook kSavingLook{.caption = {8, 16, 233, 13}};
+// While a save waits for another program: a taller panel, with room for four lines of the
+// note (a scene name of some 60 characters) above the give-up button.
+inline constexpr LoadPanelLook kWaitingLook{.panel = {16, 232, 257, 105},
+                                            .caption = {8, 8, 241, 64},
+                                            .wrap = true,
+                                            .progress = false,
+                                            .giveUp = true,
+                                            .giveUpButton = {168, 80, 81, 17}};
 
 // kMenu: a menu of the bar, or a submenu; kChoice: an item that shows a check mark when it is
 // the choice in force (the window checks it as the editor says).
@@ -344,25 +373,27 @@ struct MenuLayout {
     MenuEntryKind kind;
     std::string_view caption;
     Command command;
-    bool enabled;  // at start
+    bool enabled;  // at start; the items that need an open scene start off
 };
 
 // The menu in order: no pictures; check marks only on the choices.
-inline constexpr std::array<MenuLayout, 21> kMenu = {{
+inline constexpr std::array<MenuLayout, 23> kMenu = {{
     {"N1", "", MenuEntryKind::kMenu, "Файл", Command::kNone, true},
     {"scene2bin1", "N1", MenuEntryKind::kItem, "Открыть scene2.bin", Command::kOpenScene, true},
-    {"N3", "N1", MenuEntryKind::kItem, "Сохранить изменения", Command::kSave, true},
+    {"N3", "N1", MenuEntryKind::kItem, "Сохранить изменения", Command::kSave, false},
     {"N2", "", MenuEntryKind::kMenu, "Функции", Command::kNone, true},
-    {"dnc1", "N2", MenuEntryKind::kItem, "Импорт dnc", Command::kImport, true},
-    {"dnc2", "N2", MenuEntryKind::kItem, "Экспорт dnc", Command::kExport, true},
+    {"dnc1", "N2", MenuEntryKind::kItem, "Импорт dnc", Command::kImport, false},
+    {"dnc2", "N2", MenuEntryKind::kItem, "Экспорт dnc", Command::kExport, false},
+    {"RecordView1", "N2", MenuEntryKind::kItem, "Свойства записи...", Command::kRecordView, false},
+    {"Compare1", "N2", MenuEntryKind::kItem, "Сравнить со сценой...", Command::kCompare, false},
     {"N5", "N2", MenuEntryKind::kSeparator, "", Command::kNone, true},
-    {"N6", "N2", MenuEntryKind::kItem, "Переименовать", Command::kRename, true},
+    {"N6", "N2", MenuEntryKind::kItem, "Переименовать", Command::kRename, false},
     {"N8", "N2", MenuEntryKind::kSeparator, "", Command::kNone, true},
-    // Their captions follow the history (Editor::UndoCaption and RedoCaption).
+    // Their captions follow the history (Presenter::UndoCaption and RedoCaption).
     {"Undo1", "N2", MenuEntryKind::kItem, "Отменить", Command::kUndo, false},
     {"Redo1", "N2", MenuEntryKind::kItem, "Повторить", Command::kRedo, false},
     {"N4", "", MenuEntryKind::kMenu, "Параметры сцены...", Command::kNone, true},
-    {"N7", "N4", MenuEntryKind::kItem, "Дальность прорисовки", Command::kDrawDistance, true},
+    {"N7", "N4", MenuEntryKind::kItem, "Дальность прорисовки", Command::kDrawDistance, false},
     {"N9", "N4", MenuEntryKind::kMenu, "Кодировка имён", Command::kNone, true},
     {"CodePageSystem", "N9", MenuEntryKind::kChoice, "Системная (по умолчанию)",
      Command::kNameCodePageSystem, true},
@@ -380,19 +411,41 @@ inline constexpr std::array<MenuLayout, 21> kMenu = {{
      Command::kNameCodePage1257, true},
 }};
 
+// Whether `command` needs an open scene: its menu item (and so its key) is greyed out until one
+// is open, and before that the presenter does nothing for it.
+constexpr bool NeedsScene(Command command) {
+    switch (command) {
+        case Command::kSave:
+        case Command::kImport:
+        case Command::kExport:
+        case Command::kRename:
+        case Command::kDrawDistance:
+        case Command::kUndo:
+        case Command::kRedo:
+        case Command::kRecordView:
+        case Command::kCompare:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The recent scenes follow the layout's items of this menu, after a separator of their own
 // (none while the list is empty).
 inline constexpr std::string_view kRecentScenesMenu = "N1";
 
-// Enter and Esc on a panel press its buttons; elsewhere they press nothing.
+// Enter and Esc on a panel: Enter does what the focused button says, and from an edit box
+// what the panel's default button (`enter`) says; Esc does `escape`. Elsewhere they press
+// nothing (PanelKeyCommand).
 struct PanelKeysLayout {
     std::string_view panel;
     Command enter;
     Command escape;
 };
-inline constexpr std::array<PanelKeysLayout, 2> kPanelKeys = {{
+inline constexpr std::array<PanelKeysLayout, 3> kPanelKeys = {{
     {"Panel1", Command::kRenameApply, Command::kRenameCancel},
     {"Panel2", Command::kDrawDistanceApply, Command::kDrawDistanceCancel},
+    {"loadpanel", Command::kGiveUp, Command::kGiveUp},
 }};
 
 // A key with Ctrl held (and Shift, where `shift`): an upper-case letter.
@@ -413,16 +466,69 @@ inline constexpr std::array<KeyLayout, 6> kKeys = {{
     {Command::kRedo, 'Z', true},
 }};
 
-// The control of that name, or null.
-const ControlLayout* FindControl(std::string_view name);
-// Its index in kControls, or nullopt.
-std::optional<size_t> ControlIndex(std::string_view name);
-// The layout's names of the editor's panels and fields.
+// Keys that work while `ListBox1` has the focus, as a menu shows them; a menu item shows its
+// command's key here as well. A double-click on a row runs kListDoubleClick, once the row
+// carries the focus mark.
+struct ListKeyLayout {
+    Command command;
+    std::string_view key;  // "Alt+Enter": Alt held, either Enter key
+};
+inline constexpr std::array<ListKeyLayout, 1> kListKeys = {{
+    {Command::kRecordView, "Alt+Enter"},
+}};
+inline constexpr Command kListDoubleClick = Command::kRecordView;
+
+// The layout's names of the presenter's panels and fields.
 std::string_view ControlName(Panel panel);
 std::string_view ControlName(Field field);
 // "Ctrl+O": the text of a key, as a menu shows it.
 std::string KeyText(const KeyLayout& key);
-// The text of the first key of `command`, or "" when it has none.
+// The text of the first key of `command` (kKeys, then kListKeys), or "" when it has none.
 std::string KeyTextOf(Command command);
+
+// What Enter (or Esc, with `escape`) does with the focus on the control `focused` (an index
+// into kControls; nothing when the focus is on none of them): see kPanelKeys. kNone outside
+// the panels.
+Command PanelKeyCommand(std::optional<size_t> focused, bool escape);
+// The button that Enter presses with the focus on `focused`, which a window marks as the
+// default one: the focused button, or its panel's default button; nothing outside the panels.
+std::optional<size_t> DefaultButton(std::optional<size_t> focused);
+
+// The tab stops as indexes into kControls, in the layout's tab order.
+inline constexpr auto kTabOrder = [] {
+    constexpr size_t kStops = static_cast<size_t>(
+        std::count_if(kControls.begin(), kControls.end(),
+                      [](const ControlLayout& entry) { return entry.tabPosition != kNoTabStop; }));
+    std::array<size_t, kStops> order{};
+    size_t n = 0;
+    for (size_t i = 0; i < kControls.size(); ++i) {
+        if (kControls[i].tabPosition != kNoTabStop)
+            order[n++] = i;
+    }
+    std::sort(order.begin(), order.end(), [](size_t a, size_t b) {
+        return kControls[a].tabPosition < kControls[b].tabPosition;
+    });
+    return order;
+}();
+
+// The category a category button (an index into kControls) checks, or nothing for any other
+// control; and the button of a category.
+std::optional<Category> CategoryOfControl(size_t control);
+size_t CategoryButton(Category category);
+
+// Where Tab (or Shift+Tab with `backwards`) moves the focus from the control `from` (an index
+// into kControls; nothing when the focus is on none of them): the next stop of kTabOrder,
+// round, that `available` (shown and enabled) lets have it. The four category buttons are one
+// stop, at the checked one (`checked`, RadioButton1 while none is): Tab never goes from one of
+// them to another. Nothing when no other control can have the focus.
+std::optional<size_t> NextTabStop(std::optional<size_t> from, bool backwards,
+                                  std::optional<Category> checked,
+                                  const std::function<bool(size_t)>& available);
+
+// An arrow key on a category button: the next (or previous, `backwards`) of the four in the
+// layout's order, round, that `enabled` lets have the focus; it gets the focus and is checked
+// as by a click. Nothing when no other is enabled.
+std::optional<Category> NextCategory(Category from, bool backwards,
+                                     const std::function<bool(Category)>& enabled);
 
 }  // namespace velmoran

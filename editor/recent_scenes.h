@@ -6,21 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "editor/layout.h"
 #include "editor/settings.h"
+#include "editor/window.h"
 
 namespace velmoran {
 
-// One menu item of a recent scene.
-struct RecentSceneItem {
-    std::string caption;  // plain text, e.g. "1 scene2.bin"; a window that takes '&' as a
-                          // mnemonic in captions doubles it
-    std::string hint;     // the full path
-    std::string path;     // the scene to open
-};
-
 class RecentScenes {
   public:
-    static constexpr size_t kMaxCount = 8;
+    static constexpr size_t kMaxCount = kRecentSceneCommands;
     static constexpr const char* kSettingsKey = "recentScenes";
 
     // The list kept in `store`; whatever of it cannot be read, or cannot be a path

@@ -1,4 +1,4 @@
-// Placing a window frame wholly on the screen.
+// Placing a window frame wholly on the screen, and menu captions with an access key.
 
 #include "editor/window.h"
 
@@ -13,6 +13,16 @@ int Place(int wanted, int size, int start, int length) {
 }
 
 }  // namespace
+
+std::string AccessKeyCaption(std::string_view text, size_t accessKey) {
+    std::string caption;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i == accessKey || text[i] == '&')
+            caption += '&';
+        caption += text[i];
+    }
+    return caption;
+}
 
 ScreenRect PlaceOnScreen(const ScreenRect& wanted, const ScreenRect& available) {
     ScreenRect placed = wanted;

@@ -1,34 +1,34 @@
 #pragma once
 
-// The window as the editor sees it: a passive view. The window decides nothing and keeps no
-// rule of its own; it forwards every event to the Editor and shows what the Editor tells it.
-// Texts crossing this interface are UTF-8.
+// The window as the presenter sees it: a passive view. The window decides nothing and keeps
+// no rule of its own; it forwards every event to the Presenter and shows what the Presenter
+// tells it. Texts crossing this interface are UTF-8.
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "editor/recent_scenes.h"
+#include "editor/layout.h"
 #include "platform/codepage.h"
 #include "scene/records.h"
 
 namespace velmoran {
 
-// The three panels that lie over the list.
-enum class Panel {
-    kLoadPanel,  // `loadpanel`: "Загрузка..." and `ProgressBar`
-    kPanel1,     // rename: `renpref`, `renpostf`, `Button1`, `Button2`
-    kPanel2,     // draw distance: `Edit1`, `Button3`
+class RecordViewModel;
+
+// One menu item of a recent scene.
+struct RecentSceneItem {
+    std::string caption;  // plain text, e.g. "1 scene2.bin", whose first character (the
+                          // number) is the item's access key
+    std::string hint;     // the full path
+    std::string path;     // the scene to open
 };
 
-// The edit boxes whose text the editor reads or writes.
-enum class Field {
-    kFind,      // the search box above the list
-    kEdit1,     // the draw distance on Panel2
-    kRenpref,   // the rename prefix on Panel1
-    kRenpostf,  // the rename postfix on Panel1
-};
+// A caption as a menu that takes '&' as the mark of an access key wants it: the character at
+// `accessKey` marked, every '&' of the text doubled.
+std::string AccessKeyCaption(std::string_view text, size_t accessKey);
 
 // A rectangle on the desktop, in pixels.
 struct ScreenRect {
@@ -56,7 +56,7 @@ class Window {
     // and fails with kUnableToInsertLine, the status text unchanged.
     virtual size_t ListCapacity() const = 0;
 
-    // `ListBox1` now holds `rows` rows, whose texts the window asks Editor::RowText for when
+    // `ListBox1` now holds `rows` rows, whose texts the window asks Presenter::RowText for when
     // it paints them. No row is selected afterwards and no row carries the caret.
     virtual void ResetList(size_t rows) = 0;
     // The selected rows, ascending.
@@ -78,9 +78,10 @@ class Window {
     virtual void ShowPanel(Panel panel, bool visible) = 0;
     // Sets `ProgressBar` (0 to 100) and repaints it at once: the open runs inside one event.
     virtual void SetProgress(int percent) = 0;
-    // The caption above `ProgressBar` while the loading panel is shown, repainted at once
-    // ("Загрузка..." from the layout until it is set); hiding the panel puts that back.
-    virtual void SetLoadCaption(const std::string& caption) = 0;
+    // Gives the loading panel `look` with `caption` in `Label1`, repainted at once. A look
+    // with the give-up button shows it with the focus, and a press of it is heard by
+    // WaitForUser from now on.
+    virtual void SetLoadPanel(const LoadPanelLook& look, const std::string& caption) = 0;
 
     virtual std::string FieldText(Field field) const = 0;
     // Sets the text without calling back into the editor (no findChange for `find`).
@@ -94,23 +95,29 @@ class Window {
     virtual void FocusField(Field field) = 0;
     // Puts the keyboard focus on `ListBox1`.
     virtual void FocusList() = 0;
+    // Switches the menu items of the commands that need an open scene (NeedsScene), and so
+    // their keys, on or off; undo and redo follow SetHistoryItems as well.
+    virtual void EnableSceneCommands(bool enabled) = 0;
     // The last two items of "Функции": their captions, and whether each can be chosen (a
     // greyed-out item cannot).
     virtual void SetHistoryItems(const std::string& undo, bool canUndo, const std::string& redo,
                                  bool canRedo) = 0;
-    // Puts the keyboard focus into `find` and selects its text.
-    // The editor waits for another program with the loading panel shown: until the panel is
-    // hidden it shows `note` in place of its caption and a button to give up. Handles the
-    // window's events for about `milliseconds` and returns false once the user has given up
-    // (also when they gave up earlier during this wait).
-    virtual bool WaitOnLoadPanel(const std::string& note, int milliseconds) = 0;
+    // The presenter waits for another program with the give-up button shown: handles the
+    // window's events for about `milliseconds` and returns false once the user has pressed
+    // that button (also when they pressed it earlier, since the look showed it).
+    virtual bool WaitForUser(int milliseconds) = 0;
     // The recent scenes as the last items of "Файл", after the layout's items and a separator
     // of their own (none for an empty list), replacing those shown before. Item i sends
     // RecentSceneCommand(i).
     virtual void SetRecentScenes(const std::vector<RecentSceneItem>& items) = 0;
     // Checks the item of `page` in "Кодировка имён" (and no other), and paints the list's rows
     // anew: their texts are read in that code page.
-    virtual void SetNameCodePageChoice(NameCodePage page) = 0;
+    virtual void CheckNameCodePage(NameCodePage page) = 0;
+    // Shows the record view in a window of its own over this one, titled view.Title(): its
+    // properties, its dump painted from view.RowText, a button that puts view.DumpText() on
+    // the clipboard and one that closes it (so do Esc and the close box). Returns once the
+    // user has closed it.
+    virtual void ShowRecordView(const RecordViewModel& view) = 0;
 };
 
 }  // namespace velmoran

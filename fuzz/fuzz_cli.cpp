@@ -9,11 +9,11 @@
 // Checked:
 //   - Run returns 0, 1 or 2 and lets no exception out;
 //   - a run that fails leaves every file as it was and makes none;
-//   - a run that succeeds leaves no temporary file, at most one new file (its --output), and
-//     a scene file that was changed opens again;
+//   - a run that succeeds leaves no temporary file, no new file but its --output or the
+//     exchange files of its --output-dir, and a scene file that was changed opens again;
 //   - with standard output that fails after some bytes, a run whose output fits gives the
 //     same result as with no limit; one whose output does not fit fails with the error of
-//     standard output.
+//     standard output (exit 1; 2 for diff, whose 1 says that the scenes differ).
 
 #include <cstddef>
 #include <cstdint>
@@ -160,7 +160,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(env.Get("d") == parts.dnc, "a failed command changed the exchange file");
         FUZZ_CHECK(env.FileCount() == 2, "a failed command left a file behind: " + result.err);
     } else {
-        FUZZ_CHECK(env.FileCount() <= 3, "a command left more than its output behind");
+        // An export into a folder writes a file per record there.
+        std::string folder;
+        for (size_t i = 0; i + 1 < parts.args.size(); ++i) {
+            if (parts.args[i] == "--output-dir")
+                folder = parts.args[i + 1];
+        }
+        size_t exported = 0;
+        for (const std::string& path : env.Paths()) {
+            if (!folder.empty() && path.size() > folder.size() &&
+                path.compare(0, folder.size(), folder) == 0 && path.ends_with(".dnc"))
+                ++exported;
+        }
+        FUZZ_CHECK(env.FileCount() <= 3 + exported, "a command left more than its output behind");
         if (scene_after != parts.scene) {
             try {
                 velmoran::ReadSceneFromBytes(scene_after);
@@ -180,7 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(limited.code == result.code && buffer.taken() == result.out,
                        "output that fits runs otherwise through a limited stream");
         } else {
-            FUZZ_CHECK(limited.code == 1 && buffer.taken() == result.out.substr(0, limit),
+            const int failed = !parts.args.empty() && parts.args[0] == "diff" ? 2 : 1;
+            FUZZ_CHECK(limited.code == failed && buffer.taken() == result.out.substr(0, limit),
                        "a command whose output does not fit did not fail");
             FUZZ_CHECK(limited.err.find("velmoran-cli: standard output: ") != std::string::npos,
                        "a failed standard output is not named: " + limited.err);

@@ -4,9 +4,11 @@
 #include "ops/exchange.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
+#include "ops/chunk_bytes.h"
 #include "platform/byte_order.h"
 #include "platform/error.h"
 #include "scene/chunks.h"
@@ -104,6 +106,65 @@ Category Import(std::string_view kept, SceneDocument& document) {
 constexpr uint64_t kProgressPiece = 4 << 20;
 
 }  // namespace
+
+std::string RecordChunk(const SceneDocument& document, Category category, size_t index) {
+    ChunkBytes chunk;
+    return WithCollection(document, category, [&](const auto& records) {
+        return std::string(chunk.Of(records.at(index)));
+    });
+}
+
+size_t ImportChunks(const std::vector<std::string_view>& chunks, SceneDocument& document) {
+    const std::array<size_t, 4> counts = {document.objects.size(), document.definitions.size(),
+                                          document.initScripts.size(),
+                                          document.uvScrollings.size()};
+    const uint32_t root_size = document.sceneHeader.rootSize;
+    const bool had_uv_section = document.hadUvScrollingSection;
+    size_t appended = 0;
+    try {
+        for (std::string_view chunk : chunks) {
+            Import(document.Keep(chunk), document);
+            ++appended;
+        }
+    } catch (...) {
+        document.objects.resize(counts[0]);
+        document.definitions.resize(counts[1]);
+        document.initScripts.resize(counts[2]);
+        document.uvScrollings.resize(counts[3]);
+        document.sceneHeader.rootSize = root_size;
+        document.hadUvScrollingSection = had_uv_section;
+        throw;
+    }
+    return appended;
+}
+
+void CopyRecords(const SceneDocument& source, Category category, std::vector<size_t> indexes,
+                 SceneDocument& target) {
+    std::sort(indexes.begin(), indexes.end());
+    // Every chunk is written out first, so that the source may be the target.
+    std::string bytes;
+    std::vector<size_t> ends;
+    ends.reserve(indexes.size());
+    {
+        StringSink sink(bytes);
+        FileWriter out(sink);
+        WithCollection(source, category, [&](const auto& records) {
+            for (size_t index : indexes) {
+                WriteRecordChunk(out, records.at(index));
+                ends.push_back(static_cast<size_t>(out.written()));
+            }
+        });
+        out.Flush();
+    }
+    std::vector<std::string_view> chunks;
+    chunks.reserve(ends.size());
+    size_t start = 0;
+    for (size_t end : ends) {
+        chunks.push_back(std::string_view(bytes).substr(start, end - start));
+        start = end;
+    }
+    ImportChunks(chunks, target);
+}
 
 void ExportRecord(Env& env, const std::string& path, const SceneDocument& document,
                   Category category, size_t index, const LockWaitNotice& notice) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/env.h"
 #include "scene/file_io.h"
@@ -40,5 +41,22 @@ Category ImportDncFile(Env& env, const std::string& path, SceneDocument& documen
 
 // The same on bytes in memory, for tests and fuzzing; rootSize grows by bytes.size().
 Category ImportDncBytes(std::string_view bytes, SceneDocument& document);
+
+// The chunk of record `index` of `category` as a save writes it into a section and an export
+// into an exchange file. The index must lie inside the collection.
+std::string RecordChunk(const SceneDocument& document, Category category, size_t index);
+
+// Imports the exchange-file bytes of `chunks` in order, as ImportDncBytes does each; all of
+// them or none: on an error nothing of the document changes and the error is thrown (the
+// bytes kept for the records stay in its store until the document goes). Returns how many
+// were appended, all of `chunks`; bytes whose first u16 names no record kind fail with "Not an
+// exchange file".
+size_t ImportChunks(const std::vector<std::string_view>& chunks, SceneDocument& document);
+
+// Appends records `indexes` of `category` of `source`, in ascending index order, to `target`:
+// the same as exporting each and importing them all at once (ImportChunks). `source` may be
+// `target` itself. The indexes must be inside the category, each once (CheckRecordIndexes).
+void CopyRecords(const SceneDocument& source, Category category, std::vector<size_t> indexes,
+                 SceneDocument& target);
 
 }  // namespace velmoran

@@ -2,7 +2,6 @@
 // table, the choice of the code page in use, and the exact encoding of typed text that every
 // code page shares.
 
-#include <atomic>
 #include <cstdio>
 
 #include "platform/codepage.h"
@@ -169,17 +168,7 @@ NameCodePage Resolved(NameCodePage page) {
     return page == NameCodePage::kSystemDefault ? system_code_page::Table() : page;
 }
 
-std::atomic<NameCodePage> current_page{NameCodePage::kSystemDefault};
-
 }  // namespace
-
-void SetNameCodePage(NameCodePage page) {
-    current_page.store(page);
-}
-
-NameCodePage CurrentNameCodePage() {
-    return current_page.load();
-}
 
 int NameCodePageNumber(NameCodePage page) {
     switch (page) {

@@ -6,9 +6,8 @@
 //
 // The code page is a choice: one of the Windows code pages below, whose tables are this
 // project's own and the same on every platform, or the system default: the system's ANSI
-// code page on Windows, Windows-1251 elsewhere. Each routine takes the code page to use and
-// defaults to the one chosen for the whole program (SetNameCodePage), which starts as the
-// system default.
+// code page on Windows, Windows-1251 elsewhere. Each routine takes the code page to use: the
+// program keeps no code page of its own, each caller passes the one its user chose.
 
 #include <optional>
 #include <string>
@@ -24,11 +23,6 @@ inline constexpr NameCodePage kNameCodePages[] = {
     NameCodePage::k1253,          NameCodePage::k1254, NameCodePage::k1257,
 };
 
-// The code page the routines below use when given none. Safe to call from any thread; a
-// change is seen by the calls that start after it.
-void SetNameCodePage(NameCodePage page);
-NameCodePage CurrentNameCodePage();
-
 // The Windows number of a code page (1250 for k1250), 0 for the system default; and back,
 // nothing for a number that is no choice here. Settings and the command line name code
 // pages by these numbers.
@@ -37,20 +31,20 @@ std::optional<NameCodePage> NameCodePageFromNumber(int number);
 
 // The bytes before the first NUL, as UTF-8. A byte the code page leaves undefined becomes
 // U+FFFD.
-std::string DecodeName(std::string_view bytes, NameCodePage page = CurrentNameCodePage());
+std::string DecodeName(std::string_view bytes, NameCodePage page);
 
 // UTF-8 text in the code page. A character the code page cannot hold becomes '?', and so
 // does every byte of malformed UTF-8.
-std::string EncodeName(std::string_view utf8, NameCodePage page = CurrentNameCodePage());
+std::string EncodeName(std::string_view utf8, NameCodePage page);
 
 // UTF-8 text in the code page, exactly as typed: a text with a character the code page
 // cannot hold (a NUL among them) or with bytes that are no UTF-8 throws an Error that names
 // the character and the code page; nothing is ever replaced.
-std::string EncodeNameExactly(std::string_view utf8, NameCodePage page = CurrentNameCodePage());
+std::string EncodeNameExactly(std::string_view utf8, NameCodePage page);
 
 // The code page as users know it, e.g. "Windows-1251"; for the system default, the code page
 // that it stands for here.
-std::string NameCodePageName(NameCodePage page = CurrentNameCodePage());
+std::string NameCodePageName(NameCodePage page);
 
 // The bytes before the first NUL, undecoded.
 inline std::string_view NameText(std::string_view bytes) {

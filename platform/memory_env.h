@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/env.h"
 
@@ -79,6 +80,12 @@ class MemoryEnv final : public Env {
     bool Exists(const std::string& path) const { return files_.count(path) != 0; }
     std::string Get(const std::string& path) const;
     size_t FileCount() const { return files_.size(); }
+    std::vector<std::string> Paths() const {
+        std::vector<std::string> paths;
+        for (const auto& [path, entry] : files_)
+            paths.push_back(path);
+        return paths;
+    }
 
   private:
     struct Entry {

@@ -23,6 +23,7 @@
 #include <deque>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,27 @@ class Bytes {
 };
 #pragma pack(pop)
 static_assert(sizeof(Bytes) == 12);
+
+// Where a record's chunk starts in the scene file as it was last read or saved; nothing for a
+// record brought in since (an import). It is not part of the record's value: two records are
+// equal wherever they lie, and a copy taken into another document must forget it.
+#pragma pack(push, 4)
+class ChunkOffset {
+  public:
+    std::optional<uint64_t> get() const {
+        return value_ == kNone ? std::nullopt : std::optional<uint64_t>(value_);
+    }
+    void set(uint64_t offset) { value_ = offset; }
+    void forget() { value_ = kNone; }
+
+    friend bool operator==(ChunkOffset, ChunkOffset) { return true; }
+
+  private:
+    static constexpr uint64_t kNone = UINT64_MAX;
+    uint64_t value_ = kNone;
+};
+#pragma pack(pop)
+static_assert(sizeof(ChunkOffset) == 8);
 
 // One entry of the header's settings table: tag (u16), lead (u32), value (u32).
 struct SettingEntry {
@@ -131,6 +153,7 @@ struct standobj {
     std::array<uint8_t, kSubBlockSize> subBlock{};  // whole 0x4011 sub-chunk, or all zero
     Bytes name;                                     // counted bytes, the final NUL included
     Bytes tail;
+    ChunkOffset offset;
 
     bool hasSubBlock() const { return subBlock[0] == 0x11; }
     int32_t& nameCount() { return nameSize; }
@@ -151,6 +174,7 @@ struct definition {
     uint16_t nameTag = 0;
     Bytes name;
     Bytes tail;
+    ChunkOffset offset;
 
     int32_t& nameCount() { return nameSize; }
     int32_t nameCount() const { return nameSize; }
@@ -172,6 +196,7 @@ struct UVScrolling {
     uint16_t tag = 0;
     std::array<uint8_t, kParamsSize> params{};
     Bytes name;
+    ChunkOffset offset;
 
     int32_t& nameCount() { return nameLength; }
     int32_t nameCount() const { return nameLength; }
@@ -197,6 +222,7 @@ struct initscript {
     uint8_t flag = 0;
     Bytes name;
     Bytes data;
+    ChunkOffset offset;
 
     int32_t& nameCount() { return nameLength; }
     int32_t nameCount() const { return nameLength; }
@@ -236,7 +262,7 @@ class ByteStore {
     size_t lastStart_ = 0;      // where the last piece begins in the last block
 };
 
-static_assert(sizeof(standobj) == 48 && sizeof(definition) == 36, "records stay compact");
+static_assert(sizeof(standobj) == 56 && sizeof(definition) == 44, "records stay compact");
 
 // A whole scene in memory.
 struct SceneDocument {

@@ -317,9 +317,11 @@ void Scene::Save(const ProgressCallback& progress) {
             sceneFileReplaced_ = false;
         }
         stamp_ = WriteInPlace(*sceneFile_, target, progress);
+        NoteChunkOffsets(document_);
         return;
     }
     stamp_ = *replaced;
+    NoteChunkOffsets(document_);
     // The scene file is now the new one; keep it open in place of the old.
     try {
         sceneFile_ = env_->Open(path_, OpenMode::kReadWrite);

@@ -61,7 +61,8 @@ class Scene {
     // after the whole new length has been reserved. That copy goes once the new content is on
     // disk; an error that leaves it says where it is. Where no copy can be made at all, the
     // save is refused and nothing is written. Before any open: "I/O error 103", nothing
-    // written. `progress` hears how much of the new content has been written.
+    // written. `progress` hears how much of the new content has been written. Once saved, each
+    // record's offset says where its chunk now lies.
     void Save(const ProgressCallback& progress = {});
 
     // Writes the document to `path` the same safe way, leaving the scene file alone. An

@@ -197,6 +197,7 @@ class DocumentBuilder : public SceneVisitor {
             records.reserve(static_cast<size_t>(std::min(expected, room)));
         }
         records.push_back(record);
+        records.back().offset.set(offset);
     }
 
     void Report(int percent) {

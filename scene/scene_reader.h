@@ -36,6 +36,25 @@ class SceneVisitor {
     virtual void OnInitScript(const initscript&, uint64_t, std::string_view) {}
 };
 
+// A visitor that hears each record's chunk with its category only.
+class ChunkVisitor : public SceneVisitor {
+  public:
+    virtual void OnChunk(Category category, uint64_t offset, std::string_view chunk) = 0;
+
+    void OnObject(const standobj&, uint64_t offset, std::string_view chunk) override {
+        OnChunk(Category::kObjects, offset, chunk);
+    }
+    void OnDefinition(const definition&, uint64_t offset, std::string_view chunk) override {
+        OnChunk(Category::kDefinitions, offset, chunk);
+    }
+    void OnUvScrolling(const UVScrolling&, uint64_t offset, std::string_view chunk) override {
+        OnChunk(Category::kOther, offset, chunk);
+    }
+    void OnInitScript(const initscript&, uint64_t offset, std::string_view chunk) override {
+        OnChunk(Category::kInitScripts, offset, chunk);
+    }
+};
+
 // Walks a scene from offset 0 to its end and hands what it finds to `visitor`; throws
 // velmoran::Error where the scene cannot be read, having handed over what came before.
 //

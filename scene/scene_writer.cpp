@@ -65,6 +65,31 @@ void WriteScene(FileWriter& file, const SceneDocument& document) {
     WriteSection(file, kInitScriptsSectionTag, document.initScripts);
 }
 
+namespace {
+
+// Notes the offsets of a section's chunks, which start after its framing at `start`; returns
+// where the section ends.
+template <typename Record>
+uint64_t NoteSectionOffsets(std::vector<Record>& records, uint64_t start) {
+    uint64_t offset = start + kFramingSize;
+    for (auto& r : records) {
+        r.offset.set(offset);
+        offset += ChunkLength(r);
+    }
+    return offset;
+}
+
+}  // namespace
+
+void NoteChunkOffsets(SceneDocument& document) {
+    uint64_t offset = HeaderLength(document.sceneHeader);
+    offset = NoteSectionOffsets(document.objects, offset);
+    offset = NoteSectionOffsets(document.definitions, offset);
+    if (WritesUvScrollingSection(document))
+        offset = NoteSectionOffsets(document.uvScrollings, offset);
+    NoteSectionOffsets(document.initScripts, offset);
+}
+
 uint64_t HeaderLength(const scene2params& header) {
     return scene2params::kFixedLength +
            CountedBytes(header.titleSize, scene2params::kTitleCountBias);

@@ -21,6 +21,9 @@ void WriteHeader(FileWriter& file, const scene2params& header);
 // read from had one.
 void WriteScene(FileWriter& file, const SceneDocument& document);
 
+// Notes in each record where WriteScene puts its chunk: for a document just saved.
+void NoteChunkOffsets(SceneDocument& document);
+
 // The number of bytes WriteScene writes for `document`.
 uint64_t SceneByteLength(const SceneDocument& document);
 

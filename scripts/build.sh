@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the project into build/. Binaries land in build/bin/.
+# Configures (once) and builds the project into build/. Binaries land in build/bin/. The build
+# has Debian's hardening flags (dpkg-buildflags), so that the one build is both tested and
+# packaged (scripts/package-linux.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 if [[ ! -f build/build.ninja ]]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORAN_DEBIAN_HARDENING=ON
 fi
 cmake --build build

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Windows: cross-builds the core, velmoran-cli.exe, velmoran.exe and their tests with mingw-w64
 # into build-windows/, then runs under Wine the core, editor and Win32 window tests, command-line
-# round trips and one end-to-end scenario of the real velmoran.exe driven by xdotool. Headless
+# round trips, the zip and the installer (installed and removed again) and one end-to-end
+# scenario of the real velmoran.exe driven by xdotool. Headless
 # and non-interactive: Wine gets a fresh prefix of its own and an Xvfb of its own (on a free
 # display, ended by its process id), both removed afterwards.
 set -euo pipefail
@@ -108,7 +109,7 @@ round_trip() {
 check "velmoran-cli round trip of samples/scene2.bin" round_trip
 
 # The zip of scripts/package-windows.sh as a user gets it: unpacked, both programs answer
-# --version with the project's version, and velmoran-cli lists the sample beside it as the
+# --version with the project's version (and the editor --help with its usage), and velmoran-cli lists the sample beside it as the
 # cross-built one lists samples/scene2.bin.
 windows_zip() {
   bash scripts/package-windows.sh >/dev/null || return 1
@@ -117,12 +118,54 @@ windows_zip() {
   unzip -q "build-windows/velmoran-$version-windows-x64.zip" -d "$work/zip" || return 1
   unpacked=$work/zip/velmoran-$version-windows-x64
   test "$(run_windows "$unpacked/velmoran-cli.exe" --version)" = "velmoran-cli $version" &&
-    test "$(run_windows "$unpacked/velmoran.exe" --version)" = "velmoran $version" || return 1
+    test "$(run_windows "$unpacked/velmoran.exe" --version)" = "velmoran $version" &&
+    run_windows "$unpacked/velmoran.exe" --help | grep -q "^Usage: velmoran \[SCENE\]" || return 1
   expected=$(run_windows "$build/bin/velmoran-cli.exe" list samples/scene2.bin)
   test -n "$expected" &&
     test "$(cd "$unpacked" && run_windows ./velmoran-cli.exe list sample-scene2.bin)" = "$expected"
 }
 check "the Windows zip, unpacked" windows_zip
+
+# The installer of scripts/package-windows.sh (made by windows_zip above), as a user runs it:
+# installed for this user alone without administrator rights, both programs in
+# %LOCALAPPDATA%\Programs\Velmoran, a Start menu entry, "Open with" for scene and exchange
+# files under HKCU\Software\Classes; then removed, leaving no file, folder or registry key.
+windows_msi() {
+  local version msi user_dir programs menu key
+  version=$(sed -n 's/^project(Velmoran VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  msi=$("$wine" winepath -w "$root/build-windows/velmoran-$version-windows-x64.msi" | tr -d '\r')
+  user_dir=$wine_prefix/drive_c/users/$(id -un)
+  programs=$user_dir/AppData/Local/Programs
+  menu="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Velmoran"
+  local keys=('HKCU\Software\Classes\Velmoran.Scene' 'HKCU\Software\Classes\Velmoran.Dnc'
+    'HKCU\Software\Classes\.bin\OpenWithProgids' 'HKCU\Software\Classes\.dnc\OpenWithProgids'
+    'HKCU\Software\Classes\Applications\velmoran.exe' 'HKCU\Software\Velmoran\Installer')
+  local had_programs=
+  [[ -d $programs ]] && had_programs=1
+  "$wine" msiexec /i "$msi" /qn || { echo "msiexec /i failed"; return 1; }
+  wineserver -w
+  test "$(run_windows "$programs/Velmoran/velmoran-cli.exe" --version)" = "velmoran-cli $version" &&
+    test "$(run_windows "$programs/Velmoran/velmoran.exe" --version)" = "velmoran $version" ||
+    { echo "the installed programs do not answer --version"; return 1; }
+  test -f "$menu/Velmoran.lnk" || { echo "no Start menu entry"; return 1; }
+  for key in "${keys[@]}"; do
+    "$wine" reg query "$key" >/dev/null 2>&1 || { echo "no $key"; return 1; }
+  done
+  "$wine" reg query 'HKCU\Software\Classes\.dnc\OpenWithProgids' /v Velmoran.Dnc >/dev/null 2>&1 &&
+    "$wine" reg query 'HKCU\Software\Classes\Velmoran.Scene\shell\open\command' /ve |
+    tr -d '\r' | grep -qF 'Velmoran\velmoran.exe" "%1"' || { echo "no open command"; return 1; }
+  "$wine" msiexec /x "$msi" /qn || { echo "msiexec /x failed"; return 1; }
+  wineserver -w
+  for key in "${keys[@]}" 'HKCU\Software\Velmoran'; do
+    if "$wine" reg query "$key" >/dev/null 2>&1; then echo "$key is left"; return 1; fi
+  done
+  if [[ -e $programs/Velmoran || -e $menu ]] || [[ -z $had_programs && -e $programs ]]; then
+    echo "files are left after the uninstall"
+    return 1
+  fi
+  echo "the installer installs, registers and removes everything again"
+}
+check "the Windows installer (msiexec /i, /x)" windows_msi
 
 # Arguments reach the tool as UTF-16 and its output leaves as UTF-8, whatever the system's
 # code page: a Japanese folder on a Russian system, fullwidth digits that are no number, a

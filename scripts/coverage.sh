@@ -21,7 +21,8 @@ flags="-O1 -g -fprofile-instr-generate -fcoverage-mapping"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" \
   -DVELMORAN_FUZZ=ON -DVELMORAN_FUZZ_SANITIZERS=-fsanitize=fuzzer \
-  -DVELMORAN_BUILD_APP=OFF -DVELMORAN_BUILD_TESTS=ON -DVELMORAN_BUILD_BENCH=OFF >/dev/null
+  -DVELMORAN_BUILD_APP=OFF -DVELMORAN_BUILD_TESTS=ON -DVELMORAN_BUILD_BENCH=OFF \
+  -DVELMORAN_MANUALS=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 
 profiles=$root/$build/profiles

@@ -2,17 +2,19 @@
 # Installs the Debian 12 packages the project needs. Idempotent: does nothing when all are
 # there. Extra package sets: "fuzz" (clang and its sanitizer runtime), "windows" (mingw-w64,
 # Wine, and what the editor's end-to-end check and the package need), "screenshot" (Xvfb and ImageMagick),
-# "package" (what CPack needs to make the Debian package and find its dependencies).
+# "package" (what CPack needs to make the Debian package and find its dependencies, and the
+# checkers scripts/ci-package.sh runs on it).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev rapidjson-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core)
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev rapidjson-dev libxxhash-dev
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core dpkg-dev help2man)
 for set in "$@"; do
   case "$set" in
     fuzz) packages+=(clang-14 libclang-rt-14-dev llvm-14) ;;
-    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 locales fonts-wine xvfb xauth xdotool zip unzip x11-apps) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 locales fonts-wine xvfb xauth xdotool zip unzip x11-apps msitools wixl) ;;
     screenshot) packages+=(xvfb xauth imagemagick x11-apps) ;;
-    package) packages+=(dpkg-dev file) ;;
+    package) packages+=(file lintian desktop-file-utils appstream appstream-util
+                        shared-mime-info xdg-utils libfile-mimeinfo-perl bash-completion man-db) ;;
     *) echo "install-deps.sh: unknown package set '$set'" >&2; exit 2 ;;
   esac
 done

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Makes build-windows/velmoran-<version>-windows-x64.zip: velmoran.exe, velmoran-cli.exe and a
-# short text on how to use them. Builds them first (scripts/build-windows.sh).
+# Makes build-windows/velmoran-<version>-windows-x64.zip (velmoran.exe, velmoran-cli.exe and a
+# short text on how to use them, for use without installing) and the installer
+# build-windows/velmoran-<version>-windows-x64.msi (win32/installer/velmoran.wxs, built with
+# wixl). Builds the programs first (scripts/build-windows.sh). The version is the project's
+# (CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,3 +39,11 @@ reads them in another with --codepage 1250, 1251, 1252, 1253, 1254 or 1257:
 TEXT
 (cd build-windows/package && zip -q -r "../$name.zip" "$name")
 echo "package-windows: build-windows/$name.zip"
+
+# The installer takes the same stripped programs and the editor's icon.
+rm -f "build-windows/$name.msi"
+cp win32/velmoran.ico "$stage/velmoran.ico"
+(cd "$stage" && wixl -a x64 -D Version="$version" -D BinDir=. -D IconFile=velmoran.ico \
+  -o "../../$name.msi" ../../../win32/installer/velmoran.wxs)
+rm "$stage/velmoran.ico"
+echo "package-windows: build-windows/$name.msi"

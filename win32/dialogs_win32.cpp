@@ -138,12 +138,13 @@ UnsavedChoice Win32Dialogs::AskUnsaved(const std::string& title, const std::stri
                             : UnsavedChoice::kCancel;
 }
 
-bool Win32Dialogs::AskOverwrite(const std::string& title, const std::string& question) {
+bool Win32Dialogs::AskOverwrite(const std::string& title, const std::string& question,
+                                const std::string& confirm) {
     KeepFocus keep;
     // Enter presses the button that writes nothing.
     return MessageBoxWithButtons(
                owner_, title, question, MB_OKCANCEL | MB_ICONWARNING,
-               {{IDOK, Utf8ToWide(kOverwriteButton)}, {IDCANCEL, Utf8ToWide(kCancelButton)}},
+               {{IDOK, Utf8ToWide(confirm)}, {IDCANCEL, Utf8ToWide(kCancelButton)}},
                IDCANCEL) == IDOK;
 }
 

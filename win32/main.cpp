@@ -1,6 +1,7 @@
 // velmoran.exe: the editor's Win32 window. `velmoran.exe PATH` (or a scene dropped on the
-// program's icon) opens PATH at start; `velmoran.exe --version` prints the version. More
-// arguments are refused with the error box, exit code 2.
+// program's icon) opens PATH at start; `velmoran.exe --help` prints the usage and
+// `velmoran.exe --version` the version. More arguments or an unknown option are refused with
+// the error box, exit code 2.
 
 #include "win32/main_window.h"
 
@@ -17,10 +18,9 @@
 
 namespace {
 
-// "velmoran.exe --version": the version on standard output, or else on the console the program
+// "--version" and "--help": the text on standard output, or else on the console the program
 // was started from; a program of the Windows subsystem has no console of its own.
-void PrintVersion() {
-    const std::string text = std::string("velmoran ") + VELMORAN_VERSION_TEXT + "\n";
+void Print(const std::string& text) {
     HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
     if ((out == nullptr || out == INVALID_HANDLE_VALUE) && ::AttachConsole(ATTACH_PARENT_PROCESS))
         out = ::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
@@ -42,12 +42,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     }
     const velmoran::StartRequest request = velmoran::ReadStartArguments(arguments);
     if (request.kind == velmoran::StartRequest::Kind::kVersion) {
-        PrintVersion();
+        Print(std::string("velmoran ") + VELMORAN_VERSION_TEXT + "\n");
+        return 0;
+    }
+    if (request.kind == velmoran::StartRequest::Kind::kHelp) {
+        Print(velmoran::kStartHelp);
         return 0;
     }
     velmoran::win32::Win32Dialogs dialogs;
     if (request.kind == velmoran::StartRequest::Kind::kUsageError) {
-        dialogs.ShowError(velmoran::kAppTitle, velmoran::kStartUsage);
+        dialogs.ShowError(velmoran::kAppTitle, request.message);
         return 2;
     }
     try {
@@ -56,7 +60,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
         dialogs.SetOwner(window.hwnd());
         window.Show(showCommand);
         if (!request.scene.empty())
-            window.editor().OpenAtStart(request.scene);
+            window.presenter().OpenAtStart(request.scene);
         return window.RunMessageLoop();
     } catch (const std::exception& error) {
         dialogs.ShowError(velmoran::kAppTitle, error.what());

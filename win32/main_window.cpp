@@ -1,5 +1,5 @@
 // The Win32 window: its controls and menu made from the layout table, scaled by the DPI, events
-// forwarded to the editor.
+// sent to the presenter.
 
 #include "win32/main_window.h"
 
@@ -11,6 +11,7 @@
 
 #include "platform/error.h"
 #include "platform/utf16.h"
+#include "win32/record_view_window.h"
 
 #ifndef WM_DPICHANGED
 #define WM_DPICHANGED 0x02E0
@@ -24,24 +25,6 @@ constexpr wchar_t kPanelClass[] = L"VelmoranPanel";
 constexpr UINT kShowPendingErrors = WM_APP + 1;
 
 constexpr DWORD kChild = WS_CHILD | WS_CLIPSIBLINGS;
-
-// The layout's tab order (z-order cannot say it: Panel1 lies above Panel2, but Panel2's
-// controls come first).
-const std::vector<int>& TabOrder() {
-    static const std::vector<int> order = [] {
-        std::vector<std::pair<int, int>> stops;
-        for (const ControlLayout& entry : kControls) {
-            if (entry.tabPosition != kNoTabStop)
-                stops.emplace_back(entry.tabPosition, ControlId(entry.name));
-        }
-        std::sort(stops.begin(), stops.end());
-        std::vector<int> ids;
-        for (const auto& stop : stops)
-            ids.push_back(stop.second);
-        return ids;
-    }();
-    return order;
-}
 
 constexpr int kCategoryButtons[] = {kRadioButton1, kRadioButton2, kRadioButton3, kRadioButton4};
 
@@ -94,14 +77,18 @@ bool FontInstalled(const wchar_t* face) {
     return found;
 }
 
-// The first installed face of `faces`; the last one when none is (the font mapper then picks
-// one of the same pitch and family).
-const wchar_t* InstalledFace(std::initializer_list<const wchar_t*> faces) {
-    for (const wchar_t* face : faces) {
-        if (FontInstalled(face))
-            return face;
+// The first installed face of the font; the last one when none is (the font mapper then
+// picks one of the same pitch and family).
+std::wstring InstalledFace(const FontLayout& font) {
+    std::wstring last;
+    for (const std::string_view face : font.faces) {
+        if (face.empty())
+            break;
+        last = Utf8ToWide(std::string(face));
+        if (FontInstalled(last.c_str()))
+            return last;
     }
-    return *(faces.end() - 1);
+    return last;
 }
 
 HFONT MakeFont(const wchar_t* face, int pixels, BYTE charset, BYTE pitchAndFamily, UINT dpi) {
@@ -228,7 +215,8 @@ ControlClass ClassOf(const ControlLayout& entry) {
         case ControlKind::kButton:
             break;
     }
-    return {L"BUTTON", kChild | visible | tabStop | BS_PUSHBUTTON, 0};
+    // BS_NOTIFY: the button says when it gets the focus, so that the default mark follows.
+    return {L"BUTTON", kChild | visible | tabStop | BS_PUSHBUTTON | BS_NOTIFY, 0};
 }
 
 // The window itself changes a control: the notifications that follow are not the user's.
@@ -243,11 +231,6 @@ class Quiet {
     bool& flag_;
     bool old_;
 };
-
-// The control's own visibility, whatever its parent's.
-bool Shown(HWND hwnd) {
-    return (::GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
-}
 
 std::wstring WindowText(HWND hwnd) {
     std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
@@ -284,14 +267,14 @@ MainWindow::MainWindow(Dialogs& dialogs, Env* env, UINT dpi, SettingsStore* sett
         accelerators_ = ::CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
         Layout(dpi ? dpi : WindowDpi(hwnd_));
         ::DragAcceptFiles(hwnd_, TRUE);
-        editor_ = std::make_unique<Editor>(*this, dialogs_, env, settings);
+        presenter_ = std::make_unique<Presenter>(*this, dialogs_, env, settings);
         ReadDecimalSeparator();
     } catch (...) {
         Destroy();
         throw;
     }
     ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    editor_->FormCreate();
+    presenter_->WindowCreated();
 }
 
 MainWindow::~MainWindow() {
@@ -317,7 +300,7 @@ void MainWindow::Destroy() noexcept {
 void MainWindow::ReadDecimalSeparator() {
     wchar_t separator[8] = {};
     if (::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) > 0)
-        editor_->SetDecimalSeparator(WideToUtf8(separator));
+        presenter_->SetDecimalSeparator(WideToUtf8(separator));
 }
 
 void MainWindow::CreateControls() {
@@ -358,16 +341,17 @@ HFONT MainWindow::Font(LayoutFont font) const {
 void MainWindow::Layout(UINT dpi) {
     dpi_ = dpi;
     std::array<HFONT, 4> old = fonts_;
-    static const wchar_t* window =
-        InstalledFace({L"MS Sans Serif", L"Microsoft Sans Serif", L"Tahoma"});
-    static const wchar_t* lucida = InstalledFace(
-        {L"Lucida Console", L"Consolas", L"Courier New", L"DejaVu Sans Mono", L"Courier"});
-    fonts_[static_cast<size_t>(LayoutFont::kWindow)] =
-        MakeFont(window, 11, DEFAULT_CHARSET, VARIABLE_PITCH | FF_SWISS, dpi);
-    fonts_[static_cast<size_t>(LayoutFont::kLucida11)] =
-        MakeFont(lucida, 11, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN, dpi);
-    fonts_[static_cast<size_t>(LayoutFont::kLucida13)] =
-        MakeFont(lucida, 13, RUSSIAN_CHARSET, FIXED_PITCH | FF_MODERN, dpi);
+    for (size_t i = 0; i < kFonts.size(); ++i) {
+        const FontLayout& font = kFonts[i];
+        if (font.faces.front().empty())
+            continue;
+        static std::array<std::wstring, kFonts.size()> faces;
+        if (faces[i].empty())
+            faces[i] = InstalledFace(font);
+        fonts_[i] = MakeFont(
+            faces[i].c_str(), font.pixels, font.cyrillic ? RUSSIAN_CHARSET : DEFAULT_CHARSET,
+            font.monospace ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_SWISS, dpi);
+    }
     fonts_[static_cast<size_t>(LayoutFont::kStatus)] = StatusFont(dpi);
 
     for (const ControlLayout& entry : kControls) {
@@ -466,80 +450,73 @@ void MainWindow::Show(int showCommand) {
     ::UpdateWindow(hwnd_);
 }
 
+std::optional<size_t> MainWindow::ControlOf(HWND hwnd) const {
+    for (; hwnd != nullptr && hwnd != hwnd_; hwnd = ::GetParent(hwnd)) {
+        const auto at = std::find(controls_.begin(), controls_.end(), hwnd);
+        if (at != controls_.end())
+            return static_cast<size_t>(at - controls_.begin());
+    }
+    return std::nullopt;
+}
+
 bool MainWindow::Tab(HWND from, bool backwards) {
-    const std::vector<int>& order = TabOrder();
-    const int count = static_cast<int>(order.size());
-    int at = -1;
-    for (int i = 0; i < count; ++i) {
-        HWND candidate = control(order[i]);
-        if (from == candidate || ::IsChild(candidate, from))
-            at = i;
-    }
-    if (at < 0 && from != hwnd_ && !::IsChild(hwnd_, from))
+    const std::optional<size_t> at = ControlOf(from);
+    if (!at && from != hwnd_ && !::IsChild(hwnd_, from))
         return false;
-    const int groupStop = CategoryTabStop();
-    for (int step = 1; step <= count; ++step) {
-        int i = at < 0 ? (backwards ? count - step : step - 1)
-                       : ((at + (backwards ? -step : step)) % count + count) % count;
-        // The category buttons are one stop, at the checked one.
-        if (std::find(std::begin(kCategoryButtons), std::end(kCategoryButtons), order[i]) !=
-                std::end(kCategoryButtons) &&
-            order[i] != groupStop)
-            continue;
-        HWND next = control(order[i]);
-        if (::IsWindowVisible(next) && ::IsWindowEnabled(next)) {
-            // A radio button that gets the focus clicks itself; that is no click of the user.
-            Quiet quiet(quiet_);
-            ::SetFocus(next);
-            if (kControls[static_cast<size_t>(order[i] - kFirstControlId)].kind ==
-                ControlKind::kEdit)
-                ::SendMessageW(next, EM_SETSEL, 0, -1);
-            return true;
-        }
-    }
+    const std::optional<size_t> to = NextTabStop(
+        at, backwards, presenter_ ? presenter_->CheckedCategory() : std::nullopt, [this](size_t i) {
+            return ::IsWindowVisible(controls_[i]) && ::IsWindowEnabled(controls_[i]);
+        });
+    if (!to)
+        return true;
+    // A radio button that gets the focus clicks itself; that is no click of the user.
+    Quiet quiet(quiet_);
+    HWND next = controls_[*to];
+    ::SetFocus(next);
+    if (kControls[*to].kind == ControlKind::kEdit)
+        ::SendMessageW(next, EM_SETSEL, 0, -1);
     return true;
 }
 
-int MainWindow::CategoryTabStop() const {
-    for (const int id : kCategoryButtons) {
-        if (::SendMessageW(control(id), BM_GETCHECK, 0, 0) == BST_CHECKED)
-            return id;
-    }
-    return kRadioButton1;
-}
-
-void MainWindow::MoveInCategoryGroup(HWND from, bool backwards) {
-    const int count = static_cast<int>(std::size(kCategoryButtons));
-    int at = 0;
-    for (int i = 0; i < count; ++i) {
-        if (control(kCategoryButtons[i]) == from)
-            at = i;
-    }
-    for (int step = 1; step < count; ++step) {
-        const int id =
-            kCategoryButtons[((at + (backwards ? -step : step)) % count + count) % count];
-        HWND next = control(id);
-        if (!::IsWindowEnabled(next))
-            continue;
-        {
-            Quiet quiet(quiet_);
-            ::SetFocus(next);
-        }
-        Command(id, BN_CLICKED);
+void MainWindow::MoveInCategoryGroup(Category from, bool backwards) {
+    const std::optional<Category> next = NextCategory(from, backwards, [this](Category c) {
+        return ::IsWindowEnabled(controls_[CategoryButton(c)]) != FALSE;
+    });
+    if (!next)
         return;
+    const int id = kFirstControlId + static_cast<int>(CategoryButton(*next));
+    {
+        Quiet quiet(quiet_);
+        ::SetFocus(control(id));
     }
+    Command(id, BN_CLICKED);
 }
 
 bool MainWindow::PanelKey(HWND from, WPARAM key) {
-    if (!editor_)
+    const velmoran::Command command = PanelKeyCommand(ControlOf(from), key == VK_ESCAPE);
+    if (command == velmoran::Command::kNone)
         return false;
-    for (const PanelKeysLayout& keys : kPanelKeys) {
-        if (::IsChild(control(ControlId(keys.panel)), from)) {
-            editor_->Run(key == VK_RETURN ? keys.enter : keys.escape);
-            return true;
-        }
+    Send(command);
+    return true;
+}
+
+void MainWindow::Send(velmoran::Command command) {
+    if (command == velmoran::Command::kGiveUp) {
+        gaveUp_ = true;  // the window's own: it ends the wait on the loading panel
+        return;
     }
-    return false;
+    if (presenter_)
+        presenter_->Run(command);
+}
+
+void MainWindow::MarkDefaultButton(HWND focused) {
+    const std::optional<size_t> defaultButton = DefaultButton(ControlOf(focused));
+    for (size_t i = 0; i < kControls.size(); ++i) {
+        if (kControls[i].kind != ControlKind::kButton)
+            continue;
+        const DWORD style = defaultButton == i ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        ::SendMessageW(controls_[i], BM_SETSTYLE, style | BS_NOTIFY, TRUE);
+    }
 }
 
 bool MainWindow::PreTranslate(MSG& msg) {
@@ -558,15 +535,25 @@ bool MainWindow::PreTranslate(MSG& msg) {
             case VK_RIGHT:
             case VK_UP:
             case VK_DOWN:
-                for (const int id : kCategoryButtons) {
-                    if (msg.hwnd == control(id)) {
-                        MoveInCategoryGroup(msg.hwnd, msg.wParam == VK_LEFT || msg.wParam == VK_UP);
+                if (const auto control = ControlOf(msg.hwnd)) {
+                    if (const auto category = CategoryOfControl(*control)) {
+                        MoveInCategoryGroup(*category,
+                                            msg.wParam == VK_LEFT || msg.wParam == VK_UP);
                         return true;
                     }
                 }
                 break;
             default:
                 break;
+        }
+    }
+    // The list's own keys: Alt+Enter comes as a system key.
+    if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_RETURN && msg.hwnd == control(kListBox1)) {
+        for (const ListKeyLayout& key : kListKeys) {
+            if (key.key == "Alt+Enter") {
+                Command(CommandId(key.command), 0);
+                return true;
+            }
         }
     }
     // An edit box keeps Ctrl+Z for the undo of its own text.
@@ -633,14 +620,14 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_DRAWITEM: {
             const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-            if (item->CtlID == kListBox1 && editor_) {
+            if (item->CtlID == kListBox1 && presenter_) {
                 DrawRow(*item);
                 return TRUE;
             }
             break;
         }
         case WM_CLOSE:
-            if (!editor_ || editor_->CloseRequested())
+            if (!presenter_ || presenter_->CloseRequested())
                 ::DestroyWindow(hwnd_);
             return 0;
         case WM_DESTROY:
@@ -664,7 +651,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 paths.push_back(WideToUtf8(path));
             }
             ::DragFinish(drop);
-            editor_->FilesDropped(paths);
+            presenter_->FilesDropped(paths);
             return 0;
         }
         case WM_DPICHANGED: {
@@ -690,12 +677,12 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MainWindow::Command(int id, int code) {
-    if (!editor_)
+    if (!presenter_)
         return;
-    Editor& editor = *editor_;
+    Presenter& presenter = *presenter_;
     if (id >= kFirstCommandId && id <= CommandId(velmoran::Command::kNameCodePage1257)) {
         // A menu item or a key.
-        editor.Run(static_cast<velmoran::Command>(id - kFirstCommandId));
+        presenter.Run(static_cast<velmoran::Command>(id - kFirstCommandId));
         return;
     }
     if (id < kFirstControlId || id >= kControlEnd)
@@ -705,23 +692,27 @@ void MainWindow::Command(int id, int code) {
         case ControlKind::kRadioButton:
             // Not when the window itself checks it or gives it the focus.
             if (code == BN_CLICKED && !quiet_)
-                editor.Run(entry.command);
+                presenter.Run(entry.command);
             return;
         case ControlKind::kButton:
-            if (code != BN_CLICKED)
-                return;
-            if (entry.command == velmoran::Command::kGiveUp)
-                gaveUp_ = true;
-            else
-                editor.Run(entry.command);
+            if (code == BN_SETFOCUS)
+                MarkDefaultButton(control(id));
+            if (code == BN_CLICKED)
+                Send(entry.command);
             return;
         case ControlKind::kEdit:
+            if (code == EN_SETFOCUS)
+                MarkDefaultButton(control(id));
             if (id == kFind && code == EN_CHANGE && !quiet_)
-                editor.findChange();
+                presenter.SearchTextChanged();
             return;
         case ControlKind::kList:
+            if (code == LBN_SETFOCUS)
+                MarkDefaultButton(control(id));
             if (code == LBN_SETFOCUS || code == LBN_SELCHANGE)
                 caretShown_ = true;
+            if (code == LBN_DBLCLK)  // the click before it made the row the current one
+                presenter.Run(kListDoubleClick);
             return;
         default:
             return;
@@ -744,7 +735,7 @@ void MainWindow::DrawRow(const DRAWITEMSTRUCT& item) {
     ::SetTextColor(dc, ::GetSysColor(!enabled   ? COLOR_GRAYTEXT
                                      : selected ? COLOR_HIGHLIGHTTEXT
                                                 : COLOR_WINDOWTEXT));
-    std::wstring text = Utf8ToWide(editor_->RowText(item.itemID));
+    std::wstring text = Utf8ToWide(presenter_->RowText(item.itemID));
     HGDIOBJ previous = ::SelectObject(dc, Font(LayoutFont::kLucida13));
     ::ExtTextOutW(dc, rect.left + Scale(2, dpi_), rect.top, ETO_CLIPPED, &rect, text.c_str(),
                   static_cast<UINT>(text.size()), nullptr);
@@ -870,31 +861,34 @@ void MainWindow::ShowPanel(Panel panel, bool visible) {
     if (!visible && focus && ::IsChild(hwnd, focus))
         ::SetFocus(hwnd_);
     ::ShowWindow(hwnd, visible ? SW_SHOWNA : SW_HIDE);
-    if (panel == Panel::kLoadPanel && !visible) {
-        // Back from a wait or a save: the panel is the loading panel again.
-        ::ShowWindow(control(kGiveUp), SW_HIDE);
-        ::SetWindowTextW(control(kLabel1), Utf8ToWide(std::string(kLoadingCaption)).c_str());
-        PlaceControl(kLabel1, FindControl("Label1")->rect);
-        ::ShowWindow(control(kProgressBar), SW_SHOWNA);
-    }
     if (visible)
         ::UpdateWindow(hwnd);
     else
         ::UpdateWindow(hwnd_);
 }
 
-bool MainWindow::WaitOnLoadPanel(const std::string& note, int milliseconds) {
+void MainWindow::SetLoadPanel(const LoadPanelLook& look, const std::string& caption) {
+    HWND label = control(kLabel1);
     HWND giveUp = control(kGiveUp);
-    if (!Shown(giveUp)) {
+    PlaceControl(kLoadpanel, look.panel);
+    PlaceControl(kGiveUp, look.giveUpButton);
+    PlaceControl(kLabel1, look.caption);
+    ::SetWindowTextW(label, Utf8ToWide(caption).c_str());
+    ::ShowWindow(control(kProgressBar), look.progress ? SW_SHOWNA : SW_HIDE);
+    if (look.giveUp) {
         gaveUp_ = false;
-        ::ShowWindow(control(kProgressBar), SW_HIDE);
-        PlaceControl(kLabel1, kWaitNoteRect);
-        ::SetWindowTextW(control(kLabel1), Utf8ToWide(note).c_str());
         ::ShowWindow(giveUp, SW_SHOWNA);
         ::SetFocus(giveUp);
-        ::UpdateWindow(control(kLoadpanel));
+    } else {
+        if (::GetFocus() == giveUp)
+            ::SetFocus(hwnd_);
+        ::ShowWindow(giveUp, SW_HIDE);
     }
-    // The window's messages are handled meanwhile; the editor takes none of its commands.
+    ::UpdateWindow(control(kLoadpanel));
+}
+
+bool MainWindow::WaitForUser(int milliseconds) {
+    // The window's messages are handled meanwhile; the presenter takes none of its commands.
     const ULONGLONG end = ::GetTickCount64() + static_cast<ULONGLONG>(std::max(milliseconds, 0));
     while (!gaveUp_) {
         const ULONGLONG now = ::GetTickCount64();
@@ -917,12 +911,6 @@ bool MainWindow::WaitOnLoadPanel(const std::string& note, int milliseconds) {
         }
     }
     return !gaveUp_;
-}
-
-void MainWindow::SetLoadCaption(const std::string& caption) {
-    PlaceControl(kLabel1, kLoadCaptionRect);
-    ::SetWindowTextW(control(kLabel1), Utf8ToWide(caption).c_str());
-    ::UpdateWindow(control(kLabel1));
 }
 
 void MainWindow::SetProgress(int percent) {
@@ -1004,27 +992,38 @@ void MainWindow::SetRecentScenes(const std::vector<RecentSceneItem>& items) {
     ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     ++recentShown_;
     for (size_t i = 0; i < items.size(); ++i) {
-        // '&' marks a mnemonic in a caption: a file name's own is doubled. A Win32 menu has
-        // no hints; the caption shows as much of the folder as tells the scenes apart.
-        std::wstring caption;
-        for (const wchar_t c : Utf8ToWide(items[i].caption)) {
-            caption += c;
-            if (c == L'&')
-                caption += L'&';
-        }
+        // A Win32 menu has no hints; the caption shows as much of the folder as tells the
+        // scenes apart.
         ::AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(CommandId(RecentSceneCommand(i))),
-                      caption.c_str());
+                      Utf8ToWide(AccessKeyCaption(items[i].caption, 0)).c_str());
         ++recentShown_;
     }
 }
 
-void MainWindow::SetNameCodePageChoice(NameCodePage page) {
+void MainWindow::ShowRecordView(const RecordViewModel& view) {
+    RecordViewWindow window(view, hwnd_, dpi_);
+    window.RunModal();
+}
+
+void MainWindow::CheckNameCodePage(NameCodePage page) {
     HMENU bar = ::GetMenu(hwnd_);
     const int first = CommandId(velmoran::Command::kNameCodePageSystem);
     const int last = CommandId(velmoran::Command::kNameCodePage1257);
     ::CheckMenuRadioItem(bar, static_cast<UINT>(first), static_cast<UINT>(last),
                          static_cast<UINT>(CommandId(NameCodePageCommand(page))), MF_BYCOMMAND);
     ::InvalidateRect(control(kListBox1), nullptr, FALSE);
+}
+
+void MainWindow::EnableSceneCommands(bool enabled) {
+    HMENU bar = ::GetMenu(hwnd_);
+    for (const MenuLayout& entry : kMenu) {
+        // Undo and redo follow the history.
+        if (NeedsScene(entry.command) && entry.command != velmoran::Command::kUndo &&
+            entry.command != velmoran::Command::kRedo)
+            ::EnableMenuItem(bar, static_cast<UINT>(CommandId(entry.command)),
+                             MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    }
+    ::DrawMenuBar(hwnd_);
 }
 
 void MainWindow::SetHistoryItems(const std::string& undo, bool canUndo, const std::string& redo,

@@ -1,7 +1,7 @@
 #pragma once
 
-// The Win32 main window: the layout's controls, scaled by the monitor's DPI, forwarding every
-// event to the Editor and showing what it says. It holds no rule of its own.
+// The Win32 main window: the layout's controls, scaled by the monitor's DPI, sending every
+// command and event to the Presenter and showing what it says. It holds no rule of its own.
 
 #include "platform/windows_api.h"
 
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "editor/dialogs.h"
-#include "editor/editor.h"
 #include "editor/layout.h"
+#include "editor/presenter.h"
 #include "editor/window.h"
 
 namespace velmoran::win32 {
@@ -30,7 +30,6 @@ constexpr int ControlId(std::string_view name) {
     return 0;
 }
 inline constexpr int kControlEnd = kFirstControlId + static_cast<int>(kControls.size());
-inline constexpr int kLabel2 = ControlId("Label2");
 inline constexpr int kListBox1 = ControlId("ListBox1");
 inline constexpr int kRadioButton1 = ControlId("RadioButton1");
 inline constexpr int kRadioButton2 = ControlId("RadioButton2");
@@ -41,14 +40,6 @@ inline constexpr int kLoadpanel = ControlId("loadpanel");
 inline constexpr int kLabel1 = ControlId("Label1");
 inline constexpr int kProgressBar = ControlId("ProgressBar");
 inline constexpr int kFind = ControlId("find");
-inline constexpr int kPanel2 = ControlId("Panel2");
-inline constexpr int kEdit1 = ControlId("Edit1");
-inline constexpr int kButton3 = ControlId("Button3");
-inline constexpr int kPanel1 = ControlId("Panel1");
-inline constexpr int kRenpref = ControlId("renpref");
-inline constexpr int kRenpostf = ControlId("renpostf");
-inline constexpr int kButton1 = ControlId("Button1");
-inline constexpr int kButton2 = ControlId("Button2");
 inline constexpr int kGiveUp = ControlId("GiveUp");
 
 // Menu items and keys send their command's id.
@@ -56,12 +47,6 @@ inline constexpr int kFirstCommandId = 200;
 constexpr int CommandId(Command command) {
     return kFirstCommandId + static_cast<int>(command);
 }
-inline constexpr int kScene2bin1 = CommandId(Command::kOpenScene);
-inline constexpr int kN3 = CommandId(Command::kSave);
-inline constexpr int kDnc1 = CommandId(Command::kImport);
-inline constexpr int kDnc2 = CommandId(Command::kExport);
-inline constexpr int kN6 = CommandId(Command::kRename);
-inline constexpr int kN7 = CommandId(Command::kDrawDistance);
 inline constexpr int kUndo1 = CommandId(Command::kUndo);
 inline constexpr int kRedo1 = CommandId(Command::kRedo);
 
@@ -76,10 +61,8 @@ class MainWindow final : public Window {
     MainWindow& operator=(const MainWindow&) = delete;
 
     HWND hwnd() const { return hwnd_; }
-    HWND control(int id) const { return controls_[static_cast<size_t>(id - kLabel2)]; }
-    Editor& editor() { return *editor_; }
-    UINT dpi() const { return dpi_; }
-    HACCEL accelerators() const { return accelerators_; }
+    HWND control(int id) const { return controls_[static_cast<size_t>(id - kFirstControlId)]; }
+    Presenter& presenter() { return *presenter_; }
 
     // Places the window at the layout's place, moved wholly into the monitor's work area
     // (scaled down first where it is larger than that at a high DPI), and shows it.
@@ -106,18 +89,20 @@ class MainWindow final : public Window {
     void EnableListControls(bool enabled) override;
     void ShowPanel(Panel panel, bool visible) override;
     void SetProgress(int percent) override;
-    void SetLoadCaption(const std::string& caption) override;
+    void SetLoadPanel(const LoadPanelLook& look, const std::string& caption) override;
     std::string FieldText(Field field) const override;
     void SetFieldText(Field field, const std::string& text) override;
     void SetStatusText(const std::string& text) override;
     void SetTitle(const std::string& title, const std::string& fullPath) override;
     void FocusField(Field field) override;
     void FocusList() override;
+    void EnableSceneCommands(bool enabled) override;
     void SetHistoryItems(const std::string& undo, bool canUndo, const std::string& redo,
                          bool canRedo) override;
-    bool WaitOnLoadPanel(const std::string& note, int milliseconds) override;
+    bool WaitForUser(int milliseconds) override;
     void SetRecentScenes(const std::vector<RecentSceneItem>& items) override;
-    void SetNameCodePageChoice(NameCodePage page) override;
+    void CheckNameCodePage(NameCodePage page) override;
+    void ShowRecordView(const RecordViewModel& view) override;
 
   private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam,
@@ -137,18 +122,23 @@ class MainWindow final : public Window {
     // Moves a control to `rect` of the layout, scaled for the DPI in use.
     void PlaceControl(int id, const LayoutRect& rect);
     void ReportError(const std::string& message) noexcept;
-    // The category button that Tab stops at: the checked one, else the first.
-    int CategoryTabStop() const;
-    // An arrow key on a category button: the next or previous button gets the focus and is
-    // clicked, as in a dialog's radio group.
-    void MoveInCategoryGroup(HWND from, bool backwards);
-    // Enter or Esc on a panel: the panel's button for it; false when `from` is in no panel.
+    // The index in kControls of `hwnd` or of the control it lies in, if any.
+    std::optional<size_t> ControlOf(HWND hwnd) const;
+    // An arrow key on a category button: the layout's rule (NextCategory), as in a dialog's
+    // radio group.
+    void MoveInCategoryGroup(Category from, bool backwards);
+    // Enter or Esc on a panel, by the layout's rule (PanelKeyCommand); false when `from` is
+    // in no panel.
     bool PanelKey(HWND from, WPARAM key);
+    // Runs `command`: the presenter's, or the window's own kGiveUp.
+    void Send(velmoran::Command command);
+    // Gives the default button's mark to the one Enter presses with the focus on `focused`.
+    void MarkDefaultButton(HWND focused);
 
     Dialogs& dialogs_;
     HWND hwnd_ = nullptr;
-    std::array<HWND, kControlEnd - kLabel2> controls_{};
-    std::unique_ptr<Editor> editor_;
+    std::array<HWND, kControlEnd - kFirstControlId> controls_{};
+    std::unique_ptr<Presenter> presenter_;
     UINT dpi_ = 96;
     std::array<HFONT, 4> fonts_{};
     HACCEL accelerators_ = nullptr;

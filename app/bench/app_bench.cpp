@@ -59,7 +59,7 @@ void BM_OpenAndList(benchmark::State& state) {
         state.PauseTiming();
         auto window = std::make_unique<velmoran::TForm1>(&dialogs);
         state.ResumeTiming();
-        window->editor().OpenAtStart(path);
+        window->presenter().OpenAtStart(path);
         benchmark::DoNotOptimize(Rows(*window));
         state.PauseTiming();
         if (Rows(*window) != static_cast<int>(kObjects))
@@ -77,12 +77,12 @@ void BM_RefillMillionNames(benchmark::State& state) {
     velmoran::TForm1 window(&dialogs);
     window.show();
     QApplication::processEvents();
-    window.editor().OpenAtStart(LargeScenePath());
+    window.presenter().OpenAtStart(LargeScenePath());
     QApplication::processEvents();
     for (auto _ : state) {
         // Another category and back: the object names are shown anew.
-        window.editor().RadioButton2Click();
-        window.editor().RadioButton1Click();
+        window.presenter().Run(velmoran::Command::kDefinitions);
+        window.presenter().Run(velmoran::Command::kObjects);
         QApplication::processEvents();  // the view lays out and paints the shown rows
     }
     state.counters["names"] = static_cast<double>(Rows(window));
@@ -94,10 +94,10 @@ void BM_SearchLastOfMillion(benchmark::State& state) {
     velmoran::TForm1 window(&dialogs);
     window.show();
     QApplication::processEvents();
-    window.editor().OpenAtStart(LargeScenePath());
+    window.presenter().OpenAtStart(LargeScenePath());
     QApplication::processEvents();
     const QString last =
-        QString::fromStdString(window.editor().RowText(window.editor().RowCount() - 1));
+        QString::fromStdString(window.presenter().RowText(window.presenter().RowCount() - 1));
     for (auto _ : state) {
         window.MoveCaret(0);
         window.find->setText(QString());
@@ -112,7 +112,7 @@ struct AllSelected {
     AllSelected() : window(&dialogs) {
         window.show();
         QApplication::processEvents();
-        window.editor().OpenAtStart(LargeScenePath());
+        window.presenter().OpenAtStart(LargeScenePath());
         QApplication::processEvents();
     }
     void Rename() {

@@ -1,13 +1,16 @@
-// Editor benchmarks without a toolkit: refilling the list with a million names, searching for
+// Presenter benchmarks without a toolkit: refilling the list with a million names, searching for
 // the last of them, the editor's open of a large scene beside the document open alone, renaming
-// a million objects, undoing and redoing that, and importing 1,000 exchange files at once.
+// a million objects, undoing and redoing that, importing 1,000 exchange files at once, and the
+// record view of a 16 MB record and the compare of a scene of a million records with another.
 //
 //   velmoran_editor_bench [--benchmark_filter=...]
 //
 // Targets: refill <= 20 ms, search for the last of a million names <= 50 ms; the editor's
 // open <= 1.2x the document open (Scene::Open, as the command-line tool does it); rename of a
 // million objects <= 1 s, its undo and its redo <= 1 s each, with extra memory <= the new
-// names' bytes + 40 MB; an import of 1,000 files <= 1 s beside reading them.
+// names' bytes + 40 MB; an import of 1,000 files <= 1 s beside reading them; the record view of
+// a 16 MB record shown <= 0.2 s; the compare of a million-record scene <= 1.5x the editor's open
+// of it.
 
 #include <benchmark/benchmark.h>
 
@@ -16,14 +19,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "editor/bench/no_dialogs.h"
-#include "editor/editor.h"
+#include "editor/presenter.h"
+#include "editor/record_view_model.h"
 #include "editor/window.h"
 #include "ops/exchange.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
+#include "scene/chunks.h"
 #include "scene/scene.h"
 #include "scene/scene_writer.h"
 #include "tools/scenegen/scene_generator.h"
@@ -37,7 +43,8 @@ constexpr size_t kNames = 1'000'000;
 class NullWindow final : public Window {
   public:
     void SetRecentScenes(const std::vector<RecentSceneItem>&) override {}
-    void SetNameCodePageChoice(NameCodePage) override {}
+    void CheckNameCodePage(NameCodePage) override {}
+    void ShowRecordView(const RecordViewModel&) override {}
     size_t ListCapacity() const override { return static_cast<size_t>(INT32_MAX); }
     void ResetList(size_t count) override { rows = count; }
     std::vector<size_t> SelectedRows() const override { return selection; }
@@ -47,7 +54,7 @@ class NullWindow final : public Window {
     void EnableListControls(bool) override {}
     void ShowPanel(Panel, bool) override {}
     void SetProgress(int) override {}
-    void SetLoadCaption(const std::string&) override {}
+    void SetLoadPanel(const LoadPanelLook&, const std::string&) override {}
     std::string FieldText(Field field) const override {
         return field == Field::kFind ? find : field == Field::kRenpref ? prefix : "";
     }
@@ -57,8 +64,9 @@ class NullWindow final : public Window {
     void SelectRows(const std::vector<size_t>& chosen) override { selected = chosen.size(); }
     void FocusField(Field) override {}
     void FocusList() override {}
+    void EnableSceneCommands(bool) override {}
     void SetHistoryItems(const std::string&, bool, const std::string&, bool) override {}
-    bool WaitOnLoadPanel(const std::string&, int) override { return false; }
+    bool WaitForUser(int) override { return false; }
 
     size_t rows = 0;
     std::vector<size_t> selection;  // what the user selected
@@ -71,12 +79,16 @@ class NullWindow final : public Window {
 // A scene file in a temporary folder, removed at exit.
 class SceneFile {
   public:
-    SceneFile(const GeneratorOptions& options, const std::string& name) {
+    // The generated scene, changed by `change` where one is given.
+    SceneFile(const GeneratorOptions& options, const std::string& name,
+              const std::function<void(SceneDocument&)>& change = {}) {
         folder_ = std::filesystem::temp_directory_path() /
                   ("velmoran-bench-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(folder_);
         path_ = (folder_ / name).string();
-        const SceneDocument document = GenerateScene(options);
+        SceneDocument document = GenerateScene(options);
+        if (change)
+            change(document);
         const std::string bytes = SceneToBytes(document);
         std::ofstream(path_, std::ios::binary).write(bytes.data(), bytes.size());
     }
@@ -108,12 +120,12 @@ const std::string& MillionNames() {
 void BM_RefillMillionNames(benchmark::State& state) {
     NullWindow window;
     NoDialogs dialogs;
-    Editor editor(window, dialogs);
-    editor.OpenAtStart(MillionNames());
+    Presenter presenter(window, dialogs);
+    presenter.OpenAtStart(MillionNames());
     for (auto _ : state) {
         // Another category and back: the object names are shown anew.
-        editor.RadioButton2Click();
-        editor.RadioButton1Click();
+        presenter.Run(Command::kDefinitions);
+        presenter.Run(Command::kObjects);
         benchmark::DoNotOptimize(window.rows);
     }
     state.counters["names"] = static_cast<double>(window.rows);
@@ -123,36 +135,37 @@ BENCHMARK(BM_RefillMillionNames)->Unit(benchmark::kMillisecond);
 void BM_SearchLastOfMillion(benchmark::State& state) {
     NullWindow window;
     NoDialogs dialogs;
-    Editor editor(window, dialogs);
-    editor.OpenAtStart(MillionNames());
-    window.find = DecodeName(editor.RowBytes(editor.RowCount() - 1));
+    Presenter presenter(window, dialogs);
+    presenter.OpenAtStart(MillionNames());
+    window.find =
+        DecodeName(presenter.RowBytes(presenter.RowCount() - 1), NameCodePage::kSystemDefault);
     for (auto _ : state) {
         window.caret = 0;
-        editor.findChange();
+        presenter.SearchTextChanged();
     }
-    if (window.caret != editor.RowCount() - 1 &&
-        editor.RowBytes(*window.caret) != editor.RowBytes(editor.RowCount() - 1))
+    if (window.caret != presenter.RowCount() - 1 &&
+        presenter.RowBytes(*window.caret) != presenter.RowBytes(presenter.RowCount() - 1))
         state.SkipWithError("the search found another row");
 }
 BENCHMARK(BM_SearchLastOfMillion)->Unit(benchmark::kMillisecond);
 
 // The editor with the million names open and every object selected.
 struct MillionSelected {
-    MillionSelected() : editor(window, dialogs) {
-        editor.OpenAtStart(MillionNames());
+    MillionSelected() : presenter(window, dialogs) {
+        presenter.OpenAtStart(MillionNames());
         window.selection.resize(window.rows);
         for (size_t row = 0; row < window.rows; ++row)
             window.selection[row] = row;
     }
     // Renames every object with a prefix: one step.
     void Rename() {
-        editor.N6Click();
+        presenter.Run(Command::kRename);
         window.prefix = "renamed_";
-        editor.Button1Click();
+        presenter.Run(Command::kRenameApply);
     }
     NullWindow window;
     NoDialogs dialogs;
-    Editor editor;
+    Presenter presenter;
 };
 
 size_t HeapInUse() {
@@ -170,12 +183,12 @@ void BM_RenameAllOfMillion(benchmark::State& state) {
             // What the first rename took beyond what was in use: the new names and the step.
             first = false;
             size_t names = 0;
-            for (const standobj& object : s.editor.scene().document().objects)
+            for (const standobj& object : s.presenter.document().records().objects)
                 names += object.name.size();
             state.counters["extra_MB"] = static_cast<double>(HeapInUse() - before) / 1e6;
             state.counters["names_MB"] = static_cast<double>(names) / 1e6;
         }
-        s.editor.UndoClick();
+        s.presenter.Run(Command::kUndo);
         state.ResumeTiming();
     }
     if (s.window.selected != s.window.rows)
@@ -187,12 +200,12 @@ void BM_UndoRenameAllOfMillion(benchmark::State& state) {
     MillionSelected s;
     s.Rename();
     for (auto _ : state) {
-        s.editor.UndoClick();
+        s.presenter.Run(Command::kUndo);
         state.PauseTiming();
-        s.editor.RedoClick();
+        s.presenter.Run(Command::kRedo);
         state.ResumeTiming();
     }
-    if (s.editor.Modified() != true || s.window.selected != s.window.rows)
+    if (s.presenter.Modified() != true || s.window.selected != s.window.rows)
         state.SkipWithError("undo and redo did not come back to the rename");
 }
 BENCHMARK(BM_UndoRenameAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -202,9 +215,9 @@ void BM_RedoRenameAllOfMillion(benchmark::State& state) {
     s.Rename();
     for (auto _ : state) {
         state.PauseTiming();
-        s.editor.UndoClick();
+        s.presenter.Run(Command::kUndo);
         state.ResumeTiming();
-        s.editor.RedoClick();
+        s.presenter.Run(Command::kRedo);
     }
 }
 BENCHMARK(BM_RedoRenameAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -241,9 +254,9 @@ void BM_ImportThousandFiles(benchmark::State& state) {
     const std::vector<std::string>& files = ThousandExchangeFiles();
     MillionSelected s;
     for (auto _ : state) {
-        s.editor.FilesDropped(files);
+        s.presenter.FilesDropped(files);
         state.PauseTiming();
-        s.editor.UndoClick();
+        s.presenter.Run(Command::kUndo);
         state.ResumeTiming();
     }
 }
@@ -289,12 +302,106 @@ void BM_EditorOpenLarge(benchmark::State& state) {
     for (auto _ : state) {
         NullWindow window;
         NoDialogs dialogs;
-        Editor editor(window, dialogs);
-        editor.OpenAtStart(LargeScene());
+        Presenter presenter(window, dialogs);
+        presenter.OpenAtStart(LargeScene());
         benchmark::DoNotOptimize(window.rows);
     }
 }
 BENCHMARK(BM_EditorOpenLarge)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A scene of 1,000,000 records, and the same without every 1,000th object.
+GeneratorOptions MillionRecords() {
+    GeneratorOptions options;
+    options.objects = 997'000;
+    options.definitions = 1000;
+    options.uvScrollings = 1000;
+    options.initScripts = 1000;
+    options.maxTail = 250;
+    return options;
+}
+const std::string& MillionRecordScene() {
+    static const SceneFile file(MillionRecords(), "scene2.bin");
+    return file.path();
+}
+const std::string& MillionRecordSceneThinned() {
+    static const SceneFile file(MillionRecords(), "other.bin", [](SceneDocument& document) {
+        std::vector<standobj> kept;
+        for (size_t i = 0; i < document.objects.size(); ++i) {
+            if (i % 1000 != 0)
+                kept.push_back(document.objects[i]);
+        }
+        document.objects = std::move(kept);
+        FixRootSize(document);
+    });
+    return file.path();
+}
+
+// A compare's file dialog: the other scene.
+class CompareDialogs final : public Dialogs {
+  public:
+    std::vector<std::string> RunFileDialog(const FileDialogRequest&) override {
+        return {MillionRecordSceneThinned()};
+    }
+    void ShowError(const std::string& title, const std::string& message) override {
+        NoDialogs().ShowError(title, message);
+    }
+    UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
+        return UnsavedChoice::kDiscard;
+    }
+    bool AskOverwrite(const std::string&, const std::string&, const std::string&) override {
+        return true;
+    }
+};
+
+// The editor's open of the million-record scene, and its compare with the other one.
+void BM_EditorOpenMillionRecords(benchmark::State& state) {
+    MillionRecordSceneThinned();  // made before the timing, as the compare's is
+    for (auto _ : state) {
+        NullWindow window;
+        NoDialogs dialogs;
+        Presenter presenter(window, dialogs);
+        presenter.OpenAtStart(MillionRecordScene());
+        benchmark::DoNotOptimize(window.rows);
+    }
+    state.counters["MB"] =
+        static_cast<double>(std::filesystem::file_size(MillionRecordScene())) / 1e6;
+}
+BENCHMARK(BM_EditorOpenMillionRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_EditorCompareMillionRecords(benchmark::State& state) {
+    NullWindow window;
+    CompareDialogs dialogs;
+    Presenter presenter(window, dialogs);
+    presenter.OpenAtStart(MillionRecordScene());
+    MillionRecordSceneThinned();
+    for (auto _ : state) {
+        presenter.Run(Command::kCompare);
+        benchmark::DoNotOptimize(window.selected);
+    }
+    state.counters["selected"] = static_cast<double>(window.selected);
+}
+BENCHMARK(BM_EditorCompareMillionRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The record view of an object of 16 MB: its model made and a window's first rows of the dump
+// formatted, as a window shows it.
+void BM_RecordViewOf16MBRecord(benchmark::State& state) {
+    const std::string tail(16 << 20, 'x');
+    SceneDocument document;
+    standobj record;
+    record.tag = kObjectTag;
+    record.nameTag = 0x0010;
+    record.name = std::string_view("big\0", 4);
+    record.nameSize = 10;
+    record.tail = std::string_view(tail);
+    record.size = static_cast<uint32_t>(ChunkLength(record));
+    document.objects.push_back(record);
+    for (auto _ : state) {
+        RecordViewModel view(document, Category::kObjects, 0, NameCodePage::k1251);
+        for (size_t row = 0; row < 50; ++row)
+            benchmark::DoNotOptimize(view.RowText(row));
+    }
+}
+BENCHMARK(BM_RecordViewOf16MBRecord)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velmoran::bench

@@ -20,7 +20,9 @@ class NoDialogs final : public Dialogs {
     UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
         return UnsavedChoice::kDiscard;
     }
-    bool AskOverwrite(const std::string&, const std::string&) override { return true; }
+    bool AskOverwrite(const std::string&, const std::string&, const std::string&) override {
+        return true;
+    }
 };
 
 }  // namespace velmoran::bench

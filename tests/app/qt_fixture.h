@@ -4,7 +4,11 @@
 // helpers that act on the window as a user would.
 
 #include <QAbstractItemView>
+#include <QFont>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -19,6 +23,20 @@
 #include "support/temp_dir.h"
 
 namespace velmoran::testing {
+
+// Whether every character of `font` takes the same width (Latin and Cyrillic alike): font
+// databases do not always mark monospace fonts as such; the advances tell.
+inline bool IsMonospace(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(QLatin1Char('i'));
+    return width == metrics.horizontalAdvance(QLatin1Char('W')) &&
+           width == metrics.horizontalAdvance(QChar(0x0416));  // Cyrillic capital Zhe
+}
+
+// The text of the status bar's one panel.
+inline QString StatusText(const TForm1& w) {
+    return w.StatusBar->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->text();
+}
 
 struct QtEditor {
     explicit QtEditor(Env* env = Env::Default())

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -19,6 +20,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +37,7 @@
 #include <optional>
 
 #include "app/dialogs.h"
+#include "app/record_view_dialog.h"
 #include "app/settings_qt.h"
 #include "editor/layout.h"
 #include "editor/recent_scenes.h"
@@ -98,6 +101,7 @@ class WindowTest : public QObject {
     void closeAsksAboutUnsavedChanges();
     void droppedFilesReachTheEditor();
     void shortcuts();
+    void recordViewOpensFromTheItemAltEnterAndDoubleClick();
     void undoAndRedoByKeyAndMenu();
     void panelsTakeTheFocusAndAnswerEnterAndEscape();
     void categoryButtonsAreOneGroupForTheKeyboard();
@@ -124,7 +128,7 @@ void WindowTest::startUpState() {
     for (QRadioButton* b : {w.RadioButton1, w.RadioButton2, w.RadioButton3, w.RadioButton4}) {
         QVERIFY(!b->isChecked());
     }
-    QCOMPARE(w.statusText(), kNoCount);
+    QCOMPARE(StatusText(w), kNoCount);
     QCOMPARE(w.ListBox1->model()->rowCount(), 0);
     QVERIFY(w.find->text().isEmpty());
     QVERIFY(w.loadpanel->isHidden());
@@ -139,6 +143,13 @@ void WindowTest::startUpState() {
     QCOMPARE(w.Label2->text(), QStringLiteral("Velmoran (Drelk)"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Velmoran"));
     QVERIFY(w.sceneopen->FileName.empty());
+    // What needs a scene is greyed out until one is open.
+    const QList<QAction*> needScene = {w.N3, w.dnc1, w.dnc2, w.N6, w.N7, w.Undo1, w.Redo1};
+    for (QAction* item : needScene)
+        QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
+    e.Open(e.WriteScene(MakeScene(SearchNames())));
+    for (QAction* item : {w.N3, w.dnc1, w.dnc2, w.N6, w.N7})
+        QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
     QVERIFY(e.Show());
     QVERIFY(!w.loadpanel->isVisible());
     QVERIFY(w.Label2->isVisible());
@@ -172,7 +183,7 @@ void WindowTest::layout() {
         if (auto* edit = qobject_cast<QLineEdit*>(widget))
             QCOMPARE(edit->text(), text);
         if (widget == w.StatusBar)
-            QCOMPARE(w.statusText(), text);
+            QCOMPARE(StatusText(w), text);
         QCOMPARE(widget->isHidden(), !entry.visible);
     }
 }
@@ -307,6 +318,10 @@ void WindowTest::componentsAndHandlersByName() {
             if (key.command == entry.command && entry.kind != MenuEntryKind::kSeparator)
                 keys.append(QString::fromStdString(KeyText(key)));
         }
+        for (const ListKeyLayout& key : kListKeys) {
+            if (key.command == entry.command && entry.kind != MenuEntryKind::kSeparator)
+                keys.append(QString::fromUtf8(key.key.data(), static_cast<int>(key.key.size())));
+        }
         QStringList shown;
         for (const QKeySequence& sequence : action->shortcuts())
             shown.append(sequence.toString(QKeySequence::PortableText));
@@ -343,16 +358,16 @@ void WindowTest::categoryClicksReachTheEditor() {
     QVERIFY(w.RadioButton2->isChecked());
     QVERIFY(!w.RadioButton1->isChecked());
     QCOMPARE(ListTexts(*w.ListBox1), Texts(ExpectedNames(document, Category::kDefinitions)));
-    QCOMPARE(w.statusText(), QStringLiteral("Объекты: 2"));
+    QCOMPARE(StatusText(w), QStringLiteral("Объекты: 2"));
     // A click on the checked button refreshes nothing: the selection stays.
     ClickRow(w.ListBox1, 1);
     ClickIndicator(w.RadioButton2);
     QCOMPARE(w.SelectedRows(), std::vector<size_t>{1});
     // Disabled buttons do not react.
-    w.editor().N6Click();
+    w.presenter().Run(Command::kRename);
     ClickIndicator(w.RadioButton4);
     QVERIFY(w.RadioButton2->isChecked());
-    QCOMPARE(w.editor().CheckedCategory(), Category::kDefinitions);
+    QCOMPARE(w.presenter().CheckedCategory(), Category::kDefinitions);
 }
 
 void WindowTest::virtualListShowsTheEditorsRows() {
@@ -478,14 +493,14 @@ void WindowTest::menuAndPanelButtonsReachTheEditor() {
     QTest::mouseClick(w.Button3, Qt::LeftButton);
     QVERIFY(w.Panel2->isHidden());
     QCOMPARE(ListControlsEnabled(w), 1);
-    QCOMPARE(DrawDistance(w.scene().document().sceneHeader), 3.0f);
+    QCOMPARE(DrawDistance(w.presenter().document().records().sceneHeader), 3.0f);
 
     w.N6->trigger();
     QVERIFY(w.Panel1->isVisible());
     QTest::mouseClick(w.Button2, Qt::LeftButton);
     QVERIFY(w.Panel1->isHidden());
     w.N3->trigger();
-    QCOMPARE(w.statusText(), QStringLiteral("Save complete."));
+    QCOMPARE(StatusText(w), QStringLiteral("Save complete."));
     // Every menu item stays enabled.
     for (QAction* a : {w.scene2bin1, w.N3, w.dnc1, w.dnc2, w.N6, w.N7})
         QVERIFY(a->isEnabled());
@@ -535,9 +550,9 @@ void WindowTest::droppedFilesReachTheEditor() {
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &drop);
-    QTRY_VERIFY(w.scene().isOpen() || !e.dialogs.errors.empty());
+    QTRY_VERIFY(w.presenter().document().isOpen() || !e.dialogs.errors.empty());
     QCOMPARE(e.dialogs.errors, std::vector<std::string>{});
-    QCOMPARE(w.scene().path(), path);
+    QCOMPARE(w.presenter().document().path(), path);
     QCOMPARE(w.ListBox1->model()->rowCount(), 7);
     QVERIFY(!w.find->acceptDrops());
 }
@@ -556,7 +571,70 @@ void WindowTest::shortcuts() {
     QCOMPARE(e.dialogs.calls.size(), size_t{2});
     QCOMPARE(e.dialogs.calls.back().name, std::string("sceneopen"));
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(w.statusText(), QStringLiteral("Save complete."));
+    QCOMPARE(StatusText(w), QStringLiteral("Save complete."));
+}
+
+// Each way opens the view of the row with the focus mark, titled with its name, its dump a
+// virtual list of the model's rows; copy, Esc and the close button are tried on the way.
+void WindowTest::recordViewOpensFromTheItemAltEnterAndDoubleClick() {
+    QtEditor e;
+    TForm1& w = e.w();
+    e.Open(e.WriteScene(MakeScene(SearchNames())));
+    QVERIFY(e.Show());
+    w.activateWindow();
+    QStringList titles;
+    const auto whenViewShown = [&](std::function<void(RecordViewDialog*)> close) {
+        WhenModal([&titles, close](QWidget* box) {
+            auto* view = qobject_cast<RecordViewDialog*>(box);
+            if (view == nullptr) {
+                box->close();
+                return;
+            }
+            titles << view->windowTitle();
+            QCOMPARE(view->focusWidget(), view->dump());
+            QVERIFY(view->properties()->toPlainText().startsWith(
+                QStringLiteral("Категория: Objects\nИндекс: ")));
+            close(view);
+        });
+    };
+
+    ClickRow(w.ListBox1, 2);
+    whenViewShown([](RecordViewDialog* view) {
+        const QAbstractItemModel* rows = view->dump()->model();
+        QString dump;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            dump += rows->index(row, 0).data().toString() + QLatin1Char('\n');
+        QTest::mouseClick(view->copyButton(), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), dump);
+        QTest::keyClick(view->dump(), Qt::Key_Escape);
+    });
+    w.Action("RecordView1")->trigger();
+    QCOMPARE(w.Action("RecordView1")->shortcut(), QKeySequence(QStringLiteral("Alt+Enter")));
+
+    // The offscreen platform does not give the activation back when a modal window closes.
+    const auto activate = [&w] {
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.ListBox1->setFocus();
+    };
+    activate();
+    ClickRow(w.ListBox1, 4);
+    whenViewShown(
+        [](RecordViewDialog* view) { QTest::mouseClick(view->closeButton(), Qt::LeftButton); });
+    QTest::keyClick(w.ListBox1, Qt::Key_Return, Qt::AltModifier);
+
+    activate();
+    const QModelIndex first = w.ListBox1->model()->index(0, 0);
+    whenViewShown([](RecordViewDialog* view) { QTest::keyClick(view, Qt::Key_Escape); });
+    // A double-click comes after the click that pressed the row.
+    const QPoint at = w.ListBox1->visualRect(first).center();
+    QTest::mouseClick(w.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(w.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+
+    QCOMPARE(titles,
+             (QStringList{QStringLiteral("дом"), QStringLiteral("rock"), QStringLiteral("house")}));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(!w.presenter().Modified());
 }
 
 void WindowTest::undoAndRedoByKeyAndMenu() {
@@ -616,7 +694,7 @@ void WindowTest::panelsTakeTheFocusAndAnswerEnterAndEscape() {
     QTest::keyClick(w.renpref, Qt::Key_Escape);  // "Отмена"
     QVERIFY(w.Panel1->isHidden());
     QVERIFY(w.ListBox1->hasFocus());
-    QVERIFY(!w.editor().Modified());
+    QVERIFY(!w.presenter().Modified());
 
     w.N6->trigger();
     QTest::keyClicks(w.renpref, QStringLiteral("p_"));
@@ -625,6 +703,21 @@ void WindowTest::panelsTakeTheFocusAndAnswerEnterAndEscape() {
     QVERIFY(w.Panel1->isHidden());
     QVERIFY(w.ListBox1->hasFocus());
     QCOMPARE(w.Undo1->text(), QStringLiteral("Отменить: переименование"));
+
+    // Enter does what the focused button says: on "Отмена" it renames nothing. The default
+    // mark follows the focus.
+    const std::string renamed = w.presenter().RowText(0);
+    w.N6->trigger();
+    QTRY_VERIFY(w.renpref->hasFocus());
+    QVERIFY(w.Button1->isDefault());
+    QTest::keyClicks(w.renpref, QStringLiteral("zz_"));
+    w.Button2->setFocus(Qt::TabFocusReason);
+    QVERIFY(w.Button2->isDefault());
+    QVERIFY(!w.Button1->isDefault());
+    QTest::keyClick(w.Button2, Qt::Key_Return);
+    QVERIFY(w.Panel1->isHidden());
+    QCOMPARE(w.presenter().RowText(0), renamed);
+    QVERIFY(!w.Button2->isDefault());
 
     w.N7->trigger();
     QTRY_VERIFY(w.Edit1->hasFocus());
@@ -667,10 +760,10 @@ void WindowTest::localeChangeRereadsTheSeparator() {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QEvent change(QEvent::LocaleChange);
     QApplication::sendEvent(&w, &change);
-    QCOMPARE(w.editor().DecimalSeparator(), ',');
+    QCOMPARE(w.presenter().DecimalSeparator(), ',');
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication::sendEvent(&w, &change);
-    QCOMPARE(w.editor().DecimalSeparator(), '.');
+    QCOMPARE(w.presenter().DecimalSeparator(), '.');
     QLocale::setDefault(before);
 }
 
@@ -679,7 +772,7 @@ void WindowTest::failedOpenAtStartLooksLikeAFreshStart() {
     QVERIFY(fresh.Show());
     QtEditor failed;
     QVERIFY(failed.Show());
-    failed.w().editor().OpenAtStart(failed.folder.path("missing.bin"));
+    failed.w().presenter().OpenAtStart(failed.folder.path("missing.bin"));
     QCOMPARE(failed.dialogs.errors.size(), size_t{1});
     QCOMPARE(failed.w().windowTitle(), fresh.w().windowTitle());
     QCOMPARE(Shot(failed.w()), Shot(fresh.w()));
@@ -706,17 +799,27 @@ void WindowTest::saveWaitsOnTheLoadPanelAndCanBeGivenUp() {
     QVERIFY(giveUp != nullptr);
     QString note;
     bool shown = false;
+    bool fits = false;
     QTimer::singleShot(300, [&] {
         note = w.Label1->text();
         shown = w.loadpanel->isVisible() && giveUp->isVisible() && !w.ProgressBar->isVisible();
+        // The whole note has room above the button.
+        fits = w.Label1->heightForWidth(w.Label1->width()) <= w.Label1->height() &&
+               w.Label1->geometry().bottom() < giveUp->geometry().top();
         QTest::mouseClick(giveUp, Qt::LeftButton);
     });
     w.N3->trigger();
     QVERIFY(shown);
+    QVERIFY(fits);
     QVERIFY2(note.contains(QStringLiteral("занят другой программой")), qPrintable(note));
     QVERIFY(!w.loadpanel->isVisible());
     QVERIFY(!giveUp->isVisible());
     QCOMPARE(w.Label1->text(), QStringLiteral("Загрузка..."));
+    QCOMPARE(e.folder.Read("scene2.bin"), before);
+    // Enter on the give-up button gives up too.
+    QTimer::singleShot(300, [&] { QTest::keyClick(giveUp, Qt::Key_Return); });
+    w.N3->trigger();
+    QVERIFY(!w.loadpanel->isVisible());
     QCOMPARE(e.folder.Read("scene2.bin"), before);
     QVERIFY(w.windowTitle().startsWith(QLatin1Char('*')));
     QCOMPARE(ListControlsEnabled(w), 1);
@@ -838,8 +941,8 @@ void WindowTest::recentScenesAndCodePageInTheMenu() {
     QtEditor e;
     e.window = std::make_unique<TForm1>(&e.dialogs, Env::Default(), &store);
     TForm1& w = e.w();
-    QVERIFY(w.recentSceneActions().empty());
     const int layoutItems = static_cast<int>(w.N1->actions().size());
+    QVERIFY(!w.N1->actions().back()->isSeparator());  // no recent scenes yet
     const std::string first = e.WriteScene(MakeScene(SearchNames()), "a&b.bin");
     const std::string second = e.WriteScene(MakeScene(3, 1, 1, 1));
     e.Open(first);
@@ -849,22 +952,21 @@ void WindowTest::recentScenesAndCodePageInTheMenu() {
     const QList<QAction*> items = w.N1->actions();
     QCOMPARE(items.size(), layoutItems + 3);
     QVERIFY(items[layoutItems]->isSeparator());
-    QCOMPARE(items[layoutItems + 1]->text(), QStringLiteral("1 scene2.bin"));
+    QCOMPARE(items[layoutItems + 1]->text(), QStringLiteral("&1 scene2.bin"));
     QCOMPARE(items[layoutItems + 1]->toolTip(), QString::fromStdString(second));
-    QCOMPARE(items[layoutItems + 2]->text(), QStringLiteral("2 a&&b.bin"));
+    QCOMPARE(items[layoutItems + 2]->text(), QStringLiteral("&2 a&&b.bin"));
     items[layoutItems + 2]->trigger();
-    QCOMPARE(w.scene().path(), first);
-    QCOMPARE(w.recentSceneActions().size(), size_t{2});
+    QCOMPARE(w.presenter().document().path(), first);
     QCOMPARE(w.N1->actions().size(), layoutItems + 3);
 
     // A code page: its item is checked, the rows are read in it, the choice is kept.
     w.Action("CodePage1252")->trigger();
     QVERIFY(w.Action("CodePage1252")->isChecked());
     QVERIFY(!w.Action("CodePageSystem")->isChecked());
-    QCOMPARE(CurrentNameCodePage(), NameCodePage::k1252);
+    QCOMPARE(w.presenter().document().codePage(), NameCodePage::k1252);
     QCOMPARE(store.values.at("nameCodePage"), std::string("1252"));
     w.Action("CodePageSystem")->trigger();
-    QCOMPARE(CurrentNameCodePage(), NameCodePage::kSystemDefault);
+    QCOMPARE(w.presenter().document().codePage(), NameCodePage::kSystemDefault);
     QVERIFY(e.dialogs.errors.empty());
 }
 
@@ -916,9 +1018,9 @@ void WindowTest::pathThatIsNoUtf8OpensShowsAndOpensAgain() {
         e.window = std::make_unique<TForm1>(&e.dialogs, Env::Default(), &store);
         config.Write(name, SceneFileBytes(MakeScene(SearchNames())));  // outlives `e`
         path = config.path(name);
-        e.w().editor().OpenAtStart(path);
+        e.w().presenter().OpenAtStart(path);
         QCOMPARE(e.dialogs.errors, std::vector<std::string>{});
-        QCOMPARE(e.w().scene().path(), path);
+        QCOMPARE(e.w().presenter().document().path(), path);
         QCOMPARE(e.w().windowTitle(), QStringLiteral("\\xFF\\xFEsc\\xE8ne.bin — Velmoran"));
         QVERIFY(e.w().toolTip().endsWith(QStringLiteral("/\\xFF\\xFEsc\\xE8ne.bin")));
         // A drop carries the name's bytes percent-encoded.
@@ -930,7 +1032,7 @@ void WindowTest::pathThatIsNoUtf8OpensShowsAndOpensAgain() {
         QApplication::sendEvent(&e.w(), &drop);
         QTest::qWait(50);
         QCOMPARE(e.dialogs.errors, std::vector<std::string>{});
-        QCOMPARE(e.w().scene().path(), path);
+        QCOMPARE(e.w().presenter().document().path(), path);
         e.folder.Write("scene2.bin", SceneFileBytes(MakeScene(3, 1, 1, 1)));
         e.Open(e.folder.path("scene2.bin"));
     }
@@ -939,10 +1041,10 @@ void WindowTest::pathThatIsNoUtf8OpensShowsAndOpensAgain() {
     e.window = std::make_unique<TForm1>(&e.dialogs, Env::Default(), &store);
     const std::vector<QAction*> recent = e.w().recentSceneActions();
     QCOMPARE(recent.size(), size_t{2});
-    QCOMPARE(recent[1]->text(), QStringLiteral("2 \\xFF\\xFEsc\\xE8ne.bin"));
+    QCOMPARE(recent[1]->text(), QStringLiteral("&2 \\xFF\\xFEsc\\xE8ne.bin"));
     recent[1]->trigger();
     QCOMPARE(e.dialogs.errors, std::vector<std::string>{});
-    QCOMPARE(e.w().scene().path(), path);
+    QCOMPARE(e.w().presenter().document().path(), path);
     QCOMPARE(e.w().ListBox1->model()->rowCount(), 7);
 }
 

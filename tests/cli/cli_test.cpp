@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "platform/byte_order.h"
@@ -316,6 +317,121 @@ TEST_F(CliTest, EmptyOrMalformedArgumentsWriteNothing) {
     EXPECT_EQ(dir_.List(), std::vector<std::string>{"scene2.bin"});
 }
 
+// Usage errors say what is wrong and how to get the usage; nothing is printed on standard output.
+TEST_F(CliTest, UsageErrorsNameWhatIsWrong) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{}, "velmoran-cli: a command is required\n"},
+        {{"bogus"}, "velmoran-cli: unknown command 'bogus'\n"},
+        {{"bogus", scene_, "--help"}, "velmoran-cli: unknown command 'bogus'\n"},
+        {{"help", "bogus"}, "velmoran-cli: unknown command 'bogus'\n"},
+        {{"--bogus"}, "velmoran-cli: unknown option '--bogus'\n"},
+        {{"list", scene_, "--codepage", "2"},
+         "velmoran-cli: --codepage: '2' is not one of 1250, 1251, 1252, 1253, 1254 or 1257\n"
+         "Run 'velmoran-cli help list' for its usage.\n"},
+        {{"dump", scene_, "--codepage=1"},
+         "velmoran-cli: --codepage: '1' is not one of 1250, 1251, 1252, 1253, 1254 or 1257\n"},
+        {{"list", scene_, "--category", "1"},
+         "velmoran-cli: --category: '1' is not one of objects, definitions, init-scripts or "
+         "other\n"},
+        {{"export", scene_, "--category", "Objects", "--index", "0", "--output", "x.dnc"},
+         "--category: 'Objects' is not one of objects"},
+        {{"rename", scene_, "--category", "objects", "--index", "0", "--codepage", "1252 "},
+         "--codepage: '1252 ' is not one of"},
+        {{"list"},
+         "velmoran-cli: SCENE is required\nRun 'velmoran-cli help list' for its usage.\n"},
+        {{"list", scene_, "--null=x"}, "velmoran-cli: Could not convert: --null = x\n"},
+    };
+    for (const auto& c : cases) {
+        Result r = RunCli(c.args);
+        const std::string what = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(r.code, 2) << what << ": " << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << what << ": " << r.err;
+        EXPECT_EQ(r.out, "") << what;
+    }
+    EXPECT_EQ(dir_.List(), std::vector<std::string>{"scene2.bin"});
+}
+
+// --help lists every command with its synopsis and options, the category and code page words,
+// the exit codes and examples; each command's own help is the same by "help CMD" and
+// "CMD --help".
+TEST_F(CliTest, HelpShowsEveryCommandInWords) {
+    Result help = RunCli({"--help"});
+    ASSERT_EQ(help.code, 0) << help.err;
+    EXPECT_EQ(RunCli({"help"}).out, help.out);
+    EXPECT_EQ(RunCli({"-h"}).out, help.out);
+    for (const char* text :
+         {"Usage: velmoran-cli COMMAND SCENE", "\nCommands:\n", "objects", "definitions",
+          "init-scripts", "other", "1250  Windows-1250, Central European",
+          "1257  Windows-1257, Baltic", "\nExit status:\n  0  success\n", "\n  2  usage error",
+          "\nExamples:\n",
+          "\nlist:\n  velmoran-cli list SCENE [--category CATEGORY] [--codepage CODEPAGE] [-z]\n",
+          "\n  -z, --null  ", "\n  velmoran-cli import SCENE DNC... [--output OUT]\n"}) {
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    }
+    EXPECT_EQ(help.out.find("ENUM"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("->"), std::string::npos) << help.out;
+
+    // The commands are the lines indented by two under "Commands:".
+    std::vector<std::string> commands;
+    size_t at = help.out.find("\nCommands:\n");
+    size_t end = help.out.find("\n\n", at + 1);
+    for (size_t line = help.out.find("\n  ", at + 1); line < end;
+         line = help.out.find("\n  ", line + 1)) {
+        if (help.out[line + 3] != ' ')
+            commands.push_back(help.out.substr(line + 3, help.out.find(' ', line + 3) - line - 3));
+    }
+    EXPECT_GE(commands.size(), 9u);
+    EXPECT_EQ(commands.back(), "help");
+    for (const auto& command : commands) {
+        if (command != "help")
+            EXPECT_NE(help.out.find("\n" + command + ":\n  velmoran-cli " + command),
+                      std::string::npos)
+                << command;
+        Result own = RunCli({"help", command});
+        EXPECT_EQ(own.code, 0) << command << ": " << own.err;
+        EXPECT_EQ(own.out.rfind("Usage: velmoran-cli " + command + " ", 0), 0u) << own.out;
+        EXPECT_NE(own.out.find("  -h, --help  "), std::string::npos) << own.out;
+        Result flag = RunCli({command, "--help"});
+        EXPECT_EQ(flag.code, 0);
+        EXPECT_EQ(flag.out, own.out) << command;
+        for (const auto& line : {own.out, help.out}) {
+            std::istringstream lines(line);
+            for (std::string l; std::getline(lines, l);)
+                EXPECT_LE(l.size(), 80u) << l;
+        }
+    }
+}
+
+// The README's synopsis of a command (a line "velmoran-cli CMD SCENE ...", before its comment)
+// is the one the command's help shows.
+TEST_F(CliTest, TheReadmeShowsEachCommandAsItsHelpDoes) {
+    std::ifstream readme(std::string(VELMORAN_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(readme.good());
+    size_t compared = 0;
+    for (std::string line; std::getline(readme, line);) {
+        std::istringstream words(line);
+        std::string tool, command, scene;
+        words >> tool >> command >> scene;
+        if (tool != "velmoran-cli" || scene != "SCENE")
+            continue;
+        std::string synopsis = line.substr(0, line.find(" #"));
+        synopsis.erase(synopsis.find_last_not_of(' ') + 1);
+        // The help's "Usage:" line, joined where it is wrapped (continued lines are indented).
+        std::istringstream help(RunCli({"help", command}).out);
+        std::string usage, next;
+        std::getline(help, usage);
+        usage.erase(0, std::string("Usage: ").size());
+        while (std::getline(help, next) && next.rfind("  ", 0) == 0)
+            usage += " " + next.substr(next.find_first_not_of(' '));
+        EXPECT_EQ(synopsis, usage) << command;
+        ++compared;
+    }
+    EXPECT_GE(compared, 8u);
+}
+
 // The scene itself as --output, by its name, through a hard link or a symbolic link.
 TEST_F(CliTest, AnOutputThatIsTheSceneIsRefused) {
     std::filesystem::create_hard_link(scene_, dir_.path("hard.bin"));
@@ -432,6 +548,13 @@ TEST_F(CliTest, ReadingCommandsWorkOnAReadOnlyScene) {
                   .code,
               0);
     EXPECT_EQ(dir_.Read("uv.dnc"), ByteBuilder().uvScrolling(Name("uv")).str());
+    EXPECT_EQ(RunCli({"show", scene_, "--category", "other", "--index", "0"}).code, 0);
+    EXPECT_EQ(RunCli({"diff", scene_, scene_}).code, 0);
+    dir_.Write("other.bin", bytes_);
+    EXPECT_EQ(
+        RunCli({"copy", scene_, dir_.path("other.bin"), "--category", "objects", "--index", "1"})
+            .code,
+        0);
 }
 
 // With --output the scene is only read: a scene the user may only read will do. As root the
@@ -567,7 +690,8 @@ TEST_F(CliTest, TheCodePageOptionReadsAndWritesNamesInThatCodePage) {
 // A code page that is no choice is a usage error; typed text is refused in the code page
 // given, which the message names.
 TEST_F(CliTest, TheCodePageOptionRefusesWhatIsNoChoice) {
-    for (const char* number : {"1255", "437", "0", "", "cp1252", "65001"}) {
+    // "2" and "6" were once read as the second and sixth code page of the list.
+    for (const char* number : {"1255", "437", "0", "2", "6", "", "cp1252", "65001"}) {
         for (const char* command : {"list", "dump"}) {
             Result r = RunCli({command, scene_, "--codepage", number});
             EXPECT_EQ(r.code, 2) << command << " " << number;
@@ -827,6 +951,229 @@ TEST_F(CliTest, OutputWaitsForTheLockOfItsTarget) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(dir_.Read("out.bin"), bytes_);
     EXPECT_EQ(r.err, "velmoran-cli: waiting for " + out + ": another program is saving it\u2026\n");
+}
+
+// The record commands: delete, copy, export into a folder, show and diff.
+
+TEST_F(CliTest, DeleteRemovesRecordsAndTheirLengthFromRootSize) {
+    const struct {
+        const char* category;
+        const char* indexes;
+        const char* left;
+    } cases[] = {
+        {"objects", "0", "\xD0\xB4\xD0\xBE\xD0\xBC\n"},
+        {"objects", "1", "tree\n"},
+        {"objects", "1,0", ""},
+        {"definitions", "0", ""},
+        {"other", "0", ""},
+        {"init-scripts", "0", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.category) + " " + c.indexes);
+        dir_.Write("scene2.bin", bytes_);
+        Result r = RunCli({"delete", scene_, "--category", c.category, "--index", c.indexes});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(RunCli({"list", scene_, "--category", c.category}).out, c.left);
+        EXPECT_EQ(RunCli({"check", scene_}).out, "");  // rootSize is the file's length again
+    }
+    dir_.Write("scene2.bin", bytes_);
+    for (const char* bad : {"2", "0,0", "0,2", ""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(RunCli({"delete", scene_, "--category", "objects", "--index", bad}).code, 2);
+    }
+    EXPECT_EQ(RunCli({"delete", scene_, "--category", "objects", "--index", "0", "--output",
+                      dir_.path("out.bin")})
+                  .code,
+              0);
+    EXPECT_EQ(dir_.Read("scene2.bin"), bytes_);
+    EXPECT_EQ(RunCli({"list", dir_.path("out.bin")}).out, "\xD0\xB4\xD0\xBE\xD0\xBC\n");
+}
+
+TEST_F(CliTest, CopyIsExportOfEachThenOneImportOfAll) {
+    const std::string source = testing::SceneBytes(
+        ByteBuilder().object(Name("a"), "1").object(Name("b"), "22", true).object(Name("c"), "3"),
+        "", {}, ByteBuilder().initScript(Name("s"), "D"));
+    dir_.Write("source.bin", source);
+    for (const char* index : {"0", "1", "2"}) {
+        ASSERT_EQ(RunCli({"export", dir_.path("source.bin"), "--category", "objects", "--index",
+                          index, "--output", dir_.path(std::string(index) + ".dnc")})
+                      .code,
+                  0);
+    }
+    ASSERT_EQ(RunCli({"import", scene_, dir_.path("0.dnc"), dir_.path("2.dnc"), "--output",
+                      dir_.path("imported.bin")})
+                  .code,
+              0);
+    std::filesystem::permissions(dir_.path("source.bin"), std::filesystem::perms::owner_read);
+    Result r = RunCli({"copy", dir_.path("source.bin"), scene_, "--category", "objects", "--index",
+                       "2,0", "--output", dir_.path("copied.bin")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(dir_.Read("copied.bin"), dir_.Read("imported.bin"));
+    EXPECT_EQ(dir_.Read("source.bin"), source);
+
+    // From the scene itself: its records again, at the end.
+    ASSERT_EQ(RunCli({"copy", scene_, scene_, "--category", "objects", "--index", "0"}).code, 0);
+    EXPECT_EQ(RunCli({"list", scene_}).out, "tree\n\xD0\xB4\xD0\xBE\xD0\xBC\ntree\n");
+    EXPECT_EQ(RunCli({"check", scene_}).out, "");
+
+    const std::string before = dir_.Read("scene2.bin");
+    for (const char* bad : {"3", "1,1"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(RunCli({"copy", dir_.path("source.bin"), scene_, "--category", "objects",
+                          "--index", bad})
+                      .code,
+                  2);
+    }
+    Result missing =
+        RunCli({"copy", dir_.path("none.bin"), scene_, "--category", "objects", "--index", "0"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(EndsWith(missing.err, "none.bin: File not found\n")) << missing.err;
+    EXPECT_EQ(dir_.Read("scene2.bin"), before);
+}
+
+TEST_F(CliTest, ExportIntoAFolderNamesTheFilesAfterTheRecords) {
+    const std::string bytes = testing::SceneBytes(ByteBuilder()
+                                                      .object(Name("Tree"), "1")
+                                                      .object(Name("tree"), "2")
+                                                      .object(Name("a/b?"), "3")
+                                                      .object(Name(""), "4")
+                                                      .object(Name("con"), "5")
+                                                      .object(Name("\xE4\xEE\xEC."), "6"),
+                                                  "", {}, "");
+    dir_.Write("many.bin", bytes);
+    const std::string scene = dir_.path("many.bin");
+    std::filesystem::create_directory(dir_.path("out"));
+    Result r = RunCli({"export", scene, "--category", "objects", "--index", "5,4,3,2,1,0",
+                       "--output-dir", dir_.path("out")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path("out")))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Tree.dnc", "_con.dnc", "a_b_.dnc", "record-3.dnc",
+                                               "tree (2).dnc", "\xD0\xB4\xD0\xBE\xD0\xBC_.dnc"}));
+    EXPECT_EQ(dir_.Read("out/tree (2).dnc"), ByteBuilder().object(Name("tree"), "2").str());
+
+    // An existing file: an error naming it, before anything is written; --force replaces.
+    dir_.Write("out/Tree.dnc", "old");
+    std::filesystem::remove(dir_.path("out/a_b_.dnc"));
+    Result exists = RunCli({"export", scene, "--category", "objects", "--index", "0,2",
+                            "--output-dir", dir_.path("out")});
+    EXPECT_EQ(exists.code, 1);
+    EXPECT_NE(exists.err.find(dir_.path("out/Tree.dnc")), std::string::npos) << exists.err;
+    EXPECT_EQ(dir_.Read("out/Tree.dnc"), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir_.path("out/a_b_.dnc")));
+    ASSERT_EQ(RunCli({"export", scene, "--category", "objects", "--index", "0,2", "--output-dir",
+                      dir_.path("out"), "--force"})
+                  .code,
+              0);
+    EXPECT_EQ(dir_.Read("out/Tree.dnc"), ByteBuilder().object(Name("Tree"), "1").str());
+
+    const std::vector<std::vector<std::string>> usage = {
+        {"--index", "0,1", "--output", dir_.path("x.dnc")},
+        {"--index", "0"},
+        {"--index", "0", "--output", dir_.path("x.dnc"), "--output-dir", dir_.path("out")},
+        {"--index", "9", "--output-dir", dir_.path("out")},
+        {"--index", "0", "--output-dir", ""},
+    };
+    for (const auto& args : usage) {
+        std::vector<std::string> full = {"export", scene, "--category", "objects"};
+        full.insert(full.end(), args.begin(), args.end());
+        EXPECT_EQ(RunCli(full).code, 2) << args.back();
+    }
+}
+
+TEST_F(CliTest, ShowPrintsOneRecordAsDumpDoes) {
+    rapidjson::Document dump;
+    dump.Parse(RunCli({"dump", scene_, "--codepage", "1251"}).out.c_str());
+    const struct {
+        const char* category;
+        const char* dump_key;
+        int index;
+        std::string chunk;
+        const char* name;
+    } cases[] = {
+        {"objects", "objects", 1, ByteBuilder().object(Name("\xE4\xEE\xEC"), "T2"),
+         "\xD0\xB4\xD0\xBE\xD0\xBC"},
+        {"definitions", "definitions", 0, ByteBuilder().definition(Name("def"), "D"), "def"},
+        {"other", "uvScrollings", 0, ByteBuilder().uvScrolling(Name("uv")), "uv"},
+        {"init-scripts", "initScripts", 0, ByteBuilder().initScript(Name("script"), "DATA"),
+         "script"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.category);
+        Result r = RunCli({"show", scene_, "--category", c.category, "--index",
+                           std::to_string(c.index), "--codepage", "1251"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        rapidjson::Document json;
+        json.Parse(r.out.c_str());
+        ASSERT_FALSE(json.HasParseError()) << r.out;
+        EXPECT_STREQ(json["category"].GetString(), c.category);
+        EXPECT_EQ(json["index"].GetInt(), c.index);
+        EXPECT_EQ(json["record"], dump[c.dump_key][c.index]);
+        EXPECT_EQ(json["length"].GetUint64(), c.chunk.size());
+        EXPECT_EQ(bytes_.substr(json["offset"].GetUint64(), c.chunk.size()), c.chunk);
+        EXPECT_STREQ(json["name"].GetString(), c.name);
+    }
+    EXPECT_EQ(RunCli({"show", scene_, "--category", "objects", "--index", "2"}).code, 2);
+    EXPECT_EQ(RunCli({"show", scene_, "--category", "objects", "--index", "0,1"}).code, 2);
+    EXPECT_EQ(RunCli({"show", dir_.path("none.bin"), "--category", "objects", "--index", "0"}).out,
+              "");
+}
+
+TEST_F(CliTest, DiffPrintsOneLinePerDifferenceWithTheExitOfDiffAndCmp) {
+    auto scene = [](const std::vector<std::pair<std::string, std::string>>& objects,
+                    uint32_t draw_distance = 0x43FA0000) {
+        ByteBuilder chunks;
+        for (const auto& [name, tail] : objects)
+            chunks.object(Name(name), tail);
+        std::string bytes = testing::SceneBytes(chunks, "", {}, "");
+        std::string header = testing::HeaderBytes(0, draw_distance);
+        return header + bytes.substr(header.size());
+    };
+    const std::string a = scene({{"a", "1"}, {"b\\\n", "2"}, {"\xE4\xEE\xEC", "3"}});
+    dir_.Write("a.bin", a);
+    const struct {
+        const char* what;
+        std::string b;
+        int code;
+        std::string out;
+    } cases[] = {
+        {"equal", a, 0, ""},
+        {"one added", scene({{"a", "1"}, {"b\\\n", "2"}, {"\xE4\xEE\xEC", "3"}, {"x", "4"}}), 1,
+         "+ objects 3 x\n"},
+        {"one removed, escaped", scene({{"a", "1"}, {"\xE4\xEE\xEC", "3"}}), 1,
+         "- objects 1 b\\\\\\n\n"},
+        {"one changed in place", scene({{"a", "1"}, {"b\\\n", "2"}, {"\xE4\xEE\xEC", "9"}}), 1,
+         "~ objects 2 2 \xD0\xB4\xD0\xBE\xD0\xBC\n"},
+        {"reordered", scene({{"b\\\n", "2"}, {"a", "1"}, {"\xE4\xEE\xEC", "3"}}), 1,
+         "~ objects order\n"},
+        {"draw distance", scene({{"a", "1"}, {"b\\\n", "2"}, {"\xE4\xEE\xEC", "3"}}, 0xBE800000), 1,
+         "~ draw-distance 500 -0.25\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir_.Write("b.bin", c.b);
+        Result r = RunCli({"diff", dir_.path("a.bin"), dir_.path("b.bin")});
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+    dir_.Write("b.bin", scene({{"a", "1"}, {"\xE4\xEE\xEC", "3"}}));
+    EXPECT_EQ(RunCli({"diff", dir_.path("b.bin"), dir_.path("a.bin"), "--codepage", "1252"}).out,
+              "+ objects 1 b\\\\\\n\n");
+
+    dir_.Write("broken.bin", a.substr(0, 100));
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"diff", dir_.path("a.bin"), dir_.path("broken.bin")},
+             {"diff", dir_.path("none.bin"), dir_.path("a.bin")},
+             {"diff", dir_.path("a.bin")},
+             {"diff", dir_.path("a.bin"), dir_.path("a.bin"), "--codepage", "866"}}) {
+        Result r = RunCli(args);
+        EXPECT_EQ(r.code, 2) << args.back();
+        EXPECT_EQ(r.out, "");
+    }
+    Result broken = RunCli({"diff", dir_.path("a.bin"), dir_.path("broken.bin")});
+    EXPECT_TRUE(EndsWith(broken.err, "broken.bin: Read beyond end of file\n")) << broken.err;
 }
 
 }  // namespace

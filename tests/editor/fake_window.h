@@ -1,6 +1,6 @@
 #pragma once
 
-// A window without a toolkit for the editor's tests: it keeps what the editor told it in plain
+// A window without a toolkit for the presenter's tests: it keeps what it was told in plain
 // fields and lets a test select rows as a user would. Scripted dialogs answer the file
 // dialogs and questions from queues and record every box they were asked for.
 
@@ -14,18 +14,9 @@
 #include <vector>
 
 #include "editor/dialogs.h"
-#include "editor/editor.h"
 #include "editor/layout.h"
+#include "editor/record_view_model.h"
 #include "editor/window.h"
-
-namespace velmoran {
-
-// Plants document states that no file can make, or that a test sets up faster than a file.
-struct EditorTestAccess {
-    static SceneDocument& Document(Editor& editor) { return editor.scene_->document(); }
-};
-
-}  // namespace velmoran
 
 namespace velmoran::testing {
 
@@ -60,8 +51,6 @@ class FakeWindow final : public Window {
     }
     void ShowPanel(Panel panel, bool visible) override {
         panels[static_cast<size_t>(panel)] = visible;
-        if (panel == Panel::kLoadPanel && !visible)
-            loadCaption = kLoadingCaption;
         const bool inPanel1 = focus == "renpref" || focus == "renpostf";
         if (!visible && ((panel == Panel::kPanel1 && inPanel1) ||
                          (panel == Panel::kPanel2 && focus == "Edit1")))
@@ -73,9 +62,17 @@ class FakeWindow final : public Window {
         if (loadCaption == kLoadingCaption)
             ++loadingSteps;
     }
-    void SetLoadCaption(const std::string& caption) override {
+    void SetLoadPanel(const LoadPanelLook& look, const std::string& caption) override {
+        loadLook = look;
         loadCaption = caption;
         loadCaptions.push_back(caption);
+        if (look.giveUp) {
+            waitNote = caption;
+            gaveUp = false;
+            focus = "GiveUp";
+        } else if (focus == "GiveUp") {
+            focus.clear();
+        }
     }
     std::string FieldText(Field field) const override { return fields[static_cast<size_t>(field)]; }
     void SetFieldText(Field field, const std::string& text) override {
@@ -92,6 +89,7 @@ class FakeWindow final : public Window {
         wholeTextSelected = true;
     }
     void FocusList() override { focus = "ListBox1"; }
+    void EnableSceneCommands(bool enabled) override { sceneCommands = enabled; }
     void SetHistoryItems(const std::string& undoText, bool canUndoNow, const std::string& redoText,
                          bool canRedoNow) override {
         undo = undoText;
@@ -100,20 +98,33 @@ class FakeWindow final : public Window {
         canRedo = canRedoNow;
     }
     // Runs `duringWait` (another program's doings) and gives up at wait number `giveUpAt`.
-    bool WaitOnLoadPanel(const std::string& note, int) override {
+    bool WaitForUser(int) override {
         ++waits;
-        waitNote = note;
-        waitedWithPanel = waitedWithPanel || Visible(Panel::kLoadPanel);
+        waitedWithPanel = waitedWithPanel || (Visible(Panel::kLoadPanel) && loadLook.giveUp);
         if (duringWait)
             duringWait(waits);
-        return giveUpAt == 0 || waits < giveUpAt;
+        gaveUp = gaveUp || (giveUpAt != 0 && waits >= giveUpAt);
+        return !gaveUp;
     }
 
     void SetRecentScenes(const std::vector<RecentSceneItem>& items) override { recent = items; }
-    void SetNameCodePageChoice(NameCodePage page) override {
+    void CheckNameCodePage(NameCodePage page) override {
         codePage = page;
         ++rowRepaints;
     }
+
+    // What a record view showed until it was closed.
+    struct ShownRecordView {
+        std::string title;
+        std::string properties;
+        size_t rows = 0;
+        std::string firstRow;
+    };
+    void ShowRecordView(const RecordViewModel& view) override {
+        recordViews.push_back(
+            {view.Title(), view.PropertiesText(), view.RowCount(), view.RowText(0)});
+    }
+    std::vector<ShownRecordView> recordViews;
 
     bool Visible(Panel panel) const { return panels[static_cast<size_t>(panel)]; }
     std::string& Text(Field field) { return fields[static_cast<size_t>(field)]; }
@@ -126,6 +137,7 @@ class FakeWindow final : public Window {
     int resets = 0;
     std::optional<Category> checked;
     bool listEnabled = true;
+    bool sceneCommands = false;  // the items of NeedsScene are on
     std::array<bool, 3> panels{};
     int progress = 0;
     std::vector<int> progressSteps;
@@ -155,6 +167,8 @@ class FakeWindow final : public Window {
     std::optional<NameCodePage> codePage;      // the checked item of "Кодировка имён"
     int rowRepaints = 0;                       // the rows painted anew for a code page
     std::string loadCaption{kLoadingCaption};  // the loading panel's caption
+    LoadPanelLook loadLook = kOpeningLook;     // and its look
+    bool gaveUp = false;                       // the give-up button was pressed
     std::vector<std::string> loadCaptions;     // every caption set, in order
     size_t loadingSteps = 0;  // progress steps under "Загрузка...": an open's, not a save's
 };
@@ -195,8 +209,10 @@ class ScriptedDialogs final : public Dialogs {
         unsavedAnswers_.pop_front();
         return choice;
     }
-    bool AskOverwrite(const std::string&, const std::string& question) override {
+    bool AskOverwrite(const std::string&, const std::string& question,
+                      const std::string& confirm) override {
         questions.push_back(question);
+        confirmButtons.push_back(confirm);
         if (duringOverwriteQuestion)
             duringOverwriteQuestion();
         if (overwriteAnswers_.empty())
@@ -210,6 +226,7 @@ class ScriptedDialogs final : public Dialogs {
     std::vector<std::string> errors;
     std::vector<std::string> errorTitles;
     std::vector<std::string> questions;
+    std::vector<std::string> confirmButtons;  // of the overwrite questions
     int unanswered = 0;
     // Runs while the overwrite question waits for its answer (another program at work).
     std::function<void()> duringOverwriteQuestion;

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "editor/editor.h"
 #include "editor/layout.h"
+#include "editor/presenter.h"
 #include "fake_window.h"
 #include "support/scene_fixtures.h"
 #include "support/temp_dir.h"
@@ -76,15 +76,77 @@ TEST(Layout, MenuEntriesLieInMenusMadeBeforeThemAndKeysShowOnTheirItems) {
     EXPECT_FALSE(NameCodePageOf(Command::kRecentScene8).has_value());
 }
 
+// Enter does what the focused button says, and from an edit box what the panel's default
+// button says; Esc cancels; outside the panels neither does anything.
+TEST(Layout, EnterAndEscGoToTheFocusedButtonOrThePanelsDefault) {
+    const struct {
+        const char* focused;
+        Command enter;
+        Command escape;
+        const char* defaultButton;  // "" for none
+    } cases[] = {
+        {"renpref", Command::kRenameApply, Command::kRenameCancel, "Button1"},
+        {"renpostf", Command::kRenameApply, Command::kRenameCancel, "Button1"},
+        {"Button1", Command::kRenameApply, Command::kRenameCancel, "Button1"},
+        {"Button2", Command::kRenameCancel, Command::kRenameCancel, "Button2"},
+        {"Edit1", Command::kDrawDistanceApply, Command::kDrawDistanceCancel, "Button3"},
+        {"Button3", Command::kDrawDistanceApply, Command::kDrawDistanceCancel, "Button3"},
+        {"GiveUp", Command::kGiveUp, Command::kGiveUp, "GiveUp"},
+        {"ListBox1", Command::kNone, Command::kNone, ""},
+        {"find", Command::kNone, Command::kNone, ""},
+        {"RadioButton2", Command::kNone, Command::kNone, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.focused);
+        const std::optional<size_t> focused = ControlIndex(c.focused);
+        ASSERT_TRUE(focused.has_value());
+        EXPECT_EQ(PanelKeyCommand(focused, false), c.enter);
+        EXPECT_EQ(PanelKeyCommand(focused, true), c.escape);
+        EXPECT_EQ(DefaultButton(focused), ControlIndex(c.defaultButton));
+    }
+    EXPECT_EQ(PanelKeyCommand(std::nullopt, false), Command::kNone);
+    EXPECT_EQ(DefaultButton(std::nullopt), std::nullopt);
+}
+
+// Each look of the loading panel keeps its caption and button inside the panel, and the panel
+// inside the client area.
+TEST(Layout, LoadPanelLooksFitTheirPanel) {
+    const auto inside = [](const LayoutRect& r, const LayoutRect& room) {
+        return r.x >= 0 && r.y >= 0 && r.x + r.width <= room.width && r.y + r.height <= room.height;
+    };
+    const LayoutRect client{0, 0, kClientWidth, kClientHeight};
+    for (const LoadPanelLook& look : {kOpeningLook, kSavingLook, kWaitingLook}) {
+        EXPECT_TRUE(inside(look.caption, look.panel));
+        EXPECT_TRUE(inside(look.giveUpButton, look.panel));
+        EXPECT_TRUE(look.panel.x + look.panel.width <= client.width &&
+                    look.panel.y + look.panel.height <= client.height);
+        // The note ends above the button it lies over.
+        if (look.giveUp)
+            EXPECT_LE(look.caption.y + look.caption.height, look.giveUpButton.y);
+    }
+}
+
+TEST(Layout, AccessKeyCaptionsMarkTheKeyAndDoubleAmpersands) {
+    EXPECT_EQ(AccessKeyCaption("1 scene2.bin", 0), "&1 scene2.bin");
+    EXPECT_EQ(AccessKeyCaption("2 a&b.bin — maps", 0), "&2 a&&b.bin — maps");
+    EXPECT_EQ(AccessKeyCaption("&", 0), "&&");
+    EXPECT_EQ(AccessKeyCaption("", 0), "");
+    // The items that need a scene start greyed out.
+    for (const MenuLayout& entry : kMenu) {
+        if (NeedsScene(entry.command))
+            EXPECT_FALSE(entry.enabled) << entry.name;
+    }
+}
+
 TEST(Layout, EveryCommandReachesItsHandler) {
     TempDir folder;
     FakeWindow window;
     ScriptedDialogs dialogs;
-    Editor editor(window, dialogs);
-    editor.FormCreate();
+    Presenter presenter(window, dialogs);
+    presenter.WindowCreated();
     folder.Write("scene2.bin", SceneFileBytes(MakeScene(3, 2, 1, 1)));
     dialogs.Answer({folder.path("scene2.bin")});
-    editor.Run(Command::kOpenScene);
+    presenter.Run(Command::kOpenScene);
     ASSERT_EQ(window.title, "scene2.bin — Velmoran");
     const struct {
         Command command;
@@ -120,35 +182,35 @@ TEST(Layout, EveryCommandReachesItsHandler) {
         return window.Visible(panel) == shown;
     };
     for (const auto& c : cases) {
-        editor.Run(c.command);
+        presenter.Run(c.command);
         EXPECT_TRUE(shows(c.after)) << c.after;
     }
     EXPECT_TRUE(dialogs.errors.empty());
     // A rename is one step to undo and redo; saving clears the mark.
     window.selected = {0};
-    editor.Run(Command::kRename);
+    presenter.Run(Command::kRename);
     window.Text(Field::kRenpref) = "x";
-    editor.Run(Command::kRenameApply);
-    EXPECT_TRUE(editor.Modified());
-    editor.Run(Command::kUndo);
-    EXPECT_FALSE(editor.Modified());
-    editor.Run(Command::kRedo);
-    EXPECT_TRUE(editor.Modified());
-    editor.Run(Command::kSave);
-    EXPECT_FALSE(editor.Modified());
+    presenter.Run(Command::kRenameApply);
+    EXPECT_TRUE(presenter.Modified());
+    presenter.Run(Command::kUndo);
+    EXPECT_FALSE(presenter.Modified());
+    presenter.Run(Command::kRedo);
+    EXPECT_TRUE(presenter.Modified());
+    presenter.Run(Command::kSave);
+    EXPECT_FALSE(presenter.Modified());
     // Import and export ask their dialogs; cancelled, they change nothing.
     dialogs.Cancel();
-    editor.Run(Command::kImport);
+    presenter.Run(Command::kImport);
     window.selected = {0};
     dialogs.Cancel();
-    editor.Run(Command::kExport);
+    presenter.Run(Command::kExport);
     ASSERT_GE(dialogs.calls.size(), 3u);
     EXPECT_EQ(dialogs.calls[dialogs.calls.size() - 2].name, "opendnc");
     EXPECT_EQ(dialogs.calls.back().name, "SaveDialog1");
     // The window's own command and none do nothing here.
-    editor.Run(Command::kGiveUp);
-    editor.Run(Command::kNone);
-    EXPECT_FALSE(editor.Modified());
+    presenter.Run(Command::kGiveUp);
+    presenter.Run(Command::kNone);
+    EXPECT_FALSE(presenter.Modified());
     EXPECT_TRUE(dialogs.errors.empty());
 }
 

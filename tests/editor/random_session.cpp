@@ -7,14 +7,15 @@
 #include <stdexcept>
 #include <vector>
 
-#include "editor/editor.h"
 #include "editor/history.h"
 #include "editor/name_folding.h"
+#include "editor/presenter.h"
 #include "editor/recent_scenes.h"
 #include "editor/settings.h"
 #include "fake_window.h"
 #include "platform/error.h"
 #include "platform/memory_env.h"
+#include "scene/scene_reader.h"
 #include "support/error_env.h"
 #include "support/scene_fixtures.h"
 
@@ -164,7 +165,7 @@ struct RandomSession::State {
         files.Put(kFolder + "uv.dnc", ChunkBytes(source, Category::kOther, 0));
         files.Put(kFolder + "odd.dnc", std::string("\x01\x02\x03\x04", 4));
         files.Put(kFolder + "short.dnc", std::string(1, '\x10'));
-        editor.FormCreate();
+        presenter.WindowCreated();
     }
 
     // One event read from the input; returns false when the window was closed.
@@ -172,17 +173,17 @@ struct RandomSession::State {
     // What broke after the last event, or an empty string.
     std::string Check(const std::string& documentBefore, size_t stepsBefore, size_t doneBefore,
                       size_t errorsBefore) const;
-    std::string DocumentBytes() const { return SceneFileBytes(editor.scene().document()); }
+    std::string DocumentBytes() const { return SceneFileBytes(presenter.document().records()); }
     std::string FileBytes() const {
-        return editor.scene().isOpen() && files.Exists(editor.scene().path())
-                   ? files.Get(editor.scene().path())
+        return presenter.document().isOpen() && files.Exists(presenter.document().path())
+                   ? files.Get(presenter.document().path())
                    : std::string();
     }
     // The open scene file's stamp: it changes with every write, also of the same bytes.
     std::optional<velmoran::FileStamp> FileStamp() {
-        if (!editor.scene().isOpen() || !files.Exists(editor.scene().path()))
+        if (!presenter.document().isOpen() || !files.Exists(presenter.document().path()))
             return std::nullopt;
-        return files.Stamp(editor.scene().path());
+        return files.Stamp(presenter.document().path());
     }
     void Note(const std::string& what) { log += std::to_string(events) + ": " + what + "\n"; }
 
@@ -190,7 +191,7 @@ struct RandomSession::State {
     ErrorEnv env{&files};
     FakeWindow window;
     ScriptedDialogs dialogs;
-    Editor editor{window, dialogs, &env};
+    Presenter presenter{window, dialogs, &env};
     std::string openedBytes;  // the scene as it was opened
     std::string savedBytes;   // the scene as it was last opened or saved
     bool everEnabled = false;
@@ -206,7 +207,7 @@ struct RandomSession::State {
 };
 
 bool RandomSession::State::Play(Input& in) {
-    const unsigned op = in.Byte() % 29;
+    const unsigned op = in.Byte() % 30;
     const bool panel1 = window.Visible(Panel::kPanel1);
     const bool panel2 = window.Visible(Panel::kPanel2);
     const bool list = window.listEnabled;
@@ -227,9 +228,9 @@ bool RandomSession::State::Play(Input& in) {
             }
             answerUnsaved();
             if (in.Byte() % 2)
-                editor.scene2bin1Click();
+                presenter.Run(Command::kOpenScene);
             else
-                editor.Run(Command::kOpenScene);
+                presenter.Run(Command::kOpenScene);
             break;
         }
         case 1: {  // "Сохранить изменения", perhaps with a fault of the file layer
@@ -250,9 +251,9 @@ bool RandomSession::State::Play(Input& in) {
                  std::to_string(busy < 4 ? busy + 1 : 0) + ", give up at " +
                  std::to_string(window.giveUpAt));
             if (in.Byte() % 2)
-                editor.N3Click();
+                presenter.Run(Command::kSave);
             else
-                editor.Run(Command::kSave);
+                presenter.Run(Command::kSave);
             env.Clear();
             window.giveUpAt = 0;
             break;
@@ -269,13 +270,13 @@ bool RandomSession::State::Play(Input& in) {
             if (op == 2) {
                 dialogs.Answer(chosen);
                 Note("import" + names);
-                editor.dnc1Click();
+                presenter.Run(Command::kImport);
             } else {
                 if (in.Byte() % 4 == 0)
                     chosen = {kFolder + in.Pick(kScenes)};
                 answerUnsaved();
                 Note("drop" + names);
-                editor.FilesDropped(chosen);
+                presenter.FilesDropped(chosen);
             }
             break;
         }
@@ -287,12 +288,12 @@ bool RandomSession::State::Play(Input& in) {
                     dialogs.Answer({kFolder + "out" + std::to_string(i)});
             }
             Note("export");
-            editor.dnc2Click();
+            presenter.Run(Command::kExport);
             break;
         }
         case 5:
             Note("N6 rename panel");
-            editor.N6Click();
+            presenter.Run(Command::kRename);
             break;
         case 6:  // typing into renpref or renpostf
             if (panel1) {
@@ -306,18 +307,18 @@ bool RandomSession::State::Play(Input& in) {
         case 7:  // "Переименовать", or Enter on Panel1
             if (panel1) {
                 Note("Button1");
-                editor.Button1Click();
+                presenter.Run(Command::kRenameApply);
             }
             break;
         case 8:  // "Отмена", or Esc on Panel1
             if (panel1) {
                 Note("Button2");
-                editor.Button2Click();
+                presenter.Run(Command::kRenameCancel);
             }
             break;
         case 9:
             Note("N7 draw distance panel");
-            editor.N7Click();
+            presenter.Run(Command::kDrawDistance);
             break;
         case 10:
             if (panel2) {
@@ -330,13 +331,13 @@ bool RandomSession::State::Play(Input& in) {
         case 11:  // "Ok", or Enter on Panel2
             if (panel2) {
                 Note("Button3");
-                editor.Button3Click();
+                presenter.Run(Command::kDrawDistanceApply);
             }
             break;
         case 12:  // Esc on Panel2
             if (panel2) {
                 Note("Esc on Panel2");
-                editor.Panel2Cancel();
+                presenter.Run(Command::kDrawDistanceCancel);
             }
             break;
         case 13:  // a click on a category button
@@ -346,16 +347,16 @@ bool RandomSession::State::Play(Input& in) {
                 Note("category " + std::to_string(button + 1));
                 switch (button) {
                     case 0:
-                        editor.RadioButton1Click();
+                        presenter.Run(Command::kObjects);
                         break;
                     case 1:
-                        editor.RadioButton2Click();
+                        presenter.Run(Command::kDefinitions);
                         break;
                     case 2:
-                        editor.RadioButton3Click();
+                        presenter.Run(Command::kInitScripts);
                         break;
                     default:
-                        editor.RadioButton4Click();
+                        presenter.Run(Command::kOther);
                         break;
                 }
             }
@@ -381,10 +382,10 @@ bool RandomSession::State::Play(Input& in) {
                 // here has).
                 window.Text(Field::kFind) = window.rows == 0 ? "x"
                                             : row % 16 == 15 ? "日"
-                                                             : editor.RowText(row % window.rows);
+                                                             : presenter.RowText(row % window.rows);
                 window.focus = "find";
                 Note("find " + window.Text(Field::kFind));
-                editor.findChange();
+                presenter.SearchTextChanged();
             }
             break;
         case 16:    // undo, from the menu or by Ctrl+Z
@@ -394,9 +395,9 @@ bool RandomSession::State::Play(Input& in) {
                                 window.focus == "renpref" || window.focus == "renpostf";
             Note(std::string(op == 16 ? "undo" : "redo") + (key ? " key" : " menu"));
             if (!key)
-                op == 16 ? editor.UndoClick() : editor.RedoClick();
+                op == 16 ? presenter.Run(Command::kUndo) : presenter.Run(Command::kRedo);
             else if (!inEdit || op == 17)  // an edit box keeps Ctrl+Z for its own text
-                editor.Run(op == 16 ? Command::kUndo : Command::kRedo);
+                presenter.Run(op == 16 ? Command::kUndo : Command::kRedo);
             break;
         }
         case 18: {  // the user closes the window (now and then: it ends the session)
@@ -404,30 +405,30 @@ bool RandomSession::State::Play(Input& in) {
                 break;
             answerUnsaved();
             Note("close");
-            if (editor.CloseRequested())
+            if (presenter.CloseRequested())
                 return false;
             break;
         }
         case 19:  // another program writes into the open scene file
-            if (editor.scene().isOpen() && files.Exists(editor.scene().path())) {
+            if (presenter.document().isOpen() && files.Exists(presenter.document().path())) {
                 const std::string bytes = files.Get(kFolder + "plain.bin");
                 if (in.Byte() % 2 == 0) {
                     Note("changed on disk, in place");
                     const std::unique_ptr<File> file =
-                        files.Open(editor.scene().path(), OpenMode::kReadWrite);
+                        files.Open(presenter.document().path(), OpenMode::kReadWrite);
                     file->Truncate(0);
                     file->Write(bytes.data(), bytes.size());
                     file->Close();
                 } else {
                     Note("changed on disk, a new file in its place");
-                    files.Put(editor.scene().path(), bytes);
+                    files.Put(presenter.document().path(), bytes);
                 }
                 changedOnDisk = true;
             }
             break;
         case 20:
             Note("Ctrl+F");
-            editor.Run(Command::kFind);
+            presenter.Run(Command::kFind);
             break;
         case 21:  // the settings store fails for a while
             settings.failReads = static_cast<int>(in.Byte() % 4);
@@ -461,16 +462,16 @@ bool RandomSession::State::Play(Input& in) {
             const RecentSceneItem& item = items[in.Byte() % items.size()];
             answerUnsaved();
             Note("recent " + item.caption);
-            editor.FilesDropped({item.path});
+            presenter.FilesDropped({item.path});
             break;
         }
         case 27: {  // a recent scene from the editor's own items at the end of "Файл"
-            const size_t count = editor.recentScenes().paths().size();
+            const size_t count = presenter.document().recentScenes().paths().size();
             const size_t index = in.Byte() % (count + 1);  // one past the end: no such item
             answerUnsaved();
             Note("editor's recent scene " + std::to_string(index));
-            editor.Run(RecentSceneCommand(index < 8 ? index : 7));
-            if (window.recent.size() != editor.recentScenes().paths().size())
+            presenter.Run(RecentSceneCommand(index < 8 ? index : 7));
+            if (window.recent.size() != presenter.document().recentScenes().paths().size())
                 problem = "the window shows other recent scenes than the editor keeps";
             break;
         }
@@ -484,17 +485,17 @@ bool RandomSession::State::Play(Input& in) {
             if (problem.empty())
                 problem = FoldingProblem(MakeNameFoldingTable(page));
             // The editor's own choice: the window checks it and the names read in it.
-            editor.Run(NameCodePageCommand(page));
-            if (window.codePage != page || CurrentNameCodePage() != page)
+            presenter.Run(NameCodePageCommand(page));
+            if (window.codePage != page || presenter.document().codePage() != page)
                 problem = "the chosen code page is not the one in force";
             break;
         }
         case 26: {  // the window opens on a screen, or the locale changes
             if (in.Byte() % 2) {
                 const std::string separator = in.Pick(kSeparators);
-                editor.SetDecimalSeparator(separator);
+                presenter.SetDecimalSeparator(separator);
                 Note("decimal separator " + separator);
-                const char got = editor.DecimalSeparator();
+                const char got = presenter.DecimalSeparator();
                 if (got != (separator == "," ? ',' : '.'))
                     problem = "the decimal separator is " + std::string(1, got);
                 break;
@@ -516,11 +517,51 @@ bool RandomSession::State::Play(Input& in) {
                 problem = "a window frame is placed off the screen or moved without need";
             break;
         }
+        case 29: {  // "Сравнить со сценой...": a scene, a file that is none or gone, a cancel
+            const unsigned which = in.Byte() % 5;
+            std::string path;
+            if (which == 4) {
+                dialogs.Cancel();
+                Note("compare: cancel");
+            } else {
+                path = kFolder + kScenes[which];
+                dialogs.Answer({path});
+                Note(std::string("compare with ") + kScenes[which]);
+            }
+            const std::string before = DocumentBytes();
+            const size_t errors = dialogs.errors.size();
+            presenter.Run(Command::kCompare);
+            if (DocumentBytes() != before)
+                problem = "the compare changed the scene";
+            const std::optional<Category> shown = presenter.CheckedCategory();
+            if (path.empty() || !shown || !presenter.document().isOpen() ||
+                dialogs.errors.size() != errors)
+                break;
+            // Each record, in order, takes the first record of the other scene with its bytes
+            // that no earlier one took; the others are selected.
+            const SceneDocument& document = presenter.document().records();
+            const SceneDocument other = ReadSceneFromBytes(files.Get(path));
+            std::vector<std::string> held;
+            for (size_t j = 0; j < RecordCount(other, *shown); ++j)
+                held.push_back(ChunkBytes(other, *shown, j));
+            std::vector<size_t> missing;
+            for (size_t i = 0; i < std::min(RecordCount(document, *shown), window.rows); ++i) {
+                auto found = std::find(held.begin(), held.end(), ChunkBytes(document, *shown, i));
+                if (found == held.end())
+                    missing.push_back(i);
+                else
+                    found->clear();  // taken (no chunk is empty)
+            }
+            if (window.SelectedRows() != missing ||
+                window.status != "Нет в другой сцене: " + std::to_string(missing.size()))
+                problem = "the compare selected other records than the other scene lacks";
+            break;
+        }
         default:  // the program starts with a scene named on its command line
-            if (!editor.scene().isOpen()) {
+            if (!presenter.document().isOpen()) {
                 const std::string path = in.Pick(kStartPaths);
                 Note("start with " + path);
-                editor.OpenAtStart(path);
+                presenter.OpenAtStart(path);
             }
             break;
     }
@@ -533,23 +574,28 @@ std::string RandomSession::State::Check(const std::string& documentBefore, size_
         return problem;
     if (std::string recentProblem = RecentProblem(recent); !recentProblem.empty())
         return recentProblem;
-    if (window.status != editor.StatusText())
+    if (window.status != presenter.StatusText())
         return "the status bar does not show the editor's status";
-    const SceneDocument& document = editor.scene().document();
+    if (window.sceneCommands != presenter.document().isOpen())
+        return "the commands that need a scene are not on exactly while one is open";
+    if (window.status == "Save complete." && presenter.Modified())
+        return "the status claims a save that no longer describes the document";
+    const SceneDocument& document = presenter.document().records();
     // The list shows the checked category's names.
-    if (const std::optional<Category> checked = editor.CheckedCategory()) {
+    if (const std::optional<Category> checked = presenter.CheckedCategory()) {
         std::vector<std::string> rows;
         for (size_t row = 0; row < window.rows; ++row)
-            rows.push_back(editor.RowText(row));
-        if (window.checked != checked || rows != ExpectedNames(document, *checked))
+            rows.push_back(presenter.RowText(row));
+        if (window.checked != checked ||
+            rows != ExpectedNames(document, *checked, presenter.document().codePage()))
             return "the list does not show the checked category's names";
     } else if (window.rows != 0) {
         return "the list shows rows while no category is checked";
     }
     const std::string bytes = DocumentBytes();
-    if (editor.scene().isOpen()) {
+    if (presenter.document().isOpen()) {
         // Undoing the whole history gives the scene as it was opened.
-        History history = editor.history();
+        History history = presenter.document().history();
         SceneDocument copy = document;
         while (history.CanUndo())
             history.Undo(copy);
@@ -557,7 +603,8 @@ std::string RandomSession::State::Check(const std::string& documentBefore, size_
             return "undoing the whole history does not give the opened scene";
         // "*" whenever the document differs from what was last saved or opened.
         const bool marked = window.title.front() == '*';
-        if (marked != editor.Modified() || marked == editor.history().AtSavedState())
+        if (marked != presenter.Modified() ||
+            marked == presenter.document().history().AtSavedState())
             return "the title's mark does not follow the history";
         if (!marked && bytes != savedBytes)
             return "no mark in the title, but the document differs from the saved scene";
@@ -581,18 +628,15 @@ std::string RandomSession::State::Check(const std::string& documentBefore, size_
         return "the focus is lost";
     // A command that failed changed neither the document nor the history.
     if (dialogs.errors.size() > errorsBefore &&
-        (bytes != documentBefore || editor.history().size() != stepsBefore ||
-         editor.history().done() != doneBefore))
+        (bytes != documentBefore || presenter.document().history().size() != stepsBefore ||
+         presenter.document().history().done() != doneBefore))
         return "a failed command (" + dialogs.errors.back() + ") changed the document or history";
     return {};
 }
 
 RandomSession::RandomSession() : state_(std::make_unique<State>()) {}
 
-// The name code page is the program's: a session that chose one puts the default back.
-RandomSession::~RandomSession() {
-    SetNameCodePage(NameCodePage::kSystemDefault);
-}
+RandomSession::~RandomSession() = default;
 
 int RandomSession::events() const {
     return state_->events;
@@ -604,8 +648,8 @@ std::string RandomSession::Run(std::string_view input) {
     while (!in.empty()) {
         const std::string documentBefore = s.DocumentBytes();
         const std::optional<FileStamp> fileBefore = s.FileStamp();
-        const size_t stepsBefore = s.editor.history().size();
-        const size_t doneBefore = s.editor.history().done();
+        const size_t stepsBefore = s.presenter.document().history().size();
+        const size_t doneBefore = s.presenter.document().history().done();
         const size_t errorsBefore = s.dialogs.errors.size();
         const size_t opensBefore = s.window.loadingSteps;
         ++s.events;
@@ -618,7 +662,7 @@ std::string RandomSession::Run(std::string_view input) {
         if (s.dialogs.errors.size() == errorsBefore && s.window.loadingSteps != opensBefore) {
             s.openedBytes = s.savedBytes = s.FileBytes();
             // The window keeps the scene among the recent ones.
-            s.recent.Add(s.editor.scene().path());
+            s.recent.Add(s.presenter.document().path());
             const int failuresBefore = s.settings.failures;
             s.recentKept = s.recent.Save(s.settings) && s.settings.failures == failuresBefore;
             s.failuresAtSave = s.settings.failures;

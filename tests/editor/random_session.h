@@ -2,13 +2,13 @@
 
 // Random editing sessions: a stream of bytes is read as a user's events (clicks on every
 // control and menu item, typed texts, selections, keys, answers to the file dialogs and the
-// questions, including cancels and files that do not exist, another program changing the
-// scene on disk or holding its lock during a save, and faults of the file layer during saves),
-// and what the window does around the editor: keeping the recent scenes and the name code
-// page in a settings store that fails or is damaged now and then, starting again from it,
-// opening a recent scene or one named at the start, placing its frame on a screen, a new
-// decimal separator. They drive an editor over the fake window with its files in memory;
-// after every event the session checks:
+// questions, including cancels and files that do not exist, compares with other scenes,
+// another program changing the scene on disk or holding its lock during a save, and faults of
+// the file layer during saves), and what the window does around the editor: keeping the
+// recent scenes and the name code page in a settings store that fails or is damaged now and
+// then, starting again from it, opening a recent scene or one named at the start, placing its
+// frame on a screen, a new decimal separator. They drive an editor over the fake window with
+// its files in memory; after every event the session checks:
 //   - the list shows the checked category's names;
 //   - undoing the whole history on a copy gives the bytes of the scene as it was opened;
 //   - "*" is in the title whenever the document differs from what was last saved or opened,
@@ -21,7 +21,9 @@
 //   - the recent scenes are at most eight, each file once, with captions that tell them
 //     apart, and a list the store kept whole comes back from it as it was;
 //   - a code page's folding table folds each letter once and for all; a window frame lies on
-//     the screen, moved only when it had to be.
+//     the screen, moved only when it had to be;
+//   - a compare with another scene changes no scene and selects exactly the records of the
+//     category shown that the other does not hold byte for byte.
 // The tests run seeded sessions; a fuzz target decodes its input into one.
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "platform/memory_env.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
+#include "support/scene_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/test_support.h"
 
@@ -218,6 +219,68 @@ TEST(Exchange, ExportReplacesAnExistingFile) {
     ImportDncBytes(ByteBuilder().uvScrolling(Name("u")), d);
     ExportRecord(env, "x.dnc", d, Category::kOther, 0);
     EXPECT_EQ(env.Get("x.dnc"), ByteBuilder().uvScrolling(Name("u")).str());
+}
+
+}  // namespace
+}  // namespace velmoran
+
+namespace velmoran {
+namespace {
+
+TEST(CopyRecords, IsExportingEachThenImportingAllInAscendingOrder) {
+    testing::SceneNames names;
+    names.objects = {"a", "b", "c"};
+    names.definitions = {"d"};
+    names.initScripts = {"s0", "s1"};
+    names.uvScrollings = {"u"};
+    const SceneDocument source = testing::MakeScene(names, 3);
+    for (Category c : {Category::kObjects, Category::kInitScripts, Category::kOther}) {
+        SCOPED_TRACE(static_cast<int>(c));
+        SceneDocument expected = testing::MakeScene(names, 5);
+        const size_t n = RecordCount(source, c);
+        std::vector<size_t> indexes;
+        for (size_t i = n; i-- > 0;)
+            indexes.push_back(i);  // given backwards, copied ascending
+        for (size_t i = 0; i < n; ++i)
+            ImportDncBytes(RecordChunk(source, c, i), expected);
+        SceneDocument target = testing::MakeScene(names, 5);
+        CopyRecords(source, c, indexes, target);
+        EXPECT_TRUE(target == expected);
+        EXPECT_EQ(testing::SceneFileBytes(target), testing::SceneFileBytes(expected));
+    }
+}
+
+TEST(CopyRecords, FromTheSceneItselfDuplicates) {
+    testing::SceneNames names;
+    names.objects = {"a", "b"};
+    SceneDocument d = testing::MakeScene(names);
+    const uint32_t root_size = d.sceneHeader.rootSize;
+    CopyRecords(d, Category::kObjects, {0, 1}, d);
+    EXPECT_EQ(testing::ExpectedNames(d, Category::kObjects),
+              (std::vector<std::string>{"a", "b", "a", "b"}));
+    EXPECT_EQ(d.objects[2], d.objects[0]);
+    EXPECT_EQ(d.sceneHeader.rootSize, root_size + RecordChunk(d, Category::kObjects, 0).size() +
+                                          RecordChunk(d, Category::kObjects, 1).size());
+}
+
+TEST(ImportChunks, AllOrNone) {
+    SceneDocument d = testing::MakeScene(1, 1, 1, 0);
+    d.hadUvScrollingSection = false;
+    const SceneDocument before = d;
+    const std::string good_uv = ByteBuilder().uvScrolling(Name("u"));
+    const std::string short_object = ByteBuilder().object(Name("o"), "tail").str().substr(0, 9);
+    EXPECT_EQ(testing::ErrorText([&] {
+                  ImportChunks({good_uv, short_object}, d);
+              }),
+              "Read beyond end of file");
+    EXPECT_TRUE(d == before);
+    EXPECT_FALSE(d.hadUvScrollingSection);
+    EXPECT_EQ(testing::ErrorText([&] {
+                  ImportChunks({good_uv, "\x01\x02not a chunk"}, d);
+              }),
+              "Not an exchange file");
+    EXPECT_TRUE(d == before);
+    EXPECT_EQ(ImportChunks({good_uv, good_uv}, d), 2u);
 }
 
 }  // namespace

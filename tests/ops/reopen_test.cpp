@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <numeric>
 #include <string>
 
+#include "ops/delete.h"
 #include "ops/exchange.h"
 #include "ops/rename.h"
 #include "platform/memory_env.h"
@@ -80,6 +82,27 @@ TEST(Reopen, EverySuccessfulCommandSavesIntoASceneThatOpensToTheSameDocument) {
              RenameRecord(d, Category::kDefinitions, d.definitions.size() - 1, "x", "y");
          }},
         {"draw distance", [](SceneDocument& d) { SetDrawDistance(d.sceneHeader, 1234.5f); }},
+        {"delete the first and last of each kind",
+         [](SceneDocument& d) {
+             for (Category c : {Category::kObjects, Category::kDefinitions, Category::kInitScripts,
+                                Category::kOther})
+                 RemoveRecords(d, c, {0, RecordCount(d, c) - 1});
+         }},
+        {"delete every record",
+         [](SceneDocument& d) {
+             for (Category c : {Category::kObjects, Category::kDefinitions, Category::kInitScripts,
+                                Category::kOther}) {
+                 std::vector<size_t> all(RecordCount(d, c));
+                 std::iota(all.begin(), all.end(), size_t{0});
+                 RemoveRecords(d, c, all);
+             }
+         }},
+        {"copy records of the scene into itself",
+         [](SceneDocument& d) {
+             for (Category c : {Category::kObjects, Category::kDefinitions, Category::kInitScripts,
+                                Category::kOther})
+                 CopyRecords(d, c, {RecordCount(d, c) - 1, 0}, d);
+         }},
     };
     for (const auto& c : commands) {
         SCOPED_TRACE(c.what);

@@ -171,17 +171,18 @@ TEST(NameCodePage, EveryByteDecodesToItsCharacterAndBack) {
         std::string byte(1, static_cast<char>(b));
         char32_t c = b < 0x80 ? static_cast<char32_t>(b) : kUpperHalf[b - 0x80];
         if (c == 0) {
-            EXPECT_EQ(DecodeName(byte), "\xEF\xBF\xBD");  // U+FFFD
-            EXPECT_EQ(EncodeName("\xEF\xBF\xBD"), "?");
+            EXPECT_EQ(DecodeName(byte, NameCodePage::kSystemDefault), "\xEF\xBF\xBD");  // U+FFFD
+            EXPECT_EQ(EncodeName("\xEF\xBF\xBD", NameCodePage::kSystemDefault), "?");
             continue;
         }
-        EXPECT_EQ(DecodeName(byte), Utf8(c));
-        EXPECT_EQ(EncodeName(Utf8(c)), byte);
+        EXPECT_EQ(DecodeName(byte, NameCodePage::kSystemDefault), Utf8(c));
+        EXPECT_EQ(EncodeName(Utf8(c), NameCodePage::kSystemDefault), byte);
     }
 }
 
 TEST(NameCodePage, NamesEndAtTheirFirstNulAndUnknownTextBecomesQuestionMarks) {
-    EXPECT_EQ(DecodeName(std::string("\xE4\xEE\xEC\0\xE4", 5)), "дом");
+    EXPECT_EQ(DecodeName(std::string("\xE4\xEE\xEC\0\xE4", 5), NameCodePage::kSystemDefault),
+              "дом");
     const struct {
         const char* utf8;
         const char* bytes;
@@ -194,7 +195,7 @@ TEST(NameCodePage, NamesEndAtTheirFirstNulAndUnknownTextBecomesQuestionMarks) {
          "a??b"},  // malformed UTF-8: one '?' a byte
     };
     for (const auto& c : cases)
-        EXPECT_EQ(EncodeName(c.utf8), c.bytes) << c.utf8;
+        EXPECT_EQ(EncodeName(c.utf8, NameCodePage::kSystemDefault), c.bytes) << c.utf8;
 }
 
 // Typed text is written exactly or refused with the character and the code page named.
@@ -222,7 +223,7 @@ TEST(NameCodePage, ExactEncodingRefusesWhatTheCodePageCannotHold) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.utf8);
         try {
-            EXPECT_EQ(EncodeNameExactly(c.utf8), c.bytesOrError);
+            EXPECT_EQ(EncodeNameExactly(c.utf8, NameCodePage::kSystemDefault), c.bytesOrError);
             EXPECT_FALSE(c.refused);
         } catch (const Error& e) {
             EXPECT_TRUE(c.refused);
@@ -279,19 +280,15 @@ TEST(NameCodePage, EveryTableAgreesWithIconvBothWays) {
     }
 }
 
-TEST(NameCodePage, TheChosenCodePageIsTheDefaultOfEveryRoutine) {
-    ASSERT_EQ(CurrentNameCodePage(), NameCodePage::kSystemDefault);
-    EXPECT_EQ(NameCodePageName(), "Windows-1251");
+TEST(NameCodePage, EveryRoutineReadsInTheCodePageGiven) {
     const std::string cyrillic = "\xC4\xE5\xF0\xE5\xE2\xEE";  // "Дерево" in Windows-1251
-    EXPECT_EQ(DecodeName(cyrillic), "Дерево");
-
-    SetNameCodePage(NameCodePage::k1252);
-    EXPECT_EQ(DecodeName(cyrillic), "Äåðåâî");
-    EXPECT_EQ(EncodeName("Дерево"), "??????");
-    EXPECT_EQ(NameCodePageName(), "Windows-1252");
-    EXPECT_THROW(EncodeNameExactly("Дерево"), Error);
-    SetNameCodePage(NameCodePage::kSystemDefault);
-    EXPECT_EQ(DecodeName(cyrillic), "Дерево");
+    EXPECT_EQ(NameCodePageName(NameCodePage::kSystemDefault), "Windows-1251");
+    EXPECT_EQ(DecodeName(cyrillic, NameCodePage::kSystemDefault), "Дерево");
+    EXPECT_EQ(DecodeName(cyrillic, NameCodePage::k1252), "Äåðåâî");
+    EXPECT_EQ(EncodeName("Дерево", NameCodePage::k1252), "??????");
+    EXPECT_EQ(NameCodePageName(NameCodePage::k1252), "Windows-1252");
+    EXPECT_THROW(EncodeNameExactly("Дерево", NameCodePage::k1252), Error);
+    EXPECT_EQ(EncodeNameExactly("Дерево", NameCodePage::k1251), cyrillic);
 }
 
 TEST(NameCodePage, NumbersAndNames) {

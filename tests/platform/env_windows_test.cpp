@@ -489,7 +489,7 @@ TEST(WindowsCodePage, NamesDecodeFromTheSystemCodePage) {
         if (c.code_page != ::GetACP())
             continue;
         SCOPED_TRACE(c.utf8);
-        EXPECT_EQ(DecodeName(c.bytes), c.utf8);
+        EXPECT_EQ(DecodeName(c.bytes, NameCodePage::kSystemDefault), c.utf8);
         ++checked;
     }
     if (checked == 0)
@@ -521,7 +521,7 @@ TEST(WindowsCodePage, TextEncodesIntoTheSystemCodePage) {
         if (c.code_page != ::GetACP())
             continue;
         SCOPED_TRACE(c.utf8);
-        EXPECT_EQ(EncodeName(c.utf8), c.bytes);
+        EXPECT_EQ(EncodeName(c.utf8, NameCodePage::kSystemDefault), c.bytes);
         ++checked;
     }
     if (checked == 0)
@@ -536,10 +536,10 @@ TEST(WindowsCodePage, EveryByteAgreesWithTheSystemAndEncodesBack) {
     for (int b = 1; b < 256; ++b) {
         SCOPED_TRACE(b);
         std::string byte(1, static_cast<char>(b));
-        std::string text = DecodeName(byte);
+        std::string text = DecodeName(byte, NameCodePage::kSystemDefault);
         if (text == "\xEF\xBF\xBD") {
             EXPECT_GE(b, 0x80);
-            EXPECT_EQ(EncodeName(text), "?");
+            EXPECT_EQ(EncodeName(text, NameCodePage::kSystemDefault), "?");
             continue;
         }
         wchar_t wide[2];
@@ -547,7 +547,7 @@ TEST(WindowsCodePage, EveryByteAgreesWithTheSystemAndEncodesBack) {
         char utf8[8];
         int n = ::WideCharToMultiByte(CP_UTF8, 0, wide, 1, utf8, sizeof utf8, nullptr, nullptr);
         EXPECT_EQ(text, std::string(utf8, static_cast<size_t>(n)));
-        EXPECT_EQ(EncodeName(text), byte);
+        EXPECT_EQ(EncodeName(text, NameCodePage::kSystemDefault), byte);
     }
 }
 

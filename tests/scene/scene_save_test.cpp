@@ -47,6 +47,43 @@ TEST(SceneSave, OpenAndSaveGivesTheFileBackByteForByteAndStaysOpen) {
     EXPECT_EQ(dir.List(), std::vector<std::string>{"scene2.bin"});
 }
 
+// Each record knows where its chunk lies in the file as last read or saved: the chunk's bytes
+// stand there. A record added since has no place until the save gives it one.
+TEST(SceneSave, RecordsKnowTheirChunkOffsetsAsLastReadOrSaved) {
+    TempDir dir;
+    dir.Write("scene2.bin", SampleBytes());
+    Scene scene;
+    scene.Open(dir.path("scene2.bin"));
+    auto expect_offsets_match_file = [&] {
+        std::string file = dir.Read("scene2.bin");
+        for (Category category : {Category::kObjects, Category::kDefinitions,
+                                  Category::kInitScripts, Category::kOther}) {
+            WithCollection(scene.document(), category, [&](const auto& records) {
+                for (size_t i = 0; i < records.size(); ++i) {
+                    std::string chunk = testing::ChunkBytes(scene.document(), category, i);
+                    ASSERT_TRUE(records[i].offset.get()) << i;
+                    EXPECT_EQ(file.substr(*records[i].offset.get(), chunk.size()), chunk) << i;
+                }
+            });
+        }
+    };
+    ASSERT_GT(scene.document().objects.size(), 2u);
+    expect_offsets_match_file();
+
+    SceneDocument& document = scene.document();
+    uint64_t second = *document.objects[1].offset.get();
+    standobj added = document.objects[0];
+    added.offset.forget();
+    document.objects.push_back(added);
+    testing::SetName(document.objects[0], "a much longer name than before");
+    EXPECT_EQ(*document.objects[1].offset.get(), second);  // as last read, until the save
+    EXPECT_FALSE(document.objects.back().offset.get());
+    document.sceneHeader.rootSize = static_cast<uint32_t>(SceneByteLength(document));
+    scene.Save();
+    EXPECT_GT(*document.objects[1].offset.get(), second);
+    expect_offsets_match_file();
+}
+
 // The document holds the bytes it was read from: what another program does to the scene file
 // meanwhile (here it empties the file and writes other bytes into it) does not reach the
 // records, and the save writes the document, edits included.

@@ -16,7 +16,7 @@ namespace {
 // A name as stored, kept for the whole test program so that any record may look at it.
 Bytes StoredName(const std::string& utf8) {
     static ByteStore names;
-    return names.Keep(EncodeName(utf8) + std::string(1, '\0'));
+    return names.Keep(EncodeName(utf8, NameCodePage::kSystemDefault) + std::string(1, '\0'));
 }
 
 // The change of a name's byte count, in the 32-bit arithmetic of the size fields.
@@ -93,11 +93,16 @@ std::string ChunkBytes(const SceneDocument& document, Category category, size_t 
     return *bytes;
 }
 
-std::vector<std::string> ExpectedNames(const SceneDocument& document, Category category) {
+std::vector<std::string> ExpectedNames(const SceneDocument& document, Category category,
+                                       NameCodePage page) {
     std::vector<std::string> names;
     for (size_t i = 0; i < RecordCount(document, category); ++i)
-        names.push_back(DecodeName(RecordName(document, category, i)));
+        names.push_back(DecodeName(RecordName(document, category, i), page));
     return names;
+}
+
+std::vector<std::string> ExpectedNames(const SceneDocument& document, Category category) {
+    return ExpectedNames(document, category, NameCodePage::kSystemDefault);
 }
 
 }  // namespace velmoran::testing

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "scene/records.h"
 
 namespace velmoran::testing {
@@ -35,7 +36,10 @@ void SetName(Record& record, const std::string& name);
 std::string SceneFileBytes(const SceneDocument& document);
 std::string ChunkBytes(const SceneDocument& document, Category category, size_t index);
 
-// What the list shows for a category of `document`, in order, as UTF-8.
+// What the list shows for a category of `document`, in order, as UTF-8: read in `page`, or in
+// the system's code page.
+std::vector<std::string> ExpectedNames(const SceneDocument& document, Category category,
+                                       NameCodePage page);
 std::vector<std::string> ExpectedNames(const SceneDocument& document, Category category);
 
 }  // namespace velmoran::testing

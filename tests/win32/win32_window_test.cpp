@@ -1,5 +1,5 @@
-// Wiring of the Win32 window: layout rectangles, events reaching the editor, the virtual list,
-// the dialogs and the error box. The editor's rules are tested in the editor's own suite.
+// Wiring of the Win32 window: layout rectangles, events reaching the presenter, the virtual
+// list, the dialogs and the error box. The rules are tested in the editor's own suite.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,22 @@
 
 namespace velmoran::win32 {
 namespace {
+
+// The ids of the controls and items the tests work.
+constexpr int kPanel1 = ControlId("Panel1");
+constexpr int kPanel2 = ControlId("Panel2");
+constexpr int kEdit1 = ControlId("Edit1");
+constexpr int kRenpref = ControlId("renpref");
+constexpr int kRenpostf = ControlId("renpostf");
+constexpr int kButton1 = ControlId("Button1");
+constexpr int kButton2 = ControlId("Button2");
+constexpr int kButton3 = ControlId("Button3");
+constexpr int kScene2bin1 = CommandId(Command::kOpenScene);
+constexpr int kN3 = CommandId(Command::kSave);
+constexpr int kDnc1 = CommandId(Command::kImport);
+constexpr int kDnc2 = CommandId(Command::kExport);
+constexpr int kN6 = CommandId(Command::kRename);
+constexpr int kN7 = CommandId(Command::kDrawDistance);
 
 class ScriptedDialogs final : public Dialogs {
   public:
@@ -45,7 +61,9 @@ class ScriptedDialogs final : public Dialogs {
         ++questions;
         return unsaved;
     }
-    bool AskOverwrite(const std::string&, const std::string&) override { return true; }
+    bool AskOverwrite(const std::string&, const std::string&, const std::string&) override {
+        return true;
+    }
 };
 
 RECT RectInParent(HWND hwnd) {
@@ -221,8 +239,24 @@ TEST_F(Win32WindowTest, LayoutScalesWithDpi) {
     EXPECT_GE(List(LB_GETITEMHEIGHT), 19);  // a 20-px font's row
 }
 
+// A key pressed on `target`, as the message loop takes it from the queue.
+bool PressKey(MainWindow& window, HWND target, WPARAM key, bool control = false,
+              bool shift = false) {
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[VK_CONTROL] = control ? 0x80 : 0;
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    ::SetKeyboardState(keys);
+    MSG msg{target, WM_KEYDOWN, key, 0, 0, {}};
+    const bool handled = window.PreTranslate(msg);
+    keys[VK_CONTROL] = 0;
+    keys[VK_SHIFT] = 0;
+    ::SetKeyboardState(keys);
+    return handled;
+}
+
 TEST_F(Win32WindowTest, EventsReachTheEditor) {
-    window_.editor().OpenAtStart(scene_);
+    window_.presenter().OpenAtStart(scene_);
     EXPECT_EQ(List(LB_GETCOUNT), 24);
     EXPECT_EQ(StatusText(Control(kStatusBar)), L"Объекты: 24");
     EXPECT_EQ(Text(window_.hwnd()), L"scene2.bin — Velmoran");
@@ -230,8 +264,8 @@ TEST_F(Win32WindowTest, EventsReachTheEditor) {
     EXPECT_TRUE(::IsWindowEnabled(Control(kListBox1)));
 
     ::SendMessageW(Control(kRadioButton2), BM_CLICK, 0, 0);
-    EXPECT_EQ(window_.editor().CheckedCategory(), Category::kDefinitions);
-    EXPECT_EQ(static_cast<size_t>(List(LB_GETCOUNT)), window_.editor().RowCount());
+    EXPECT_EQ(window_.presenter().CheckedCategory(), Category::kDefinitions);
+    EXPECT_EQ(static_cast<size_t>(List(LB_GETCOUNT)), window_.presenter().RowCount());
     EXPECT_EQ(::SendMessageW(Control(kRadioButton1), BM_GETCHECK, 0, 0), BST_UNCHECKED);
 
     // The search moves the focus mark, not the selection.
@@ -271,28 +305,60 @@ TEST_F(Win32WindowTest, EventsReachTheEditor) {
     EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
     EXPECT_FALSE(::IsWindowVisible(Control(kLoadpanel)));
 
-    // A save's caption on the loading panel goes once the panel is hidden.
+    // The loading panel takes each look it is given: the save's caption as wide as the bar,
+    // the wait's note over the give-up button, and back.
     window_.ShowPanel(Panel::kLoadPanel, true);
     const RECT label1 = RectInParent(Control(kLabel1));
-    window_.SetLoadCaption("Сохранение...");
+    window_.SetLoadPanel(kSavingLook, "Сохранение...");
     EXPECT_EQ(Text(Control(kLabel1)), L"Сохранение...");
     const RECT wide = RectInParent(Control(kLabel1));
     const RECT bar = RectInParent(Control(kProgressBar));
     EXPECT_EQ(wide.right - wide.left, bar.right - bar.left);  // nothing of it cut off
-    window_.ShowPanel(Panel::kLoadPanel, false);
-    EXPECT_EQ(Text(Control(kLabel1)), L"Загрузка...");
+    const std::string note =
+        "Файл «a_scene_file_with_a_rather_long_name_of_its_own.bin» занят другой программой. "
+        "Сохранение ждёт…";
+    window_.SetLoadPanel(kWaitingLook, note);
+    EXPECT_TRUE(::IsWindowVisible(Control(kGiveUp)));
+    EXPECT_EQ(::GetFocus(), Control(kGiveUp));
+    EXPECT_FALSE(::IsWindowVisible(Control(kProgressBar)));
+    {
+        // The whole note has room in its label, above the button.
+        const RECT label = RectInParent(Control(kLabel1));
+        RECT needed{0, 0, label.right - label.left, 0};
+        HDC dc = ::GetDC(Control(kLabel1));
+        HGDIOBJ old = ::SelectObject(
+            dc, reinterpret_cast<HFONT>(::SendMessageW(Control(kLabel1), WM_GETFONT, 0, 0)));
+        const std::wstring text = Utf8ToWide(note);
+        ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+                    DT_CALCRECT | DT_WORDBREAK);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(Control(kLabel1), dc);
+        EXPECT_LE(needed.bottom, label.bottom - label.top);
+        EXPECT_LE(label.bottom, RectInParent(Control(kGiveUp)).top);
+    }
+    // Enter (and Esc) on the give-up button gives the wait up.
+    EXPECT_TRUE(window_.WaitForUser(0));
+    EXPECT_TRUE(PressKey(window_, Control(kGiveUp), VK_RETURN));
+    EXPECT_FALSE(window_.WaitForUser(0));
+    window_.SetLoadPanel(kWaitingLook, note);
+    EXPECT_TRUE(PressKey(window_, Control(kGiveUp), VK_ESCAPE));
+    EXPECT_FALSE(window_.WaitForUser(0));
+    window_.SetLoadPanel(kOpeningLook, "Загрузка...");
+    EXPECT_FALSE(::IsWindowVisible(Control(kGiveUp)));
+    EXPECT_TRUE(::IsWindowVisible(Control(kProgressBar)));
     const RECT back = RectInParent(Control(kLabel1));
     EXPECT_TRUE(::EqualRect(&back, &label1));
+    window_.ShowPanel(Panel::kLoadPanel, false);
 }
 
 TEST_F(Win32WindowTest, TabFollowsTheLayoutOrderAndClicksNoRadioButton) {
-    window_.editor().OpenAtStart(scene_);
+    window_.presenter().OpenAtStart(scene_);
     ::SendMessageW(Control(kRadioButton3), BM_CLICK, 0, 0);
     ::SetFocus(Control(kListBox1));
     // The category buttons are one stop, at the checked one.
     window_.Tab(Control(kListBox1), false);
     EXPECT_EQ(::GetFocus(), Control(kRadioButton3));
-    EXPECT_EQ(window_.editor().CheckedCategory(), Category::kInitScripts);
+    EXPECT_EQ(window_.presenter().CheckedCategory(), Category::kInitScripts);
     window_.Tab(::GetFocus(), false);
     EXPECT_EQ(::GetFocus(), Control(kFind));
     window_.Tab(::GetFocus(), true);
@@ -313,7 +379,7 @@ TEST_F(Win32WindowTest, TabFollowsTheLayoutOrderAndClicksNoRadioButton) {
 }
 
 TEST_F(Win32WindowTest, TabVisitsTheLayoutsTabOrder) {
-    window_.editor().OpenAtStart(scene_);  // checks RadioButton1
+    window_.presenter().OpenAtStart(scene_);  // checks RadioButton1
     for (int id : {kPanel1, kPanel2})
         ::ShowWindow(Control(id), SW_SHOWNA);
     std::vector<HWND> expected;
@@ -344,29 +410,29 @@ TEST_F(Win32WindowTest, RecentScenesAndCodePageInTheMenu) {
     const int layoutItems = ::GetMenuItemCount(file);
     std::filesystem::copy_file(scene_, dir_.root() / "a&b.bin");
     const std::string other = dir_.path("a&b.bin");
-    window.editor().OpenAtStart(scene_);
-    window.editor().OpenAtStart(other);
-    // A separator, then the scenes, most recent first.
+    window.presenter().OpenAtStart(scene_);
+    window.presenter().OpenAtStart(other);
+    // A separator, then the scenes, most recent first, each with its number as access key.
     ASSERT_EQ(::GetMenuItemCount(file), layoutItems + 3);
     wchar_t text[128] = {};
     ::GetMenuStringW(file, static_cast<UINT>(layoutItems + 1), text, 128, MF_BYPOSITION);
-    EXPECT_EQ(std::wstring(text), L"1 a&&b.bin");
+    EXPECT_EQ(std::wstring(text), L"&1 a&&b.bin");
     ::GetMenuStringW(file, static_cast<UINT>(layoutItems + 2), text, 128, MF_BYPOSITION);
-    EXPECT_EQ(std::wstring(text), L"2 scene2.bin");
+    EXPECT_EQ(std::wstring(text), L"&2 scene2.bin");
     ::SendMessageW(window.hwnd(), WM_COMMAND, CommandId(RecentSceneCommand(1)), 0);
-    EXPECT_EQ(window.editor().scene().path(), scene_);
+    EXPECT_EQ(window.presenter().document().path(), scene_);
     EXPECT_EQ(::GetMenuItemCount(file), layoutItems + 3);
 
     // A code page: its item is checked, and the choice is kept.
     const UINT page1252 = static_cast<UINT>(CommandId(NameCodePageCommand(NameCodePage::k1252)));
     ::SendMessageW(window.hwnd(), WM_COMMAND, page1252, 0);
-    EXPECT_EQ(CurrentNameCodePage(), NameCodePage::k1252);
+    EXPECT_EQ(window.presenter().document().codePage(), NameCodePage::k1252);
     EXPECT_EQ(::GetMenuState(::GetMenu(window.hwnd()), page1252, MF_BYCOMMAND) & MF_CHECKED,
               static_cast<UINT>(MF_CHECKED));
     EXPECT_EQ(store.values.at("nameCodePage"), "1252");
     ::SendMessageW(window.hwnd(), WM_COMMAND,
                    CommandId(NameCodePageCommand(NameCodePage::kSystemDefault)), 0);
-    EXPECT_EQ(CurrentNameCodePage(), NameCodePage::kSystemDefault);
+    EXPECT_EQ(window.presenter().document().codePage(), NameCodePage::kSystemDefault);
     EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
 }
 
@@ -390,22 +456,6 @@ TEST(Win32Settings, KeptInTheCurrentUsersRegistry) {
     ::RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
 }
 
-// A key pressed on `target`, as the message loop takes it from the queue.
-bool PressKey(MainWindow& window, HWND target, WPARAM key, bool control = false,
-              bool shift = false) {
-    BYTE keys[256] = {};
-    ::GetKeyboardState(keys);
-    keys[VK_CONTROL] = control ? 0x80 : 0;
-    keys[VK_SHIFT] = shift ? 0x80 : 0;
-    ::SetKeyboardState(keys);
-    MSG msg{target, WM_KEYDOWN, key, 0, 0, {}};
-    const bool handled = window.PreTranslate(msg);
-    keys[VK_CONTROL] = 0;
-    keys[VK_SHIFT] = 0;
-    ::SetKeyboardState(keys);
-    return handled;
-}
-
 std::wstring MenuText(HWND hwnd, int id) {
     wchar_t text[128] = {};
     ::GetMenuStringW(::GetMenu(hwnd), static_cast<UINT>(id), text, 128, MF_BYCOMMAND);
@@ -424,7 +474,14 @@ TEST_F(Win32WindowTest, UndoAndRedoByKeyAndMenu) {
     EXPECT_EQ(MenuText(w, kUndo1), L"Отменить\tCtrl+Z");
     EXPECT_FALSE(MenuEnabled(w, kUndo1));
     EXPECT_FALSE(MenuEnabled(w, kRedo1));
-    window_.editor().OpenAtStart(scene_);
+    // What needs a scene is greyed out until one is open, and its key does nothing.
+    for (int id : {kN3, kDnc1, kDnc2, kN6, kN7})
+        EXPECT_FALSE(MenuEnabled(w, id)) << id;
+    PressKey(window_, w, 'S', true);
+    EXPECT_TRUE(dialogs_.errors.empty());
+    window_.presenter().OpenAtStart(scene_);
+    for (int id : {kN3, kDnc1, kDnc2, kN6, kN7})
+        EXPECT_TRUE(MenuEnabled(w, id)) << id;
     EXPECT_EQ(::GetFocus(), Control(kListBox1));
     Command(kN7);
     ::SetWindowTextW(Control(kEdit1), L"777");
@@ -456,7 +513,7 @@ TEST_F(Win32WindowTest, UndoAndRedoByKeyAndMenu) {
 }
 
 TEST_F(Win32WindowTest, PanelsTakeTheFocusAndAnswerEnterAndEscape) {
-    window_.editor().OpenAtStart(scene_);
+    window_.presenter().OpenAtStart(scene_);
     ::SetWindowTextW(Control(kRenpref), L"old");
     Command(kN6);
     EXPECT_EQ(::GetFocus(), Control(kRenpref));
@@ -469,7 +526,22 @@ TEST_F(Win32WindowTest, PanelsTakeTheFocusAndAnswerEnterAndEscape) {
     EXPECT_FALSE(::IsWindowVisible(Control(kPanel1)));
     EXPECT_EQ(::GetFocus(), Control(kListBox1));
 
+    // Enter does what the focused button says: on "Отмена" it renames nothing. The default
+    // mark follows the focus.
     List(LB_SETSEL, TRUE, 2);
+    Command(kN6);
+    ::SetWindowTextW(Control(kRenpref), L"zz_");
+    const auto isDefault = [this](int id) {
+        return (::GetWindowLongPtrW(Control(id), GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
+    };
+    EXPECT_TRUE(isDefault(kButton1));
+    ::SetFocus(Control(kButton2));
+    EXPECT_TRUE(isDefault(kButton2));
+    EXPECT_FALSE(isDefault(kButton1));
+    EXPECT_TRUE(PressKey(window_, Control(kButton2), VK_RETURN));
+    EXPECT_FALSE(::IsWindowVisible(Control(kPanel1)));
+    EXPECT_EQ(Text(window_.hwnd()), L"scene2.bin — Velmoran");
+
     Command(kN6);
     EXPECT_TRUE(PressKey(window_, Control(kRenpostf), VK_RETURN));  // "Переименовать"
     EXPECT_FALSE(::IsWindowVisible(Control(kPanel1)));
@@ -495,21 +567,21 @@ TEST_F(Win32WindowTest, PanelsTakeTheFocusAndAnswerEnterAndEscape) {
 }
 
 TEST_F(Win32WindowTest, ArrowsMoveAndCheckWithinTheCategoryGroup) {
-    window_.editor().OpenAtStart(scene_);
+    window_.presenter().OpenAtStart(scene_);
     ::SetFocus(Control(kRadioButton1));
     EXPECT_TRUE(PressKey(window_, Control(kRadioButton1), VK_RIGHT));
     EXPECT_EQ(::GetFocus(), Control(kRadioButton2));
-    EXPECT_EQ(window_.editor().CheckedCategory(), Category::kDefinitions);
-    EXPECT_EQ(static_cast<size_t>(List(LB_GETCOUNT)), window_.editor().RowCount());
+    EXPECT_EQ(window_.presenter().CheckedCategory(), Category::kDefinitions);
+    EXPECT_EQ(static_cast<size_t>(List(LB_GETCOUNT)), window_.presenter().RowCount());
     EXPECT_TRUE(PressKey(window_, Control(kRadioButton2), VK_UP));
     EXPECT_TRUE(PressKey(window_, Control(kRadioButton1), VK_UP));  // round to the last
     EXPECT_EQ(::GetFocus(), Control(kRadioButton4));
     EXPECT_EQ(::SendMessageW(Control(kRadioButton4), BM_GETCHECK, 0, 0), BST_CHECKED);
-    EXPECT_EQ(window_.editor().CheckedCategory(), Category::kOther);
+    EXPECT_EQ(window_.presenter().CheckedCategory(), Category::kOther);
 }
 
 TEST_F(Win32WindowTest, ExportAsksTheSaveDialogOncePerSelectedRow) {
-    window_.editor().OpenAtStart(scene_);
+    window_.presenter().OpenAtStart(scene_);
     List(LB_SETSEL, TRUE, 0);
     List(LB_SETSEL, TRUE, 2);
     dialogs_.answers = {{dir_.path("a")}, {dir_.path("b")}};  // ".dnc" is appended
@@ -570,6 +642,37 @@ TEST_F(Win32WindowTest, DropAndCloseGoThroughTheEditor) {
     MSG quit;
     EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
+}
+
+// The record view opens from its menu item, Alt+Enter on the list and a double-click on a row,
+// for the row with the focus mark, titled with its name; Esc closes it. Its menu item shows
+// the key.
+TEST_F(Win32WindowTest, RecordViewOpensFromTheItemAltEnterAndDoubleClick) {
+    dialogs_.answers = {{scene_}};
+    Command(kScene2bin1);
+    HWND list = Control(kListBox1);
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        const size_t row = static_cast<size_t>(way + 1);
+        window_.MoveCaret(row);
+        const std::wstring title = Utf8ToWide(window_.presenter().RowText(row));
+        BoxAnswerer answerer(title.c_str(),
+                             [](HWND box) { ::PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0); });
+        if (way == 0) {
+            Command(CommandId(velmoran::Command::kRecordView));
+        } else if (way == 1) {
+            MSG key{list, WM_SYSKEYDOWN, VK_RETURN, 0x20000000, 0, {}};
+            EXPECT_TRUE(window_.PreTranslate(key));
+        } else {
+            Command(kListBox1, list, LBN_DBLCLK);
+        }
+        EXPECT_TRUE(answerer.found());
+    }
+    wchar_t caption[64] = {};
+    ::GetMenuStringW(::GetMenu(window_.hwnd()), CommandId(velmoran::Command::kRecordView), caption,
+                     64, MF_BYCOMMAND);
+    EXPECT_EQ(std::wstring(caption), L"Свойства записи...\tAlt+Enter");
+    EXPECT_TRUE(dialogs_.errors.empty());
 }
 
 TEST_F(Win32WindowTest, ListIsVirtualAndReachesRowsPastSixteenBits) {
@@ -654,7 +757,7 @@ TEST(Win32Dialogs, ErrorBoxAndQuestionsAreRealMessageBoxes) {
             }
             ::PostMessageW(box, WM_COMMAND, LOWORD(defaultButton), 0);
         });
-        overwrite = dialogs.AskOverwrite("Velmoran", "Перезаписать?");
+        overwrite = dialogs.AskOverwrite("Velmoran", "Перезаписать?", kOverwriteButton);
     }
     EXPECT_EQ(HIWORD(defaultButton), DC_HASDEFID);
     EXPECT_EQ(LOWORD(defaultButton), IDCANCEL);

@@ -37,7 +37,9 @@ class NoDialogs final : public velmoran::Dialogs {
     velmoran::UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
         return velmoran::UnsavedChoice::kDiscard;
     }
-    bool AskOverwrite(const std::string&, const std::string&) override { return true; }
+    bool AskOverwrite(const std::string&, const std::string&, const std::string&) override {
+        return true;
+    }
 };
 
 // Milliseconds of each of `runs` runs of `body`: the fastest and the median. `between` runs
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
     HWND list = window.control(velmoran::win32::kListBox1);
     HWND find = window.control(velmoran::win32::kFind);
     Measure("open and list a million objects", 1, [&] {
-        window.editor().OpenAtStart(path);
+        window.presenter().OpenAtStart(path);
         ::UpdateWindow(list);
     });
     if (::SendMessageW(list, LB_GETCOUNT, 0, 0) != static_cast<LRESULT>(kObjects)) {
@@ -90,11 +92,11 @@ int main(int argc, char** argv) {
     }
     Measure("refill the list with a million names", 10, [&] {
         // Another category and back: the object names are shown anew.
-        window.editor().RadioButton2Click();
-        window.editor().RadioButton1Click();
+        window.presenter().Run(velmoran::Command::kDefinitions);
+        window.presenter().Run(velmoran::Command::kObjects);
         ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     });
-    std::wstring last = velmoran::Utf8ToWide(window.editor().RowText(kObjects - 1));
+    std::wstring last = velmoran::Utf8ToWide(window.presenter().RowText(kObjects - 1));
     Measure("search for the last of a million names", 10, [&] {
         window.MoveCaret(0);
         window.SetFieldText(velmoran::Field::kFind, "");  // quietly: no search
@@ -106,7 +108,7 @@ int main(int argc, char** argv) {
     Measure("search, the editor's part alone", 10, [&] {
         window.MoveCaret(0);
         window.SetFieldText(velmoran::Field::kFind, lastUtf8);
-        window.editor().findChange();
+        window.presenter().SearchTextChanged();
     });
     if (::SendMessageW(list, LB_GETCARETINDEX, 0, 0) != static_cast<LRESULT>(kObjects - 1)) {
         std::fprintf(stderr, "the search did not find the last name\n");
@@ -122,11 +124,11 @@ int main(int argc, char** argv) {
                        RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     };
     const auto undo = [&] {
-        window.editor().UndoClick();
+        window.presenter().Run(velmoran::Command::kUndo);
         paint();
     };
     const auto redo = [&] {
-        window.editor().RedoClick();
+        window.presenter().Run(velmoran::Command::kRedo);
         paint();
     };
     // The user's selection is not timed; each undo selects the renamed rows again.
@@ -134,9 +136,9 @@ int main(int argc, char** argv) {
     Measure(
         "rename a million objects", 3,
         [&] {
-            window.editor().N6Click();
+            window.presenter().Run(velmoran::Command::kRename);
             window.SetFieldText(velmoran::Field::kRenpref, "renamed_");
-            window.editor().Button1Click();
+            window.presenter().Run(velmoran::Command::kRenameApply);
             paint();
         },
         undo);  // back to the scene as opened for the next run

@@ -1,5 +1,5 @@
-// The editor's rules, tested through a fake window and scripted dialogs: each test drives the
-// handlers as the window would and checks the end state (the window's fields, the files).
+// The presenter, tested through a fake window and scripted dialogs: each test sends commands
+// and events as the window would and checks the end state (the window's fields, the files).
 
 #include <gtest/gtest.h>
 
@@ -17,13 +17,14 @@
 #include <unistd.h>
 #endif
 
-#include "editor/editor.h"
+#include "editor/presenter.h"
 #include "editor/start_arguments.h"
 #include "fake_window.h"
 #include "ops/draw_distance.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
 #include "scene/scene_reader.h"
+#include "scene/scene_writer.h"
 #include "support/error_env.h"
 #include "support/scene_fixtures.h"
 #include "support/temp_dir.h"
@@ -53,8 +54,8 @@ constexpr Category kCategories[] = {Category::kObjects, Category::kDefinitions,
 // One editor over a fake window, with scripted dialogs and a temporary folder.
 struct Session {
     explicit Session(Env* env = Env::Default(), SettingsStore* settings = nullptr)
-        : editor(window, dialogs, env, settings) {
-        editor.FormCreate();
+        : presenter(window, dialogs, env, settings) {
+        presenter.WindowCreated();
     }
 
     // Writes `document` as a scene file called `name` and returns its path.
@@ -62,10 +63,16 @@ struct Session {
         folder.Write(name, SceneFileBytes(document));
         return folder.path(name);
     }
+    // Types `text` as the draw distance on Panel2 and applies it.
+    void TypeDrawDistance(const std::string& text) {
+        presenter.Run(Command::kDrawDistance);
+        window.Text(Field::kEdit1) = text;
+        presenter.Run(Command::kDrawDistanceApply);
+    }
     // Chooses `path` in the open dialog and runs the open command.
     void Open(const std::string& path) {
         dialogs.Answer({path});
-        editor.scene2bin1Click();
+        presenter.Run(Command::kOpenScene);
     }
     std::string OpenNew(const SceneDocument& document) {
         const std::string path = WriteScene(document);
@@ -76,27 +83,27 @@ struct Session {
     void Click(Category category) {
         switch (category) {
             case Category::kObjects:
-                return editor.RadioButton1Click();
+                return presenter.Run(Command::kObjects);
             case Category::kDefinitions:
-                return editor.RadioButton2Click();
+                return presenter.Run(Command::kDefinitions);
             case Category::kInitScripts:
-                return editor.RadioButton3Click();
+                return presenter.Run(Command::kInitScripts);
             case Category::kOther:
-                return editor.RadioButton4Click();
+                return presenter.Run(Command::kOther);
         }
     }
     // The texts of the list's rows as the window paints them.
     std::vector<std::string> Rows() const {
         std::vector<std::string> rows;
         for (size_t row = 0; row < window.rows; ++row)
-            rows.push_back(editor.RowText(row));
+            rows.push_back(presenter.RowText(row));
         return rows;
     }
     void Search(const std::string& text) {
         window.Text(Field::kFind) = text;
-        editor.findChange();
+        presenter.SearchTextChanged();
     }
-    const SceneDocument& document() { return editor.scene().document(); }
+    const SceneDocument& document() { return presenter.document().records(); }
     std::string Read(const std::string& path) const {
         return folder.Read(std::filesystem::path(path).filename().string());
     }
@@ -104,11 +111,11 @@ struct Session {
     TempDir folder;
     FakeWindow window;
     ScriptedDialogs dialogs;
-    Editor editor;
+    Presenter presenter;
 };
 
 // The fields of a window that has just been created.
-void ExpectFreshStart(const FakeWindow& w, const Editor& e) {
+void ExpectFreshStart(const FakeWindow& w, const Presenter& e) {
     EXPECT_FALSE(w.listEnabled);
     EXPECT_EQ(w.rows, 0u);
     EXPECT_EQ(e.RowCount(), 0u);
@@ -125,10 +132,10 @@ void ExpectFreshStart(const FakeWindow& w, const Editor& e) {
 
 TEST(EditorStart, FormCreateDisablesTheListControlsAndNothingElse) {
     Session s;
-    ExpectFreshStart(s.window, s.editor);
-    EXPECT_FALSE(s.editor.Modified());
+    ExpectFreshStart(s.window, s.presenter);
+    EXPECT_FALSE(s.presenter.Modified());
     // The buttons are disabled, but a click that reached the editor still works.
-    s.editor.RadioButton3Click();
+    s.presenter.Run(Command::kInitScripts);
     EXPECT_EQ(s.window.status, CountText(0));
     EXPECT_EQ(s.window.checked, Category::kInitScripts);
 }
@@ -153,7 +160,7 @@ TEST(EditorCategories, EachButtonRefillsFromItsCollection) {
             EXPECT_EQ(s.window.status, CountText(RecordCount(document, category)));
             EXPECT_TRUE(s.window.selected.empty());
             EXPECT_EQ(s.window.checked, category);
-            EXPECT_EQ(s.editor.CheckedCategory(), category);
+            EXPECT_EQ(s.presenter.CheckedCategory(), category);
         }
     }
 }
@@ -161,11 +168,11 @@ TEST(EditorCategories, EachButtonRefillsFromItsCollection) {
 TEST(EditorCategories, ClickOnTheCheckedButtonRefillsNothing) {
     Session s;
     s.OpenNew(MakeScene(SearchNames()));
-    s.editor.RadioButton2Click();
+    s.presenter.Run(Command::kDefinitions);
     const int resets = s.window.resets;
     s.window.selected = {1};
     s.window.status = "kept";
-    s.editor.RadioButton2Click();
+    s.presenter.Run(Command::kDefinitions);
     EXPECT_EQ(s.window.resets, resets);
     EXPECT_EQ(s.window.selected, std::set<size_t>{1});
     EXPECT_EQ(s.window.status, "kept");
@@ -177,11 +184,11 @@ TEST(EditorCategories, MoreRecordsThanTheListHoldsFillItAndFail) {
     s.OpenNew(document);
     const std::string status = s.window.status;
     s.window.capacity = 2;
-    s.editor.RadioButton2Click();
+    s.presenter.Run(Command::kDefinitions);
     ASSERT_GT(RecordCount(document, Category::kDefinitions), 2u);
     EXPECT_EQ(s.dialogs.errors, std::vector<std::string>{kUnableToInsertLine});
     EXPECT_EQ(s.window.rows, 2u);
-    EXPECT_EQ(s.editor.RowCount(), 2u);
+    EXPECT_EQ(s.presenter.RowCount(), 2u);
     EXPECT_EQ(s.window.status, status);  // the count of what the list held before
 }
 
@@ -189,7 +196,7 @@ TEST(EditorErrors, AnyExceptionReachesTheErrorBox) {
     Session s;
     s.OpenNew(MakeScene(SearchNames()));
     s.window.beforeReset = [] { throw 42; };  // no std::exception
-    s.editor.RadioButton2Click();
+    s.presenter.Run(Command::kDefinitions);
     EXPECT_EQ(s.dialogs.errors, std::vector<std::string>{kUnknownError});
 }
 
@@ -198,19 +205,35 @@ TEST(EditorStart, CommandLine) {
     const struct {
         std::vector<std::string> arguments;
         Kind kind;
-        std::string scene;
+        std::string scene;  // the message's first line for a usage error
     } cases[] = {
         {{}, Kind::kEditor, ""},
         {{"scene2.bin"}, Kind::kEditor, "scene2.bin"},
         {{"/мод/scene2.bin"}, Kind::kEditor, "/мод/scene2.bin"},
+        {{"-"}, Kind::kEditor, "-"},
+        {{"--", "-scene.bin"}, Kind::kEditor, "-scene.bin"},
+        {{"scene2.bin", "--"}, Kind::kEditor, "scene2.bin"},
+        {{"--", "--help"}, Kind::kEditor, "--help"},
         {{"--version"}, Kind::kVersion, ""},
-        {{"a.bin", "b.bin"}, Kind::kUsageError, ""},
-        {{"--version", "a.bin"}, Kind::kUsageError, ""},
+        {{"--help"}, Kind::kHelp, ""},
+        {{"-h"}, Kind::kHelp, ""},
+        {{"a.bin", "b.bin"}, Kind::kUsageError, "The editor opens one scene at most."},
+        {{"--", "a.bin", "b.bin"}, Kind::kUsageError, "The editor opens one scene at most."},
+        {{"--version", "a.bin"}, Kind::kUsageError, "--version takes no other argument."},
+        {{"a.bin", "--help"}, Kind::kUsageError, "--help takes no other argument."},
+        {{"--bogus"}, Kind::kUsageError, "Unknown option '--bogus'."},
+        {{"-x", "a.bin"}, Kind::kUsageError, "Unknown option '-x'."},
+        {{"--help=1"}, Kind::kUsageError, "Unknown option '--help=1'."},
     };
     for (const auto& c : cases) {
         const StartRequest request = ReadStartArguments(c.arguments);
         EXPECT_EQ(request.kind, c.kind) << c.arguments.size();
-        EXPECT_EQ(request.scene, c.scene);
+        if (c.kind == Kind::kUsageError) {
+            EXPECT_EQ(request.message, c.scene + "\n" + kStartUsageLine);
+            EXPECT_EQ(request.scene, "");
+        } else {
+            EXPECT_EQ(request.scene, c.scene);
+        }
     }
 }
 
@@ -233,15 +256,15 @@ TEST(EditorList, RowsShowNamesInTheNameCodePage) {
     s.OpenNew(document);
     const std::vector<std::string> rows = s.Rows();
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0], DecodeName(all));
-    EXPECT_EQ(s.editor.RowBytes(0), all);
+    EXPECT_EQ(rows[0], DecodeName(all, NameCodePage::kSystemDefault));
+    EXPECT_EQ(s.presenter.RowBytes(0), all);
     EXPECT_EQ(rows[1], "ab");
     EXPECT_EQ(rows[2], "");
     EXPECT_EQ(rows, ExpectedNames(document, Category::kObjects));
     // Rows past the end are empty, never an error: windows paint whatever they are asked.
-    EXPECT_EQ(s.editor.RowText(4), "");
-    EXPECT_EQ(s.editor.RowText(static_cast<size_t>(-1)), "");
-    EXPECT_EQ(s.editor.RowBytes(1000), "");
+    EXPECT_EQ(s.presenter.RowText(4), "");
+    EXPECT_EQ(s.presenter.RowText(static_cast<size_t>(-1)), "");
+    EXPECT_EQ(s.presenter.RowBytes(1000), "");
 }
 
 // ---- between runs: recent scenes, dialogs' places, the names' code page
@@ -251,11 +274,6 @@ class BrokenSettings final : public SettingsStore {
   public:
     std::optional<std::string> Read(const std::string&) override { throw Error("unreadable"); }
     void Write(const std::string&, const std::string&) override { throw Error("read-only"); }
-};
-
-// Puts the program's name code page back when a test changed it.
-struct CodePageRestorer {
-    ~CodePageRestorer() { SetNameCodePage(NameCodePage::kSystemDefault); }
 };
 
 TEST(EditorRemembers, RecentScenesAndDialogPlacesAcrossRuns) {
@@ -281,10 +299,10 @@ TEST(EditorRemembers, RecentScenesAndDialogPlacesAcrossRuns) {
     Session s(Env::Default(), &store);
     ASSERT_EQ(s.window.recent.size(), 2u);
     EXPECT_EQ(s.window.recent[0].path, second);
-    EXPECT_EQ(s.editor.sceneopen().Folder, FolderOf(second));
-    EXPECT_EQ(s.editor.sceneopen().FileName, missing);
+    EXPECT_EQ(s.presenter.sceneopen().Folder, FolderOf(second));
+    EXPECT_EQ(s.presenter.sceneopen().FileName, missing);
     s.dialogs.Cancel();
-    s.editor.scene2bin1Click();
+    s.presenter.Run(Command::kOpenScene);
     ASSERT_EQ(s.dialogs.calls.size(), 1u);
     EXPECT_EQ(s.dialogs.calls[0].folder, FolderOf(second));
 }
@@ -296,30 +314,29 @@ TEST(EditorRemembers, RecentSceneOpensAsTheOpenCommandDoes) {
     const std::string second = s.WriteScene(MakeScene(3, 1, 1, 1), "other.bin");
     s.Open(second);
     // Unsaved changes are asked about first; a cancel keeps everything.
-    s.editor.N7Click();
+    s.presenter.Run(Command::kDrawDistance);
     s.window.Text(Field::kEdit1) = "5";
-    s.editor.Button3Click();
+    s.presenter.Run(Command::kDrawDistanceApply);
     s.dialogs.AnswerUnsaved(UnsavedChoice::kCancel);
-    s.editor.RecentSceneClick(1);
-    EXPECT_EQ(s.editor.scene().path(), second);
+    s.presenter.Run(RecentSceneCommand(1));
+    EXPECT_EQ(s.presenter.document().path(), second);
     s.dialogs.AnswerUnsaved(UnsavedChoice::kDiscard);
-    s.editor.Run(RecentSceneCommand(1));
-    EXPECT_EQ(s.editor.scene().path(), first);
+    s.presenter.Run(RecentSceneCommand(1));
+    EXPECT_EQ(s.presenter.document().path(), first);
     EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
     EXPECT_EQ(s.window.recent[0].path, first);
     // A scene gone from the disk shows the usual error and stays in the list.
     std::filesystem::remove(second);
-    s.editor.RecentSceneClick(1);
+    s.presenter.Run(RecentSceneCommand(1));
     ASSERT_EQ(s.dialogs.errors.size(), 1u);
-    EXPECT_EQ(s.editor.scene().path(), first);
+    EXPECT_EQ(s.presenter.document().path(), first);
     ASSERT_EQ(s.window.recent.size(), 2u);
     EXPECT_EQ(s.window.recent[1].path, second);
-    s.editor.RecentSceneClick(7);  // no such item: nothing
+    s.presenter.Run(RecentSceneCommand(7));  // no such item: nothing
     EXPECT_EQ(s.dialogs.errors.size(), 1u);
 }
 
 TEST(EditorRemembers, NameCodePageShowsSearchesAndRenamesInTheChoice) {
-    CodePageRestorer restore;
     MemorySettings store;
     SceneDocument document = MakeScene(2, 1, 1, 1);
     const std::string tree = "\xC4\xE5\xF0\xE5\xE2\xEE";  // "Дерево" in Windows-1251
@@ -334,36 +351,34 @@ TEST(EditorRemembers, NameCodePageShowsSearchesAndRenamesInTheChoice) {
         EXPECT_EQ(s.window.codePage, NameCodePage::kSystemDefault);
         s.OpenNew(document);
         const std::string bytes = SceneFileBytes(s.document());
-        s.editor.Run(NameCodePageCommand(NameCodePage::k1252));
+        s.presenter.Run(NameCodePageCommand(NameCodePage::k1252));
         EXPECT_EQ(s.window.codePage, NameCodePage::k1252);
-        EXPECT_EQ(s.editor.RowText(1), "Äåðåâî");
+        EXPECT_EQ(s.presenter.RowText(1), "Äåðåâî");
         s.Search("äÅÐÅÂÎ");
         EXPECT_EQ(s.window.caret, 1u);
-        s.editor.CodePageClick(NameCodePage::k1251);
-        EXPECT_EQ(s.editor.RowText(1), "Дерево");
+        s.presenter.Run(NameCodePageCommand(NameCodePage::k1251));
+        EXPECT_EQ(s.presenter.RowText(1), "Дерево");
         s.Search("ДЕРЕВО");
         s.window.caret.reset();
         s.Search("дерево");
         EXPECT_EQ(s.window.caret, 1u);
         EXPECT_EQ(SceneFileBytes(s.document()), bytes);  // names stay bytes
-        EXPECT_FALSE(s.editor.Modified());
+        EXPECT_FALSE(s.presenter.Modified());
         // The rename encodes in the choice: "Ж" is 0xC6 in Windows-1251.
         s.window.selected = {1};
-        s.editor.N6Click();
+        s.presenter.Run(Command::kRename);
         s.window.Text(Field::kRenpref) = "Ж";
-        s.editor.Button1Click();
-        EXPECT_EQ(s.editor.RowBytes(1), "\xC6" + tree);
+        s.presenter.Run(Command::kRenameApply);
+        EXPECT_EQ(s.presenter.RowBytes(1), "\xC6" + tree);
         EXPECT_TRUE(s.dialogs.errors.empty());
     }
     // The next run reads names in the code page chosen last.
-    SetNameCodePage(NameCodePage::kSystemDefault);
     Session s(Env::Default(), &store);
-    EXPECT_EQ(CurrentNameCodePage(), NameCodePage::k1251);
+    EXPECT_EQ(s.presenter.document().codePage(), NameCodePage::k1251);
     EXPECT_EQ(s.window.codePage, NameCodePage::k1251);
 }
 
 TEST(EditorRemembers, ABrokenStoreStartsWithTheDefaultsAndShowsNoError) {
-    CodePageRestorer restore;
     BrokenSettings store;
     Session s(Env::Default(), &store);
     EXPECT_TRUE(s.window.recent.empty());
@@ -371,7 +386,7 @@ TEST(EditorRemembers, ABrokenStoreStartsWithTheDefaultsAndShowsNoError) {
     const std::string path = s.OpenNew(MakeScene(SearchNames()));
     ASSERT_EQ(s.window.recent.size(), 1u);  // kept for this run
     EXPECT_EQ(s.window.recent[0].path, path);
-    s.editor.CodePageClick(NameCodePage::k1250);
+    s.presenter.Run(NameCodePageCommand(NameCodePage::k1250));
     EXPECT_EQ(s.window.codePage, NameCodePage::k1250);
     EXPECT_TRUE(s.dialogs.errors.empty());
 }
@@ -422,7 +437,7 @@ TEST(EditorSearch, FoundCaretRowDoesNotScrollAndSwitchingCategoryDoesNotSearchAg
     EXPECT_FALSE(s.window.shownRow.has_value());  // already the current row: nothing moves
 
     s.Search("bridge");
-    s.editor.RadioButton2Click();
+    s.presenter.Run(Command::kDefinitions);
     EXPECT_EQ(s.window.Text(Field::kFind), "bridge");
     EXPECT_FALSE(s.window.caret.has_value());
     s.Search("BRIDGE");
@@ -437,25 +452,25 @@ TEST(EditorSearch, FoundCaretRowDoesNotScrollAndSwitchingCategoryDoesNotSearchAg
 TEST(EditorOpen, CancelledDialogChangesNothing) {
     Session s;
     s.dialogs.Cancel();
-    s.editor.scene2bin1Click();
+    s.presenter.Run(Command::kOpenScene);
     ASSERT_EQ(s.dialogs.calls.size(), 1u);
     EXPECT_EQ(s.dialogs.calls[0].name, "sceneopen");
     EXPECT_EQ(s.dialogs.calls[0].filterLabel, "scene2.bin");
     EXPECT_EQ(s.dialogs.calls[0].filterPattern, "*.bin");
     EXPECT_EQ(s.dialogs.calls[0].kind, FileDialogKind::kOpen);
     EXPECT_TRUE(s.dialogs.errors.empty());
-    EXPECT_TRUE(s.editor.sceneopen().FileName.empty());
+    EXPECT_TRUE(s.presenter.sceneopen().FileName.empty());
     EXPECT_TRUE(s.window.progressSteps.empty());
-    ExpectFreshStart(s.window, s.editor);
+    ExpectFreshStart(s.window, s.presenter);
 
     // After an open, a cancel does not read the file again, though the dialog holds its name.
     const std::string path = s.OpenNew(MakeScene(SearchNames()));
-    SetDrawDistance(EditorTestAccess::Document(s.editor).sceneHeader, 42.0f);
+    s.TypeDrawDistance("42");
     const SceneDocument changed = s.document();
     s.folder.Write("scene2.bin", SceneFileBytes(MakeScene(3, 1, 1, 1, 99)));
-    s.editor.RadioButton3Click();
+    s.presenter.Run(Command::kInitScripts);
     s.dialogs.Cancel();
-    s.editor.scene2bin1Click();
+    s.presenter.Run(Command::kOpenScene);
     EXPECT_EQ(s.dialogs.calls.back().fileName, path);
     EXPECT_EQ(s.dialogs.calls.back().folder, s.folder.root().string());
     EXPECT_TRUE(s.document() == changed);
@@ -475,7 +490,7 @@ TEST(EditorOpen, ShowsProgressThenTheObjectNames) {
     EXPECT_EQ(s.window.status, CountText(document.objects.size()));
     EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
     EXPECT_EQ(s.window.fullPath, path);
-    EXPECT_EQ(s.editor.sceneopen().FileName, path);
+    EXPECT_EQ(s.presenter.sceneopen().FileName, path);
 }
 
 TEST(EditorOpen, SecondOpenReplacesTheFirst) {
@@ -492,7 +507,7 @@ TEST(EditorOpen, SecondOpenReplacesTheFirst) {
         s.Open(path);
         EXPECT_TRUE(s.dialogs.errors.empty());
         EXPECT_TRUE(s.document() == ReadSceneFromBytes(SceneFileBytes(second)));
-        EXPECT_EQ(s.editor.scene().path(), path);
+        EXPECT_EQ(s.presenter.document().path(), path);
         EXPECT_EQ(s.Rows(), (std::vector<std::string>{"alpha", "beta"}));
         EXPECT_EQ(s.window.status, CountText(2));
         EXPECT_EQ(s.window.checked, Category::kObjects);
@@ -515,7 +530,7 @@ TEST(EditorOpen, FailureKeepsTheDocumentAndRestoresTheWindow) {
         SCOPED_TRACE(c.what);
         Session s;
         const std::string first = s.OpenNew(MakeScene(SearchNames()));
-        s.editor.RadioButton2Click();
+        s.presenter.Run(Command::kDefinitions);
         const SceneDocument held = s.document();
         const FakeWindow before = s.window;
 
@@ -532,7 +547,7 @@ TEST(EditorOpen, FailureKeepsTheDocumentAndRestoresTheWindow) {
         EXPECT_FALSE(s.window.Visible(Panel::kLoadPanel));
         EXPECT_EQ(s.window.progress, 100);
         EXPECT_TRUE(s.document() == held);
-        EXPECT_EQ(s.editor.scene().path(), first);
+        EXPECT_EQ(s.presenter.document().path(), first);
         EXPECT_EQ(s.window.rows, before.rows);
         EXPECT_EQ(s.window.status, before.status);
         EXPECT_EQ(s.window.checked, Category::kDefinitions);
@@ -540,8 +555,8 @@ TEST(EditorOpen, FailureKeepsTheDocumentAndRestoresTheWindow) {
         EXPECT_EQ(s.window.title, before.title);
         // The dialog keeps the name, so the user can correct it; the scene still saves into
         // its own file.
-        EXPECT_EQ(s.editor.sceneopen().FileName, bad);
-        s.editor.N3Click();
+        EXPECT_EQ(s.presenter.sceneopen().FileName, bad);
+        s.presenter.Run(Command::kSave);
         EXPECT_EQ(s.dialogs.errors.size(), 1u);
         EXPECT_EQ(s.Read(first), SceneFileBytes(held));
     }
@@ -552,8 +567,8 @@ TEST(EditorOpen, FailedFirstOpenLooksLikeAFreshStart) {
     s.Open(s.folder.path("missing.bin"));
     EXPECT_EQ(s.dialogs.errors,
               std::vector<std::string>{"File not found\n" + s.folder.path("missing.bin")});
-    ExpectFreshStart(s.window, s.editor);
-    EXPECT_FALSE(s.editor.scene().isOpen());
+    ExpectFreshStart(s.window, s.presenter);
+    EXPECT_FALSE(s.presenter.document().isOpen());
 }
 
 TEST(EditorOpen, AtStartTakesARelativePathFromTheCurrentFolder) {
@@ -562,20 +577,20 @@ TEST(EditorOpen, AtStartTakesARelativePathFromTheCurrentFolder) {
     const std::string path = s.WriteScene(document);
     const auto before = std::filesystem::current_path();
     std::filesystem::current_path(s.folder.root());
-    s.editor.OpenAtStart("scene2.bin");
+    s.presenter.OpenAtStart("scene2.bin");
     std::filesystem::current_path(before);
     EXPECT_TRUE(s.dialogs.errors.empty());
     EXPECT_TRUE(s.dialogs.calls.empty());
     EXPECT_EQ(s.Rows(), ExpectedNames(document, Category::kObjects));
     EXPECT_TRUE(s.window.listEnabled);
-    EXPECT_TRUE(std::filesystem::equivalent(s.editor.sceneopen().FileName, path));
-    EXPECT_TRUE(std::filesystem::path(s.editor.sceneopen().FileName).is_absolute());
+    EXPECT_TRUE(std::filesystem::equivalent(s.presenter.sceneopen().FileName, path));
+    EXPECT_TRUE(std::filesystem::path(s.presenter.sceneopen().FileName).is_absolute());
 
     Session other;
-    other.editor.OpenAtStart(other.folder.path("none.bin"));
+    other.presenter.OpenAtStart(other.folder.path("none.bin"));
     EXPECT_EQ(other.dialogs.errors,
               std::vector<std::string>{"File not found\n" + other.folder.path("none.bin")});
-    ExpectFreshStart(other.window, other.editor);
+    ExpectFreshStart(other.window, other.presenter);
 }
 
 // ---- saving
@@ -583,14 +598,40 @@ TEST(EditorOpen, AtStartTakesARelativePathFromTheCurrentFolder) {
 TEST(EditorSave, WritesTheDocumentAndSaysSo) {
     Session s;
     const std::string path = s.OpenNew(MakeScene(SearchNames()));
-    SetDrawDistance(EditorTestAccess::Document(s.editor).sceneHeader, 1234.5f);
-    s.editor.N3Click();
+    s.TypeDrawDistance("1234.5");
+    s.presenter.Run(Command::kSave);
     EXPECT_TRUE(s.dialogs.errors.empty());
     EXPECT_EQ(s.window.status, "Save complete.");
     EXPECT_TRUE(s.window.listEnabled);
     EXPECT_EQ(s.Read(path), SceneFileBytes(s.document()));
-    s.editor.RadioButton2Click();
+    s.presenter.Run(Command::kDefinitions);
     EXPECT_EQ(s.window.status, CountText(3));
+}
+
+// "Save complete." goes once the document differs from the saved file again: the count comes
+// back with any change, an undo among them.
+TEST(EditorSave, SaveCompleteGoesWithTheNextChange) {
+    const std::function<void(Session&)> changes[] = {
+        [](Session& s) { s.presenter.Run(Command::kUndo); },
+        [](Session& s) { s.TypeDrawDistance("8"); },
+        [](Session& s) {
+            s.window.selected = {0};
+            s.presenter.Run(Command::kRename);
+            s.window.Text(Field::kRenpref) = "n_";
+            s.presenter.Run(Command::kRenameApply);
+        },
+    };
+    for (const auto& change : changes) {
+        Session s;
+        s.OpenNew(MakeScene(SearchNames()));
+        s.TypeDrawDistance("7");
+        s.presenter.Run(Command::kSave);
+        ASSERT_EQ(s.window.status, "Save complete.");
+        change(s);
+        EXPECT_TRUE(s.presenter.Modified());
+        EXPECT_EQ(s.window.status, CountText(s.window.rows));
+        EXPECT_EQ(s.presenter.StatusText(), s.window.status);
+    }
 }
 
 TEST(EditorSave, ShowsHowFarTheWriteHasCome) {
@@ -598,9 +639,9 @@ TEST(EditorSave, ShowsHowFarTheWriteHasCome) {
     // More than one write buffer's worth, so the progress moves in steps.
     const std::string path = s.OpenNew(MakeScene(60000, 1, 1, 1, 5));
     ASSERT_GT(s.Read(path).size(), 2u << 20);
-    SetDrawDistance(EditorTestAccess::Document(s.editor).sceneHeader, 99.0f);
+    s.TypeDrawDistance("99");
     s.window.progressSteps.clear();
-    s.editor.N3Click();
+    s.presenter.Run(Command::kSave);
     EXPECT_TRUE(s.dialogs.errors.empty());
     const std::vector<int>& steps = s.window.progressSteps;
     ASSERT_GE(steps.size(), 4u);
@@ -608,19 +649,36 @@ TEST(EditorSave, ShowsHowFarTheWriteHasCome) {
     EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end() - 1));
     EXPECT_EQ(steps[steps.size() - 2], 100);
     EXPECT_EQ(steps.back(), 100);  // the bar as the open left it
-    EXPECT_EQ(s.window.loadCaptions, std::vector<std::string>{"Сохранение..."});
+    EXPECT_EQ(s.window.loadCaptions, (std::vector<std::string>{"Сохранение...", "Загрузка..."}));
     EXPECT_FALSE(s.window.Visible(Panel::kLoadPanel));
     EXPECT_EQ(s.window.loadCaption, "Загрузка...");
     EXPECT_EQ(s.window.status, "Save complete.");
 }
 
-TEST(EditorSave, BeforeAnyOpenFailsAndWritesNothing) {
+// Their items and keys are greyed out until a scene is open; sent anyway, they change nothing,
+// show no box and add no step.
+TEST(EditorSave, CommandsThatNeedASceneDoNothingBeforeOne) {
     Session s;
-    s.editor.N3Click();
-    EXPECT_EQ(s.dialogs.errors, std::vector<std::string>{"I/O error 103"});
-    EXPECT_EQ(s.dialogs.errorTitles, std::vector<std::string>{"Velmoran"});
-    ExpectFreshStart(s.window, s.editor);
-    EXPECT_TRUE(s.folder.List().empty());
+    EXPECT_FALSE(s.window.sceneCommands);
+    s.folder.Write("x.dnc", "");
+    for (const Command command :
+         {Command::kSave, Command::kImport, Command::kExport, Command::kRename,
+          Command::kDrawDistance, Command::kUndo, Command::kRedo}) {
+        SCOPED_TRACE(static_cast<int>(command));
+        EXPECT_TRUE(NeedsScene(command));
+        s.dialogs.Answer({s.folder.path("x.dnc")});
+        s.presenter.Run(command);
+        s.dialogs.ForgetAnswers();
+        EXPECT_TRUE(s.dialogs.calls.empty());
+        EXPECT_TRUE(s.dialogs.errors.empty());
+        ExpectFreshStart(s.window, s.presenter);
+    }
+    s.presenter.FilesDropped({s.folder.path("x.dnc")});
+    EXPECT_TRUE(s.dialogs.errors.empty());
+    EXPECT_FALSE(s.window.canUndo);
+    EXPECT_EQ(s.folder.List(), std::vector<std::string>{"x.dnc"});
+    s.OpenNew(MakeScene(SearchNames()));
+    EXPECT_TRUE(s.window.sceneCommands);
 }
 
 TEST(EditorSave, FailureLeavesTheWindowAsBeforeAndCanBeRepeated) {
@@ -628,11 +686,11 @@ TEST(EditorSave, FailureLeavesTheWindowAsBeforeAndCanBeRepeated) {
     Session s(&env);
     const std::string path = s.OpenNew(MakeScene(SearchNames()));
     const std::string original = s.Read(path);
-    s.editor.N7Click();
+    s.presenter.Run(Command::kDrawDistance);
     s.window.Text(Field::kEdit1) = "7";
-    s.editor.Button3Click();
+    s.presenter.Run(Command::kDrawDistanceApply);
     env.FailNth(FaultOp::kReplace, 1, kAccessDenied);
-    s.editor.N3Click();
+    s.presenter.Run(Command::kSave);
     EXPECT_EQ(s.dialogs.errors, std::vector<std::string>{"File access denied\n" + path});
     EXPECT_TRUE(s.window.listEnabled);
     EXPECT_EQ(s.window.status, CountText(8));
@@ -642,14 +700,14 @@ TEST(EditorSave, FailureLeavesTheWindowAsBeforeAndCanBeRepeated) {
     EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
     EXPECT_EQ(s.Read(path), original);
     // With a panel waiting for input, the list controls stay off after a failed save.
-    s.editor.N6Click();
+    s.presenter.Run(Command::kRename);
     env.FailNth(FaultOp::kReplace, 1, kAccessDenied);
-    s.editor.N3Click();
+    s.presenter.Run(Command::kSave);
     EXPECT_FALSE(s.window.listEnabled);
     EXPECT_TRUE(s.window.Visible(Panel::kPanel1));
 
     env.Clear();
-    s.editor.N3Click();
+    s.presenter.Run(Command::kSave);
     EXPECT_EQ(s.dialogs.errors.size(), 2u);
     EXPECT_EQ(s.window.status, "Save complete.");
     // Panel1 still waits: the list controls stay off and the focus is in the panel.
@@ -665,43 +723,43 @@ TEST(EditorPanels, FocusGoesIntoEachPanelAndBackToTheListOnceNoneWaits) {
     Session s;
     s.OpenNew(MakeScene(SearchNames()));
     EXPECT_EQ(s.window.focus, "ListBox1");
-    s.editor.N6Click();
+    s.presenter.Run(Command::kRename);
     EXPECT_FALSE(s.window.listEnabled);
     EXPECT_EQ(s.window.focus, "renpref");
     EXPECT_TRUE(s.window.wholeTextSelected);
-    s.editor.N7Click();
+    s.presenter.Run(Command::kDrawDistance);
     EXPECT_TRUE(s.window.Visible(Panel::kPanel1));
     EXPECT_TRUE(s.window.Visible(Panel::kPanel2));
     EXPECT_EQ(s.window.focus, "Edit1");
     // Closing one panel while the other still waits leaves the list controls off and puts the
     // focus into the waiting one.
-    s.editor.Button2Click();
+    s.presenter.Run(Command::kRenameCancel);
     EXPECT_FALSE(s.window.Visible(Panel::kPanel1));
     EXPECT_TRUE(s.window.Visible(Panel::kPanel2));
     EXPECT_FALSE(s.window.listEnabled);
     EXPECT_EQ(s.window.focus, "Edit1");
     s.window.Text(Field::kEdit1) = "77";
-    s.editor.Panel2Cancel();  // Esc: no change
+    s.presenter.Run(Command::kDrawDistanceCancel);  // Esc: no change
     EXPECT_FALSE(s.window.Visible(Panel::kPanel2));
     EXPECT_TRUE(s.window.listEnabled);
     EXPECT_EQ(s.window.focus, "ListBox1");
-    EXPECT_FALSE(s.editor.Modified());
+    EXPECT_FALSE(s.presenter.Modified());
     EXPECT_FALSE(s.window.canUndo);
     EXPECT_TRUE(s.dialogs.errors.empty());
 }
 
-TEST(EditorPanels, RenameCancelBeforeOpenKeepsThePrefix) {
+TEST(EditorPanels, RenameCancelKeepsThePrefix) {
     Session s;
-    s.editor.N6Click();
+    s.OpenNew(MakeScene(SearchNames()));
+    s.presenter.Run(Command::kRename);
     EXPECT_TRUE(s.window.Visible(Panel::kPanel1));
     s.window.Text(Field::kRenpref) = "pre_";
-    s.editor.Button2Click();
+    s.presenter.Run(Command::kRenameCancel);
     EXPECT_FALSE(s.window.Visible(Panel::kPanel1));
     EXPECT_TRUE(s.window.listEnabled);
-    EXPECT_EQ(s.window.rows, 0u);
-    s.editor.N6Click();
+    s.presenter.Run(Command::kRename);
     EXPECT_EQ(s.window.Text(Field::kRenpref), "pre_");
-    EXPECT_FALSE(s.editor.Modified());
+    EXPECT_FALSE(s.presenter.Modified());
 }
 
 // ---- export and import
@@ -729,7 +787,7 @@ TEST(EditorExport, OneDialogPerSelectedRecordInListOrder) {
                                                  s.folder.path("c")};
         for (const std::string& path : chosen)
             s.dialogs.Answer({path});
-        s.editor.dnc2Click();
+        s.presenter.Run(Command::kExport);
 
         EXPECT_TRUE(s.dialogs.errors.empty());
         EXPECT_EQ(s.dialogs.unanswered, 0);
@@ -748,7 +806,7 @@ TEST(EditorExport, OneDialogPerSelectedRecordInListOrder) {
         EXPECT_TRUE(s.document() == ReadSceneFromBytes(SceneFileBytes(document)));
         EXPECT_EQ(s.window.selected.size(), 3u);
         EXPECT_EQ(s.window.checked, category);
-        EXPECT_FALSE(s.editor.Modified());
+        EXPECT_FALSE(s.presenter.Modified());
     }
 }
 
@@ -762,25 +820,25 @@ TEST(EditorExport, CancelSkipsARecordAndDncIsAlwaysAppended) {
     s.dialogs.Answer({s.folder.path("x.dnc")});
     s.dialogs.Cancel();
     s.dialogs.Answer({s.folder.path("third")});
-    s.editor.dnc2Click();
+    s.presenter.Run(Command::kExport);
     EXPECT_TRUE(s.dialogs.errors.empty());
     ASSERT_EQ(s.dialogs.calls.size(), 3u);
     EXPECT_EQ(s.dialogs.calls[1].fileName, "дом");
     EXPECT_EQ(s.folder.Read("x.dnc.dnc"), ChunkBytes(document, Category::kObjects, 0));
     EXPECT_EQ(s.folder.Read("third.dnc"), ChunkBytes(document, Category::kObjects, 3));
     EXPECT_EQ(s.folder.List(), (std::vector<std::string>{"scene2.bin", "third.dnc", "x.dnc.dnc"}));
-    EXPECT_EQ(s.editor.SaveDialog1().FileName, s.folder.path("third"));
+    EXPECT_EQ(s.presenter.SaveDialog1().FileName, s.folder.path("third"));
 }
 
 TEST(EditorExport, NothingToExport) {
     Session s;
-    s.editor.dnc2Click();  // an empty list
+    s.presenter.Run(Command::kExport);  // an empty list
     s.OpenNew(MakeScene(OpsNames()));
     s.dialogs.calls.clear();
-    s.editor.dnc2Click();  // nothing selected
-    s.editor.RadioButton3Click();
+    s.presenter.Run(Command::kExport);  // nothing selected
+    s.presenter.Run(Command::kInitScripts);
     s.window.selected = {3};  // a row the list does not have
-    s.editor.dnc2Click();
+    s.presenter.Run(Command::kExport);
     EXPECT_TRUE(s.dialogs.calls.empty());
     EXPECT_TRUE(s.dialogs.errors.empty());
 }
@@ -793,7 +851,7 @@ TEST(EditorExport, FailureEndsTheExportAndNamesTheFile) {
     const std::string bad = s.folder.path("no/such/folder/a");
     s.dialogs.Answer({bad});
     s.dialogs.Answer({s.folder.path("b")});
-    s.editor.dnc2Click();
+    s.presenter.Run(Command::kExport);
     ASSERT_EQ(s.dialogs.errors.size(), 1u);
     EXPECT_NE(s.dialogs.errors[0].find("\n" + bad + ".dnc"), std::string::npos);
     EXPECT_EQ(s.dialogs.calls.size(), 1u);
@@ -810,10 +868,10 @@ TEST(EditorImport, EndsOnTheObjectsWithTheFilesInTheirOrder) {
     s.folder.Write("3.dnc", ChunkBytes(source, Category::kInitScripts, 0));
     const std::vector<std::string> files = {s.folder.path("1.dnc"), s.folder.path("2.dnc"),
                                             s.folder.path("3.dnc")};
-    s.editor.RadioButton2Click();
+    s.presenter.Run(Command::kDefinitions);
     const SceneDocument before = s.document();
     s.dialogs.Answer(files);
-    s.editor.dnc1Click();
+    s.presenter.Run(Command::kImport);
 
     EXPECT_TRUE(s.dialogs.errors.empty());
     ASSERT_EQ(s.dialogs.calls.size(), 1u);
@@ -862,25 +920,28 @@ TEST(EditorImport, FileOfAnotherKindFailsTheWholeImport) {
         {{good, zeros}, "Not an exchange file\n" + zeros},
         {{good, huge}, too_large + "\n" + huge},
     };
-    s.editor.RadioButton2Click();
+    s.presenter.Run(Command::kDefinitions);
     const SceneDocument before = s.document();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         s.dialogs.errors.clear();
         s.dialogs.Answer(c.files);
-        s.editor.dnc1Click();
+        s.presenter.Run(Command::kImport);
         EXPECT_EQ(s.dialogs.errors, std::vector<std::string>{c.error});
         EXPECT_TRUE(s.document() == before);
         EXPECT_EQ(s.window.checked, Category::kDefinitions);
-        EXPECT_FALSE(s.editor.Modified());
+        EXPECT_FALSE(s.presenter.Modified());
         EXPECT_FALSE(s.window.canUndo);
         EXPECT_FALSE(s.window.Visible(Panel::kLoadPanel));
     }
     s.dialogs.errors.clear();
     s.dialogs.Cancel();
-    s.editor.dnc1Click();
+    s.presenter.Run(Command::kImport);
     EXPECT_TRUE(s.dialogs.errors.empty());
     EXPECT_TRUE(s.document() == before);
+    EXPECT_EQ(s.window.checked, Category::kDefinitions);
+    EXPECT_TRUE(s.presenter.opendnc().Files.empty());
+    EXPECT_FALSE(s.presenter.Modified());
 }
 
 // A large exchange file shows its reading on the loading panel, which goes again after it.
@@ -896,7 +957,7 @@ TEST(EditorImport, LargeFileShowsItsProgress) {
     s.window.progressSteps.clear();
     const int before = s.window.progress;
     s.dialogs.Answer({s.folder.path("big.dnc")});
-    s.editor.dnc1Click();
+    s.presenter.Run(Command::kImport);
     EXPECT_TRUE(s.dialogs.errors.empty());
     ASSERT_GE(s.window.progressSteps.size(), 2u);
     EXPECT_EQ(s.window.progressSteps[s.window.progressSteps.size() - 2], 100);
@@ -912,23 +973,23 @@ TEST(EditorImport, FailureImportsNothingAndNamesTheFailedFile) {
     s.folder.Write("good.dnc", ChunkBytes(source, Category::kDefinitions, 0));
     s.folder.Write("short.dnc", std::string(1, '\x10'));
     s.folder.Write("later.dnc", ChunkBytes(source, Category::kDefinitions, 1));
-    s.editor.RadioButton3Click();
+    s.presenter.Run(Command::kInitScripts);
     const SceneDocument before = s.document();
     s.dialogs.Answer(
         {s.folder.path("good.dnc"), s.folder.path("short.dnc"), s.folder.path("later.dnc")});
-    s.editor.dnc1Click();
+    s.presenter.Run(Command::kImport);
     EXPECT_EQ(s.dialogs.errors,
               std::vector<std::string>{"Read beyond end of file\n" + s.folder.path("short.dnc")});
     // The files before the failed one are taken out again: the document, the history and the
     // list are as before the command.
     EXPECT_TRUE(s.document() == before);
     EXPECT_EQ(s.window.checked, Category::kInitScripts);
-    EXPECT_FALSE(s.editor.Modified());
+    EXPECT_FALSE(s.presenter.Modified());
     EXPECT_FALSE(s.window.canUndo);
 
     // A typed name of a missing file comes back from the dialog and fails on opening.
     s.dialogs.Answer({s.folder.path("typed.dnc")});
-    s.editor.dnc1Click();
+    s.presenter.Run(Command::kImport);
     EXPECT_EQ(s.dialogs.errors.back(), "File not found\n" + s.folder.path("typed.dnc"));
 }
 
@@ -952,15 +1013,15 @@ TEST(EditorRename, SelectedRecordsOfTheCheckedCategory) {
         s.OpenNew(document);
         s.Click(c.category);
         s.window.selected = {1, 0};
-        s.editor.N6Click();
+        s.presenter.Run(Command::kRename);
         s.window.Text(Field::kRenpref) = c.prefix;
         s.window.Text(Field::kRenpostf) = c.postfix;
-        s.editor.Button1Click();
+        s.presenter.Run(Command::kRenameApply);
         EXPECT_TRUE(s.dialogs.errors.empty());
 
         const SceneDocument& now = s.document();
-        const std::string pre = EncodeName(c.prefix);
-        const std::string post = EncodeName(c.postfix);
+        const std::string pre = EncodeName(c.prefix, NameCodePage::kSystemDefault);
+        const std::string post = EncodeName(c.postfix, NameCodePage::kSystemDefault);
         int64_t growth = 0;
         for (size_t i = 0; i < RecordCount(document, c.category); ++i) {
             const std::string old(RecordName(document, c.category, i));
@@ -978,7 +1039,7 @@ TEST(EditorRename, SelectedRecordsOfTheCheckedCategory) {
         EXPECT_TRUE(s.window.selected.empty());
         EXPECT_FALSE(s.window.Visible(Panel::kPanel1));
         EXPECT_TRUE(s.window.listEnabled);
-        EXPECT_EQ(s.editor.Modified(), growth != 0);
+        EXPECT_EQ(s.presenter.Modified(), growth != 0);
     }
 }
 
@@ -994,10 +1055,10 @@ TEST(EditorRename, TextTheCodePageCannotHoldIsRefused) {
         const SceneDocument document = MakeScene(OpsNames());
         s.OpenNew(document);
         s.window.selected = {0};
-        s.editor.N6Click();
+        s.presenter.Run(Command::kRename);
         s.window.Text(Field::kRenpref) = prefix;
         s.window.Text(Field::kRenpostf) = postfix;
-        s.editor.Button1Click();
+        s.presenter.Run(Command::kRenameApply);
         ASSERT_EQ(s.dialogs.errors.size(), 1u);
         EXPECT_TRUE(s.dialogs.errors[0].find("cannot hold the character") != std::string::npos ||
                     s.dialogs.errors[0].find("not valid UTF-8") != std::string::npos)
@@ -1005,21 +1066,22 @@ TEST(EditorRename, TextTheCodePageCannotHoldIsRefused) {
         EXPECT_TRUE(s.document() == ReadSceneFromBytes(SceneFileBytes(document)));
         EXPECT_TRUE(s.window.Visible(Panel::kPanel1));
         EXPECT_FALSE(s.window.listEnabled);
-        EXPECT_FALSE(s.editor.Modified());
+        EXPECT_FALSE(s.presenter.Modified());
         // Corrected, the same panel renames.
         s.window.Text(Field::kRenpref) = "n_";
         s.window.Text(Field::kRenpostf) = "";
-        s.editor.Button1Click();
-        EXPECT_EQ(s.Rows()[0], "n_" + DecodeName(RecordName(document, Category::kObjects, 0)));
+        s.presenter.Run(Command::kRenameApply);
+        EXPECT_EQ(s.Rows()[0], "n_" + DecodeName(RecordName(document, Category::kObjects, 0),
+                                                 NameCodePage::kSystemDefault));
         EXPECT_FALSE(s.window.Visible(Panel::kPanel1));
     }
 }
 
 TEST(EditorRename, NothingSelectedOrBeforeOpenRenamesNothing) {
     Session s;
-    s.editor.N6Click();
+    s.presenter.Run(Command::kRename);
     s.window.Text(Field::kRenpref) = "x";
-    s.editor.Button1Click();
+    s.presenter.Run(Command::kRenameApply);
     EXPECT_TRUE(s.dialogs.errors.empty());
     EXPECT_EQ(s.window.rows, 0u);
     EXPECT_EQ(s.window.status, CountText(0));
@@ -1028,13 +1090,13 @@ TEST(EditorRename, NothingSelectedOrBeforeOpenRenamesNothing) {
 
     const SceneDocument document = MakeScene(OpsNames());
     s.OpenNew(document);
-    s.editor.RadioButton3Click();  // three init scripts
-    s.window.selected = {3};       // a row the list does not have
-    s.editor.N6Click();
-    s.editor.Button1Click();
-    s.editor.N6Click();
+    s.presenter.Run(Command::kInitScripts);  // three init scripts
+    s.window.selected = {3};                 // a row the list does not have
+    s.presenter.Run(Command::kRename);
+    s.presenter.Run(Command::kRenameApply);
+    s.presenter.Run(Command::kRename);
     s.window.selected.clear();
-    s.editor.Button1Click();
+    s.presenter.Run(Command::kRenameApply);
     EXPECT_TRUE(s.dialogs.errors.empty());
     EXPECT_TRUE(s.document() == ReadSceneFromBytes(SceneFileBytes(document)));
     EXPECT_EQ(s.window.Text(Field::kRenpref), "x");
@@ -1051,9 +1113,9 @@ TEST(EditorRename, ManyRecordsCostTheWindowAFixedNumberOfCalls) {
         s.window.selected.insert(row);
     const int resets = s.window.resets;
     const int titles = s.window.titles;
-    s.editor.N6Click();
+    s.presenter.Run(Command::kRename);
     s.window.Text(Field::kRenpref) = "p_";
-    s.editor.Button1Click();
+    s.presenter.Run(Command::kRenameApply);
     EXPECT_EQ(s.window.resets, resets + 1);
     EXPECT_EQ(s.window.titles, titles + 1);
     std::vector<std::string> files;
@@ -1063,7 +1125,7 @@ TEST(EditorRename, ManyRecordsCostTheWindowAFixedNumberOfCalls) {
         files.push_back(s.folder.path(name));
     }
     s.dialogs.Answer(files);
-    s.editor.dnc1Click();
+    s.presenter.Run(Command::kImport);
     EXPECT_EQ(s.window.resets, resets + 2);
     EXPECT_EQ(s.window.titles, titles + 2);
     EXPECT_EQ(s.window.rows, 1020u);
@@ -1081,10 +1143,11 @@ TEST(EditorDrawDistance, ShownInEdit1) {
     };
     for (const auto& [value, text] : cases) {
         Session s;
-        s.OpenNew(MakeScene(OpsNames()));
-        SetDrawDistance(EditorTestAccess::Document(s.editor).sceneHeader, value);
+        SceneDocument document = MakeScene(OpsNames());
+        SetDrawDistance(document.sceneHeader, value);
+        s.OpenNew(document);
         s.window.Text(Field::kEdit1) = "typed";
-        s.editor.N7Click();
+        s.presenter.Run(Command::kDrawDistance);
         EXPECT_TRUE(s.window.Visible(Panel::kPanel2));
         EXPECT_FALSE(s.window.listEnabled);
         EXPECT_EQ(s.window.Text(Field::kEdit1), text);
@@ -1093,23 +1156,23 @@ TEST(EditorDrawDistance, ShownInEdit1) {
 
 TEST(EditorDrawDistance, StoredAndSaved) {
     Session s;
-    s.editor.N7Click();  // before any open the header is all zero
+    s.presenter.Run(Command::kDrawDistance);  // before any open the header is all zero
     EXPECT_EQ(s.window.Text(Field::kEdit1), "0");
     const std::string path = s.OpenNew(MakeScene(OpsNames()));
-    s.editor.N7Click();
+    s.presenter.Run(Command::kDrawDistance);
     s.window.Text(Field::kEdit1) = "  12.5e1 ";
-    s.editor.Button3Click();
+    s.presenter.Run(Command::kDrawDistanceApply);
     EXPECT_TRUE(s.dialogs.errors.empty());
     EXPECT_EQ(DrawDistance(s.document().sceneHeader), 125.0f);
     EXPECT_FALSE(s.window.Visible(Panel::kPanel2));
     EXPECT_TRUE(s.window.listEnabled);
     EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
-    s.editor.N3Click();
+    s.presenter.Run(Command::kSave);
     EXPECT_EQ(s.Read(path), SceneFileBytes(s.document()));
     EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
     // The same value again is no change.
-    s.editor.N7Click();
-    s.editor.Button3Click();
+    s.presenter.Run(Command::kDrawDistance);
+    s.presenter.Run(Command::kDrawDistanceApply);
     EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
 }
 
@@ -1126,16 +1189,16 @@ TEST(EditorDrawDistance, InvalidTextLeavesPanel2UpForCorrection) {
         Session s;
         s.OpenNew(MakeScene(OpsNames()));
         const float before = DrawDistance(s.document().sceneHeader);
-        s.editor.N7Click();
+        s.presenter.Run(Command::kDrawDistance);
         s.window.Text(Field::kEdit1) = text;
-        s.editor.Button3Click();
+        s.presenter.Run(Command::kDrawDistanceApply);
         EXPECT_EQ(s.dialogs.errors, std::vector<std::string>{error});
         EXPECT_TRUE(s.window.Visible(Panel::kPanel2));
         EXPECT_FALSE(s.window.listEnabled);
         EXPECT_EQ(s.window.Text(Field::kEdit1), text);
         EXPECT_EQ(DrawDistance(s.document().sceneHeader), before);
         s.window.Text(Field::kEdit1) = "7";
-        s.editor.Button3Click();
+        s.presenter.Run(Command::kDrawDistanceApply);
         EXPECT_EQ(s.dialogs.errors.size(), 1u);
         EXPECT_EQ(DrawDistance(s.document().sceneHeader), 7.0f);
         EXPECT_FALSE(s.window.Visible(Panel::kPanel2));
@@ -1148,21 +1211,21 @@ TEST(EditorDrawDistance, TheLocalesSeparator) {
         {",", ','}, {".", '.'}, {"", '.'}, {"٫", '.'}, {",,", '.'}};
     for (const auto& [given, used] : separators) {
         Session s;
-        s.editor.SetDecimalSeparator(given);
-        EXPECT_EQ(s.editor.DecimalSeparator(), used) << given;
+        s.presenter.SetDecimalSeparator(given);
+        EXPECT_EQ(s.presenter.DecimalSeparator(), used) << given;
     }
     Session s;
     s.OpenNew(MakeScene(OpsNames()));
-    s.editor.SetDecimalSeparator(",");
-    SetDrawDistance(EditorTestAccess::Document(s.editor).sceneHeader, -250.75f);
-    s.editor.N7Click();
+    s.presenter.SetDecimalSeparator(",");
+    s.TypeDrawDistance("-250,75");
+    s.presenter.Run(Command::kDrawDistance);
     EXPECT_EQ(s.window.Text(Field::kEdit1), "-250,75");
     s.window.Text(Field::kEdit1) = "12,5";
-    s.editor.Button3Click();
+    s.presenter.Run(Command::kDrawDistanceApply);
     EXPECT_EQ(DrawDistance(s.document().sceneHeader), 12.5f);
-    s.editor.N7Click();
+    s.presenter.Run(Command::kDrawDistance);
     s.window.Text(Field::kEdit1) = "12.5";
-    s.editor.Button3Click();
+    s.presenter.Run(Command::kDrawDistanceApply);
     EXPECT_EQ(s.dialogs.errors,
               std::vector<std::string>{"'12.5' is not a valid floating point value"});
 }
@@ -1172,9 +1235,9 @@ TEST(EditorDrawDistance, TheLocalesSeparator) {
 // Opens a scene and changes its draw distance to 777 through the menu and the panel.
 std::string OpenAndChange(Session& s) {
     const std::string path = s.OpenNew(MakeScene(OpsNames()));
-    s.editor.N7Click();
+    s.presenter.Run(Command::kDrawDistance);
     s.window.Text(Field::kEdit1) = "777";
-    s.editor.Button3Click();
+    s.presenter.Run(Command::kDrawDistanceApply);
     EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
     return path;
 }
@@ -1182,9 +1245,9 @@ std::string OpenAndChange(Session& s) {
 TEST(EditorUnsaved, CloseAsksOnlyWithChangesAndDoesWhatTheAnswerSays) {
     {
         Session s;
-        EXPECT_TRUE(s.editor.CloseRequested());
+        EXPECT_TRUE(s.presenter.CloseRequested());
         s.OpenNew(MakeScene(OpsNames()));
-        EXPECT_TRUE(s.editor.CloseRequested());
+        EXPECT_TRUE(s.presenter.CloseRequested());
         EXPECT_TRUE(s.dialogs.questions.empty());
     }
     struct Case {
@@ -1208,7 +1271,7 @@ TEST(EditorUnsaved, CloseAsksOnlyWithChangesAndDoesWhatTheAnswerSays) {
         if (c.failSave)
             env.FailNth(FaultOp::kReplace, 1, kAccessDenied);
         s.dialogs.AnswerUnsaved(c.choice);
-        EXPECT_EQ(s.editor.CloseRequested(), c.closes);
+        EXPECT_EQ(s.presenter.CloseRequested(), c.closes);
         EXPECT_EQ(s.dialogs.questions,
                   std::vector<std::string>{"Сохранить изменения в файле «scene2.bin»?"});
         EXPECT_EQ(s.dialogs.errors.size(), c.failSave ? 1u : 0u);
@@ -1218,7 +1281,7 @@ TEST(EditorUnsaved, CloseAsksOnlyWithChangesAndDoesWhatTheAnswerSays) {
         } else {
             EXPECT_EQ(s.Read(path), original);
         }
-        EXPECT_EQ(s.editor.Modified(), !c.saved);
+        EXPECT_EQ(s.presenter.Modified(), !c.saved);
     }
 }
 
@@ -1236,7 +1299,7 @@ TEST(EditorUnsaved, OpeningAnotherSceneAsksFirst) {
         EXPECT_EQ(s.dialogs.questions.size(), 1u);
         EXPECT_TRUE(s.dialogs.errors.empty());
         const bool opened = choice != UnsavedChoice::kCancel;
-        EXPECT_EQ(s.editor.scene().path(), opened ? other : path);
+        EXPECT_EQ(s.presenter.document().path(), opened ? other : path);
         EXPECT_EQ(s.window.title, opened ? "other.bin — Velmoran" : "*scene2.bin — Velmoran");
         EXPECT_EQ(s.Read(path) == original, choice != UnsavedChoice::kSave);
     }
@@ -1248,21 +1311,22 @@ TEST(EditorUnsaved, SaveAsksBeforeOverwritingAFileChangedOnDisk) {
     const std::string theirs = SceneFileBytes(MakeScene(2, 1, 1, 1, 9));
     s.folder.Write("scene2.bin", theirs);
     s.dialogs.AnswerOverwrite(false);
-    s.editor.N3Click();
+    s.presenter.Run(Command::kSave);
     ASSERT_EQ(s.dialogs.questions.size(), 1u);
     EXPECT_EQ(s.dialogs.questions[0],
               "Файл «scene2.bin» изменён на диске после открытия. Перезаписать его?");
+    EXPECT_EQ(s.dialogs.confirmButtons, std::vector<std::string>{"Перезаписать"});
     EXPECT_EQ(s.Read(path), theirs);
     EXPECT_TRUE(s.window.listEnabled);
     EXPECT_EQ(s.window.status, CountText(5));
-    EXPECT_TRUE(s.editor.Modified());
+    EXPECT_TRUE(s.presenter.Modified());
     s.dialogs.AnswerOverwrite(true);
-    s.editor.N3Click();
+    s.presenter.Run(Command::kSave);
     EXPECT_EQ(s.Read(path), SceneFileBytes(s.document()));
-    EXPECT_FALSE(s.editor.Modified());
+    EXPECT_FALSE(s.presenter.Modified());
     EXPECT_TRUE(s.dialogs.errors.empty());
     // After its own save the file is the editor's again: no question.
-    s.editor.N3Click();
+    s.presenter.Run(Command::kSave);
     EXPECT_EQ(s.dialogs.questions.size(), 2u);
 }
 
@@ -1281,10 +1345,10 @@ TEST(EditorUnsaved, SaveAsksAgainWhenTheFileChangedWhileItAsked) {
         };
         s.dialogs.AnswerOverwrite(true);
         s.dialogs.AnswerOverwrite(second_answer);
-        s.editor.N3Click();
+        s.presenter.Run(Command::kSave);
         EXPECT_EQ(s.dialogs.questions.size(), 2u);
         EXPECT_EQ(s.Read(path), second_answer ? SceneFileBytes(s.document()) : later);
-        EXPECT_EQ(s.editor.Modified(), !second_answer);
+        EXPECT_EQ(s.presenter.Modified(), !second_answer);
         EXPECT_TRUE(s.dialogs.errors.empty());
     }
 }
@@ -1301,22 +1365,22 @@ TEST(EditorSaveLock, SaveWaitsForTheLockThenAsksAboutTheirChange) {
     const std::string theirs = SceneFileBytes(MakeScene(2, 1, 1, 1, 9));
     s.window.duringWait = [&](int wait) {
         // Commands that arrive meanwhile do nothing; the window stays open.
-        s.editor.N6Click();
-        EXPECT_FALSE(s.editor.CloseRequested());
+        s.presenter.Run(Command::kRename);
+        EXPECT_FALSE(s.presenter.CloseRequested());
         if (wait == 3) {  // they save and let go
             s.folder.Write("scene2.bin", theirs);
             holder.reset();
         }
     };
     s.dialogs.AnswerOverwrite(false);
-    s.editor.N3Click();
+    s.presenter.Run(Command::kSave);
     EXPECT_EQ(s.window.waits, 3);
     EXPECT_TRUE(s.window.waitedWithPanel);
     EXPECT_NE(s.window.waitNote.find("«scene2.bin» занят другой программой"), std::string::npos);
     ASSERT_EQ(s.dialogs.questions.size(), 1u);
     EXPECT_NE(s.dialogs.questions[0].find("изменён на диске"), std::string::npos);
     EXPECT_EQ(s.Read(path), theirs);
-    EXPECT_TRUE(s.editor.Modified());
+    EXPECT_TRUE(s.presenter.Modified());
     EXPECT_FALSE(s.window.Visible(Panel::kLoadPanel));
     EXPECT_FALSE(s.window.Visible(Panel::kPanel1));
     EXPECT_TRUE(s.window.listEnabled);
@@ -1332,10 +1396,10 @@ TEST(EditorSaveLock, GivingUpTheWaitWritesNothingAndKeepsTheChanges) {
     auto holder = Env::Default()->Open(path, OpenMode::kReadOnly);
     holder->Lock(LockMode::kExclusive);
     s.window.giveUpAt = 2;
-    s.editor.N3Click();
+    s.presenter.Run(Command::kSave);
     EXPECT_EQ(s.window.waits, 2);
     EXPECT_EQ(s.Read(path), before);
-    EXPECT_TRUE(s.editor.Modified());
+    EXPECT_TRUE(s.presenter.Modified());
     EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
     EXPECT_TRUE(s.dialogs.questions.empty());
     EXPECT_TRUE(s.dialogs.errors.empty());
@@ -1344,7 +1408,7 @@ TEST(EditorSaveLock, GivingUpTheWaitWritesNothingAndKeepsTheChanges) {
     EXPECT_EQ(s.window.focus, "ListBox1");  // back from the way to give up
     // Once they let go, the save goes through without a wait.
     holder.reset();
-    s.editor.N3Click();
+    s.presenter.Run(Command::kSave);
     EXPECT_EQ(s.window.waits, 2);
     EXPECT_EQ(s.window.status, "Save complete.");
     EXPECT_EQ(s.Read(path), SceneFileBytes(s.document()));
@@ -1355,23 +1419,23 @@ TEST(EditorSaveLock, FailuresAroundTheSaveClaimNoSave) {
     ErrorEnv env(Env::Default());
     Session s(&env);
     const std::string path = OpenAndChange(s);
-    s.editor.N3Click();
+    s.presenter.Run(Command::kSave);
     ASSERT_EQ(s.window.status, "Save complete.");
-    s.editor.N7Click();
+    s.presenter.Run(Command::kDrawDistance);
     s.window.Text(Field::kEdit1) = "778";
-    s.editor.Button3Click();
+    s.presenter.Run(Command::kDrawDistanceApply);
     const std::string saved = s.Read(path);
 
     env.FailNth(FaultOp::kLock, 1, kDeviceError);
-    s.editor.N3Click();
+    s.presenter.Run(Command::kSave);
     ASSERT_EQ(s.dialogs.errors.size(), 1u);
     EXPECT_EQ(s.dialogs.errors[0], "I/O error 1117\n" + path);
     EXPECT_EQ(s.window.status, CountText(5));  // no longer the earlier save's "Save complete."
     EXPECT_EQ(s.Read(path), saved);
-    EXPECT_TRUE(s.editor.Modified());
+    EXPECT_TRUE(s.presenter.Modified());
 
     env.FailNth(FaultOp::kReplace, 1, kDiskFull);
-    s.editor.N3Click();
+    s.presenter.Run(Command::kSave);
     EXPECT_EQ(s.dialogs.errors.size(), 2u);
     EXPECT_EQ(s.window.status, CountText(5));
     EXPECT_EQ(s.Read(path), saved);
@@ -1382,16 +1446,17 @@ TEST(EditorSaveLock, FailuresAroundTheSaveClaimNoSave) {
     // the name of a removed file while the editor holds it open.)
     std::filesystem::remove(path);
     s.dialogs.AnswerOverwrite(false);
-    s.editor.N3Click();
+    s.presenter.Run(Command::kSave);
     ASSERT_EQ(s.dialogs.questions.size(), 1u);
     EXPECT_EQ(s.dialogs.questions[0],
               "Файл «scene2.bin» удалён с диска после открытия. Сохранить его заново?");
+    EXPECT_EQ(s.dialogs.confirmButtons, std::vector<std::string>{"Сохранить"});
     EXPECT_FALSE(std::filesystem::exists(path));
     s.dialogs.AnswerOverwrite(true);
-    s.editor.N3Click();
+    s.presenter.Run(Command::kSave);
     EXPECT_EQ(s.Read(path), SceneFileBytes(s.document()));
     EXPECT_EQ(s.window.status, "Save complete.");
-    EXPECT_FALSE(s.editor.Modified());
+    EXPECT_FALSE(s.presenter.Modified());
 #endif
 }
 
@@ -1427,9 +1492,9 @@ TEST(EditorSaveLock, EditorSaveAndToolImportAtOnceLoseNeitherChange) {
         const std::string path = s.folder.path("scene2.bin");
         s.Open(path);
         const size_t objects = RecordCount(s.document(), Category::kObjects);
-        s.editor.N7Click();
+        s.presenter.Run(Command::kDrawDistance);
         s.window.Text(Field::kEdit1) = "1234";
-        s.editor.Button3Click();
+        s.presenter.Run(Command::kDrawDistanceApply);
         s.window.duringWait = [](int) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         };
@@ -1452,7 +1517,7 @@ TEST(EditorSaveLock, EditorSaveAndToolImportAtOnceLoseNeitherChange) {
             _exit(127);
         }
         usleep(static_cast<useconds_t>(editorDelay));
-        s.editor.N3Click();
+        s.presenter.Run(Command::kSave);
         int status = 0;
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));
@@ -1468,11 +1533,11 @@ TEST(EditorSaveLock, EditorSaveAndToolImportAtOnceLoseNeitherChange) {
             ++editorFirst;
             EXPECT_TRUE(s.dialogs.questions.empty());
             EXPECT_EQ(DrawDistance(onDisk.sceneHeader), 1234.0f);
-            EXPECT_FALSE(s.editor.Modified());
+            EXPECT_FALSE(s.presenter.Modified());
         } else {
             ++toolFirst;
             EXPECT_EQ(s.dialogs.questions.size(), 1u);
-            EXPECT_TRUE(s.editor.Modified());  // the editor's change is still there to save
+            EXPECT_TRUE(s.presenter.Modified());  // the editor's change is still there to save
         }
     }
     std::printf("editor saved first: %d, the tool imported first: %d, the editor waited: %d\n",
@@ -1484,24 +1549,24 @@ TEST(EditorUnsaved, TitleFollowsEveryKindOfChange) {
     Session s;
     EXPECT_EQ(s.window.title, "Velmoran");
     // Changes before any open make no "*": there is no scene to save them into.
-    s.editor.N7Click();
+    s.presenter.Run(Command::kDrawDistance);
     s.window.Text(Field::kEdit1) = "5";
-    s.editor.Button3Click();
+    s.presenter.Run(Command::kDrawDistanceApply);
     EXPECT_EQ(s.window.title, "Velmoran");
-    EXPECT_FALSE(s.editor.Modified());
+    EXPECT_FALSE(s.presenter.Modified());
 
     const SceneDocument source = MakeScene(1, 1, 1, 1, 5);
     s.folder.Write("one.dnc", ChunkBytes(source, Category::kDefinitions, 0));
     s.OpenNew(MakeScene(OpsNames()));
     s.dialogs.Answer({s.folder.path("one.dnc")});
-    s.editor.dnc1Click();
+    s.presenter.Run(Command::kImport);
     EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
-    s.editor.N3Click();
+    s.presenter.Run(Command::kSave);
     EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
     s.window.selected = {0};
-    s.editor.N6Click();
+    s.presenter.Run(Command::kRename);
     s.window.Text(Field::kRenpref) = "n_";
-    s.editor.Button1Click();
+    s.presenter.Run(Command::kRenameApply);
     EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
     EXPECT_EQ(s.window.fullPath, s.folder.path("scene2.bin"));
 }
@@ -1511,26 +1576,26 @@ TEST(EditorDrop, SceneOpensAfterAskingAndExchangeFilesImportInOrder) {
     const std::string path = OpenAndChange(s);
     const std::string other = s.WriteScene(MakeScene(2, 1, 1, 1, 9), "other.bin");
     s.dialogs.AnswerUnsaved(UnsavedChoice::kCancel);
-    s.editor.FilesDropped({other});
-    EXPECT_EQ(s.editor.scene().path(), path);
+    s.presenter.FilesDropped({other});
+    EXPECT_EQ(s.presenter.document().path(), path);
     s.dialogs.AnswerUnsaved(UnsavedChoice::kDiscard);
-    s.editor.FilesDropped({other});
-    EXPECT_EQ(s.editor.scene().path(), other);
-    EXPECT_EQ(s.editor.sceneopen().FileName, other);
+    s.presenter.FilesDropped({other});
+    EXPECT_EQ(s.presenter.document().path(), other);
+    EXPECT_EQ(s.presenter.sceneopen().FileName, other);
     EXPECT_EQ(s.dialogs.questions.size(), 2u);
 
     const SceneDocument source = MakeScene(3, 1, 1, 1, 5);
     s.folder.Write("b.dnc", ChunkBytes(source, Category::kObjects, 2));
     s.folder.Write("a.DNC", ChunkBytes(source, Category::kObjects, 0));
     const size_t objects = s.document().objects.size();
-    s.editor.FilesDropped({s.folder.path("b.dnc"), s.folder.path("a.DNC")});
+    s.presenter.FilesDropped({s.folder.path("b.dnc"), s.folder.path("a.DNC")});
     ASSERT_EQ(s.document().objects.size(), objects + 2);
     EXPECT_TRUE(s.document().objects[objects] == source.objects[2]);
     EXPECT_TRUE(s.document().objects[objects + 1] == source.objects[0]);
     EXPECT_EQ(s.window.rows, objects + 2);
 
     // A scene and exchange files at once: which was meant cannot be told, so nothing happens.
-    s.editor.FilesDropped({s.folder.path("b.dnc"), path});
+    s.presenter.FilesDropped({s.folder.path("b.dnc"), path});
     EXPECT_EQ(s.document().objects.size(), objects + 2);
     EXPECT_TRUE(s.dialogs.errors.empty());
     EXPECT_TRUE(s.dialogs.calls.size() == 1u);  // only the first open used the dialog
@@ -1540,15 +1605,15 @@ TEST(EditorKeys, ShortcutsReachTheirCommands) {
     Session s;
     const std::string path = s.WriteScene(MakeScene(OpsNames()));
     s.dialogs.Answer({path});
-    s.editor.Run(Command::kOpenScene);
-    EXPECT_EQ(s.editor.scene().path(), path);
-    s.editor.N7Click();
+    s.presenter.Run(Command::kOpenScene);
+    EXPECT_EQ(s.presenter.document().path(), path);
+    s.presenter.Run(Command::kDrawDistance);
     s.window.Text(Field::kEdit1) = "9";
-    s.editor.Button3Click();
-    s.editor.Run(Command::kSave);
+    s.presenter.Run(Command::kDrawDistanceApply);
+    s.presenter.Run(Command::kSave);
     EXPECT_EQ(s.window.status, "Save complete.");
     EXPECT_EQ(DrawDistance(ReadSceneFromBytes(s.Read(path)).sceneHeader), 9.0f);
-    s.editor.Run(Command::kFind);
+    s.presenter.Run(Command::kFind);
     EXPECT_EQ(s.window.focus, "find");
 }
 
@@ -1569,25 +1634,25 @@ std::vector<std::string> OpenAndChangeInEveryWay(Session& s) {
     s.folder.Write("3.dnc", ChunkBytes(source, Category::kObjects, 0));
     std::vector<std::string> states = {SceneFileBytes(s.document())};
     s.dialogs.Answer({s.folder.path("1.dnc"), s.folder.path("2.dnc"), s.folder.path("3.dnc")});
-    s.editor.dnc1Click();
+    s.presenter.Run(Command::kImport);
     states.push_back(SceneFileBytes(s.document()));
-    s.editor.RadioButton2Click();
+    s.presenter.Run(Command::kDefinitions);
     s.window.selected = {0, 2};
-    s.editor.N6Click();
+    s.presenter.Run(Command::kRename);
     s.window.Text(Field::kRenpref) = "new_";
-    s.editor.Button1Click();
+    s.presenter.Run(Command::kRenameApply);
     states.push_back(SceneFileBytes(s.document()));
-    s.editor.N7Click();
+    s.presenter.Run(Command::kDrawDistance);
     s.window.Text(Field::kEdit1) = "123.5";
-    s.editor.Button3Click();
+    s.presenter.Run(Command::kDrawDistanceApply);
     states.push_back(SceneFileBytes(s.document()));
     s.window.selected.clear();
     for (size_t row = 0; row < s.window.rows; ++row)
         s.window.selected.insert(row);
-    s.editor.N6Click();
+    s.presenter.Run(Command::kRename);
     s.window.Text(Field::kRenpref) = "";
     s.window.Text(Field::kRenpostf) = "_v2";
-    s.editor.Button1Click();
+    s.presenter.Run(Command::kRenameApply);
     states.push_back(SceneFileBytes(s.document()));
     EXPECT_EQ(s.dialogs.errors, std::vector<std::string>{});
     return states;
@@ -1605,7 +1670,7 @@ TEST(EditorUndo, EveryStepGoesBackAndForthToTheExactBytes) {
         SCOPED_TRACE(step);
         EXPECT_EQ(s.window.undo, std::string("Отменить: ") + names[step - 1]);
         EXPECT_TRUE(s.window.canUndo);
-        s.editor.UndoClick();
+        s.presenter.Run(Command::kUndo);
         EXPECT_EQ(SceneFileBytes(s.document()), states[step - 1]);
         EXPECT_EQ(s.window.redo, std::string("Повторить: ") + names[step - 1]);
         EXPECT_TRUE(s.window.canRedo);
@@ -1613,19 +1678,19 @@ TEST(EditorUndo, EveryStepGoesBackAndForthToTheExactBytes) {
     }
     EXPECT_EQ(s.window.undo, "Отменить");
     EXPECT_FALSE(s.window.canUndo);
-    s.editor.UndoClick();  // nothing left: nothing happens
+    s.presenter.Run(Command::kUndo);  // nothing left: nothing happens
     EXPECT_FALSE(s.document().hadUvScrollingSection);
-    s.editor.N3Click();
+    s.presenter.Run(Command::kSave);
     EXPECT_EQ(s.Read(path), opened);
 
     for (size_t step = 1; step < states.size(); ++step) {
-        s.editor.RedoClick();
+        s.presenter.Run(Command::kRedo);
         EXPECT_EQ(SceneFileBytes(s.document()), states[step]);
         EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
     }
     EXPECT_EQ(s.window.redo, "Повторить");
     EXPECT_FALSE(s.window.canRedo);
-    s.editor.N3Click();
+    s.presenter.Run(Command::kSave);
     EXPECT_EQ(s.Read(path), states.back());
     EXPECT_TRUE(s.dialogs.errors.empty());
 }
@@ -1634,27 +1699,27 @@ TEST(EditorUndo, TheListShowsTheStepsCategoryWithItsRecordsSelected) {
     Session s;
     OpenAndChangeInEveryWay(s);
     const int resets = s.window.resets;
-    s.editor.UndoClick();  // the rename of all objects
+    s.presenter.Run(Command::kUndo);  // the rename of all objects
     EXPECT_EQ(s.window.checked, Category::kObjects);
     EXPECT_EQ(s.Rows(), ExpectedNames(s.document(), Category::kObjects));
     EXPECT_EQ(s.window.selected.size(), s.window.rows);
     EXPECT_EQ(s.window.shownRow, 0u);
-    s.editor.UndoClick();  // the draw distance: the list stays
+    s.presenter.Run(Command::kUndo);  // the draw distance: the list stays
     EXPECT_EQ(s.window.checked, Category::kObjects);
     EXPECT_EQ(s.window.selected.size(), s.window.rows);
-    s.editor.UndoClick();  // the rename of definitions 0 and 2
+    s.presenter.Run(Command::kUndo);  // the rename of definitions 0 and 2
     EXPECT_EQ(s.window.checked, Category::kDefinitions);
-    EXPECT_EQ(s.editor.CheckedCategory(), Category::kDefinitions);
+    EXPECT_EQ(s.presenter.CheckedCategory(), Category::kDefinitions);
     EXPECT_EQ(s.Rows(), ExpectedNames(s.document(), Category::kDefinitions));
     EXPECT_EQ(s.window.selected, (std::set<size_t>{0, 2}));
     EXPECT_EQ(s.window.shownRow, 0u);
     EXPECT_EQ(s.window.status, CountText(3));
-    s.editor.UndoClick();  // the import: its first record was an object
+    s.presenter.Run(Command::kUndo);  // the import: its first record was an object
     EXPECT_EQ(s.window.checked, Category::kObjects);
     EXPECT_EQ(s.window.status, CountText(5));
     EXPECT_TRUE(s.window.selected.empty());
     EXPECT_EQ(s.window.shownRow, 4u);
-    s.editor.RedoClick();
+    s.presenter.Run(Command::kRedo);
     EXPECT_EQ(s.window.selected, (std::set<size_t>{5, 6}));
     EXPECT_EQ(s.window.shownRow, 5u);
     EXPECT_EQ(s.window.status, CountText(7));
@@ -1662,39 +1727,39 @@ TEST(EditorUndo, TheListShowsTheStepsCategoryWithItsRecordsSelected) {
     EXPECT_EQ(s.window.resets, resets + 4);
     EXPECT_EQ(s.window.selections, 3);
     // The search box and the category clicks act on what is shown now.
-    s.editor.RadioButton1Click();  // already checked: nothing
+    s.presenter.Run(Command::kObjects);  // already checked: nothing
     EXPECT_EQ(s.window.selected.size(), 2u);
 }
 
 TEST(EditorUndo, TheSavedStateFollowsTheHistory) {
     Session s;
     const std::vector<std::string> states = OpenAndChangeInEveryWay(s);
-    s.editor.UndoClick();
-    s.editor.UndoClick();
-    s.editor.N3Click();  // saved after two steps
+    s.presenter.Run(Command::kUndo);
+    s.presenter.Run(Command::kUndo);
+    s.presenter.Run(Command::kSave);  // saved after two steps
     EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
-    EXPECT_FALSE(s.editor.Modified());
-    s.editor.UndoClick();  // undo past the save
-    EXPECT_TRUE(s.editor.Modified());
+    EXPECT_FALSE(s.presenter.Modified());
+    s.presenter.Run(Command::kUndo);  // undo past the save
+    EXPECT_TRUE(s.presenter.Modified());
     s.dialogs.AnswerUnsaved(UnsavedChoice::kCancel);
-    EXPECT_FALSE(s.editor.CloseRequested());
-    s.editor.RedoClick();
-    EXPECT_FALSE(s.editor.Modified());
-    EXPECT_TRUE(s.editor.CloseRequested());
+    EXPECT_FALSE(s.presenter.CloseRequested());
+    s.presenter.Run(Command::kRedo);
+    EXPECT_FALSE(s.presenter.Modified());
+    EXPECT_TRUE(s.presenter.CloseRequested());
     EXPECT_EQ(s.dialogs.questions.size(), 1u);
-    s.editor.RedoClick();
+    s.presenter.Run(Command::kRedo);
     EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
 
     // A new step after undoing past the save leaves the saved state behind for good.
-    s.editor.UndoClick();
-    s.editor.UndoClick();
-    s.editor.N7Click();
+    s.presenter.Run(Command::kUndo);
+    s.presenter.Run(Command::kUndo);
+    s.presenter.Run(Command::kDrawDistance);
     s.window.Text(Field::kEdit1) = "5";
-    s.editor.Button3Click();
+    s.presenter.Run(Command::kDrawDistanceApply);
     EXPECT_FALSE(s.window.canRedo);
-    s.editor.UndoClick();
+    s.presenter.Run(Command::kUndo);
     EXPECT_EQ(SceneFileBytes(s.document()), states[1]);
-    EXPECT_TRUE(s.editor.Modified());
+    EXPECT_TRUE(s.presenter.Modified());
 
     // Opening a scene starts an empty history.
     s.dialogs.AnswerUnsaved(UnsavedChoice::kDiscard);
@@ -1708,45 +1773,43 @@ TEST(EditorUndo, TheSavedStateFollowsTheHistory) {
 TEST(EditorUndo, FailedOrEmptyCommandsAddNoStep) {
     Session s;
     s.OpenNew(MakeScene(OpsNames()));
-    // An object whose nameSize is below 6 cannot be renamed (planted here: a file with one does
-    // not open); a selection holding it is refused whole.
-    EditorTestAccess::Document(s.editor).objects[3].nameSize = 5;
+    // A prefix the code page cannot hold is refused before any record is renamed.
     const SceneDocument opened = s.document();
     s.window.selected = {0, 3};
-    s.editor.N6Click();
-    s.window.Text(Field::kRenpref) = "x";
-    s.editor.Button1Click();
+    s.presenter.Run(Command::kRename);
+    s.window.Text(Field::kRenpref) = "x日";
+    s.presenter.Run(Command::kRenameApply);
     ASSERT_EQ(s.dialogs.errors.size(), 1u);
     EXPECT_TRUE(s.window.Visible(Panel::kPanel1));
     // A rename that changes no name (no prefix, no postfix, names ending with NUL).
     s.window.Text(Field::kRenpref) = "";
     s.window.selected = {0};
-    s.editor.Button1Click();
+    s.presenter.Run(Command::kRenameApply);
     // A draw distance that is no number, then the same value again.
-    s.editor.N7Click();
+    s.presenter.Run(Command::kDrawDistance);
     s.window.Text(Field::kEdit1) = "abc";
-    s.editor.Button3Click();
+    s.presenter.Run(Command::kDrawDistanceApply);
     s.window.Text(Field::kEdit1) = FormatDrawDistance(DrawDistance(opened.sceneHeader), '.');
-    s.editor.Button3Click();
+    s.presenter.Run(Command::kDrawDistanceApply);
     // An import of a file of no known kind and of a missing file.
     s.folder.Write("odd.dnc", "\x01\x02\x03");
     s.dialogs.Answer({s.folder.path("odd.dnc")});
-    s.editor.dnc1Click();
+    s.presenter.Run(Command::kImport);
     s.dialogs.Answer({s.folder.path("missing.dnc")});
-    s.editor.dnc1Click();
+    s.presenter.Run(Command::kImport);
     EXPECT_EQ(s.dialogs.errors.size(), 4u);  // each import says why it failed
     EXPECT_TRUE(s.document() == opened);
     EXPECT_FALSE(s.window.canUndo);
-    EXPECT_FALSE(s.editor.Modified());
+    EXPECT_FALSE(s.presenter.Modified());
 }
 
 TEST(EditorKeys, UndoAndRedoKeys) {
     Session s;
     OpenAndChange(s);
-    s.editor.Run(Command::kUndo);
-    EXPECT_FALSE(s.editor.Modified());
-    s.editor.Run(Command::kRedo);
-    EXPECT_TRUE(s.editor.Modified());
+    s.presenter.Run(Command::kUndo);
+    EXPECT_FALSE(s.presenter.Modified());
+    s.presenter.Run(Command::kRedo);
+    EXPECT_TRUE(s.presenter.Modified());
 }
 
 // ---- the error boundary
@@ -1773,12 +1836,12 @@ class NoMemoryEnv final : public Env {
 TEST(EditorErrors, AllocationFailureIsOutOfMemory) {
     NoMemoryEnv env;
     Session s(&env);
-    s.Open(s.WriteScene(MakeScene(OpsNames())));
-    s.dialogs.Answer({s.folder.path("x.dnc")});
-    s.editor.dnc1Click();
+    const std::string path = s.WriteScene(MakeScene(OpsNames()));
+    s.Open(path);
+    s.presenter.FilesDropped({path});
     EXPECT_EQ(s.dialogs.errors, (std::vector<std::string>{"Out of memory", "Out of memory"}));
     EXPECT_EQ(s.dialogs.errorTitles, (std::vector<std::string>{"Velmoran", "Velmoran"}));
-    ExpectFreshStart(s.window, s.editor);
+    ExpectFreshStart(s.window, s.presenter);
 }
 
 TEST(EditorDialogs, FolderAndNameHelpers) {
@@ -1816,6 +1879,175 @@ TEST(EditorScreen, WindowLiesWhollyOnTheAvailableArea) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(PlaceOnScreen(frame, c.available), c.placed) << c.what;
+}
+
+}  // namespace
+}  // namespace velmoran::testing
+
+namespace velmoran::testing {
+namespace {
+
+// ---- the record view and the compare
+
+// The properties' line of `label`, or "(none)".
+std::string PropertyLine(const std::string& properties, const std::string& label) {
+    const size_t at = properties.find(label + ": ");
+    if (at == std::string::npos)
+        return "(none)";
+    return properties.substr(at, properties.find('\n', at) - at);
+}
+
+// The view shows the row with the focus mark, else the first selected row, of the category
+// shown; nothing without either. The document does not change.
+TEST(EditorRecordView, ShowsTheRowWithTheFocusMarkElseTheFirstSelected) {
+    Session s;
+    s.presenter.Run(Command::kRecordView);  // before any open
+    s.OpenNew(MakeScene(SearchNames()));
+    s.presenter.Run(Command::kRecordView);  // no row chosen
+    EXPECT_TRUE(s.window.recordViews.empty());
+
+    struct Case {
+        Category category;
+        std::set<size_t> selected;
+        std::optional<size_t> caret;
+        std::string title;
+        std::string index;
+    };
+    const Case cases[] = {
+        {Category::kObjects, {2, 4}, std::nullopt, "дом", "Индекс: 2"},
+        {Category::kObjects, {2}, 4, "rock", "Индекс: 4"},
+        {Category::kObjects, {}, 5, "Objects 5", "Индекс: 5"},  // an empty name
+        {Category::kDefinitions, {1}, std::nullopt, "Дерево", "Индекс: 1"},
+        {Category::kOther, {}, 1, "lava", "Индекс: 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        s.Click(c.category);
+        s.window.selected = c.selected;
+        s.window.caret = c.caret;
+        s.window.recordViews.clear();
+        s.presenter.Run(Command::kRecordView);
+        ASSERT_EQ(s.window.recordViews.size(), 1u);
+        const auto& view = s.window.recordViews[0];
+        EXPECT_EQ(view.title, c.title);
+        EXPECT_EQ(PropertyLine(view.properties, "Индекс"), c.index);
+        const size_t row = c.caret ? *c.caret : *c.selected.begin();
+        const uint64_t length = ChunkBytes(s.document(), c.category, row).size();
+        EXPECT_EQ(PropertyLine(view.properties, "Длина"), "Длина: " + std::to_string(length));
+        EXPECT_EQ(view.rows, (length + 15) / 16);
+    }
+    EXPECT_FALSE(s.presenter.Modified());
+    EXPECT_EQ(s.presenter.document().history().size(), 0u);
+}
+
+// A record imported since the last save has no place in the file; the save gives it one.
+TEST(EditorRecordView, OffsetAsLastReadOrSaved) {
+    Session s;
+    const SceneDocument source = MakeScene(2, 0, 0, 0, 3);
+    s.folder.Write("obj.dnc", ChunkBytes(source, Category::kObjects, 1));
+    const SceneDocument scene = MakeScene(SearchNames());
+    s.OpenNew(scene);
+    s.dialogs.Answer({s.folder.path("obj.dnc")});
+    s.presenter.Run(Command::kImport);
+    const size_t imported = scene.objects.size();
+    auto offset_of = [&](size_t row) {
+        s.window.caret = row;
+        s.window.recordViews.clear();
+        s.presenter.Run(Command::kRecordView);
+        return PropertyLine(s.window.recordViews.at(0).properties, "Смещение");
+    };
+    EXPECT_EQ(offset_of(imported), "Смещение: не сохранена");
+    const std::string first = offset_of(0);
+    EXPECT_NE(first, "Смещение: не сохранена");
+    s.presenter.Run(Command::kSave);
+    EXPECT_EQ(offset_of(0), first);
+    const std::string file = s.Read("scene2.bin");
+    const std::string chunk = ChunkBytes(s.document(), Category::kObjects, imported);
+    const size_t at =
+        file.size() - SectionLength(s.document().initScripts) -
+        (WritesUvScrollingSection(s.document()) ? SectionLength(s.document().uvScrollings) : 0) -
+        SectionLength(s.document().definitions) - chunk.size();
+    ASSERT_EQ(file.substr(at, chunk.size()), chunk);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "Смещение: 0x%08zX (%zu)", at, at);
+    EXPECT_EQ(offset_of(imported), expected);
+}
+
+// The other scene: the objects without the first, with the third renamed, the rest moved
+// about. The compare selects what it does not hold, byte for byte, in the category shown.
+TEST(EditorCompare, SelectsTheRecordsTheOtherSceneDoesNotHold) {
+    Session s;
+    const SceneDocument scene = MakeScene(SearchNames());
+    const std::string path = s.OpenNew(scene);
+    SceneDocument other = scene;
+    SetName(other.objects[2], "дом2");
+    other.objects.erase(other.objects.begin());
+    std::swap(other.objects[0], other.objects[3]);
+    other.definitions.push_back(other.definitions[0]);
+    s.folder.Write("other.bin", SceneFileBytes(other));
+    s.folder.Write("broken.bin", "not a scene");
+    const std::string otherPath = s.folder.path("other.bin");
+
+    struct Case {
+        Category category;
+        std::string file;
+        std::vector<size_t> selected;
+    };
+    const Case cases[] = {
+        {Category::kObjects, otherPath, {0, 2}},
+        {Category::kDefinitions, otherPath, {}},  // B holds one more: nothing is missing
+        {Category::kObjects, path, {}},           // the scene's own file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        s.Click(c.category);
+        s.window.caret.reset();
+        s.dialogs.Answer({c.file});
+        s.presenter.Run(Command::kCompare);
+        EXPECT_EQ(s.window.SelectedRows(), c.selected);
+        EXPECT_EQ(s.window.caret,
+                  c.selected.empty() ? std::nullopt : std::optional<size_t>(c.selected[0]));
+        EXPECT_EQ(s.window.status, "Нет в другой сцене: " + std::to_string(c.selected.size()));
+        EXPECT_EQ(s.presenter.compareopen().Folder, FolderOf(c.file));
+    }
+    EXPECT_TRUE(s.dialogs.errors.empty());
+    EXPECT_FALSE(s.presenter.Modified());
+    EXPECT_EQ(s.document(), scene);
+    EXPECT_EQ(s.Read("other.bin"), SceneFileBytes(other));
+
+    // A record held twice is matched twice: each record takes the first of the other scene's
+    // records with its bytes that no earlier one took.
+    SceneDocument twice = scene;
+    twice.objects = {scene.objects[1], scene.objects[0], scene.objects[1], scene.objects[4]};
+    const std::string twicePath = s.WriteScene(twice, "twice.bin");
+    s.Open(twicePath);
+    const std::pair<std::vector<size_t>, std::vector<size_t>> matches[] = {
+        {{4, 1, 0}, {2}},        // reordered, the second copy missing
+        {{1, 1, 0, 4}, {}},      // every record, copies and all
+        {{1, 2, 2, 1}, {1, 3}},  // two copies, and other records
+    };
+    for (const auto& [held, missing] : matches) {
+        SceneDocument copies = scene;
+        copies.objects.clear();
+        for (size_t index : held)
+            copies.objects.push_back(scene.objects[index]);
+        s.folder.Write("copies.bin", SceneFileBytes(copies));
+        s.dialogs.Answer({s.folder.path("copies.bin")});
+        s.presenter.Run(Command::kCompare);
+        EXPECT_EQ(s.window.SelectedRows(), missing);
+    }
+
+    // A cancel, or a file that is no scene, changes nothing; the error names the file.
+    s.window.selected = {1};
+    const std::string status = s.window.status;
+    s.dialogs.Cancel();
+    s.presenter.Run(Command::kCompare);
+    s.dialogs.Answer({s.folder.path("broken.bin")});
+    s.presenter.Run(Command::kCompare);
+    ASSERT_EQ(s.dialogs.errors.size(), 1u);
+    EXPECT_NE(s.dialogs.errors[0].find("\n" + s.folder.path("broken.bin")), std::string::npos);
+    EXPECT_EQ(s.window.SelectedRows(), std::vector<size_t>{1});
+    EXPECT_EQ(s.window.status, status);
 }
 
 }  // namespace

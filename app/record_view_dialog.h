@@ -1,0 +1,37 @@
+#pragma once
+
+// The record view in Qt: a modal window over the main one that shows what a RecordViewModel holds
+// (its title, its properties, its hex dump as a virtual list in a monospace font) and copies
+// the dump. Esc or the close button closes it; Tab reaches every part.
+
+#include <QDialog>
+
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+
+namespace velmoran {
+
+class RecordViewModel;
+
+class RecordViewDialog final : public QDialog {
+    Q_OBJECT
+
+  public:
+    // `view` must outlive the dialog.
+    RecordViewDialog(const RecordViewModel& view, QWidget* parent);
+
+    QPlainTextEdit* properties() const { return properties_; }
+    QTableView* dump() const { return dump_; }
+    QPushButton* copyButton() const { return copy_; }
+    QPushButton* closeButton() const { return close_; }
+
+  private:
+    const RecordViewModel& view_;
+    QPlainTextEdit* properties_;
+    QTableView* dump_;
+    QPushButton* copy_;
+    QPushButton* close_;
+};
+
+}  // namespace velmoran

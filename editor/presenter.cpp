@@ -1,0 +1,687 @@
+// The presenter: the window's commands, the panels, the list, the loading panel and its wait,
+// the unsaved-work questions.
+
+#include "editor/presenter.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include "editor/record_view_model.h"
+#include "ops/draw_distance.h"
+#include "platform/codepage.h"
+#include "platform/error.h"
+
+namespace velmoran {
+
+namespace {
+
+constexpr const char* kInitialStatus = "Объекты:";
+constexpr const char* kCountText = "Объекты: ";
+constexpr const char* kSaveComplete = "Save complete.";
+// After a compare: how many records of the category shown the other scene does not hold.
+constexpr const char* kNotInOtherScene = "Нет в другой сцене: ";
+constexpr const char* kTitleSuffix = " — Velmoran";
+// How often a save that waits for another program's lock looks again.
+constexpr int kLockPollMilliseconds = 100;
+
+bool EndsWithDnc(const std::string& path) {
+    if (path.size() < 4)
+        return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+    return end == ".dnc";
+}
+
+}  // namespace
+
+// The loading panel while an open or a save uses it, and the save's watcher. It is hidden
+// again on every way out, with the layout's look and, unless the command completed, the bar
+// as it was before.
+class Presenter::LoadPanelInUse final : public SaveWatcher {
+  public:
+    explicit LoadPanelInUse(Presenter& presenter)
+        : p_(presenter), progressBefore_(presenter.progress_) {}
+    ~LoadPanelInUse() override {
+        p_.waiting_ = false;
+        try {
+            Hide();
+        } catch (...) {
+            // Only the window's state is left as it is; the error that ended the command is
+            // the one shown.
+        }
+    }
+    LoadPanelInUse(const LoadPanelInUse&) = delete;
+    LoadPanelInUse& operator=(const LoadPanelInUse&) = delete;
+
+    void Show(const LoadPanelLook& look, std::string_view caption) {
+        if (!shown_) {
+            p_.window_.ShowPanel(Panel::kLoadPanel, true);
+            shown_ = true;
+        }
+        if (look != kOpeningLook || caption != kLoadingCaption) {
+            p_.window_.SetLoadPanel(look, std::string(caption));
+            lookChanged_ = true;
+        }
+    }
+    // Sets the bar, and remembers it to put back unless the command completed (an open; a
+    // save leaves the bar as the open left it).
+    void SetProgress(int percent) {
+        progressSet_ = true;
+        p_.progress_ = percent;
+        p_.window_.SetProgress(percent);
+    }
+    // The command completed: the bar stays as it left it.
+    void Completed() { completed_ = true; }
+    void Hide() {
+        if (!shown_)
+            return;
+        shown_ = false;
+        if (!completed_ && progressSet_)
+            SetProgress(progressBefore_);
+        p_.window_.ShowPanel(Panel::kLoadPanel, false);
+        if (std::exchange(lookChanged_, false))
+            p_.window_.SetLoadPanel(kOpeningLook, std::string(kLoadingCaption));
+    }
+    // A save waited for the lock: the list takes the focus back once the save is over.
+    bool waited() const { return waited_; }
+
+    // SaveWatcher
+    bool WaitForLock() override {
+        if (!p_.waiting_) {
+            // The note shows at once; the lock is looked at again before the first wait.
+            Show(kWaitingLook, "Файл «" + NameOf(p_.document_.path()) +
+                                   "» занят другой программой. Сохранение ждёт…");
+            p_.waiting_ = waited_ = true;
+            return true;
+        }
+        return p_.window_.WaitForUser(kLockPollMilliseconds);
+    }
+    bool MayOverwrite(DiskState state) override {
+        EndWait();
+        const std::string name = NameOf(p_.document_.path());
+        if (state == DiskState::kGone)
+            return p_.dialogs_.AskOverwrite(
+                kAppTitle,
+                "Файл «" + name + "» удалён с диска после открытия. Сохранить его заново?",
+                kSaveButton);
+        return p_.dialogs_.AskOverwrite(
+            kAppTitle, "Файл «" + name + "» изменён на диске после открытия. Перезаписать его?",
+            kOverwriteButton);
+    }
+    void Progress(int percent) override {
+        if (!writing_) {
+            // A huge scene or a slow disk takes a while: the panel shows how far the write
+            // has come.
+            EndWait();
+            writing_ = true;
+            Show(kSavingLook, kSavingCaption);
+        }
+        SetProgress(percent);
+    }
+    // Ends a wait for the lock: the panel goes until the write shows it again.
+    void EndWait() {
+        if (!std::exchange(p_.waiting_, false))
+            return;
+        Hide();
+    }
+
+  private:
+    Presenter& p_;
+    int progressBefore_;
+    bool shown_ = false;
+    bool lookChanged_ = false;
+    bool completed_ = false;
+    bool progressSet_ = false;
+    bool writing_ = false;
+    bool waited_ = false;
+};
+
+Presenter::Presenter(Window& window, Dialogs& dialogs, Env* env, SettingsStore* settings)
+    : sceneopen_("sceneopen", FileDialogKind::kOpen, "scene2.bin", "*.bin"),
+      opendnc_("opendnc", FileDialogKind::kOpenMany, "dnc files", "*.dnc"),
+      SaveDialog1_("SaveDialog1", FileDialogKind::kSave, "dnc file", "*.dnc"),
+      compareopen_("compareopen", FileDialogKind::kOpen, "scene2.bin", "*.bin"),
+      window_(window),
+      dialogs_(dialogs),
+      ownSettings_(settings ? nullptr : std::make_unique<MemorySettings>()),
+      document_(env, settings ? *settings : *ownSettings_),
+      statusText_(kInitialStatus) {
+    for (FileDialog* dialog : {&sceneopen_, &opendnc_, &SaveDialog1_, &compareopen_})
+        document_.RecallDialog(*dialog);
+}
+
+Presenter::~Presenter() = default;
+
+template <typename Body>
+void Presenter::Guard(Body&& body) noexcept {
+    // An event that arrives while a save waits for another program is not taken.
+    if (waiting_)
+        return;
+    try {
+        body();
+    } catch (const std::bad_alloc&) {
+        ShowError(kOutOfMemory);
+    } catch (const std::exception& error) {
+        // velmoran::Error among them: its text is the message shown.
+        ShowError(error.what());
+    } catch (...) {
+        ShowError(kUnknownError);
+    }
+}
+
+void Presenter::ShowError(const std::string& message) noexcept {
+    try {
+        dialogs_.ShowError(kAppTitle, message);
+    } catch (...) {
+        // The box itself failed (no memory for its text): nothing else can tell the user.
+    }
+}
+
+// ---- routines shared by the handlers
+
+void Presenter::DisableControls() {
+    listEnabled_ = false;
+    window_.EnableListControls(false);
+}
+
+void Presenter::EnableControls() {
+    if (panel1Waits_) {
+        window_.FocusField(Field::kRenpref);
+        return;
+    }
+    if (panel2Waits_) {
+        window_.FocusField(Field::kEdit1);
+        return;
+    }
+    listEnabled_ = true;
+    window_.EnableListControls(true);
+    window_.FocusList();
+}
+
+void Presenter::OpenPanel(Panel panel) {
+    // The focus moves into the panel before the control that had it is switched off, so that
+    // it is never left nowhere.
+    (panel == Panel::kPanel1 ? panel1Waits_ : panel2Waits_) = true;
+    window_.ShowPanel(panel, true);
+    window_.FocusField(panel == Panel::kPanel1 ? Field::kRenpref : Field::kEdit1);
+    DisableControls();
+}
+
+void Presenter::ClosePanel(Panel panel) {
+    (panel == Panel::kPanel1 ? panel1Waits_ : panel2Waits_) = false;
+    window_.ShowPanel(panel, false);
+    EnableControls();
+}
+
+void Presenter::ShowCount() {
+    statusText_ = kCountText + std::to_string(rows_);
+    window_.SetStatusText(statusText_);
+}
+
+void Presenter::Refill(Category category) {
+    shown_ = category;
+    const size_t records = RecordCount(document_.records(), category);
+    rows_ = std::min(records, window_.ListCapacity());
+    window_.ResetList(rows_);
+    if (rows_ < records)
+        throw Error(kUnableToInsertLine);
+    ShowCount();
+}
+
+void Presenter::ShowObjects() {
+    Refill(Category::kObjects);
+    // The list already shows the object names: checking Objects needs no second refill.
+    if (checked_ == Category::kObjects)
+        return;
+    checked_ = Category::kObjects;
+    window_.CheckCategory(Category::kObjects);
+}
+
+void Presenter::ClickCategory(Category category) {
+    if (checked_ == category)
+        return;
+    checked_ = category;
+    window_.CheckCategory(category);
+    Refill(category);
+}
+
+std::string Presenter::Title() const {
+    if (!document_.isOpen())
+        return kAppTitle;
+    return (Modified() ? "*" : "") + NameOf(document_.path()) + kTitleSuffix;
+}
+
+std::string Presenter::UndoCaption() const {
+    const Step* step = document_.history().NextUndo();
+    return step ? "Отменить: " + std::string(StepName(*step)) : "Отменить";
+}
+
+std::string Presenter::RedoCaption() const {
+    const Step* step = document_.history().NextRedo();
+    return step ? "Повторить: " + std::string(StepName(*step)) : "Повторить";
+}
+
+void Presenter::UpdateTitle() {
+    const History& history = document_.history();
+    // "Save complete." no longer describes a document changed since: the count comes back.
+    if (statusText_ == kSaveComplete && Modified())
+        ShowCount();
+    window_.SetTitle(Title(), document_.isOpen() ? document_.path() : std::string());
+    window_.SetHistoryItems(UndoCaption(), history.CanUndo(), RedoCaption(), history.CanRedo());
+}
+
+void Presenter::ShowTouched(const Step* step, bool undone) {
+    if (step == nullptr)
+        return;
+    const Touched touched = TouchedRows(*step, document_.records(), undone);
+    if (touched.category) {
+        checked_ = *touched.category;
+        window_.CheckCategory(*touched.category);
+        Refill(*touched.category);
+        if (!touched.rows.empty())
+            window_.SelectRows(touched.rows);
+        if (touched.shownRow)
+            window_.MoveCaret(*touched.shownRow);
+    }
+    UpdateTitle();
+}
+
+// ---- the list
+
+size_t Presenter::RowCount() const noexcept {
+    return rows_;
+}
+
+std::string_view Presenter::RowBytes(size_t row) const noexcept {
+    const SceneDocument& records = document_.records();
+    if (row >= rows_ || row >= RecordCount(records, shown_))
+        return {};
+    return NameText(RecordName(records, shown_, row));
+}
+
+std::string Presenter::RowText(size_t row) const noexcept {
+    try {
+        return document_.Decode(RowBytes(row));
+    } catch (...) {
+        return {};
+    }
+}
+
+// ---- handlers
+
+void Presenter::FormCreate() {
+    DisableControls();
+    UpdateTitle();
+    window_.EnableSceneCommands(document_.isOpen());
+    window_.SetRecentScenes(document_.recentScenes().MenuItems());
+    window_.CheckNameCodePage(document_.codePage());
+}
+
+void Presenter::RecentSceneClick(size_t index) {
+    const std::vector<std::string>& paths = document_.recentScenes().paths();
+    if (index >= paths.size())
+        return;
+    const std::string path = paths[index];
+    if (!MayDropChanges())
+        return;
+    // As if the scene had been chosen in the open dialog.
+    sceneopen_.FileName = path;
+    sceneopen_.Folder = FolderOf(path);
+    OpenScene(path);
+}
+
+void Presenter::CodePageClick(NameCodePage page) {
+    document_.SetCodePage(page);
+    window_.CheckNameCodePage(page);
+}
+
+void Presenter::RadioButton1Click() {
+    ClickCategory(Category::kObjects);
+}
+
+void Presenter::RadioButton2Click() {
+    ClickCategory(Category::kDefinitions);
+}
+
+void Presenter::RadioButton3Click() {
+    ClickCategory(Category::kInitScripts);
+}
+
+void Presenter::RadioButton4Click() {
+    ClickCategory(Category::kOther);
+}
+
+void Presenter::findChange() {
+    const std::optional<size_t> found =
+        document_.Find(shown_, rows_, window_.FieldText(Field::kFind));
+    // The caret moves to the found row and brings it into view; the selection stays.
+    if (!found || window_.CaretRow() == found)
+        return;
+    window_.MoveCaret(*found);
+}
+
+void Presenter::OpenScene(const std::string& path) {
+    LoadPanelInUse panel(*this);
+    panel.Show(kOpeningLook, kLoadingCaption);
+    panel.SetProgress(0);
+    // Nothing of a file that fails is kept: the window is as it was before the command.
+    document_.Open(path, [&panel](int percent) { panel.SetProgress(percent); });
+    panel.Completed();
+    window_.EnableSceneCommands(true);
+    UpdateTitle();
+    window_.SetRecentScenes(document_.recentScenes().MenuItems());
+    // The list shows exactly the new object names, and Objects is checked.
+    ShowObjects();
+    panel.Hide();
+    EnableControls();
+}
+
+bool Presenter::MayDropChanges() {
+    if (!Modified())
+        return true;
+    const std::string question = "Сохранить изменения в файле «" + NameOf(document_.path()) + "»?";
+    switch (dialogs_.AskUnsaved(kAppTitle, question)) {
+        case UnsavedChoice::kSave:
+            return Save();
+        case UnsavedChoice::kDiscard:
+            return true;
+        case UnsavedChoice::kCancel:
+            break;
+    }
+    return false;
+}
+
+void Presenter::scene2bin1Click() {
+    // A cancelled dialog does nothing, also when it still holds an earlier scene's name.
+    if (!sceneopen_.Execute(dialogs_) || sceneopen_.FileName.empty())
+        return;
+    document_.RememberDialog(sceneopen_);
+    if (!MayDropChanges())
+        return;
+    OpenScene(sceneopen_.FileName);
+}
+
+void Presenter::OpenAtStart(const std::string& path) noexcept {
+    Guard([&] {
+        sceneopen_.FileName = AbsolutePath(path);
+        sceneopen_.Folder = FolderOf(sceneopen_.FileName);
+        OpenScene(sceneopen_.FileName);
+    });
+}
+
+bool Presenter::Save() {
+    const bool enabledBefore = listEnabled_;
+    DisableControls();
+    bool saved = false;
+    bool waited = false;
+    // Whatever happens, a save that did not complete no longer shows as the last one, and
+    // the window is as it was before the command.
+    const auto after = [&] {
+        if (!saved && statusText_ == kSaveComplete)
+            ShowCount();
+        if (!saved && enabledBefore)
+            EnableControls();
+        // The way to give up had the focus: a panel that waits for input takes it back, or
+        // else the list once it is enabled.
+        if (waited && (panel1Waits_ || panel2Waits_))
+            window_.FocusField(panel1Waits_ ? Field::kRenpref : Field::kEdit1);
+        else if (waited && listEnabled_)
+            window_.FocusList();
+    };
+    std::optional<LoadPanelInUse> panel(std::in_place, *this);
+    try {
+        saved = document_.Save(*panel);
+    } catch (...) {
+        waited = panel->waited();
+        panel.reset();
+        try {
+            after();
+        } catch (...) {
+            // The error that ended the save is the one shown.
+        }
+        throw;
+    }
+    waited = panel->waited();
+    panel.reset();
+    if (saved) {
+        statusText_ = kSaveComplete;
+        window_.SetStatusText(statusText_);
+        UpdateTitle();
+        EnableControls();
+    }
+    after();
+    return saved;
+}
+
+void Presenter::N3Click() {
+    Save();
+}
+
+void Presenter::ImportFiles(const std::vector<std::string>& paths) {
+    // A large file takes a while: the loading panel shows how far its reading has come, and
+    // goes again with the bar as it was.
+    LoadPanelInUse panel(*this);
+    const bool imported = document_
+                              .Import(paths,
+                                      [&panel](int percent) {
+                                          panel.Show(kOpeningLook, kLoadingCaption);
+                                          panel.SetProgress(percent);
+                                      })
+                              .has_value();
+    panel.Hide();
+    if (!imported)
+        return;
+    UpdateTitle();
+    ShowObjects();
+}
+
+void Presenter::dnc1Click() {
+    if (!opendnc_.Execute(dialogs_))
+        return;
+    document_.RememberDialog(opendnc_);
+    ImportFiles(std::vector<std::string>(opendnc_.Files));
+}
+
+void Presenter::dnc2Click() {
+    if (rows_ == 0 || !checked_)
+        return;
+    const Category category = *checked_;
+    for (size_t row : window_.SelectedRows()) {
+        const SceneDocument& records = document_.records();
+        // A position the checked category does not have is never read.
+        if (row >= rows_ || row >= RecordCount(records, category))
+            continue;
+        SaveDialog1_.FileName = document_.Decode(RecordName(records, category, row));
+        // A cancelled dialog passes over this record.
+        if (!SaveDialog1_.Execute(dialogs_))
+            continue;
+        document_.RememberDialog(SaveDialog1_);
+        document_.Export(category, row, SaveDialog1_.FileName + ".dnc");
+    }
+}
+
+void Presenter::RecordViewClick() {
+    if (rows_ == 0 || !checked_)
+        return;
+    std::optional<size_t> row = window_.CaretRow();
+    if (!row) {
+        const std::vector<size_t> selected = window_.SelectedRows();
+        if (!selected.empty())
+            row = selected.front();
+    }
+    if (!row || *row >= rows_ || *row >= RecordCount(document_.records(), shown_))
+        return;
+    const RecordViewModel view(document_.records(), shown_, *row, document_.codePage());
+    window_.ShowRecordView(view);
+}
+
+void Presenter::CompareClick() {
+    if (!document_.isOpen() || !checked_)
+        return;
+    if (!compareopen_.Execute(dialogs_))
+        return;
+    document_.RememberDialog(compareopen_);
+    std::vector<size_t> rows = document_.RecordsNotIn(shown_, compareopen_.FileName);
+    // Only rows the list holds can be selected.
+    std::erase_if(rows, [this](size_t row) { return row >= rows_; });
+    window_.SelectRows(rows);
+    if (!rows.empty())
+        window_.MoveCaret(rows.front());
+    statusText_ = std::string(kNotInOtherScene) + std::to_string(rows.size());
+    window_.SetStatusText(statusText_);
+}
+
+void Presenter::N6Click() {
+    OpenPanel(Panel::kPanel1);
+}
+
+void Presenter::Button1Click() {
+    // Text the name code page cannot hold is refused before anything is renamed; the panel
+    // stays open for it to be corrected.
+    const std::string prefix = window_.FieldText(Field::kRenpref);
+    const std::string postfix = window_.FieldText(Field::kRenpostf);
+    if (checked_) {
+        std::vector<size_t> rows = window_.SelectedRows();
+        std::erase_if(rows, [this](size_t row) { return row >= rows_; });
+        if (document_.Rename(*checked_, std::move(rows), prefix, postfix))
+            UpdateTitle();
+    }
+    ShowObjects();
+    ClosePanel(Panel::kPanel1);
+}
+
+void Presenter::Button2Click() {
+    ClosePanel(Panel::kPanel1);
+}
+
+void Presenter::N7Click() {
+    window_.SetFieldText(Field::kEdit1,
+                         FormatDrawDistance(document_.DrawDistance(), decimalSeparator_));
+    OpenPanel(Panel::kPanel2);
+}
+
+void Presenter::Button3Click() {
+    const float value = ParseDrawDistance(window_.FieldText(Field::kEdit1), decimalSeparator_);
+    if (document_.SetDrawDistance(value))
+        UpdateTitle();
+    ClosePanel(Panel::kPanel2);
+}
+
+void Presenter::Panel2Cancel() {
+    ClosePanel(Panel::kPanel2);
+}
+
+void Presenter::UndoClick() {
+    ShowTouched(document_.Undo(), true);
+}
+
+void Presenter::RedoClick() {
+    ShowTouched(document_.Redo(), false);
+}
+
+// ---- what the window sends
+
+void Presenter::WindowCreated() noexcept {
+    Guard([&] { FormCreate(); });
+}
+
+void Presenter::SearchTextChanged() noexcept {
+    Guard([&] { findChange(); });
+}
+
+bool Presenter::CloseRequested() noexcept {
+    if (waiting_)
+        return false;
+    bool mayClose = false;
+    Guard([&] { mayClose = MayDropChanges(); });
+    return mayClose;
+}
+
+void Presenter::FilesDropped(const std::vector<std::string>& paths) noexcept {
+    Guard([&] {
+        if (paths.empty())
+            return;
+        const bool allDnc = std::all_of(paths.begin(), paths.end(), EndsWithDnc);
+        if (allDnc) {
+            // Records go into an open scene only.
+            if (document_.isOpen())
+                ImportFiles(paths);
+            return;
+        }
+        // One file that is no exchange file is a scene; a mixed drop is not guessed at.
+        if (paths.size() != 1 || !MayDropChanges())
+            return;
+        sceneopen_.FileName = paths.front();
+        sceneopen_.Folder = FolderOf(paths.front());
+        OpenScene(paths.front());
+    });
+}
+
+void Presenter::Run(Command command) noexcept {
+    Guard([&] {
+        // The item is greyed out; a key or a window that sends it anyway changes nothing.
+        if (NeedsScene(command) && !document_.isOpen())
+            return;
+        switch (command) {
+            case Command::kNone:
+            case Command::kGiveUp:
+                return;
+            case Command::kOpenScene:
+                return scene2bin1Click();
+            case Command::kSave:
+                return N3Click();
+            case Command::kImport:
+                return dnc1Click();
+            case Command::kExport:
+                return dnc2Click();
+            case Command::kRename:
+                return N6Click();
+            case Command::kDrawDistance:
+                return N7Click();
+            case Command::kUndo:
+                return UndoClick();
+            case Command::kRedo:
+                return RedoClick();
+            case Command::kFind:
+                // A switched-off search box cannot take the focus.
+                if (listEnabled_)
+                    window_.FocusField(Field::kFind);
+                return;
+            case Command::kRecordView:
+                return RecordViewClick();
+            case Command::kCompare:
+                return CompareClick();
+            case Command::kObjects:
+                return RadioButton1Click();
+            case Command::kDefinitions:
+                return RadioButton2Click();
+            case Command::kInitScripts:
+                return RadioButton3Click();
+            case Command::kOther:
+                return RadioButton4Click();
+            case Command::kRenameApply:
+                return Button1Click();
+            case Command::kRenameCancel:
+                return Button2Click();
+            case Command::kDrawDistanceApply:
+                return Button3Click();
+            case Command::kDrawDistanceCancel:
+                return Panel2Cancel();
+            default:
+                break;
+        }
+        if (const auto index = RecentSceneIndex(command))
+            return RecentSceneClick(*index);
+        if (const auto page = NameCodePageOf(command))
+            return CodePageClick(*page);
+    });
+}
+
+void Presenter::SetDecimalSeparator(std::string_view separator) noexcept {
+    const bool usable = separator.size() == 1 && static_cast<unsigned char>(separator[0]) < 0x80;
+    decimalSeparator_ = usable ? separator[0] : '.';
+}
+
+}  // namespace velmoran

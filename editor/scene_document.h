@@ -1,0 +1,131 @@
+#pragma once
+
+// The scene the editor works on, without a window: the open scene file and its records, the
+// history of their changes, the code page its names are read and typed in, the save under the
+// scene file's lock with the look at the file on disk, and what is kept between runs (the
+// recent scenes, the code page, the file dialogs' folders). The Presenter shows it; tests use
+// it alone.
+//
+// A file error of an open, a save, an import or an export names the file on a second line of
+// its text.
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "editor/dialogs.h"
+#include "editor/history.h"
+#include "editor/recent_scenes.h"
+#include "editor/settings.h"
+#include "platform/codepage.h"
+#include "platform/env.h"
+#include "scene/records.h"
+#include "scene/scene.h"
+
+namespace velmoran {
+
+// What a save asks of the one who runs it while it goes on.
+class SaveWatcher {
+  public:
+    virtual ~SaveWatcher() = default;
+    // Another program holds the scene file's lock. Called again after each look at the lock
+    // while it does; false gives the save up (nothing is written).
+    virtual bool WaitForLock() = 0;
+    // The file on disk is not the one the last open or save left (kChanged), or it is gone
+    // (kGone); true writes over it (or makes it anew).
+    virtual bool MayOverwrite(DiskState state) = 0;
+    // How much of the new content is written; 0 comes just before the first byte.
+    virtual void Progress(int percent) = 0;
+};
+
+class Document {
+  public:
+    // `env` and `settings` must outlive the document. The code page, the recent scenes and
+    // the dialogs' folders are read from `settings`.
+    Document(Env* env, SettingsStore& settings);
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // ---- the scene
+
+    // Reads the scene at `path` with its progress. On success it replaces the open scene, the
+    // history starts afresh and the scene becomes the first recent one; on failure nothing
+    // changes.
+    void Open(const std::string& path, const std::function<void(int)>& progress);
+    // Writes the scene into its file. The lock is held from the look at the file on disk to
+    // the end of the write, so that another program's change cannot slip in between; it is
+    // let go on every way out. False when the save was given up or declined (nothing
+    // written).
+    bool Save(SaveWatcher& watcher);
+
+    bool isOpen() const { return scene_->isOpen(); }
+    const std::string& path() const { return scene_->path(); }
+    const SceneDocument& records() const { return scene_->document(); }
+    // The scene differs from what was last opened or saved.
+    bool Modified() const { return isOpen() && !history_.AtSavedState(); }
+
+    // ---- its changes, each one step of the history
+
+    // Appends the records of the exchange files, in order: all of them or none (a file that
+    // is no exchange file among them fails the whole import). The category of the first
+    // appended record; nothing when no file was given (and no step is added). `progress`
+    // hears how far the reading of a large file has come.
+    std::optional<Category> Import(const std::vector<std::string>& paths,
+                                   const ProgressCallback& progress = {});
+    // Renames the records at `rows` of `category` (positions beyond the collection are
+    // passed over) with the typed text, written exactly in the code page or refused before
+    // anything changes. True when a name changed.
+    bool Rename(Category category, std::vector<size_t> rows, std::string_view prefix,
+                std::string_view postfix);
+    float DrawDistance() const;
+    // True when the distance changed.
+    bool SetDrawDistance(float value);
+    // Undoes the last step or redoes the last undone one and returns it; null when there is
+    // none.
+    const Step* Undo();
+    const Step* Redo();
+    const History& history() const { return history_; }
+
+    // Writes record `index` of `category` as the exchange file at `path`.
+    void Export(Category category, size_t index, const std::string& path) const;
+    // The records of `category` that the scene file at `path` does not hold byte for byte (each
+    // record, in index order, matched with the first of the other scene's records of the same
+    // bytes that no earlier one took), ascending. Neither scene changes; a scene that cannot be
+    // read throws as opening it does.
+    std::vector<size_t> RecordsNotIn(Category category, const std::string& path) const;
+
+    // ---- names in the code page
+
+    NameCodePage codePage() const { return codePage_; }
+    // Reads and types names in `page` from now on, and remembers it. The records do not
+    // change.
+    void SetCodePage(NameCodePage page);
+    // The bytes of a name before its first NUL, as UTF-8.
+    std::string Decode(std::string_view bytes) const;
+    // The first of the first `rows` records of `category` whose name before its first NUL is
+    // `text` in any capitals; nothing when none is, or the code page cannot hold the text.
+    std::optional<size_t> Find(Category category, size_t rows, std::string_view text) const;
+
+    // ---- kept between runs
+
+    const RecentScenes& recentScenes() const { return recent_; }
+    // A file dialog starts where it was last confirmed, also in an earlier run.
+    void RecallDialog(FileDialog& dialog) const;
+    void RememberDialog(const FileDialog& dialog);
+
+  private:
+    Env* env_;
+    SettingsStore& settings_;
+    std::unique_ptr<Scene> scene_;
+    History history_;
+    NameCodePage codePage_ = NameCodePage::kSystemDefault;
+    std::array<unsigned char, 256> fold_{};
+    RecentScenes recent_;
+};
+
+}  // namespace velmoran

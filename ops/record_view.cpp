@@ -1,0 +1,171 @@
+// A record's fields and its hex dump.
+
+#include "ops/record_view.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "ops/exchange.h"
+#include "platform/byte_order.h"
+#include "scene/chunks.h"
+#include "scene/scene_writer.h"
+
+namespace velmoran {
+namespace {
+
+constexpr size_t kShownBytes = 32;
+
+std::string Hex(std::string_view bytes) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        auto v = static_cast<uint8_t>(bytes[i]);
+        if (i != 0)
+            out += ' ';
+        out += kDigits[v >> 4];
+        out += kDigits[v & 15];
+    }
+    return out;
+}
+
+std::string TagText(uint16_t tag) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(tag));
+    return text;
+}
+
+// How a byte shows in the dump.
+std::string Character(uint8_t byte, NameCodePage page) {
+    std::string text = DecodeName(std::string(1, static_cast<char>(byte)), page);
+    if (text.empty() || byte < 0x20 || byte == 0x7F)
+        return ".";
+    // A control character of the code page's upper half (U+0080 to U+009F).
+    if (text.size() == 2 && static_cast<uint8_t>(text[0]) == 0xC2 &&
+        static_cast<uint8_t>(text[1]) < 0xA0)
+        return ".";
+    return text;
+}
+
+}  // namespace
+
+RecordView::RecordView(const SceneDocument& document, Category category, size_t index,
+                       NameCodePage page)
+    : category_(category), index_(index), chunk_(RecordChunk(document, category, index)) {
+    for (int byte = 0; byte < 256; ++byte)
+        characters_[static_cast<size_t>(byte)] = Character(static_cast<uint8_t>(byte), page);
+    WithCollection(document, category, [&](const auto& records) {
+        const auto& r = records[index];
+        using Record = std::decay_t<decltype(r)>;
+        tag_ = r.tag;
+        size_ = r.size;
+        name_text_ = DecodeName(r.name, page);
+        name_hex_ = Hex(r.name);
+        Field("tag", 2, TagText(r.tag));
+        Field("size", 4, std::to_string(r.size));
+        if constexpr (std::is_same_v<Record, standobj> || std::is_same_v<Record, definition>) {
+            if constexpr (std::is_same_v<Record, standobj>) {
+                if (r.hasSubBlock())
+                    BytesField("subBlock", kSubBlockSize);
+            }
+            Field("nameTag", 2, TagText(r.nameTag));
+            Field("nameSize", 4, std::to_string(r.nameSize));
+            BytesField("name", r.name.size());
+            BytesField("tail", r.tail.size());
+        } else if constexpr (std::is_same_v<Record, UVScrolling>) {
+            BytesField("params", kParamsSize);
+            Field("nameLength", 4, std::to_string(r.nameLength));
+            BytesField("name", r.name.size());
+        } else {
+            Field("flag", 1, std::to_string(r.flag));
+            Field("nameLength", 4, std::to_string(r.nameLength));
+            BytesField("name", r.name.size());
+            Field("dataLength", 4, std::to_string(r.dataLength));
+            BytesField("data", r.data.size());
+        }
+    });
+}
+
+void RecordView::Field(std::string name, uint64_t length, std::string value) {
+    fields_.push_back({std::move(name), next_offset_, length, std::move(value)});
+    next_offset_ += length;
+}
+
+void RecordView::BytesField(std::string name, uint64_t length) {
+    std::string_view bytes = std::string_view(chunk_).substr(
+        static_cast<size_t>(next_offset_),
+        static_cast<size_t>(std::min<uint64_t>(length, kShownBytes)));
+    std::string value = Hex(bytes);
+    if (length > kShownBytes)
+        value += " ...";
+    Field(std::move(name), length, std::move(value));
+}
+
+std::string RecordView::Row(size_t row) const {
+    static const char kDigits[] = "0123456789ABCDEF";
+    const size_t start = row * kRowBytes;
+    if (start >= chunk_.size())
+        return {};
+    const size_t n = std::min(kRowBytes, chunk_.size() - start);
+    std::string out;
+    for (int shift = 28; shift >= 0; shift -= 4)
+        out += kDigits[(start >> shift) & 15];
+    out += "  ";
+    for (size_t i = 0; i < kRowBytes; ++i) {
+        if (i == kRowBytes / 2)
+            out += ' ';
+        if (i < n) {
+            auto v = static_cast<uint8_t>(chunk_[start + i]);
+            out += kDigits[v >> 4];
+            out += kDigits[v & 15];
+            out += ' ';
+        } else {
+            out += "   ";
+        }
+    }
+    out += ' ';
+    for (size_t i = 0; i < kRowBytes; ++i)
+        out += i < n ? characters_[static_cast<uint8_t>(chunk_[start + i])] : " ";
+    // The field the row starts in: the last one that starts at or before it (an empty field
+    // shares its offset with the next).
+    auto field = std::upper_bound(fields_.begin(), fields_.end(), start,
+                                  [](uint64_t at, const RecordField& f) { return at < f.offset; });
+    if (field != fields_.begin()) {
+        out += "  ";
+        out += (field - 1)->name;
+    }
+    return out;
+}
+
+std::string RecordView::DumpText() const {
+    std::string text;
+    for (size_t row = 0; row < rowCount(); ++row) {
+        text += Row(row);
+        text += '\n';
+    }
+    return text;
+}
+
+uint64_t SavedChunkOffset(const SceneDocument& document, Category category, size_t index) {
+    uint64_t offset = HeaderLength(document.sceneHeader);
+    auto before = [&](const auto& records, Category of) {
+        if (of == category) {
+            offset += kFramingSize;
+            for (size_t i = 0; i < index && i < records.size(); ++i)
+                offset += ChunkLength(records[i]);
+            return true;
+        }
+        offset += SectionLength(records);
+        return false;
+    };
+    if (before(document.objects, Category::kObjects) ||
+        before(document.definitions, Category::kDefinitions))
+        return offset;
+    if (WritesUvScrollingSection(document) && before(document.uvScrollings, Category::kOther))
+        return offset;
+    if (category == Category::kOther)
+        return offset;  // no section yet: it would start here
+    before(document.initScripts, Category::kInitScripts);
+    return offset;
+}
+
+}  // namespace velmoran

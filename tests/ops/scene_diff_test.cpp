@@ -1,0 +1,160 @@
+// Comparing scenes: the lines of each kind of difference, their order, and the editor's
+// "records the other scene does not hold".
+
+#include <gtest/gtest.h>
+
+#include "ops/draw_distance.h"
+#include "ops/exchange.h"
+#include "ops/scene_diff.h"
+#include "platform/codepage.h"
+#include "platform/memory_env.h"
+#include "scene/scene_reader.h"
+#include "support/test_support.h"
+
+namespace velmoran {
+namespace {
+
+using testing::ByteBuilder;
+using testing::Name;
+
+// The differences as lines, names as their bytes.
+class Lines : public SceneDiffVisitor {
+  public:
+    void OnHeaderDiffers() override { lines.push_back("~ header"); }
+    void OnDrawDistanceDiffers(float a, float b) override {
+        lines.push_back("~ draw-distance " + FormatDrawDistance(a, '.') + " " +
+                        FormatDrawDistance(b, '.'));
+    }
+    void OnChanged(Category c, size_t i, size_t j, std::string_view name) override {
+        lines.push_back("~ " + Cat(c) + " " + std::to_string(i) + " " + std::to_string(j) + " " +
+                        std::string(NameText(name)));
+    }
+    void OnRemoved(Category c, size_t i, std::string_view name) override {
+        lines.push_back("- " + Cat(c) + " " + std::to_string(i) + " " +
+                        std::string(NameText(name)));
+    }
+    void OnAdded(Category c, size_t j, std::string_view name) override {
+        lines.push_back("+ " + Cat(c) + " " + std::to_string(j) + " " +
+                        std::string(NameText(name)));
+    }
+    void OnReordered(Category c) override { lines.push_back("~ " + Cat(c) + " order"); }
+
+    std::vector<std::string> lines;
+
+  private:
+    static std::string Cat(Category c) {
+        const char* names[] = {"objects", "definitions", "init-scripts", "other"};
+        return names[static_cast<int>(c)];
+    }
+};
+
+std::vector<std::string> Diff(const std::string& a_bytes, const std::string& b_bytes) {
+    MemoryFile a{std::string(a_bytes)};
+    MemoryFile b{std::string(b_bytes)};
+    SceneKeys a_keys(a);
+    SceneKeys b_keys(b, a, a_keys);
+    Lines lines;
+    DiffScenes(a, a_keys, b, b_keys, lines);
+    return lines.lines;
+}
+
+std::string Objects(const std::vector<std::pair<std::string, std::string>>& objects,
+                    uint32_t draw_distance_bits = 0x43FA0000, const std::string& defs = "") {
+    ByteBuilder chunks;
+    for (const auto& [name, tail] : objects)
+        chunks.object(Name(name), tail);
+    std::string bytes = testing::SceneBytes(chunks, defs, {}, "");
+    std::string header = testing::HeaderBytes(0, draw_distance_bits);
+    return header + bytes.substr(header.size());
+}
+
+TEST(DiffScenes, EachKindOfDifference) {
+    const std::string base = Objects({{"a", "1"}, {"b", "2"}, {"c", "3"}});
+    const struct {
+        const char* what;
+        std::string a;
+        std::string b;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"equal", base, base, {}},
+        {"one added",
+         base,
+         Objects({{"a", "1"}, {"b", "2"}, {"x", "9"}, {"c", "3"}}),
+         {"+ objects 2 x"}},
+        {"one removed", base, Objects({{"a", "1"}, {"c", "3"}}), {"- objects 1 b"}},
+        {"one changed in place",
+         base,
+         Objects({{"a", "1"}, {"b", "22"}, {"c", "3"}}),
+         {"~ objects 1 1 b"}},
+        {"same name twice, one changed",
+         Objects({{"b", "1"}, {"b", "2"}}),
+         Objects({{"b", "1"}, {"b", "3"}}),
+         {"~ objects 1 1 b"}},
+        {"same name twice, paired in index order",
+         Objects({{"b", "1"}, {"b", "2"}}),
+         Objects({{"b", "3"}, {"b", "4"}, {"b", "5"}}),
+         {"~ objects 0 0 b", "~ objects 1 1 b", "+ objects 2 b"}},
+        {"a copy more in B",
+         base,
+         Objects({{"a", "1"}, {"b", "2"}, {"c", "3"}, {"a", "1"}}),
+         {"+ objects 3 a"}},
+        {"reordered", base, Objects({{"c", "3"}, {"a", "1"}, {"b", "2"}}), {"~ objects order"}},
+        {"reordered and changed",
+         base,
+         Objects({{"b", "2"}, {"a", "1"}, {"c", "4"}}),
+         {"~ objects 2 2 c", "~ objects order"}},
+        {"draw distance only",
+         base,
+         Objects({{"a", "1"}, {"b", "2"}, {"c", "3"}}, 0x3F800000),
+         {"~ draw-distance 500 1"}},
+        {"header only",
+         base,
+         [&] {
+             std::string b = base;
+             b[scene2params::kFixedLength - 5] ^= 1;  // the trailer
+             b[2] ^= 1;                               // rootSize is not looked at
+             return b;
+         }(),
+         {"~ header"}},
+        {"in another category",
+         base,
+         Objects({{"a", "1"}, {"b", "2"}, {"c", "3"}}, 0x43FA0000,
+                 ByteBuilder().definition(Name("d"), "t")),
+         {"+ definitions 0 d"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Diff(c.a, c.b), c.lines);
+    }
+}
+
+TEST(DiffScenes, CategoriesInTheirOrderAndHashesCheckedByBytes) {
+    const std::string a = testing::SceneBytes(
+        ByteBuilder().object(Name("o"), "1"), ByteBuilder().definition(Name("d"), "1"),
+        ByteBuilder().uvScrolling(Name("u")), ByteBuilder().initScript(Name("s"), "1"));
+    const std::string b = testing::SceneBytes(
+        ByteBuilder().object(Name("o"), "2"), ByteBuilder().definition(Name("d"), "2"),
+        ByteBuilder().uvScrolling(Name("v")), ByteBuilder().initScript(Name("s"), "2"));
+    EXPECT_EQ(Diff(a, b),
+              (std::vector<std::string>{"~ objects 0 0 o", "~ definitions 0 0 d",
+                                        "~ init-scripts 0 0 s", "- other 0 u", "+ other 0 v"}));
+}
+
+TEST(DiffScenes, AnUnreadableSceneThrowsAsOpeningDoes) {
+    MemoryFile broken{std::string("\x01\x02\x03", 3)};
+    EXPECT_EQ(testing::ErrorText([&] { SceneKeys keys(broken); }), "Read beyond end of file");
+}
+
+TEST(RecordsNotIn, TheRecordsTheOtherSceneDoesNotHoldByteForByte) {
+    SceneDocument document =
+        ReadSceneFromBytes(Objects({{"a", "1"}, {"b", "2"}, {"a", "1"}, {"c", "3"}}));
+    MemoryFile other{Objects({{"c", "3"}, {"a", "1"}, {"b", "changed"}})};
+    EXPECT_EQ(RecordsNotIn(document, Category::kObjects, other), (std::vector<size_t>{1, 2}));
+    // A record imported since the open is compared as a save would write it.
+    ImportDncBytes(ByteBuilder().object(Name("b"), "changed"), document);
+    EXPECT_EQ(RecordsNotIn(document, Category::kObjects, other), (std::vector<size_t>{1, 2}));
+    EXPECT_TRUE(RecordsNotIn(document, Category::kDefinitions, other).empty());
+}
+
+}  // namespace
+}  // namespace velmoran

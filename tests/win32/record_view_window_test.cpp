@@ -1,0 +1,135 @@
+// The record view's Win32 window: what it shows of its model, Tab through its parts, the copy
+// of the dump, Esc and the close button.
+
+#include <gtest/gtest.h>
+
+#include "win32/record_view_window.h"
+
+#include <string>
+
+#include "editor/record_view_model.h"
+#include "platform/utf16.h"
+#include "scene/chunks.h"
+
+namespace velmoran::win32 {
+namespace {
+
+std::wstring Text(HWND hwnd) {
+    std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(
+        static_cast<size_t>(::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::wstring ClipboardText() {
+    std::wstring text;
+    if (!::OpenClipboard(nullptr))
+        return L"(clipboard busy)";
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        text = static_cast<const wchar_t*>(::GlobalLock(data));
+        ::GlobalUnlock(data);
+    }
+    ::CloseClipboard();
+    return text;
+}
+
+// Handles what is waiting, as the view's modal loop does.
+void Pump(HWND view) {
+    MSG msg{};
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (!::IsDialogMessageW(view, &msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+}
+
+void Key(HWND to, WPARAM key) {
+    ::PostMessageW(to, WM_KEYDOWN, key, 0);
+    ::PostMessageW(to, WM_KEYUP, key, 0xC0000001);
+}
+
+class RecordViewWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        record_.tag = kObjectTag;
+        record_.nameTag = 0x0010;
+        record_.name = std::string_view("\xE4\xEE\xEC\0", 4);  // "дом" in Windows-1251
+        record_.nameSize = 10;
+        record_.tail = std::string_view(tail_);
+        record_.size = static_cast<uint32_t>(ChunkLength(record_));
+        document_.objects.push_back(record_);
+        model_ = std::make_unique<RecordViewModel>(document_, Category::kObjects, 0,
+                                                   NameCodePage::k1251);
+    }
+
+    const std::string tail_ = std::string(40, 'x');
+    standobj record_;
+    SceneDocument document_;
+    std::unique_ptr<RecordViewModel> model_;
+};
+
+TEST_F(RecordViewWindowTest, ShowsTheModelAndCopiesTheDump) {
+    RecordViewWindow view(*model_, nullptr, 96);
+    Pump(view.hwnd());
+    EXPECT_EQ(Text(view.hwnd()), L"дом");
+    HWND dump = view.control(RecordViewWindow::kDump);
+    EXPECT_EQ(::SendMessageW(dump, LB_GETCOUNT, 0, 0), static_cast<LRESULT>(model_->RowCount()));
+    EXPECT_EQ(::GetFocus(), dump);
+    const std::wstring properties = Text(view.control(RecordViewWindow::kProperties));
+    EXPECT_EQ(properties.rfind(L"Категория: Objects\r\nИндекс: 0\r\n", 0), 0u)
+        << WideToUtf8(properties);
+
+    ::SendMessageW(view.control(RecordViewWindow::kCopy), BM_CLICK, 0, 0);
+    std::wstring expected;
+    for (wchar_t c : Utf8ToWide(model_->DumpText())) {
+        if (c == L'\n')
+            expected += L'\r';
+        expected += c;
+    }
+    EXPECT_EQ(ClipboardText(), expected);
+    EXPECT_FALSE(view.closed());
+}
+
+// Tab goes from the dump to the buttons, then to the properties and back to the dump.
+TEST_F(RecordViewWindowTest, TabReachesEveryPart) {
+    RecordViewWindow view(*model_, nullptr, 96);
+    Pump(view.hwnd());
+    const int order[] = {RecordViewWindow::kCopy, RecordViewWindow::kClose,
+                         RecordViewWindow::kProperties, RecordViewWindow::kDump};
+    for (int id : order) {
+        Key(::GetFocus(), VK_TAB);
+        Pump(view.hwnd());
+        EXPECT_EQ(::GetFocus(), view.control(id)) << id;
+    }
+}
+
+// Esc anywhere in the view, the close button and the window's close box end its modal loop.
+TEST_F(RecordViewWindowTest, EscAndTheCloseButtonClose) {
+    static bool timedOut = false;
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        RecordViewWindow view(*model_, nullptr, 96);
+        Pump(view.hwnd());
+        if (way == 0)
+            Key(view.control(RecordViewWindow::kDump), VK_ESCAPE);
+        else if (way == 1)
+            ::PostMessageW(view.control(RecordViewWindow::kClose), BM_CLICK, 0, 0);
+        else
+            ::PostMessageW(view.hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        timedOut = false;
+        static HWND window = nullptr;
+        window = view.hwnd();
+        UINT_PTR timer = ::SetTimer(nullptr, 0, 5000, [](HWND, UINT, UINT_PTR, DWORD) {
+            timedOut = true;
+            ::PostMessageW(window, WM_CLOSE, 0, 0);
+        });
+        view.RunModal();
+        ::KillTimer(nullptr, timer);
+        EXPECT_TRUE(view.closed());
+        EXPECT_FALSE(timedOut);
+    }
+}
+
+}  // namespace
+}  // namespace velmoran::win32
