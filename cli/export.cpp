@@ -48,8 +48,10 @@ int ExportToFolder(Context& context, const Options& o, const RecordPicker& picke
         }
     }
     for (size_t k = 0; k < paths.size(); ++k) {
-        In(paths[k],
-           [&] { WriteFileWhole(*context.env, paths[k], RecordChunk(records, o.category, k)); });
+        In(paths[k], [&] {
+            WriteFileWhole(*context.env, paths[k], RecordChunk(records, o.category, k),
+                           WaitNotice(context));
+        });
     }
     return kExitOk;
 }

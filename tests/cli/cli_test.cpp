@@ -934,23 +934,43 @@ TEST_F(CliTest, InPlaceSaveInAFolderTheUserMayNotWriteKeepsItsCopyInTheUserFolde
     EXPECT_EQ(dir_.Read("scene2.bin"), saved);
 }
 
-// --output takes the same exclusive lock as a save in place: while another program holds it,
-// the tool waits (saying so once a second has passed) and writes only after it is let go.
+// --output and a file of an export into a folder take the same exclusive lock as a save in
+// place: while another program holds it, the tool waits (saying so once a second has passed)
+// and writes only after it is let go.
 TEST_F(CliTest, OutputWaitsForTheLockOfItsTarget) {
-    const std::string out = dir_.path("out.bin");
-    dir_.Write("out.bin", "another program's result");
-    const int held = ::open(out.c_str(), O_RDONLY | O_CLOEXEC);  // not the tool's own
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    Result r{};
-    std::thread tool([&] { r = RunCli({"save", scene_, "--output", out}); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(dir_.Read("out.bin"), "another program's result") << "written under another's lock";
-    ::close(held);
-    tool.join();
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(dir_.Read("out.bin"), bytes_);
-    EXPECT_EQ(r.err, "velmoran-cli: waiting for " + out + ": another program is saving it\u2026\n");
+    std::filesystem::create_directory(dir_.path("exports"));
+    const struct {
+        std::string target;
+        std::vector<std::string> args;
+        std::string written;
+    } cases[] = {
+        {dir_.path("out.bin"), {"save", scene_, "--output", dir_.path("out.bin")}, bytes_},
+        {dir_.path("exports/tree.dnc"),
+         {"export", scene_, "--category", "objects", "--index", "0", "--output-dir",
+          dir_.path("exports"), "--force"},
+         ByteBuilder().object(Name("tree"), "T1", true).str()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        std::ofstream(c.target, std::ios::binary) << "another program's result";
+        const int held = ::open(c.target.c_str(), O_RDONLY | O_CLOEXEC);  // not the tool's own
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        Result r{};
+        std::thread tool([&] { r = RunCli(c.args); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const auto read = [&] {
+            std::ifstream in(c.target, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        EXPECT_EQ(read(), "another program's result") << "written under another's lock";
+        ::close(held);
+        tool.join();
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(read(), c.written);
+        EXPECT_EQ(r.err, "velmoran-cli: waiting for " + c.target +
+                             ": another program is saving it\u2026\n");
+    }
 }
 
 // The record commands: delete, copy, export into a folder, show and diff.
