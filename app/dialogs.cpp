@@ -2,7 +2,9 @@
 
 #include "app/dialogs.h"
 
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -11,13 +13,24 @@
 #include <QRegularExpression>
 
 #include "app/scene_import_dialog.h"
+#include "platform/utf8.h"
 
 namespace velmoran {
 
 namespace {
 
+// Text from the editor: UTF-8, where only a path's bytes may be no UTF-8; those show as
+// "\xHH".
 QString Text(const std::string& utf8) {
-    return QString::fromStdString(utf8);
+    return QString::fromStdString(ShowInvalidUtf8(utf8));
+}
+
+// A path's bytes for the dialog, and back, in the system's encoding of file names.
+QString PathText(const std::string& path) {
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+std::string PathBytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
 }
 
 // Qt's file dialog refuses a typed name of a missing file in its multi-file mode with a box
@@ -90,14 +103,14 @@ std::vector<std::string> QtDialogs::RunFileDialog(const FileDialogRequest& reque
             break;
     }
     if (!request.folder.empty())
-        box.setDirectory(Text(request.folder));
+        box.setDirectory(PathText(request.folder));
     if (!request.fileName.empty() && request.kind != FileDialogKind::kFolder)
-        box.selectFile(Text(request.fileName));
+        box.selectFile(PathText(request.fileName));
     if (box.exec() != QDialog::Accepted)
         return {};
     std::vector<std::string> files;
     for (const QString& file : box.chosen())
-        files.push_back(file.toStdString());
+        files.push_back(PathBytes(file));
     return files;
 }
 

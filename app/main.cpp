@@ -35,8 +35,8 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The bytes of the arguments are enough to tell their number and the options; the scene's
-    // path is read through the toolkit below, which knows the locale's encoding.
+    // The bytes of the arguments tell their number and the options, and are the scene's path
+    // (on Windows the path is read through the toolkit, which has it as UTF-16).
     const velmoran::StartRequest request = velmoran::ReadStartArguments(
         std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     if (request.kind == velmoran::StartRequest::Kind::kVersion) {
@@ -72,15 +72,22 @@ int main(int argc, char** argv) {
         dialogs.ShowError(velmoran::kAppTitle, request.message, {});
         return 2;
     }
+#ifdef _WIN32
     const QStringList arguments = QApplication::arguments();
+#endif
     velmoran::QtSettingsStore settings;
     velmoran::TForm1 window(&dialogs, velmoran::Env::Default(), &settings);
     dialogs.setParent(&window);
     window.show();
     if (!request.scene.empty()) {
+#ifdef _WIN32
         // The scene follows "--" when that comes first.
         const std::string path =
             arguments.at(arguments.at(1) == QStringLiteral("--") ? 2 : 1).toStdString();
+#else
+        // The path's bytes as given: any name the system can open, whatever its encoding.
+        const std::string path = request.scene;
+#endif
         // Once the window is on the screen, so that the progress and any error show over it.
         QTimer::singleShot(0, &window, [&window, path] { window.presenter().OpenAtStart(path); });
     }

@@ -2,6 +2,10 @@
 
 // The editor's settings through QSettings: an INI file in the user's configuration folder
 // (on Linux $XDG_CONFIG_HOME/Velmoran/velmoran.ini, else ~/.config/Velmoran/velmoran.ini).
+// A file with damaged lines keeps every entry that could be read: it is copied aside as
+// velmoran.ini.damaged, silently, and the entries are written into a clean file in its place
+// (when no copy can be made, nothing is written this run). Text that is no UTF-8, such as a
+// path's bytes, is kept as bytes.
 
 #include <QSettings>
 
@@ -24,7 +28,10 @@ class QtSettingsStore final : public SettingsStore {
     void Write(const std::string& key, const std::string& value) override;
 
   private:
+    void KeepWhatADamagedFileHolds();
+
     std::unique_ptr<QSettings> settings_;
+    bool readOnly_ = false;
 };
 
 }  // namespace velmoran

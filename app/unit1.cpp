@@ -44,6 +44,7 @@
 #include <limits>
 
 #include "app/record_view_dialog.h"
+#include "platform/utf8.h"
 
 namespace velmoran {
 
@@ -139,8 +140,11 @@ QRect ToQRect(const LayoutRect& r) {
     return QRect(r.x, r.y, r.width, r.height);
 }
 
+// Text from the editor: UTF-8, where only a path's bytes may be no UTF-8; those show as
+// "\xHH".
 QString ToQString(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const std::string shown = ShowInvalidUtf8(text);
+    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
 }
 
 }  // namespace
@@ -599,9 +603,9 @@ void TForm1::SetStatusText(const std::string& text) {
 }
 
 void TForm1::SetTitle(const std::string& title, const std::string& fullPath) {
-    setWindowTitle(QString::fromStdString(title));
-    setWindowFilePath(QString::fromStdString(fullPath));
-    setToolTip(QString::fromStdString(fullPath));
+    setWindowTitle(ToQString(title));
+    setWindowFilePath(ToQString(fullPath));
+    setToolTip(ToQString(fullPath));
 }
 
 void TForm1::SelectRows(const std::vector<size_t>& rows) {
@@ -640,9 +644,8 @@ void TForm1::SetRecentScenes(const std::vector<RecentSceneItem>& items) {
         return;
     recentSeparator_ = menu->addSeparator();
     for (size_t i = 0; i < items.size(); ++i) {
-        QAction* action =
-            menu->addAction(QString::fromStdString(AccessKeyCaption(items[i].caption, 0)));
-        action->setToolTip(QString::fromStdString(items[i].hint));
+        QAction* action = menu->addAction(ToQString(AccessKeyCaption(items[i].caption, 0)));
+        action->setToolTip(ToQString(items[i].hint));
         action->setStatusTip(action->toolTip());
         connect(action, &QAction::triggered, this,
                 [this, i] { presenter_->Run(RecentSceneCommand(i)); });
@@ -749,8 +752,11 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 void TForm1::dropEvent(QDropEvent* event) {
     std::vector<std::string> paths;
     for (const QUrl& url : event->mimeData()->urls()) {
+        // The path's bytes as the URL carries them, percent-encoded: a name that is no UTF-8
+        // arrives as it is on disk.
         if (url.isLocalFile())
-            paths.push_back(url.toLocalFile().toStdString());
+            paths.push_back(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
+                                .toStdString());
     }
     event->acceptProposedAction();
     // After the drop has finished, so that no question or error box runs inside it.

@@ -141,6 +141,8 @@ class TForm1 : public QMainWindow, public Window {
 
     // The presenter behind the window: its commands, list rows and state.
     Presenter& presenter() { return *presenter_; }
+    // The recent scenes' items at the end of "Файл", after their separator.
+    const std::vector<QAction*>& recentSceneActions() const { return recentActions_; }
     // The control of the layout's name.
     QWidget* Control(std::string_view name) const;
     // The menu item or separator of the layout's name, or null.

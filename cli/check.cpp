@@ -1,6 +1,7 @@
 // velmoran-cli check SCENE: one line per inconsistency; exit 0 only when there is none.
 
 #include "cli/command.h"
+#include "scene/scene.h"
 #include "scene/scene_check.h"
 
 namespace velmoran::cli {
@@ -17,7 +18,16 @@ void AddCheckCommand(CLI::App& app, Action& action) {
         action = [o](Context& context) {
             std::vector<std::string> problems;
             return ReadSceneFile(
-                context, o->scene, [&](File& file) { problems = CheckSceneFile(file); },
+                context, o->scene,
+                [&](File& file) {
+                    problems = CheckSceneFile(file);
+                    // What the problems may come from, and where the scene before it is.
+                    if (!problems.empty()) {
+                        const Error named =
+                            NameLeftBackup(*context.env, o->scene, Error(problems.back()));
+                        problems.back() = named.message();
+                    }
+                },
                 [&] {
                     for (const auto& line : problems) {
                         Print(context, line);

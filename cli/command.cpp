@@ -169,12 +169,24 @@ void In(const std::string& file, const std::function<void()>& body) {
     }
 }
 
+LockWaitNotice WaitNotice(Context& context) {
+    return [&context](const std::string& path) {
+        context.err << "velmoran-cli: waiting for " << path
+                    << ": another program is saving it\u2026\n";
+        context.err.flush();
+    };
+}
+
 int ReadSceneFile(Context& context, const std::string& scene,
                   const std::function<void(File&)>& read, const std::function<int()>& after) {
     return Guard(context, scene, [&] {
-        auto file = context.env->Open(scene, OpenMode::kReadOnly);
-        read(*file);
-        file->Close();
+        try {
+            auto file = context.env->Open(scene, OpenMode::kReadOnly);
+            read(*file);
+            file->Close();
+        } catch (const Error& e) {
+            throw NameLeftBackup(*context.env, scene, e);
+        }
         return after();
     });
 }
@@ -190,6 +202,7 @@ int ChangeScene(Context& context, const std::string& scene, const std::string& o
     if (!CheckOutputIsNotScene(context, scene, output))
         return kExitUsage;
     Scene opened(context.env);
+    opened.SetLockWaitNotice(WaitNotice(context));
     return Guard(context, scene, [&] {
         // Held until the save is done: a second changing command waits here, so both land.
         // A scene that is only the source of another file is only read, whole.

@@ -17,6 +17,7 @@
 #include "platform/codepage.h"
 #include "platform/env.h"
 #include "platform/error.h"
+#include "scene/file_lock.h"
 #include "scene/records.h"
 #include "scene/scene_reader.h"
 
@@ -92,8 +93,13 @@ int Guard(Context& context, const std::string& file, const std::function<int()>&
 // Runs `body`, turning its errors into ErrorIn(file).
 void In(const std::string& file, const std::function<void()>& body);
 
+// Says once on err that a lock has been waited for a while: "waiting for FILE: another
+// program is saving it…".
+LockWaitNotice WaitNotice(Context& context);
+
 // Opens the scene read-only, hands the file to `read` and closes it; then runs `after`, which
-// prints or writes what was read. Errors name the scene.
+// prints or writes what was read. Errors name the scene, and the copy that an interrupted save
+// left of it.
 int ReadSceneFile(Context& context, const std::string& scene,
                   const std::function<void(File&)>& read, const std::function<int()>& after);
 

@@ -48,8 +48,10 @@ int ExportToFolder(Context& context, const Options& o, const RecordPicker& picke
         }
     }
     for (size_t k = 0; k < paths.size(); ++k) {
-        In(paths[k],
-           [&] { WriteFileWhole(*context.env, paths[k], RecordChunk(records, o.category, k)); });
+        In(paths[k], [&] {
+            WriteFileWhole(*context.env, paths[k], RecordChunk(records, o.category, k),
+                           WaitNotice(context));
+        });
     }
     return kExitOk;
 }
@@ -106,8 +108,10 @@ void AddExportCommand(CLI::App& app, Action& action) {
                 // The chunk read back as an exchange file is the record, which the export
                 // writes the way the editor does.
                 const SceneDocument records = picker.Records();
-                In(o->output,
-                   [&] { ExportRecord(*context.env, o->output, records, o->category, 0); });
+                In(o->output, [&] {
+                    ExportRecord(*context.env, o->output, records, o->category, 0,
+                                 WaitNotice(context));
+                });
                 return kExitOk;
             });
         };

@@ -1,5 +1,5 @@
 // velmoran-cli import SCENE DNC... [--output OUT]: append each exchange file's record, in
-// order, then save.
+// order, then save; when one fails, nothing is saved.
 
 #include "cli/command.h"
 #include "ops/exchange.h"
@@ -20,15 +20,10 @@ void AddImportCommand(CLI::App& app, Action& action) {
     command->callback([&action, o] {
         action = [o](Context& context) {
             return ChangeScene(context, o->scene, o->output, [&](SceneDocument& document) {
-                for (const auto& file : o->files) {
-                    bool imported = false;
-                    In(file,
-                       [&] { imported = ImportDncFile(*context.env, file, document).has_value(); });
-                    if (!imported) {
-                        context.err << "velmoran-cli: " << file
-                                    << ": not an exchange file (unknown first tag), skipped\n";
-                    }
-                }
+                // A file that fails (one that is no exchange file among them) ends the command
+                // before anything is written: all of them or none.
+                for (const auto& file : o->files)
+                    In(file, [&] { ImportDncFile(*context.env, file, document); });
                 return kExitOk;
             });
         };

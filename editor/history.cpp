@@ -235,7 +235,8 @@ std::optional<ImportStep> CopyRecordsFrom(const SceneDocument& source, Category 
 
 std::optional<ImportStep> ImportFiles(Env& env, const std::vector<std::string>& paths,
                                       SceneDocument& document,
-                                      const std::function<void(const std::string&)>& onFile) {
+                                      const std::function<void(const std::string&)>& onFile,
+                                      const ProgressCallback& progress) {
     ImportStep step;
     // rootSize and the section mark the step keeps are those before the import; the document
     // holds the new ones.
@@ -251,7 +252,7 @@ std::optional<ImportStep> ImportFiles(Env& env, const std::vector<std::string>& 
     try {
         for (const std::string& path : paths) {
             onFile(path);
-            const std::optional<Category> category = ImportDncFile(env, path, document);
+            const Category category = ImportDncFile(env, path, document, progress);
             if (!first)
                 first = category;
         }

@@ -28,6 +28,7 @@
 
 #include "ops/delete.h"
 #include "platform/env.h"
+#include "scene/file_io.h"
 #include "scene/records.h"
 
 namespace velmoran {
@@ -98,11 +99,13 @@ RenameStep RenameRecords(SceneDocument& document, Category category,
 void Release(Step& step, SceneDocument& document);
 
 // Appends the records of the exchange files at `paths`, in order; `onFile` hears of each file
-// before it is read. Nothing when no file appended a record. A file that fails takes out what
-// the files before it appended, and its error goes on.
+// before it is read, `progress` how far the reading of a large one has come. Nothing when no
+// file was given. A file that fails (one that is no exchange file among them) takes out what
+// the files before it appended, and its error goes on: all of them or none.
 std::optional<ImportStep> ImportFiles(Env& env, const std::vector<std::string>& paths,
                                       SceneDocument& document,
-                                      const std::function<void(const std::string&)>& onFile);
+                                      const std::function<void(const std::string&)>& onFile,
+                                      const ProgressCallback& progress = {});
 
 // Sets the draw distance; nothing when its bits stay as they were.
 std::optional<DrawDistanceStep> ChangeDrawDistance(SceneDocument& document, float value);

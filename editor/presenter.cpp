@@ -470,7 +470,18 @@ void Presenter::N3Click() {
 }
 
 void Presenter::ImportFiles(const std::vector<std::string>& paths) {
-    if (!document_.Import(paths))
+    // A large file takes a while: the loading panel shows how far its reading has come, and
+    // goes again with the bar as it was.
+    LoadPanelInUse panel(*this);
+    const bool imported = document_
+                              .Import(paths,
+                                      [&panel](int percent) {
+                                          panel.Show(kOpeningLook, kLoadingCaption);
+                                          panel.SetProgress(percent);
+                                      })
+                              .has_value();
+    panel.Hide();
+    if (!imported)
         return;
     UpdateTitle();
     ShowObjects();

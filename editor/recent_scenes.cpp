@@ -93,7 +93,7 @@ RecentScenes RecentScenes::Load(SettingsStore& store) {
     RecentScenes recent;
     // Oldest first through Add, so that of two entries for one file the more recent stays.
     for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
-        if (!it->empty())
+        if (CouldBePath(*it))
             recent.Add(*it);
     }
     return recent;

@@ -17,8 +17,8 @@ class RecentScenes {
     static constexpr size_t kMaxCount = kRecentSceneCommands;
     static constexpr const char* kSettingsKey = "recentScenes";
 
-    // The list kept in `store`; whatever of it cannot be read is left out, so that a missing
-    // or damaged store gives an empty list.
+    // The list kept in `store`; whatever of it cannot be read, or cannot be a path
+    // (CouldBePath), is left out, so that a missing or damaged store gives an empty list.
     static RecentScenes Load(SettingsStore& store);
     // Keeps the list in `store`; false when the store cannot be written (the list stays).
     bool Save(SettingsStore& store) const;

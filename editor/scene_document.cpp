@@ -84,9 +84,19 @@ bool Document::Save(SaveWatcher& watcher) {
             if (!watcher.WaitForLock())
                 return false;
         }
-        const DiskState state = scene_->OnDisk();
-        if (state != DiskState::kUnchanged && !watcher.MayOverwrite(state))
-            return false;
+        // While the question waits, a program that takes no lock may change the file again:
+        // it is looked at once more after the answer, and asked about anew when it changed
+        // meanwhile.
+        for (;;) {
+            const std::optional<FileStamp> asked = scene_->StampOnDisk();
+            const DiskState state = scene_->OnDisk();
+            if (state == DiskState::kUnchanged)
+                break;
+            if (!watcher.MayOverwrite(state))
+                return false;
+            if (scene_->StampOnDisk() == asked)
+                break;
+        }
         watcher.Progress(0);
         scene_->Save([&watcher](int percent) { watcher.Progress(percent); });
         return true;
@@ -96,13 +106,14 @@ bool Document::Save(SaveWatcher& watcher) {
     return saved;
 }
 
-std::optional<Category> Document::Import(const std::vector<std::string>& paths) {
+std::optional<Category> Document::Import(const std::vector<std::string>& paths,
+                                         const ProgressCallback& progress) {
     SceneDocument& records = scene_->document();
     std::string file;
     std::optional<ImportStep> step =
         NamingFile(file, [&] {  // `file` is the one being read when an error comes
-            return ImportFiles(*env_, paths, records,
-                               [&file](const std::string& path) { file = path; });
+            return ImportFiles(
+                *env_, paths, records, [&file](const std::string& path) { file = path; }, progress);
         });
     if (!step)
         return std::nullopt;
@@ -227,8 +238,8 @@ std::optional<size_t> Document::Find(Category category, size_t rows, std::string
 }
 
 void Document::RecallDialog(FileDialog& dialog) const {
-    dialog.Folder = ReadText(settings_, DialogKey(dialog, "folder")).value_or("");
-    dialog.FileName = ReadText(settings_, DialogKey(dialog, "fileName")).value_or("");
+    dialog.Folder = ReadPath(settings_, DialogKey(dialog, "folder")).value_or("");
+    dialog.FileName = ReadPath(settings_, DialogKey(dialog, "fileName")).value_or("");
 }
 
 void Document::RememberDialog(const FileDialog& dialog) {

@@ -93,9 +93,12 @@ class Document {
 
     // ---- its changes, each one step of the history
 
-    // Appends the records of the exchange files, in order: all of them or none. The category
-    // of the first appended record; nothing when no file held one (and no step is added).
-    std::optional<Category> Import(const std::vector<std::string>& paths);
+    // Appends the records of the exchange files, in order: all of them or none (a file that
+    // is no exchange file among them fails the whole import). The category of the first
+    // appended record; nothing when no file was given (and no step is added). `progress`
+    // hears how far the reading of a large file has come.
+    std::optional<Category> Import(const std::vector<std::string>& paths,
+                                   const ProgressCallback& progress = {});
     // Renames the records at `rows` of `category` (positions beyond the collection are
     // passed over) with the typed text, written exactly in the code page or refused before
     // anything changes. True when a name changed.

@@ -6,7 +6,18 @@
 #include <charconv>
 #include <exception>
 
+#include "platform/utf8.h"
+
 namespace velmoran {
+namespace {
+
+#ifdef _WIN32
+constexpr bool kWindowsPaths = true;
+#else
+constexpr bool kWindowsPaths = false;
+#endif
+
+}  // namespace
 
 std::optional<std::string> MemorySettings::Read(const std::string& key) {
     auto it = values.find(key);
@@ -74,6 +85,28 @@ bool WriteTextList(SettingsStore& store, const std::string& key,
     for (size_t i = 0; i < texts.size(); ++i)
         written = WriteText(store, key + "/" + std::to_string(i + 1), texts[i]) && written;
     return WriteInt(store, key + "/count", static_cast<int>(texts.size())) && written;
+}
+
+bool CouldBePath(std::string_view text) {
+    if (text.empty() || text.size() > kMaxPathBytes)
+        return false;
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F)
+            return false;
+        // A path's bytes on POSIX systems; on Windows only UTF-8 (of its UTF-16) names a file.
+        char32_t c = 0;
+        if (!NextUtf8(text, i, c) && kWindowsPaths)
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::string> ReadPath(SettingsStore& store, const std::string& key) {
+    auto text = ReadText(store, key);
+    if (!text || !CouldBePath(*text))
+        return std::nullopt;
+    return text;
 }
 
 NameCodePage ReadNameCodePage(SettingsStore& store, const std::string& key) {

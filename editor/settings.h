@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -48,6 +49,22 @@ std::vector<std::string> ReadTextList(SettingsStore& store, const std::string& k
                                       size_t max_count);
 bool WriteTextList(SettingsStore& store, const std::string& key,
                    const std::vector<std::string>& texts);
+
+// The longest path the system takes, in bytes of UTF-8 (4096 on Linux; 32767 UTF-16 units on
+// Windows, up to three bytes each).
+#ifdef _WIN32
+inline constexpr size_t kMaxPathBytes = 32767 * 3;
+#else
+inline constexpr size_t kMaxPathBytes = 4096;
+#endif
+
+// Whether a kept text can be a path at all: not empty, not longer than the system takes, free
+// of NUL and other control characters, and on Windows UTF-8. A store damaged or written by hand may hold
+// anything; what fails this is dropped when read.
+bool CouldBePath(std::string_view text);
+
+// The text under `key` when it could be a path (CouldBePath); nothing otherwise.
+std::optional<std::string> ReadPath(SettingsStore& store, const std::string& key);
 
 // The name code page under `key`, by its number (0 for the system default); the system
 // default when there is none or it is no choice.

@@ -150,10 +150,11 @@ void CheckImport(const std::string& input, const SceneDocument& before) {
         "importing from bytes and from a file differ");
     FUZZ_CHECK(through_file == document, "importing from bytes and from a file differ");
 
-    if (from_bytes.error || !from_bytes.category) {
+    if (from_bytes.error) {
         FUZZ_CHECK(document == before, "an import that appended nothing changed the document");
-        FUZZ_CHECK(from_bytes.error || !KindOf(input),
-                   "an exchange file of a known kind was passed over");
+        const bool not_exchange = from_bytes.error->message() == velmoran::kNotExchangeFileText;
+        FUZZ_CHECK(not_exchange == (input.size() >= 2 && !KindOf(input)),
+                   "\"Not an exchange file\" is not what the first u16 says");
         return;
     }
     const Category category = *from_bytes.category;

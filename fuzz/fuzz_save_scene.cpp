@@ -1,5 +1,6 @@
 // Saving a scene while the file layer fails: through a temporary file that takes the scene
-// file's place, in place with a backup copy beside it when that cannot be done, and into
+// file's place, in place with a backup copy (beside it, else in the user's backup folder)
+// when that cannot be done, and into
 // another file (SaveCopy). An in-memory file system sits under a file layer that fails chosen
 // calls (tests/support/error_env.h): the k-th open, read, write, short write, sync, truncate,
 // reserve, replace, temporary or backup creation, or refuses the replace, which sends the
@@ -19,9 +20,9 @@
 //   - a successful save leaves exactly the document's bytes in the target, no temporary file
 //     or backup, and the scene not changed on disk;
 //   - a failed save leaves the target as it was, or, when the error says where the old
-//     content is kept, that copy holds the old content exactly; only a save in place whose
-//     backup could not be made may leave the target changed; a failed save leaves no file
-//     behind but that copy, and the scene saves once the file layer works again.
+//     content is kept, that copy holds the old content exactly (a save in place without a
+//     copy writes nothing); a failed save leaves no file behind but that copy, and the scene
+//     saves once the file layer works again.
 
 #include <cstddef>
 #include <cstdint>
@@ -144,8 +145,6 @@ bool SaveOnce(velmoran::Scene& scene, velmoran::MemoryEnv& disk, velmoran::testi
     } catch (const Error& e) {
         failure = e.message();
     }
-    // The save went in place and tried to put a copy of the old content beside the target.
-    const bool backup_tried = env.Count(FaultOp::kCreateBackup) > 0;
     env.Clear();
 
     if (failure.empty()) {
@@ -163,7 +162,8 @@ bool SaveOnce(velmoran::Scene& scene, velmoran::MemoryEnv& disk, velmoran::testi
     if (!backup.empty()) {
         FUZZ_CHECK(disk.Exists(backup), "the named backup copy is missing: " + failure);
         FUZZ_CHECK(disk.Get(backup) == old_target, "the backup copy is not the old content");
-    } else if (target_existed && !backup_tried && !old_target.empty()) {
+    } else if (target_existed) {
+        // Without a copy nothing may have been written in place.
         FUZZ_CHECK(disk.Get(target) == old_target,
                    "a failed save without a backup changed the file: " + failure);
     }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ops/chunk_bytes.h"
+#include "platform/byte_order.h"
 #include "platform/error.h"
-#include "platform/memory_env.h"
 #include "scene/chunks.h"
 #include "scene/file_io.h"
 
@@ -18,7 +18,10 @@ namespace velmoran {
 namespace {
 
 template <typename Record>
-void ExportChunk(Env& env, const std::string& path, const Record& record) {
+void ExportChunk(Env& env, const std::string& path, const Record& record,
+                 const LockWaitNotice& notice) {
+    // Another writer of the file is waited for and keeps out while this one writes.
+    const std::unique_ptr<File> lock = LockForWriting(env, path, notice);
     auto file = env.Create(path);
     FileWriter out(*file, 64 * 1024);  // exchange files are small
     WriteRecordChunk(out, record);
@@ -53,8 +56,12 @@ void Append(ByteWindow& in, std::vector<Record>& records) {
     records.push_back(r);
 }
 
+[[noreturn]] void NotAnExchangeFile() {
+    throw Error(kNotExchangeFileText, kWrongKindOfFile);
+}
+
 // Reads the one chunk of an exchange file whose bytes the document keeps, and appends it.
-std::optional<Category> AppendExchangeRecord(std::string_view kept, SceneDocument& document) {
+Category AppendExchangeRecord(std::string_view kept, SceneDocument& document) {
     ByteWindow in(kept);
     switch (in.U16(0)) {
         case kObjectTag:
@@ -72,33 +79,36 @@ std::optional<Category> AppendExchangeRecord(std::string_view kept, SceneDocumen
             Append(in, document.initScripts);
             return Category::kInitScripts;
         default:
-            return std::nullopt;
+            NotAnExchangeFile();
     }
 }
 
-// Appends the record of an exchange file's bytes and raises rootSize by their whole length.
-// The document keeps the bytes only when a record was appended.
-std::optional<Category> Import(std::string_view bytes, SceneDocument& document) {
-    std::string_view kept = document.Keep(bytes);
-    std::optional<Category> category;
+bool IsRecordTag(uint16_t tag) {
+    return tag == kObjectTag || tag == kDefinitionTag || tag == kUvScrollingTag ||
+           tag == kInitScriptTag;
+}
+
+// Appends the record of exchange file bytes that the document keeps as its last piece, and
+// raises rootSize by their whole length; on failure the piece is given back.
+Category Import(std::string_view kept, SceneDocument& document) {
+    Category category;
     try {
         category = AppendExchangeRecord(kept, document);
     } catch (...) {
         document.store->ForgetLast();
         throw;
     }
-    if (!category) {
-        document.store->ForgetLast();
-        return std::nullopt;
-    }
     // The record's views look into the kept piece in place of the one that Keep counted.
-    WithCollection(document, *category, [&](auto& records) {
+    WithCollection(document, category, [&](auto& records) {
         ForEachView(records.back(), [&](Bytes view) { document.store->Share(view); });
     });
     document.store->Release(kept);
-    document.sceneHeader.rootSize += static_cast<uint32_t>(bytes.size());
+    document.sceneHeader.rootSize += static_cast<uint32_t>(kept.size());
     return category;
 }
+
+// Files from this size on are read in pieces, each piece's end told to `progress`.
+constexpr uint64_t kProgressPiece = 4 << 20;
 
 }  // namespace
 
@@ -117,8 +127,10 @@ size_t ImportChunks(const std::vector<std::string_view>& chunks, SceneDocument& 
     const bool had_uv_section = document.hadUvScrollingSection;
     size_t appended = 0;
     try {
-        for (std::string_view chunk : chunks)
-            appended += Import(chunk, document).has_value() ? 1 : 0;
+        for (std::string_view chunk : chunks) {
+            Import(document.Keep(chunk), document);
+            ++appended;
+        }
     } catch (...) {
         document.objects.resize(counts[0]);
         document.definitions.resize(counts[1]);
@@ -160,18 +172,46 @@ void CopyRecords(const SceneDocument& source, Category category, std::vector<siz
 }
 
 void ExportRecord(Env& env, const std::string& path, const SceneDocument& document,
-                  Category category, size_t index) {
+                  Category category, size_t index, const LockWaitNotice& notice) {
     WithCollection(document, category,
-                   [&](const auto& records) { ExportChunk(env, path, records.at(index)); });
+                   [&](const auto& records) { ExportChunk(env, path, records.at(index), notice); });
 }
 
-std::optional<Category> ImportDncFile(Env& env, const std::string& path, SceneDocument& document) {
-    // Read whole and closed before the record is taken apart (exchange files are small).
-    return Import(ReadWholeFile(env, path), document);
+Category ImportDncFile(Env& env, const std::string& path, SceneDocument& document,
+                       const ProgressCallback& progress) {
+    auto file = env.Open(path, OpenMode::kReadOnly);
+    const uint64_t size = file->Size();
+    // The kind and the length are checked before the rest is read: a huge file of another
+    // kind costs nothing.
+    uint8_t tag[2];
+    file->Read(tag, sizeof tag);
+    if (!IsRecordTag(LoadU16(tag)))
+        NotAnExchangeFile();
+    if (size > kMaxExchangeFileSize) {
+        throw Error("Too large for a scene: an exchange file holds at most 4294967295 bytes",
+                    kWrongKindOfFile);
+    }
+    const size_t length = static_cast<size_t>(size);
+    char* piece = document.store->NewPiece(length);
+    try {
+        file->Seek(0);
+        for (size_t at = 0; at < length;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(length - at, kProgressPiece));
+            file->Read(piece + at, n);
+            at += n;
+            if (progress && length > kProgressPiece)
+                progress(static_cast<int>(static_cast<uint64_t>(at) * 100 / length));
+        }
+        file->Close();
+    } catch (...) {
+        document.store->ForgetLast();
+        throw;
+    }
+    return Import({piece, length}, document);
 }
 
-std::optional<Category> ImportDncBytes(std::string_view bytes, SceneDocument& document) {
-    return Import(bytes, document);
+Category ImportDncBytes(std::string_view bytes, SceneDocument& document) {
+    return Import(document.Keep(bytes), document);
 }
 
 }  // namespace velmoran

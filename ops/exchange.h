@@ -3,33 +3,44 @@
 // Exchange files (".dnc"): exactly one record chunk, from offset 0 to the end of the file,
 // with nothing before or after it. The first u16 (the chunk's tag) tells the kind.
 
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/env.h"
+#include "scene/file_io.h"
+#include "scene/file_lock.h"
 #include "scene/records.h"
 
 namespace velmoran {
 
 // Writes record `index` of `category` as exactly its chunk into a new file at `path`; an
-// existing file there is replaced. The index must lie inside the collection.
+// existing file there is replaced, under its exclusive lock (waited for; `notice` hears of a
+// long wait). The index must lie inside the collection.
 void ExportRecord(Env& env, const std::string& path, const SceneDocument& document,
-                  Category category, size_t index);
+                  Category category, size_t index, const LockWaitNotice& notice = {});
+
+// The error of a file whose first two bytes name no record kind (code kWrongKindOfFile).
+inline constexpr const char* kNotExchangeFileText = "Not an exchange file";
+// The most bytes an exchange file may have: a scene counts its length in 32 bits.
+inline constexpr uint64_t kMaxExchangeFileSize = 0xFFFFFFFFu;
 
 // Reads the exchange file at `path` (read-only) and appends its record at the end of its
-// collection, raising rootSize by the file's whole length. Returns the record's category, or
-// nothing when the first u16 names no record kind (then nothing changes). A failed read
-// appends nothing; the file is closed on every path.
+// collection, raising rootSize by the file's whole length; returns the record's category. A
+// file whose first u16 names no record kind fails with kNotExchangeFileText, and one longer
+// than kMaxExchangeFileSize is refused, both before the rest is read. The file is read
+// straight into the document's store (a peak of its size), `progress` hearing each new
+// percent of a large one. A failed read appends nothing; the file is closed on every path.
 //
 // An object or definition takes every byte after its name up to the end of the file as its
 // tail (an empty tail when the file ends right after the name); a UV-scrolling or init-script
 // record ends after its name or data, and later bytes are not read.
-std::optional<Category> ImportDncFile(Env& env, const std::string& path, SceneDocument& document);
+Category ImportDncFile(Env& env, const std::string& path, SceneDocument& document,
+                       const ProgressCallback& progress = {});
 
 // The same on bytes in memory, for tests and fuzzing; rootSize grows by bytes.size().
-std::optional<Category> ImportDncBytes(std::string_view bytes, SceneDocument& document);
+Category ImportDncBytes(std::string_view bytes, SceneDocument& document);
 
 // The chunk of record `index` of `category` as a save writes it into a section and an export
 // into an exchange file. The index must lie inside the collection.
@@ -38,7 +49,8 @@ std::string RecordChunk(const SceneDocument& document, Category category, size_t
 // Imports the exchange-file bytes of `chunks` in order, as ImportDncBytes does each; all of
 // them or none: on an error nothing of the document changes and the error is thrown (the
 // bytes kept for the records stay in its store until the document goes). Returns how many
-// were appended; bytes whose first u16 names no record kind are passed over.
+// were appended, all of `chunks`; bytes whose first u16 names no record kind fail with "Not an
+// exchange file".
 size_t ImportChunks(const std::vector<std::string_view>& chunks, SceneDocument& document);
 
 // Appends records `indexes` of `category` of `source`, in ascending index order, to `target`:

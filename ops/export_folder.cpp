@@ -147,7 +147,10 @@ void RemoveQuietly(Env& env, const std::string& path) {
 
 }  // namespace
 
-void WriteFileWhole(Env& env, const std::string& path, std::string_view bytes) {
+void WriteFileWhole(Env& env, const std::string& path, std::string_view bytes,
+                    const LockWaitNotice& notice) {
+    // Another writer of the file is waited for and keeps out while this one writes.
+    const std::unique_ptr<File> lock = LockForWriting(env, path, notice);
     // The whole length is reserved first, so that a full disk fails before the first old byte
     // is overwritten. Neither a temporary file nor a flush per file: an export of thousands of
     // files would wait for the disk thousands of times.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "scene/file_lock.h"
 
 namespace velmoran {
 
@@ -44,7 +45,10 @@ bool FileExists(Env& env, const std::string& path);
 
 // Writes `bytes` as the whole content of the file at `path`, whole or not at all: its whole
 // length is reserved on the disk before the first byte is written (so a full disk changes
-// nothing), and a new file that could not be written whole is removed again.
-void WriteFileWhole(Env& env, const std::string& path, std::string_view bytes);
+// nothing), and a new file that could not be written whole is removed again. An existing file
+// is written under its exclusive lock (LockForWriting), waited for; `notice` hears of a long
+// wait.
+void WriteFileWhole(Env& env, const std::string& path, std::string_view bytes,
+                    const LockWaitNotice& notice = {});
 
 }  // namespace velmoran

@@ -101,6 +101,18 @@ class Env {
     // Like CreateTemporaryBeside, for a copy of the old content of `beside` kept while it is
     // written in place; it stays when the program is interrupted.
     virtual std::unique_ptr<File> CreateBackupBeside(const std::string& beside) = 0;
+    // Like CreateBackupBeside, in the user's backup folder (made when missing) for a file whose
+    // own folder takes no new file: $XDG_CACHE_HOME/velmoran/backups (~/.cache/velmoran/backups
+    // without it) on POSIX systems, %LOCALAPPDATA%\Velmoran\backups on Windows. The name
+    // starts with the identity of the existing file `beside` (its device and file number,
+    // which a write in place keeps) and goes on with its name, so that FindBackup finds it
+    // again for the same file under the same name.
+    // Throws when there is no such folder or it takes no file.
+    virtual std::unique_ptr<File> CreateBackupInUserFolder(const std::string& beside) = 0;
+    // A copy that a write in place of the file at `path` (links followed) left behind: one
+    // beside it, else one in the user's backup folder made for the same file. Empty when
+    // there is none.
+    virtual std::string FindBackup(const std::string& path) = 0;
     // Puts `from` in the place of `to` in one step (rename over), giving it what `to` had:
     // owner, group, permissions and extended attributes. Both lie in one folder. Returns
     // false, with both files left as they were, when that cannot be done without losing

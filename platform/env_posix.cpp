@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -420,6 +421,20 @@ int OpenPlainFile(const std::string& path, int flags, mode_t mode = 0) {
     return fd;
 }
 
+// A new file `prefix` + six random characters in `folder`; a failure is told as one on
+// `error_path`.
+int CreateUniqueIn(const std::string& folder, const std::string& prefix, std::string& name,
+                   const std::string& error_path) {
+    name = folder + "/" + prefix + kRandomPart;
+    for (;;) {
+        int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            return fd;
+        if (errno != EINTR)
+            ThrowPathError(errno, error_path);
+    }
+}
+
 // A new file `prefix` + six random characters in the folder of `beside`.
 std::unique_ptr<File> CreateUniqueBeside(const std::string& beside, const std::string& kind,
                                          bool watched) {
@@ -427,21 +442,80 @@ std::unique_ptr<File> CreateUniqueBeside(const std::string& beside, const std::s
     std::string prefix = TemporaryPrefix(beside, kind);
     if (watched)
         RemoveLeftovers(folder, prefix);
-    std::string name = folder + "/" + prefix + kRandomPart;
-    int fd;
-    for (;;) {
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0)
-            break;
-        if (errno != EINTR)
-            ThrowPathError(errno, beside);
-    }
+    std::string name;
+    int fd = CreateUniqueIn(folder, prefix, name, beside);
     if (watched) {
         // Held until the file is closed: a save in another program leaves it alone meanwhile.
         ::flock(fd, LOCK_EX | LOCK_NB);
         WatchTemporary(name);
     }
     return std::make_unique<PosixFile>(fd, name);
+}
+
+constexpr char kBackupKind[] = ".backup-";
+
+// The user's backup folder: $XDG_CACHE_HOME/velmoran/backups, or ~/.cache/velmoran/backups
+// where that is not set to an absolute path; empty when the user has no home folder.
+std::string UserBackupFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache != nullptr && cache[0] == '/')
+        return std::string(cache) + "/velmoran/backups";
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/')
+        return {};
+    return std::string(home) + "/.cache/velmoran/backups";
+}
+
+// Makes `folder` and every missing folder above it, for this user alone.
+void MakeFolders(const std::string& folder) {
+    for (size_t end = 1; end <= folder.size(); ++end) {
+        if (end != folder.size() && folder[end] != '/')
+            continue;
+        const std::string part = folder.substr(0, end);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            ThrowPathError(errno, part);
+    }
+}
+
+// The start of the names of the backups in the user's folder of the file whose status is
+// `st`: its device and inode, which a write in place keeps.
+std::string IdentityPrefix(const struct stat& st) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%llx-%llx-", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    return text;
+}
+
+// The start of the names of the copies of `path` (whose status is `st`) in the user's backup
+// folder: the file's identity, then its name and the kind, so that a copy is found again
+// only for the same file under the same name.
+std::string UserBackupPrefix(const std::string& path, const struct stat& st) {
+    const std::string identity = IdentityPrefix(st);
+    return identity +
+           VisibleNamePart(BaseNameOf(path), identity.size() + sizeof kBackupKind - 1 + 6) +
+           kBackupKind;
+}
+
+// The first plain file in `folder` whose name starts with `prefix` and is `length` bytes
+// long; empty when there is none.
+std::string FindFileIn(const std::string& folder, const std::string& prefix, size_t length) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return {};
+    std::string found;
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode)) {
+            found = folder + "/" + name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
 }
 
 class PosixEnv final : public Env {
@@ -464,7 +538,35 @@ class PosixEnv final : public Env {
     }
 
     std::unique_ptr<File> CreateBackupBeside(const std::string& beside) override {
-        return CreateUniqueBeside(beside, ".backup-", /*watched=*/false);
+        return CreateUniqueBeside(beside, kBackupKind, /*watched=*/false);
+    }
+
+    std::unique_ptr<File> CreateBackupInUserFolder(const std::string& beside) override {
+        struct stat st {};
+        if (::stat(beside.c_str(), &st) != 0)
+            ThrowPathError(errno, beside);
+        const std::string folder = UserBackupFolder();
+        if (folder.empty())
+            throw Error::Io(kInvalidFilename);
+        MakeFolders(folder);
+        const std::string prefix = UserBackupPrefix(beside, st);
+        std::string name;
+        int fd = CreateUniqueIn(folder, prefix, name, folder + "/" + prefix);
+        return std::make_unique<PosixFile>(fd, name);
+    }
+
+    std::string FindBackup(const std::string& path) override {
+        const std::string target = ResolveLinks(path);
+        const std::string beside = TemporaryPrefix(target, kBackupKind);
+        std::string found = FindFileIn(FolderOf(target), beside, beside.size() + 6);
+        struct stat st {};
+        if (!found.empty() || ::stat(target.c_str(), &st) != 0)
+            return found;
+        const std::string folder = UserBackupFolder();
+        if (folder.empty())
+            return {};
+        const std::string prefix = UserBackupPrefix(target, st);
+        return FindFileIn(folder, prefix, prefix.size() + 6);
     }
 
     bool ReplaceFile(const std::string& from, const std::string& to) override {

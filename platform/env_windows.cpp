@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -335,9 +336,8 @@ std::wstring WidePath(const std::string& path) {
     return Widen(path);
 }
 
-// A name for a temporary file beside `beside`: its name, `kind` and a suffix that differs
-// from call to call and from process to process.
-std::string TemporaryName(const std::string& beside, const char* kind, unsigned attempt) {
+// A suffix for a new file's name that differs from call to call and from process to process.
+std::string RandomSuffix(unsigned attempt) {
     static std::atomic<uint32_t> counter{0};
     LARGE_INTEGER ticks{};
     ::QueryPerformanceCounter(&ticks);
@@ -355,7 +355,17 @@ std::string TemporaryName(const std::string& beside, const char* kind, unsigned 
         suffix += kDigits[mix & 31];
         mix >>= 5;
     }
-    return FolderPrefixOf(beside) + "." + BaseNameOf(beside) + kind + suffix;
+    return suffix;
+}
+
+// ".NAME<kind>" beside `beside`, with its folder: the start of its temporary files' paths.
+std::string TemporaryPrefix(const std::string& beside, const char* kind) {
+    return FolderPrefixOf(beside) + "." + BaseNameOf(beside) + kind;
+}
+
+// A name for a temporary file beside `beside`: its name, `kind` and a random suffix.
+std::string TemporaryName(const std::string& beside, const char* kind, unsigned attempt) {
+    return TemporaryPrefix(beside, kind) + RandomSuffix(attempt);
 }
 
 // The attributes of a path, or INVALID_FILE_ATTRIBUTES when it names nothing.
@@ -380,10 +390,10 @@ std::wstring FreeNameBeside(const std::string& beside) {
     }
 }
 
-// A new file named after `beside`, `kind` and a random suffix, in the folder of `beside`.
-std::unique_ptr<File> CreateUniqueBeside(const std::string& beside, const char* kind) {
+// A new file at `prefix` and a random suffix.
+std::unique_ptr<File> CreateUnique(const std::string& prefix) {
     for (unsigned attempt = 0;; ++attempt) {
-        std::string name = TemporaryName(beside, kind, attempt);
+        std::string name = prefix + RandomSuffix(attempt);
         HANDLE handle = ::CreateFileW(Widen(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE)
@@ -393,6 +403,77 @@ std::unique_ptr<File> CreateUniqueBeside(const std::string& beside, const char* 
         if (!taken || attempt >= 100)
             ThrowSystemError(error);
     }
+}
+
+constexpr char kBackupKind[] = ".backup-";
+
+// The user's backup folder, %LOCALAPPDATA%\Velmoran\backups; empty without LOCALAPPDATA.
+std::string UserBackupFolder() {
+    DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
+    if (length == 0)
+        return {};
+    std::wstring base(length, L'\0');
+    length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", base.data(), length);
+    base.resize(length);
+    if (base.empty())
+        return {};
+    if (base.back() != L'\\' && base.back() != L'/')
+        base += L'\\';
+    return Narrow(base + L"Velmoran\\backups");
+}
+
+// Makes `folder` and the folders above it that are missing; throws when it is no folder then.
+void MakeFolders(const std::string& folder) {
+    const std::wstring wide = Widen(folder);
+    // Parts that exist or cannot be made (a drive, a share) fail here; the last one counts.
+    for (size_t end = 1; end <= wide.size(); ++end) {
+        if (end == wide.size() || wide[end] == L'\\' || wide[end] == L'/')
+            ::CreateDirectoryW(wide.substr(0, end).c_str(), nullptr);
+    }
+    DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        ThrowLastError();
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw Error::Io(kAccessDenied);
+}
+
+// The start of the names of the backups in the user's folder of the file with `stamp`: its
+// volume and file index, which a write in place keeps; its name follows, so that a copy is
+// found again only for the same file under the same name.
+std::string IdentityPrefix(const FileStamp& stamp) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%llx-%llx-", static_cast<unsigned long long>(stamp.device),
+                  static_cast<unsigned long long>(stamp.fileId));
+    return text;
+}
+
+// The first plain file whose path starts with `prefix` (a folder's path and the start of a
+// name); empty when there is none.
+std::string FindFileStartingWith(const std::string& prefix) {
+    std::wstring pattern;
+    try {
+        pattern = Widen(prefix + "*");
+    } catch (const Error&) {
+        return {};
+    }
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return {};
+    const std::string name_start = BaseNameOf(prefix);
+    std::string path;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        std::string name = Narrow(found.cFileName);
+        // The pattern also matches short (8.3) names.
+        if (name.compare(0, name_start.size(), name_start) == 0) {
+            path = FolderPrefixOf(prefix) + name;
+            break;
+        }
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return path;
 }
 
 class WindowsEnv final : public Env {
@@ -411,11 +492,37 @@ class WindowsEnv final : public Env {
     }
 
     std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) override {
-        return CreateUniqueBeside(beside, ".saving-");
+        return CreateUnique(TemporaryPrefix(beside, ".saving-"));
     }
 
     std::unique_ptr<File> CreateBackupBeside(const std::string& beside) override {
-        return CreateUniqueBeside(beside, ".backup-");
+        return CreateUnique(TemporaryPrefix(beside, kBackupKind));
+    }
+
+    std::unique_ptr<File> CreateBackupInUserFolder(const std::string& beside) override {
+        const FileStamp stamp = Stamp(beside);
+        const std::string folder = UserBackupFolder();
+        if (folder.empty())
+            throw Error::Io(kInvalidFilename);
+        MakeFolders(folder);
+        return CreateUnique(folder + "\\" + IdentityPrefix(stamp) + BaseNameOf(beside) +
+                            kBackupKind);
+    }
+
+    std::string FindBackup(const std::string& path) override {
+        const std::string target = ResolveLinks(path);
+        std::string found = FindFileStartingWith(TemporaryPrefix(target, kBackupKind));
+        if (!found.empty())
+            return found;
+        const std::string folder = UserBackupFolder();
+        if (folder.empty())
+            return {};
+        try {
+            return FindFileStartingWith(folder + "\\" + IdentityPrefix(Stamp(target)) +
+                                        BaseNameOf(target) + kBackupKind);
+        } catch (const Error&) {
+            return {};  // nothing at the path: no copy of it can be told
+        }
     }
 
     bool ReplaceFile(const std::string& from, const std::string& to) override {

@@ -17,6 +17,9 @@ enum IoCode : int {
     kDiskFull = 101,
     kFileNotOpen = 103,
     kDeviceError = 1117,  // a device failed the operation; shown as "I/O error 1117"
+    // The file's content is not of the kind asked for (an exchange file that is none); the
+    // error carries its own text.
+    kWrongKindOfFile = 11,
 };
 
 // The one error type of the program. `message()` is the exact text shown to the user;

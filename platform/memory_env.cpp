@@ -109,12 +109,44 @@ std::unique_ptr<File> MemoryEnv::Create(const std::string& path) {
     return Open(path, OpenMode::kReadWrite);
 }
 
+namespace {
+
+constexpr char kBackupKind[] = ".backup-";
+
+// The start of the names of the copies of the file at `path` with `id` in the user's folder.
+std::string UserBackupPrefix(const std::string& path, uint64_t id) {
+    return MemoryEnv::kUserBackupFolder + std::to_string(id) + "-" +
+           path.substr(path.find_last_of('/') + 1) + kBackupKind;
+}
+
+}  // namespace
+
 std::unique_ptr<File> MemoryEnv::CreateTemporaryBeside(const std::string& beside) {
     return Create(beside + ".saving-" + std::to_string(++temporary_counter_));
 }
 
 std::unique_ptr<File> MemoryEnv::CreateBackupBeside(const std::string& beside) {
-    return Create(beside + ".backup-" + std::to_string(++temporary_counter_));
+    return Create(beside + kBackupKind + std::to_string(++temporary_counter_));
+}
+
+std::unique_ptr<File> MemoryEnv::CreateBackupInUserFolder(const std::string& beside) {
+    return Create(UserBackupPrefix(beside, Find(beside).identity->id) +
+                  std::to_string(++temporary_counter_));
+}
+
+std::string MemoryEnv::FindBackup(const std::string& path) {
+    const std::string beside = path + kBackupKind;
+    auto it = files_.lower_bound(beside);
+    if (it != files_.end() && it->first.compare(0, beside.size(), beside) == 0)
+        return it->first;
+    auto file = files_.find(path);
+    if (file == files_.end())
+        return {};
+    const std::string prefix = UserBackupPrefix(path, file->second.identity->id);
+    it = files_.lower_bound(prefix);
+    if (it != files_.end() && it->first.compare(0, prefix.size(), prefix) == 0)
+        return it->first;
+    return {};
 }
 
 bool MemoryEnv::ReplaceFile(const std::string& from, const std::string& to) {

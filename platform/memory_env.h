@@ -65,10 +65,15 @@ class MemoryEnv final : public Env {
     std::unique_ptr<File> Create(const std::string& path) override;
     std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) override;
     std::unique_ptr<File> CreateBackupBeside(const std::string& beside) override;
+    // In kUserBackupFolder, named after the file's id.
+    std::unique_ptr<File> CreateBackupInUserFolder(const std::string& beside) override;
+    std::string FindBackup(const std::string& path) override;
     bool ReplaceFile(const std::string& from, const std::string& to) override;
     void RemoveFile(const std::string& path) override;
     std::string ResolveLinks(const std::string& path) override { return path; }
     FileStamp Stamp(const std::string& path) override;
+
+    static constexpr const char* kUserBackupFolder = "/user-backups/";
 
     // Direct access for tests. Put makes a new file (with a stamp of its own) at `path`.
     void Put(const std::string& path, std::string bytes);

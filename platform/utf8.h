@@ -1,7 +1,7 @@
 #pragma once
 
 // UTF-8 for the name code page implementations: both turn code points into UTF-8 and read
-// typed UTF-8 text one code point at a time.
+// typed UTF-8 text one code point at a time; and bytes that are no UTF-8 shown visibly.
 
 #include <cstddef>
 #include <string>
@@ -61,6 +61,28 @@ inline bool NextUtf8(std::string_view text, size_t& i, char32_t& c) {
     }
     i += static_cast<size_t>(extra) + 1;
     return true;
+}
+
+// `bytes` as UTF-8 text to show: well-formed sequences as they are, and every byte that
+// starts none (a path's bytes in another encoding) as "\xHH", so that it stays visible and
+// tells one such name from another.
+inline std::string ShowInvalidUtf8(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t start = i;
+        char32_t c = 0;
+        if (NextUtf8(bytes, i, c)) {
+            shown.append(bytes.substr(start, i - start));
+        } else {
+            const auto byte = static_cast<unsigned char>(bytes[start]);
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xF];
+        }
+    }
+    return shown;
 }
 
 }  // namespace velmoran

@@ -29,12 +29,9 @@ char* ByteStore::NewSnapshot(size_t length) {
     return snapshot_.get();
 }
 
-std::string_view ByteStore::Keep(std::initializer_list<std::string_view> parts) {
-    size_t length = 0;
-    for (const std::string_view part : parts)
-        length += part.size();
+char* ByteStore::NewPiece(size_t length) {
     if (length == 0)
-        return {};
+        return nullptr;
     // A piece larger than a quarter block gets a block of its own, so that little of a block
     // is left unused; the others fill one block after another.
     const bool own = length > kBlockSize / 4;
@@ -50,16 +47,26 @@ std::string_view ByteStore::Keep(std::initializer_list<std::string_view> parts) 
             filling_ = block;
     }
     char* piece = block->bytes.get() + block->used;
+    last_ = block;
+    lastStart_ = block->used;
+    block->used += length;
+    ++block->views;
+    return piece;
+}
+
+std::string_view ByteStore::Keep(std::initializer_list<std::string_view> parts) {
+    size_t length = 0;
+    for (const std::string_view part : parts)
+        length += part.size();
+    if (length == 0)
+        return {};
+    char* piece = NewPiece(length);
     size_t at = 0;
     for (const std::string_view part : parts) {
         if (!part.empty())
             std::memcpy(piece + at, part.data(), part.size());
         at += part.size();
     }
-    last_ = block;
-    lastStart_ = block->used;
-    block->used += length;
-    ++block->views;
     return {piece, length};
 }
 

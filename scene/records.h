@@ -248,7 +248,11 @@ class ByteStore {
     // cost little more than their bytes. No bytes give an empty view that nothing counts.
     std::string_view Keep(std::string_view bytes) { return Keep({bytes}); }
     std::string_view Keep(std::initializer_list<std::string_view> parts);
-    // Gives back the piece that the last Keep returned, before anything else looks into it.
+    // Room for a piece of `length` bytes, left uninitialised for the caller to fill, counted
+    // as one view; it counts as the last piece kept (null for no bytes).
+    char* NewPiece(size_t length);
+    // Gives back the piece that the last Keep (or NewPiece) returned, before anything else
+    // looks into it.
     void ForgetLast();
 
     // One more view looks into a kept piece: `view`, which lies in it. Views of no bytes and

@@ -25,18 +25,6 @@ void RemoveQuietly(Env& env, const std::string& path) {
     }
 }
 
-// Whether `path` still names the open `file`: another program may have put a new file in its
-// place (whoever held a lock that was waited for, say) or removed it.
-bool FileIsAtPath(Env& env, File& file, const std::string& path) {
-    try {
-        return SameFile(file.Stamp(), env.Stamp(path));
-    } catch (const Error& e) {
-        if (e.code() == kFileNotFound)
-            return false;  // removed meanwhile: look again
-        throw;
-    }
-}
-
 // The file at `path` for reading and writing, made anew (empty) when there is none.
 std::unique_ptr<File> OpenOrCreate(Env& env, const std::string& path) {
     try {
@@ -51,23 +39,18 @@ std::unique_ptr<File> OpenOrCreate(Env& env, const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<File> Scene::LockFileAt(const std::string& path, LockMode mode) {
-    for (;;) {
-        std::unique_ptr<File> file = env_->Open(path, OpenMode::kReadOnly);
-        file->Lock(mode);
-        if (FileIsAtPath(*env_, *file, path))
-            return file;
+Error NameLeftBackup(Env& env, const std::string& path, const Error& error) {
+    std::string backup;
+    try {
+        backup = env.FindBackup(path);
+    } catch (const Error&) {
+        // Without a look at the folders the error stands as it is.
     }
-}
-
-std::unique_ptr<File> Scene::TryLockFileAt(const std::string& path, LockMode mode) {
-    for (;;) {
-        std::unique_ptr<File> file = env_->Open(path, OpenMode::kReadOnly);
-        if (!file->TryLock(mode))
-            return nullptr;
-        if (FileIsAtPath(*env_, *file, path))
-            return file;
-    }
+    if (backup.empty())
+        return error;
+    return Error(
+        error.message() + ": a copy of the scene before the interrupted save is at " + backup,
+        error.code());
 }
 
 void Scene::Open(const std::string& path, const ProgressCallback& progress, SceneLock lock) {
@@ -75,19 +58,25 @@ void Scene::Open(const std::string& path, const ProgressCallback& progress, Scen
     // A lock this scene holds on the same file already is kept: asking again would wait for
     // itself.
     bool lock_kept = lock == SceneLock::kExclusive && lock_ && IsSceneFile(path);
-    if (lock == SceneLock::kExclusive && !lock_kept)
-        lock_file = LockFileAt(path, LockMode::kExclusive);
     const bool read_only = lock == SceneLock::kSharedWhileReading;
     std::unique_ptr<File> file;
-    if (read_only) {
-        // The locked handle reads the file: it is the one at the path.
-        file = LockFileAt(path, LockMode::kShared);
-    } else {
-        file = env_->Open(path, OpenMode::kReadWrite);
+    FileStamp stamp;
+    SceneDocument document;
+    try {
+        if (lock == SceneLock::kExclusive && !lock_kept)
+            lock_file = LockFileAt(*env_, path, LockMode::kExclusive, lockWaitNotice_);
+        if (read_only) {
+            // The locked handle reads the file: it is the one at the path.
+            file = LockFileAt(*env_, path, LockMode::kShared, lockWaitNotice_);
+        } else {
+            file = env_->Open(path, OpenMode::kReadWrite);
+        }
+        // Taken before reading, so that a change made while the file is read shows as well.
+        stamp = file->Stamp();
+        document = ReadScene(*file, progress);
+    } catch (const Error& e) {
+        throw NameLeftBackup(*env_, path, e);
     }
-    // Taken before reading, so that a change made while the file is read shows as well.
-    FileStamp stamp = file->Stamp();
-    SceneDocument document = ReadScene(*file, progress);
     // Only a complete document takes the place of the current one.
     document_ = std::move(document);
     sceneFile_ = std::move(file);
@@ -112,11 +101,19 @@ DiskState Scene::OnDisk() const {
     }
 }
 
+std::optional<FileStamp> Scene::StampOnDisk() const {
+    try {
+        return env_->Stamp(path_);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
 bool Scene::TryLock() {
     if (lock_ || !sceneFile_)
         return true;
     try {
-        lock_ = TryLockFileAt(path_, LockMode::kExclusive);
+        lock_ = TryLockFileAt(*env_, path_, LockMode::kExclusive);
     } catch (const Error& e) {
         if (e.code() == kFileNotFound)
             return true;  // nothing to keep apart from: the save makes the file anew
@@ -158,8 +155,10 @@ uint64_t WriteDocument(File& file, const SceneDocument& document,
 
 }  // namespace
 
-std::optional<FileStamp> Scene::ReplaceThroughTemporary(const std::string& target, bool relock,
+std::optional<FileStamp> Scene::ReplaceThroughTemporary(const std::string& target,
+                                                        std::unique_ptr<File>* lock,
                                                         const ProgressCallback& progress) {
+    const bool relock = lock != nullptr;
     std::unique_ptr<File> temporary;
     try {
         temporary = env_->CreateTemporaryBeside(target);
@@ -205,7 +204,7 @@ std::optional<FileStamp> Scene::ReplaceThroughTemporary(const std::string& targe
         }
     }
     if (relock)
-        lock_ = std::move(new_lock);
+        *lock = std::move(new_lock);
     return StampAfterReplacing(stamp, target);
 }
 
@@ -225,40 +224,69 @@ FileStamp Scene::StampAfterReplacing(const FileStamp& written, const std::string
 }
 
 std::string Scene::WriteBackup(File& file, uint64_t length, const std::string& target) {
-    std::unique_ptr<File> backup;
-    try {
-        backup = env_->CreateBackupBeside(target);
-    } catch (const Error&) {
-        return {};  // the folder allows none: the save goes on without
-    }
-    std::string path = backup->Path();
-    try {
-        std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(length, 1 << 20)));
-        for (uint64_t at = 0; at < length;) {
-            size_t n = static_cast<size_t>(std::min<uint64_t>(length - at, buffer.size()));
-            file.Seek(at);
-            file.Read(buffer.data(), n);
-            backup->Write(buffer.data(), n);
-            at += n;
+    std::optional<Error> failure;
+    for (const bool beside : {true, false}) {
+        std::unique_ptr<File> backup;
+        try {
+            backup =
+                beside ? env_->CreateBackupBeside(target) : env_->CreateBackupInUserFolder(target);
+        } catch (const Error& e) {
+            failure = e;
+            continue;
         }
-        backup->Sync();
-        backup->Close();
-    } catch (const Error&) {
-        backup.reset();
-        RemoveQuietly(*env_, path);
-        return {};
+        const std::string path = backup->Path();
+        try {
+            std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(length, 1 << 20)));
+            for (uint64_t at = 0; at < length;) {
+                size_t n = static_cast<size_t>(std::min<uint64_t>(length - at, buffer.size()));
+                file.Seek(at);
+                file.Read(buffer.data(), n);
+                backup->Write(buffer.data(), n);
+                at += n;
+            }
+            backup->Sync();
+            backup->Close();
+            return path;
+        } catch (const Error& e) {
+            failure = e;
+            backup.reset();
+            RemoveQuietly(*env_, path);
+        }
     }
-    return path;
+    throw Error(
+        "Cannot write the file in place: no copy of its old content could be kept beside "
+        "it or in the user's backup folder (" +
+            failure->message() + "); nothing was written",
+        failure->code());
 }
 
 FileStamp Scene::WriteInPlace(File& file, const std::string& target,
                               const ProgressCallback& progress) {
     uint64_t old_length = file.Size();
-    // Reserve the whole new length first, so that a full disk fails before the first old
-    // byte is overwritten.
-    file.Reserve(SceneByteLength(document_));
-    // An empty file has nothing to lose.
+    // A copy of the old content first (an empty file has nothing to lose): without one the
+    // write does not begin.
     std::string backup = old_length == 0 ? std::string() : WriteBackup(file, old_length, target);
+    const auto keptIn = [&backup](const Error& e) {
+        return Error(e.message() + " (the old content is kept in \"" + backup + "\")", e.code());
+    };
+    // Then the whole new length is reserved, so that a full disk fails before the first old
+    // byte is overwritten.
+    try {
+        file.Reserve(SceneByteLength(document_));
+    } catch (const Error& e) {
+        try {
+            // What the reservation added goes again; an untouched file is left alone.
+            if (file.Size() != old_length)
+                file.Truncate(old_length);
+        } catch (const Error&) {
+            if (!backup.empty())
+                throw keptIn(e);
+            throw e;
+        }
+        if (!backup.empty())
+            RemoveQuietly(*env_, backup);
+        throw;
+    }
     try {
         file.Seek(0);
         file.Truncate(WriteDocument(file, document_, progress));
@@ -266,7 +294,7 @@ FileStamp Scene::WriteInPlace(File& file, const std::string& target,
     } catch (const Error& e) {
         if (backup.empty())
             throw;
-        throw Error(e.message() + " (the old content is kept in \"" + backup + "\")", e.code());
+        throw keptIn(e);
     }
     if (!backup.empty())
         RemoveQuietly(*env_, backup);
@@ -279,7 +307,8 @@ void Scene::Save(const ProgressCallback& progress) {
     if (readOnly_)
         throw Error::Io(kAccessDenied);
     std::string target = env_->ResolveLinks(path_);
-    std::optional<FileStamp> replaced = ReplaceThroughTemporary(target, lock_ != nullptr, progress);
+    std::optional<FileStamp> replaced =
+        ReplaceThroughTemporary(target, lock_ ? &lock_ : nullptr, progress);
     if (!replaced) {
         // In place, into the file that is at the scene's path now: the handle may name a file
         // that an earlier save or another program put out of its place.
@@ -306,7 +335,10 @@ void Scene::Save(const ProgressCallback& progress) {
 
 void Scene::SaveCopy(const std::string& path) {
     std::string target = env_->ResolveLinks(path);
-    if (ReplaceThroughTemporary(target, /*relock=*/false, {}))
+    // Held to the end of the write, as a save in place holds the scene file's lock: another
+    // writer of the file waits, and this one waits for it.
+    std::unique_ptr<File> lock = LockForWriting(*env_, target, lockWaitNotice_);
+    if (ReplaceThroughTemporary(target, &lock, {}))
         return;
     std::unique_ptr<File> file;
     bool created = false;

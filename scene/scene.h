@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/env.h"
+#include "platform/error.h"
+#include "scene/file_lock.h"
 #include "scene/records.h"
 #include "scene/scene_reader.h"
 
@@ -42,8 +44,9 @@ class Scene {
     Scene& operator=(const Scene&) = delete;
 
     // Reads the scene at `path`. On success its document and file replace the current ones
-    // completely; on failure it throws and nothing changes. With SceneLock::kExclusive the
-    // open first waits for the scene file's lock (see SceneLock).
+    // completely; on failure it throws and nothing changes, and the error names the copy that
+    // an interrupted save in place left of the scene, if any (NameLeftBackup). With
+    // SceneLock::kExclusive the open first waits for the scene file's lock (see SceneLock).
     void Open(const std::string& path, const ProgressCallback& progress = {},
               SceneLock lock = SceneLock::kNone);
 
@@ -52,23 +55,34 @@ class Scene {
     // permissions and attributes kept; through a symbolic link, the link's target is
     // replaced), so that a failure leaves the old file as it was. Where that would lose what
     // the file is (other hard links, a file mounted on its own, an owner or attributes the new
-    // file cannot get) or no temporary file can be made, the content is written in place
-    // after its whole length has been reserved, and, where the folder allows it, after a
-    // flushed copy of the old content has been put beside the file; that copy goes once the
-    // new content is on disk, and an error that leaves it says where it is. Before any
-    // open: "I/O error 103", nothing written. `progress` hears how much of the new content
-    // has been written. Once saved, each record's offset says where its chunk now lies.
+    // file cannot get) or no temporary file can be made, the content is written in place:
+    // after a flushed copy of the old content has been put beside the file, or, where its
+    // folder takes none, in the user's backup folder (Env::CreateBackupInUserFolder), and
+    // after the whole new length has been reserved. That copy goes once the new content is on
+    // disk; an error that leaves it says where it is. Where no copy can be made at all, the
+    // save is refused and nothing is written. Before any open: "I/O error 103", nothing
+    // written. `progress` hears how much of the new content has been written. Once saved, each
+    // record's offset says where its chunk now lies.
     void Save(const ProgressCallback& progress = {});
 
     // Writes the document to `path` the same safe way, leaving the scene file alone. An
-    // existing `path` must be a plain file; a new one is not left behind by a failure.
+    // existing `path` must be a plain file; a new one is not left behind by a failure. The
+    // file's exclusive lock is waited for and held to the end of the write, as a save in
+    // place holds the scene file's.
     void SaveCopy(const std::string& path);
+
+    // Hears when a lock this scene waits for (its open's, a SaveCopy's) takes longer than a
+    // second.
+    void SetLockWaitNotice(LockWaitNotice notice) { lockWaitNotice_ = std::move(notice); }
 
     // Whether the file at the scene's path is still the one that the last open or
     // successful save left there, unchanged: anything else means a save now would overwrite
     // another program's change (or make the file anew). kUnchanged before any open.
     DiskState OnDisk() const;
     bool ChangedOnDisk() const { return OnDisk() != DiskState::kUnchanged; }
+    // The stamp of the file at the scene's path now; nothing when there is none (or it cannot
+    // be looked at).
+    std::optional<FileStamp> StampOnDisk() const;
 
     // Takes the scene file's exclusive lock (see SceneLock) when no other program holds it,
     // for a save that must not interleave with theirs: true once it is held (also when it
@@ -87,25 +101,20 @@ class Scene {
     const SceneDocument& document() const { return document_; }
 
   private:
-    // Opens `path` and waits for its lock, making sure the lock is on the file that the path
-    // names once it is held.
-    std::unique_ptr<File> LockFileAt(const std::string& path, LockMode mode);
-    // As LockFileAt without waiting: nothing while another holds a lock that keeps this one
-    // out.
-    std::unique_ptr<File> TryLockFileAt(const std::string& path, LockMode mode);
     // Writes the document to `target` through a temporary file and returns the stamp of the
     // written file, or nothing when no temporary file can be made beside `target` or it
-    // cannot take the place of `target` without losing something of it. `relock` moves the
-    // scene's lock onto the new file.
-    std::optional<FileStamp> ReplaceThroughTemporary(const std::string& target, bool relock,
+    // cannot take the place of `target` without losing something of it. With `lock`, the
+    // lock it holds on `target` moves onto the new file.
+    std::optional<FileStamp> ReplaceThroughTemporary(const std::string& target,
+                                                     std::unique_ptr<File>* lock,
                                                      const ProgressCallback& progress);
     // The stamp of `target` once the file written with stamp `written` took its place.
     FileStamp StampAfterReplacing(const FileStamp& written, const std::string& target);
     // Writes the document over the content of `file`, which is `target`; returns the stamp of
     // the written file.
     FileStamp WriteInPlace(File& file, const std::string& target, const ProgressCallback& progress);
-    // A flushed copy of the first `length` bytes of `file` beside `target`; its path, or
-    // empty when none could be made.
+    // A flushed copy of the first `length` bytes of `file`, beside `target` or else in the
+    // user's backup folder; its path. Throws when neither takes one.
     std::string WriteBackup(File& file, uint64_t length, const std::string& target);
 
     Env* env_;
@@ -120,6 +129,12 @@ class Scene {
     FileStamp stamp_;
     // A handle on the scene file that holds its exclusive lock; empty without SceneLock.
     std::unique_ptr<File> lock_;
+    LockWaitNotice lockWaitNotice_;
 };
+
+// `error`, met while reading the scene file at `path`, with the copy named that an
+// interrupted save in place left of it, when there is one: "MESSAGE: a copy of the scene
+// before the interrupted save is at PATH" (the code stays).
+Error NameLeftBackup(Env& env, const std::string& path, const Error& error);
 
 }  // namespace velmoran

@@ -43,6 +43,7 @@
 #include "app/settings_qt.h"
 #include "editor/layout.h"
 #include "editor/scene_import_model.h"
+#include "editor/recent_scenes.h"
 #include "ops/draw_distance.h"
 #include "qt_fixture.h"
 #include "scene/scene_reader.h"
@@ -122,6 +123,8 @@ class WindowTest : public QObject {
 
     void recentScenesAndCodePageInTheMenu();
     void settingsKeptInAnIniFile();
+    void damagedIniFileKeepsWhatItHolds();
+    void pathThatIsNoUtf8OpensShowsAndOpensAgain();
 };
 
 void WindowTest::startUpState() {
@@ -1135,6 +1138,70 @@ void WindowTest::sceneImportDialogShowsTheOtherSceneAndReturnsTheSelection() {
             ->click();
     });
     QVERIFY(!dialogs.RunSceneImport(model));
+}
+
+void WindowTest::damagedIniFileKeepsWhatItHolds() {
+    TempDir folder;
+    const std::string damaged =
+        "[recentScenes]\ncount=3\n1=/a/1.bin\njust a line\n2=/b/2.bin\n3=/c/3.bin\n";
+    folder.Write("velmoran.ini", damaged);
+    const QString path = QString::fromStdString(folder.path("velmoran.ini"));
+    {
+        QtSettingsStore store(path);
+        QCOMPARE(RecentScenes::Load(store).paths(),
+                 (std::vector<std::string>{"/a/1.bin", "/b/2.bin", "/c/3.bin"}));
+        // The next open adds to the list rather than writing a shortened one over it.
+        RecentScenes recent = RecentScenes::Load(store);
+        recent.Add("/d/4.bin");
+        QVERIFY(recent.Save(store));
+    }
+    QCOMPARE(folder.Read("velmoran.ini.damaged"), damaged);
+    QtSettingsStore store(path);
+    QCOMPARE(RecentScenes::Load(store).paths(),
+             (std::vector<std::string>{"/d/4.bin", "/a/1.bin", "/b/2.bin", "/c/3.bin"}));
+}
+
+// A scene whose name is no UTF-8 (bytes of another encoding) opens from the command line,
+// shows its bytes visibly, and opens again from the recent list, also after a restart.
+void WindowTest::pathThatIsNoUtf8OpensShowsAndOpensAgain() {
+    TempDir config;
+    const QString ini = QString::fromStdString(config.path("velmoran.ini"));
+    const std::string name = "\xFF\xFEsc\xE8ne.bin";
+    std::string path;
+    {
+        QtSettingsStore store(ini);
+        QtEditor e;
+        e.window = std::make_unique<TForm1>(&e.dialogs, Env::Default(), &store);
+        config.Write(name, SceneFileBytes(MakeScene(SearchNames())));  // outlives `e`
+        path = config.path(name);
+        e.w().presenter().OpenAtStart(path);
+        QCOMPARE(e.dialogs.errors, std::vector<std::string>{});
+        QCOMPARE(e.w().presenter().document().path(), path);
+        QCOMPARE(e.w().windowTitle(), QStringLiteral("\\xFF\\xFEsc\\xE8ne.bin — Velmoran"));
+        QVERIFY(e.w().toolTip().endsWith(QStringLiteral("/\\xFF\\xFEsc\\xE8ne.bin")));
+        // A drop carries the name's bytes percent-encoded.
+        QMimeData data;
+        data.setUrls({QUrl::fromEncoded("file://" +
+                                        QByteArray::fromStdString(path).toPercentEncoding("/"))});
+        QVERIFY(e.Show());
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&e.w(), &drop);
+        QTest::qWait(50);
+        QCOMPARE(e.dialogs.errors, std::vector<std::string>{});
+        QCOMPARE(e.w().presenter().document().path(), path);
+        e.folder.Write("scene2.bin", SceneFileBytes(MakeScene(3, 1, 1, 1)));
+        e.Open(e.folder.path("scene2.bin"));
+    }
+    QtSettingsStore store(ini);
+    QtEditor e;
+    e.window = std::make_unique<TForm1>(&e.dialogs, Env::Default(), &store);
+    const std::vector<QAction*> recent = e.w().recentSceneActions();
+    QCOMPARE(recent.size(), size_t{2});
+    QCOMPARE(recent[1]->text(), QStringLiteral("&2 \\xFF\\xFEsc\\xE8ne.bin"));
+    recent[1]->trigger();
+    QCOMPARE(e.dialogs.errors, std::vector<std::string>{});
+    QCOMPARE(e.w().presenter().document().path(), path);
+    QCOMPARE(e.w().ListBox1->model()->rowCount(), 7);
 }
 
 QTEST_MAIN(WindowTest)

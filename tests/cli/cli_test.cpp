@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,9 +12,13 @@
 
 #include <rapidjson/document.h>
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/byte_order.h"
 #include "support/temp_dir.h"
@@ -765,6 +770,207 @@ TEST_F(CliTest, ChangingCommandsAtOnceEachLandTheirChange) {
     EXPECT_EQ(got, prefixes) << first;
     EXPECT_EQ(first.substr(prefixes.size()), "tree");
     EXPECT_EQ(RunCli({"check", scene_}).code, 0);
+}
+
+// The last line on standard error.
+std::string LastLine(const std::string& err) {
+    std::string text = err;
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text.substr(text.find_last_of('\n') + 1);
+}
+
+// An import where one file fails imports none: the scene keeps its bytes and its inode (an
+// editor holding it sees no change on disk), and an --output is not made.
+TEST_F(CliTest, AnImportWhereOneFileFailsWritesNothing) {
+    dir_.Write("good.dnc", ByteBuilder().object(Name("tree"), "T1", true).str());
+    dir_.Write("scene.dnc", bytes_);  // a scene saved as an exchange file
+    dir_.Write("empty.dnc", "");
+    const std::string good = dir_.path("good.dnc");
+    const std::string scene_dnc = dir_.path("scene.dnc");
+    const struct {
+        std::vector<std::string> files;
+        std::string last_line;
+    } cases[] = {
+        {{scene_dnc}, scene_dnc + ": Not an exchange file"},
+        {{good, scene_dnc}, scene_dnc + ": Not an exchange file"},
+        {{scene_dnc, good}, scene_dnc + ": Not an exchange file"},
+        {{good, dir_.path("empty.dnc")}, dir_.path("empty.dnc") + ": Read beyond end of file"},
+    };
+    struct stat before {};
+    ASSERT_EQ(::stat(scene_.c_str(), &before), 0);
+    for (const auto& c : cases) {
+        for (bool output : {false, true}) {
+            std::vector<std::string> args = {"import", scene_};
+            args.insert(args.end(), c.files.begin(), c.files.end());
+            if (output)
+                args.insert(args.end(), {"--output", dir_.path("out.bin")});
+            SCOPED_TRACE(::testing::PrintToString(args));
+            Result r = RunCli(args);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(LastLine(r.err), "velmoran-cli: " + c.last_line);
+            EXPECT_EQ(dir_.Read("scene2.bin"), bytes_);
+            struct stat after {};
+            ASSERT_EQ(::stat(scene_.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+            EXPECT_FALSE(std::filesystem::exists(dir_.path("out.bin")));
+        }
+    }
+}
+
+// Exchange files too large to read whole under a cap on the tool's memory: one of another
+// kind or longer than a scene can hold is refused before it is read; a good one is read once,
+// straight into the document, within its size + 40 MB.
+TEST_F(CliTest, LargeExchangeFilesUnderAMemoryCap) {
+#ifdef VELMORAN_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#endif
+    const auto sparse = [&](const std::string& name, const std::string& start, uint64_t size) {
+        dir_.Write(name, start);
+        std::filesystem::resize_file(dir_.path(name), size);
+        return dir_.path(name);
+    };
+    const std::string zeros = sparse("zeros.dnc", "", uint64_t{2} << 30);
+    const std::string huge =
+        sparse("huge.dnc", ByteBuilder().object(Name("o"), "t").str(), uint64_t{5} << 30);
+    constexpr uint32_t kBig = 64u << 20;
+    std::string big_start = ByteBuilder().object(Name("big"), "t").str();
+    StoreU32(reinterpret_cast<uint8_t*>(big_start.data()) + 2, kBig);  // size: the file's length
+    const std::string big = sparse("big.dnc", big_start, kBig);
+    const rlim_t cap = kBig + (40u << 20);
+
+    Result r = RunCli({"import", scene_, zeros}, "", cap);
+    EXPECT_EQ(r.err, "velmoran-cli: " + zeros + ": Not an exchange file\n");
+    r = RunCli({"import", scene_, huge}, "", cap);
+    EXPECT_EQ(r.err, "velmoran-cli: " + huge +
+                         ": Too large for a scene: an exchange file holds at most 4294967295 "
+                         "bytes\n");
+    EXPECT_EQ(dir_.Read("scene2.bin"), bytes_);
+    r = RunCli({"import", scene_, big, "--output", dir_.path("out.bin")}, "", cap);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(RunCli({"list", dir_.path("out.bin")}).out, "tree\n\xD0\xB4\xD0\xBE\xD0\xBC\nbig\n");
+    EXPECT_EQ(std::filesystem::file_size(dir_.path("out.bin")), bytes_.size() + kBig);
+}
+
+// A read that fails on a scene for which an interrupted save in place left a copy names the
+// copy: beside the scene, or in the user's backup folder under the scene's identity.
+TEST_F(CliTest, AFailedReadNamesTheCopyAnInterruptedSaveLeft) {
+    testing::UserBackupFolder backups;
+    dir_.Write("scene2.bin", bytes_.substr(0, bytes_.size() / 2));  // cut off by the kill
+    struct stat st {};
+    ASSERT_EQ(::stat(scene_.c_str(), &st), 0);
+    char identity[64];
+    std::snprintf(identity, sizeof identity, "%llx-%llx-",
+                  static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    std::filesystem::create_directories(backups.path());
+    const std::string in_user_folder = backups.path() + "/" + identity + "scene2.bin.backup-Zx81Qa";
+    const std::string beside = dir_.path(".scene2.bin.backup-Qa19bT");
+    for (const std::string& copy : {in_user_folder, beside}) {
+        SCOPED_TRACE(copy);
+        std::ofstream(copy, std::ios::binary) << bytes_;
+        for (const char* command : {"check", "list", "dump"}) {
+            Result r = RunCli({command, scene_});
+            EXPECT_EQ(r.code, 1) << command;
+            EXPECT_TRUE(EndsWith(LastLine(r.err),
+                                 ": a copy of the scene before the interrupted save is at " + copy))
+                << command << ": " << r.err;
+        }
+        Result r = RunCli({"save", scene_});
+        EXPECT_TRUE(EndsWith(LastLine(r.err),
+                             ": a copy of the scene before the interrupted save is at " + copy))
+            << r.err;
+    }
+    // Another file of the same name elsewhere has no copy.
+    std::filesystem::remove(beside);
+    std::filesystem::create_directory(dir_.path("other"));
+    dir_.Write("other/scene2.bin", "cut");
+    Result r = RunCli({"check", dir_.path("other/scene2.bin")});
+    EXPECT_EQ(LastLine(r.err),
+              "velmoran-cli: " + dir_.path("other/scene2.bin") + ": Read beyond end of file");
+}
+
+// As a user who may write the scene but not its folder (so neither a temporary file nor a
+// copy beside it can be made), a change is written in place after a copy in the user's
+// backup folder, which goes once the save is done; without any place for a copy the save is
+// refused and the scene keeps its bytes.
+TEST_F(CliTest, InPlaceSaveInAFolderTheUserMayNotWriteKeepsItsCopyInTheUserFolder) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the tool as another user";
+    const uid_t nobody = 65534;
+    testing::UserBackupFolder backups;
+    const std::filesystem::path cache =
+        std::filesystem::path(backups.path()).parent_path().parent_path();
+    std::filesystem::permissions(cache, std::filesystem::perms::all);
+    std::filesystem::permissions(dir_.path(""), std::filesystem::perms::owner_all |
+                                                    std::filesystem::perms::group_read |
+                                                    std::filesystem::perms::group_exec |
+                                                    std::filesystem::perms::others_read |
+                                                    std::filesystem::perms::others_exec);
+    std::filesystem::permissions(
+        scene_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                    std::filesystem::perms::group_read | std::filesystem::perms::group_write |
+                    std::filesystem::perms::others_read | std::filesystem::perms::others_write);
+    const std::vector<std::string> rename = {"rename",  scene_, "--category", "objects",
+                                             "--index", "0",    "--prefix",   "X"};
+    Result r = RunCli(rename, "", 0, nobody);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(RunCli({"list", scene_}).out, "Xtree\n\xD0\xB4\xD0\xBE\xD0\xBC\n");
+    EXPECT_TRUE(std::filesystem::is_directory(backups.path()));
+    EXPECT_EQ(backups.List(), std::vector<std::string>{}) << "the copy was left behind";
+    EXPECT_EQ(dir_.List(), std::vector<std::string>{"scene2.bin"});
+
+    const std::string saved = dir_.Read("scene2.bin");
+    std::filesystem::permissions(cache, std::filesystem::perms::owner_all);  // root's alone
+    ::setenv("HOME", cache.c_str(), 1);
+    r = RunCli(rename, "", 0, nobody);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(EndsWith(LastLine(r.err),
+                         "no copy of its old content could be kept beside it "
+                         "or in the user's backup folder (File access denied); "
+                         "nothing was written"))
+        << r.err;
+    EXPECT_EQ(dir_.Read("scene2.bin"), saved);
+}
+
+// --output and a file of an export into a folder take the same exclusive lock as a save in
+// place: while another program holds it, the tool waits (saying so once a second has passed)
+// and writes only after it is let go.
+TEST_F(CliTest, OutputWaitsForTheLockOfItsTarget) {
+    std::filesystem::create_directory(dir_.path("exports"));
+    const struct {
+        std::string target;
+        std::vector<std::string> args;
+        std::string written;
+    } cases[] = {
+        {dir_.path("out.bin"), {"save", scene_, "--output", dir_.path("out.bin")}, bytes_},
+        {dir_.path("exports/tree.dnc"),
+         {"export", scene_, "--category", "objects", "--index", "0", "--output-dir",
+          dir_.path("exports"), "--force"},
+         ByteBuilder().object(Name("tree"), "T1", true).str()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        std::ofstream(c.target, std::ios::binary) << "another program's result";
+        const int held = ::open(c.target.c_str(), O_RDONLY | O_CLOEXEC);  // not the tool's own
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        Result r{};
+        std::thread tool([&] { r = RunCli(c.args); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const auto read = [&] {
+            std::ifstream in(c.target, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        EXPECT_EQ(read(), "another program's result") << "written under another's lock";
+        ::close(held);
+        tool.join();
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(read(), c.written);
+        EXPECT_EQ(r.err, "velmoran-cli: waiting for " + c.target +
+                             ": another program is saving it\u2026\n");
+    }
 }
 
 // The record commands: delete, copy, export into a folder, show and diff.

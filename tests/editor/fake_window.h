@@ -225,6 +225,8 @@ class ScriptedDialogs final : public Dialogs {
                       const std::string& confirm) override {
         questions.push_back(question);
         confirmButtons.push_back(confirm);
+        if (duringOverwriteQuestion)
+            duringOverwriteQuestion();
         if (overwriteAnswers_.empty())
             return false;
         const bool overwrite = overwriteAnswers_.front();
@@ -259,6 +261,8 @@ class ScriptedDialogs final : public Dialogs {
     std::vector<std::string> questions;
     std::vector<std::string> confirmButtons;  // of the overwrite questions
     int unanswered = 0;
+    // Runs while the overwrite question waits for its answer (another program at work).
+    std::function<void()> duringOverwriteQuestion;
 
   private:
     std::deque<std::vector<std::string>> answers_;

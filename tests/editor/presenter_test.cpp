@@ -945,13 +945,47 @@ TEST(EditorImport, EndsOnTheObjectsWithTheFilesInTheirOrder) {
     EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
 }
 
-TEST(EditorImport, UnknownKindOrCancelChangesNothing) {
+// A file that is no exchange file fails the import with its path on the error's second line;
+// nothing of the files chosen with it is imported, and there is no step to undo.
+TEST(EditorImport, FileOfAnotherKindFailsTheWholeImport) {
     Session s;
     const std::string scene = s.OpenNew(MakeScene(OpsNames()));
+    const SceneDocument source = MakeScene(2, 2, 2, 2, 5);
+    s.folder.Write("good.dnc", ChunkBytes(source, Category::kObjects, 0));
+    s.folder.Write("zeros.dnc", "");
+    std::filesystem::resize_file(s.folder.path("zeros.dnc"), uint64_t{2} << 30);  // sparse
+    s.folder.Write("huge.dnc", ChunkBytes(source, Category::kObjects, 1));
+    std::filesystem::resize_file(s.folder.path("huge.dnc"), uint64_t{5} << 30);
+    const std::string good = s.folder.path("good.dnc");
+    const std::string zeros = s.folder.path("zeros.dnc");
+    const std::string huge = s.folder.path("huge.dnc");
+    const std::string too_large =
+        "Too large for a scene: an exchange file holds at most 4294967295 bytes";
+    const struct {
+        std::vector<std::string> files;
+        std::string error;
+    } cases[] = {
+        {{scene}, "Not an exchange file\n" + scene},
+        {{good, scene}, "Not an exchange file\n" + scene},
+        {{scene, good}, "Not an exchange file\n" + scene},
+        {{good, zeros}, "Not an exchange file\n" + zeros},
+        {{good, huge}, too_large + "\n" + huge},
+    };
     s.presenter.Run(Command::kDefinitions);
     const SceneDocument before = s.document();
-    s.dialogs.Answer({scene});  // a scene file is no exchange file
-    s.presenter.Run(Command::kImport);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        s.dialogs.errors.clear();
+        s.dialogs.Answer(c.files);
+        s.presenter.Run(Command::kImport);
+        EXPECT_EQ(s.dialogs.errors, std::vector<std::string>{c.error});
+        EXPECT_TRUE(s.document() == before);
+        EXPECT_EQ(s.window.checked, Category::kDefinitions);
+        EXPECT_FALSE(s.presenter.Modified());
+        EXPECT_FALSE(s.window.canUndo);
+        EXPECT_FALSE(s.window.Visible(Panel::kLoadPanel));
+    }
+    s.dialogs.errors.clear();
     s.dialogs.Cancel();
     s.presenter.Run(Command::kImport);
     EXPECT_TRUE(s.dialogs.errors.empty());
@@ -959,6 +993,28 @@ TEST(EditorImport, UnknownKindOrCancelChangesNothing) {
     EXPECT_EQ(s.window.checked, Category::kDefinitions);
     EXPECT_TRUE(s.presenter.opendnc().Files.empty());
     EXPECT_FALSE(s.presenter.Modified());
+}
+
+// A large exchange file shows its reading on the loading panel, which goes again after it.
+TEST(EditorImport, LargeFileShowsItsProgress) {
+    Session s;
+    s.OpenNew(MakeScene(OpsNames()));
+    // An object's tail runs to the end of its file, and its size is the file's length.
+    const SceneDocument source = MakeScene(2, 2, 2, 2, 5);
+    std::string chunk = ChunkBytes(source, Category::kObjects, 0) + std::string(9 << 20, 'T');
+    for (int i = 0; i < 4; ++i)
+        chunk[2 + i] = static_cast<char>((chunk.size() >> (8 * i)) & 0xFF);
+    s.folder.Write("big.dnc", chunk);
+    s.window.progressSteps.clear();
+    const int before = s.window.progress;
+    s.dialogs.Answer({s.folder.path("big.dnc")});
+    s.presenter.Run(Command::kImport);
+    EXPECT_TRUE(s.dialogs.errors.empty());
+    ASSERT_GE(s.window.progressSteps.size(), 2u);
+    EXPECT_EQ(s.window.progressSteps[s.window.progressSteps.size() - 2], 100);
+    EXPECT_EQ(s.window.progress, before);
+    EXPECT_FALSE(s.window.Visible(Panel::kLoadPanel));
+    EXPECT_EQ(s.document().objects.back().name, source.objects[0].name);
 }
 
 TEST(EditorImport, FailureImportsNothingAndNamesTheFailedFile) {
@@ -1323,6 +1379,29 @@ TEST(EditorUnsaved, SaveAsksBeforeOverwritingAFileChangedOnDisk) {
     // After its own save the file is the editor's again: no question.
     s.presenter.Run(Command::kSave);
     EXPECT_EQ(s.dialogs.questions.size(), 2u);
+}
+
+// A program that takes no lock changes the file again while the question waits: the editor
+// looks once more after the answer and asks again before replacing that change.
+TEST(EditorUnsaved, SaveAsksAgainWhenTheFileChangedWhileItAsked) {
+    for (bool second_answer : {false, true}) {
+        SCOPED_TRACE(second_answer ? "overwrite twice" : "keep theirs the second time");
+        Session s;
+        const std::string path = OpenAndChange(s);
+        s.folder.Write("scene2.bin", SceneFileBytes(MakeScene(2, 1, 1, 1, 9)));
+        const std::string later = SceneFileBytes(MakeScene(3, 1, 1, 1, 7));
+        s.dialogs.duringOverwriteQuestion = [&] {
+            if (s.dialogs.questions.size() == 1)
+                s.folder.Write("scene2.bin", later);
+        };
+        s.dialogs.AnswerOverwrite(true);
+        s.dialogs.AnswerOverwrite(second_answer);
+        s.presenter.Run(Command::kSave);
+        EXPECT_EQ(s.dialogs.questions.size(), 2u);
+        EXPECT_EQ(s.Read(path), second_answer ? SceneFileBytes(s.document()) : later);
+        EXPECT_EQ(s.presenter.Modified(), !second_answer);
+        EXPECT_TRUE(s.dialogs.errors.empty());
+    }
 }
 
 // ---- saving beside other programs: the scene's lock
@@ -1818,7 +1897,7 @@ TEST(EditorUndo, FailedOrEmptyCommandsAddNoStep) {
     s.presenter.Run(Command::kImport);
     s.dialogs.Answer({s.folder.path("missing.dnc")});
     s.presenter.Run(Command::kImport);
-    EXPECT_EQ(s.dialogs.errors.size(), 3u);
+    EXPECT_EQ(s.dialogs.errors.size(), 4u);  // each import says why it failed
     EXPECT_TRUE(s.document() == opened);
     EXPECT_FALSE(s.window.canUndo);
     EXPECT_FALSE(s.presenter.Modified());
@@ -1845,6 +1924,10 @@ class NoMemoryEnv final : public Env {
     std::unique_ptr<File> CreateBackupBeside(const std::string&) override {
         throw std::bad_alloc();
     }
+    std::unique_ptr<File> CreateBackupInUserFolder(const std::string&) override {
+        throw std::bad_alloc();
+    }
+    std::string FindBackup(const std::string&) override { return {}; }
     bool ReplaceFile(const std::string&, const std::string&) override { return true; }
     void RemoveFile(const std::string&) override {}
     std::string ResolveLinks(const std::string& path) override { return path; }

@@ -172,6 +172,19 @@ TEST(RecentScenes, KeptInTheStoreAndLoadedFromADamagedOne) {
          {{"recentScenes/count", "4"}, {"recentScenes/1", ""}, {"recentScenes/4", "/d.bin"}},
          {"/d.bin"}},
         {"more than eight", Numbered(12), {"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8"}},
+        {"entries that cannot be paths",
+         {{"recentScenes/count", "6"},
+          {"recentScenes/1", "/a\nb.bin"},
+          {"recentScenes/2", std::string("/a\0b.bin", 7)},
+          {"recentScenes/3", "/" + std::string(kMaxPathBytes, 'x')},
+          {"recentScenes/4", "/tab\t.bin"},
+          {"recentScenes/5", "/" + std::string(kMaxPathBytes - 1, 'y')},
+          {"recentScenes/6", "/\xFF\xFE.bin"}},
+#ifdef _WIN32
+         {"/" + std::string(kMaxPathBytes - 1, 'y')}},  // a Windows path is UTF-8
+#else
+         {"/" + std::string(kMaxPathBytes - 1, 'y'), "/\xFF\xFE.bin"}},  // a path is bytes
+#endif
     };
     for (const auto& c : cases) {
         MemorySettings damaged;

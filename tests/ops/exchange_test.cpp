@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "ops/exchange.h"
 #include "platform/error.h"
 #include "platform/memory_env.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
 #include "support/scene_fixtures.h"
+#include "support/temp_dir.h"
 #include "support/test_support.h"
 
 namespace velmoran {
@@ -120,15 +124,58 @@ TEST(Exchange, ObjectOrDefinitionEndingRightAfterItsNameHasAnEmptyTail) {
     EXPECT_EQ(d.definitions.at(0).tail, "");
 }
 
-TEST(Exchange, UnknownFirstTagChangesNothing) {
+// Files refused before their record is read: nothing is appended and rootSize stays. The
+// large ones are sparse, so that only the refusal before reading keeps the test quick and
+// small.
+TEST(Exchange, FilesThatAreNoExchangeFileAreRefusedBeforeTheyAreRead) {
+    const std::string not_exchange = "Not an exchange file";
+    const std::string too_large =
+        "Too large for a scene: an exchange file holds at most 4294967295 bytes";
+    struct Case {
+        const char* what;
+        std::string start;
+        uint64_t size;  // the file's length; past `start` it is a hole of zeros
+        std::string message;
+    } cases[] = {
+        {"a scene file", testing::SceneBytes("", "", {}, ""), 0, not_exchange},
+        {"a section tag", ByteBuilder().u16(0x4000).u32(6), 0, not_exchange},
+        {"2 GB of zeros", "", uint64_t{2} << 30, not_exchange},
+        {"an object of 5 GB", ByteBuilder().object(Name("o"), "t"), uint64_t{5} << 30, too_large},
+    };
+    testing::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write("x.dnc", c.start);
+        if (c.size != 0)
+            std::filesystem::resize_file(dir.path("x.dnc"), c.size);
+        SceneDocument d;
+        d.sceneHeader.rootSize = 7;
+        try {
+            ImportDncFile(*Env::Default(), dir.path("x.dnc"), d);
+            ADD_FAILURE() << "imported";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.message(), c.message);
+            EXPECT_EQ(e.code(), kWrongKindOfFile);  // a file's error: the editor names the file
+        }
+        SceneDocument unchanged;
+        unchanged.sceneHeader.rootSize = 7;
+        EXPECT_EQ(d, unchanged);
+    }
+}
+
+// A large file is read straight into the document, telling its progress on the way.
+TEST(Exchange, LargeFileReportsProgress) {
+    MemoryEnv env;
+    const std::string chunk = ByteBuilder().object(Name("big"), std::string(9 << 20, 'T'));
+    env.Put("big.dnc", chunk);
     SceneDocument d;
-    d.sceneHeader.rootSize = 7;
-    std::string scene = testing::SceneBytes("", "", {}, "");
-    EXPECT_EQ(ImportDncBytes(scene, d), std::nullopt);
-    EXPECT_EQ(ImportDncBytes(ByteBuilder().u16(0x4000).u32(6), d), std::nullopt);
-    SceneDocument unchanged;
-    unchanged.sceneHeader.rootSize = 7;
-    EXPECT_EQ(d, unchanged);
+    std::vector<int> percents;
+    ImportDncFile(env, "big.dnc", d, [&](int percent) { percents.push_back(percent); });
+    ASSERT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(percents.back(), 100);
+    ExportRecord(env, "out.dnc", d, Category::kObjects, 0);
+    EXPECT_EQ(env.Get("out.dnc"), chunk);
 }
 
 TEST(Exchange, FailedImportsAppendNothing) {
@@ -228,7 +275,12 @@ TEST(ImportChunks, AllOrNone) {
               "Read beyond end of file");
     EXPECT_TRUE(d == before);
     EXPECT_FALSE(d.hadUvScrollingSection);
-    EXPECT_EQ(ImportChunks({good_uv, "\x01\x02not a chunk"}, d), 1u);
+    EXPECT_EQ(testing::ErrorText([&] {
+                  ImportChunks({good_uv, "\x01\x02not a chunk"}, d);
+              }),
+              "Not an exchange file");
+    EXPECT_TRUE(d == before);
+    EXPECT_EQ(ImportChunks({good_uv, good_uv}, d), 2u);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ std::vector<std::string> Layout(const RecordView& view) {
 RecordView ViewOf(const std::string& chunk, NameCodePage page = NameCodePage::k1251) {
     SceneDocument d;
     auto category = ImportDncBytes(chunk, d);
-    return RecordView(d, *category, 0, page);
+    return RecordView(d, category, 0, page);
 }
 
 TEST(RecordView, FieldsOfEachKind) {

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -39,6 +42,9 @@ class Place {
     virtual std::string path(const std::string& name) = 0;
     virtual void Write(const std::string& name, const std::string& bytes) = 0;
     virtual std::string Read(const std::string& name) = 0;
+    // The file at a whole path (a copy named by an error).
+    virtual std::string ReadPath(const std::string& path) = 0;
+    // The files beside the scene and in the user's backup folder.
     virtual size_t FileCount() = 0;
 };
 
@@ -50,10 +56,15 @@ class DiskPlace final : public Place {
         dir_.Write(name, bytes);
     }
     std::string Read(const std::string& name) override { return dir_.Read(name); }
-    size_t FileCount() override { return dir_.List().size(); }
+    std::string ReadPath(const std::string& path) override {
+        std::ifstream in(std::filesystem::path(path), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    size_t FileCount() override { return dir_.List().size() + backups_.List().size(); }
 
   private:
     TempDir dir_;
+    testing::UserBackupFolder backups_;
 };
 
 class MemoryPlace final : public Place {
@@ -64,6 +75,7 @@ class MemoryPlace final : public Place {
         env_.Put(path(name), bytes);
     }
     std::string Read(const std::string& name) override { return env_.Get(path(name)); }
+    std::string ReadPath(const std::string& path) override { return env_.Get(path); }
     size_t FileCount() override { return env_.FileCount(); }
 
   private:
@@ -208,12 +220,15 @@ TEST_P(SaveFaults, InPlaceSaveThatCannotReserveItsLengthLeavesTheOldFile) {
     }
 }
 
+// Where the copy of the old content goes before a write in place.
+enum class CopyPlace { kBeside, kUserFolder };
+
 TEST_P(SaveFaults, InPlaceSaveThatFailsMidwayKeepsTheDocumentAndTheNextSaveRepairsTheFile) {
     // Once writing in place has begun the old bytes are gone from the scene file, but nothing
     // in memory is, and the next save writes the whole scene again, with nothing stale after
-    // it. Where the folder allows it, a flushed copy of the old bytes is put beside the file
-    // first; a failure after that leaves the copy and says where it is. A failure while the
-    // copy is made only means there is no copy.
+    // it. A flushed copy of the old bytes is made first, beside the file or, where its folder
+    // takes none, in the user's backup folder; a failure after that leaves the copy and says
+    // where it is. A failure while the copy is made only moves it to the next place.
     SceneDocument changed = LargeScene();
     changed.objects.resize(changed.objects.size() / 2);  // shorter than the file on disk
     const std::string new_bytes = SceneToBytes(changed);
@@ -225,13 +240,12 @@ TEST_P(SaveFaults, InPlaceSaveThatFailsMidwayKeepsTheDocumentAndTheNextSaveRepai
         {"flush to disk", FaultOp::kSync, kDeviceError, "I/O error 1117"},
     };
     const std::string kept = " (the old content is kept in \"";
-    for (bool backup_allowed : {true, false}) {
+    for (CopyPlace where : {CopyPlace::kBeside, CopyPlace::kUserFolder}) {
         for (const Fault& fault : faults) {
             SCOPED_TRACE(std::string(FaultName(fault)) +
-                         (backup_allowed ? ", with a copy" : ", without a copy"));
+                         (where == CopyPlace::kBeside ? ", copy beside" : ", copy in user folder"));
             const std::string message = fault.message;
-            int with_copy = 0;
-            int without_copy = 0;
+            int failures = 0;
             for (int k = 1;; ++k) {
                 SCOPED_TRACE("call " + std::to_string(k));
                 auto place = GetParam().make();
@@ -242,7 +256,7 @@ TEST_P(SaveFaults, InPlaceSaveThatFailsMidwayKeepsTheDocumentAndTheNextSaveRepai
                 scene.document() = changed;
 
                 env.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
-                if (!backup_allowed)
+                if (where == CopyPlace::kUserFolder)
                     env.AlsoFailNth(FaultOp::kCreateBackup, 1, kAccessDenied);
                 env.AlsoFailNth(fault.op, k, fault.code);
                 std::string error = ErrorText([&] { scene.Save(); });
@@ -257,17 +271,31 @@ TEST_P(SaveFaults, InPlaceSaveThatFailsMidwayKeepsTheDocumentAndTheNextSaveRepai
                     continue;
                 }
                 EXPECT_TRUE(scene.document() == changed);
-                if (error.size() > message.size() + kept.size()) {
-                    ++with_copy;
-                    ASSERT_EQ(error.substr(0, message.size() + kept.size()), message + kept);
-                    std::string copy = error.substr(message.size() + kept.size());
-                    copy.resize(copy.size() - 2);  // the closing quote and bracket
-                    EXPECT_TRUE(place->Read(copy.substr(copy.find_last_of('/') + 1)) == OldBytes())
-                        << "the copy does not hold the old content";
-                } else {
-                    ++without_copy;
-                    EXPECT_EQ(error, message);
+                if (error.rfind("Cannot write the file in place", 0) == 0) {
+                    // It was the last place's copy that failed: nothing was written.
+                    EXPECT_TRUE(place->Read("scene2.bin") == OldBytes());
                     EXPECT_EQ(place->FileCount(), 1u);
+                    continue;
+                }
+                ++failures;
+                ASSERT_EQ(error.substr(0, message.size() + kept.size()), message + kept);
+                std::string copy = error.substr(message.size() + kept.size());
+                copy.resize(copy.size() - 2);  // the closing quote and bracket
+                EXPECT_EQ(copy.find(place->path("")) == 0, where == CopyPlace::kBeside) << copy;
+                EXPECT_TRUE(place->ReadPath(copy) == OldBytes())
+                    << "the copy does not hold the old content";
+                // An open that fails now names the copy.
+                if (OldBytes() != place->Read("scene2.bin")) {
+                    Scene reader(place->env());
+                    const std::string open_error =
+                        ErrorText([&] { reader.Open(place->path("scene2.bin")); });
+                    if (open_error != "(no error)") {
+                        EXPECT_NE(
+                            open_error.find(
+                                ": a copy of the scene before the interrupted save is at " + copy),
+                            std::string::npos)
+                            << open_error;
+                    }
                 }
 
                 env.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
@@ -276,9 +304,42 @@ TEST_P(SaveFaults, InPlaceSaveThatFailsMidwayKeepsTheDocumentAndTheNextSaveRepai
                 if (::testing::Test::HasFailure())
                     break;
             }
-            EXPECT_GE(backup_allowed ? with_copy : without_copy, 1);
-            EXPECT_EQ(backup_allowed ? without_copy : with_copy, 0);
+            EXPECT_GE(failures, 1);
         }
+    }
+}
+
+TEST_P(SaveFaults, InPlaceSaveWithoutAnyPlaceForACopyIsRefusedBeforeWriting) {
+    // Neither the scene's folder nor the user's backup folder takes a copy, or making it
+    // fails: the file is not touched.
+    SceneDocument changed = LargeScene();
+    ChangeDocument(changed);
+    for (FaultOp copy_fault : {FaultOp::kCreateUserBackup, FaultOp::kWrite}) {
+        SCOPED_TRACE(copy_fault == FaultOp::kWrite ? "writing the copies fails"
+                                                   : "no folder takes one");
+        auto place = GetParam().make();
+        place->Write("scene2.bin", OldBytes());
+        ErrorEnv env(place->env());
+        Scene scene(&env);
+        scene.Open(place->path("scene2.bin"));
+        scene.document() = changed;
+        env.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
+        if (copy_fault == FaultOp::kWrite) {
+            env.AlsoFailNth(FaultOp::kWrite, 1, kDiskFull);  // the copy beside
+            env.AlsoFailNth(FaultOp::kWrite, 2, kDiskFull);  // the copy in the user's folder
+        } else {
+            env.AlsoFailNth(FaultOp::kCreateBackup, 1, kAccessDenied);
+            env.AlsoFailNth(FaultOp::kCreateUserBackup, 1, kAccessDenied);
+        }
+        EXPECT_EQ(
+            ErrorText([&] { scene.Save(); }),
+            "Cannot write the file in place: no copy of its old content could be kept "
+            "beside it or in the user's backup folder (" +
+                std::string(copy_fault == FaultOp::kWrite ? "Disk full" : "File access denied") +
+                "); nothing was written");
+        EXPECT_TRUE(place->Read("scene2.bin") == OldBytes()) << "the old file was changed";
+        EXPECT_EQ(place->FileCount(), 1u);
+        EXPECT_FALSE(scene.ChangedOnDisk());
     }
 }
 

@@ -99,6 +99,12 @@ std::unique_ptr<File> ErrorEnv::CreateBackupBeside(const std::string& beside) {
     return Wrap(ForwardingEnv::CreateBackupBeside(beside));
 }
 
+std::unique_ptr<File> ErrorEnv::CreateBackupInUserFolder(const std::string& beside) {
+    if (Hit(FaultOp::kCreateUserBackup))
+        throw Error::Io(code_);
+    return Wrap(ForwardingEnv::CreateBackupInUserFolder(beside));
+}
+
 bool ErrorEnv::ReplaceFile(const std::string& from, const std::string& to) {
     if (Hit(FaultOp::kReplace))
         throw Error::Io(code_);

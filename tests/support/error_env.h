@@ -28,8 +28,9 @@ enum class FaultOp {
     kReserve,
     kRefuseReplace,  // ReplaceFile returns false: the file cannot take the other's place
     kOpen,
-    kLock,      // taking a file's lock, waiting or not
-    kBusyLock,  // TryLock answers false: another program holds the lock
+    kLock,              // taking a file's lock, waiting or not
+    kBusyLock,          // TryLock answers false: another program holds the lock
+    kCreateUserBackup,  // a backup in the user's backup folder
 };
 
 class ErrorEnv final : public ForwardingEnv {
@@ -57,6 +58,7 @@ class ErrorEnv final : public ForwardingEnv {
     std::unique_ptr<File> Create(const std::string& path) override;
     std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) override;
     std::unique_ptr<File> CreateBackupBeside(const std::string& beside) override;
+    std::unique_ptr<File> CreateBackupInUserFolder(const std::string& beside) override;
     bool ReplaceFile(const std::string& from, const std::string& to) override;
 
     // Called by the wrapped files: true when this call of `op` is one to fail; code() then
@@ -75,7 +77,7 @@ class ErrorEnv final : public ForwardingEnv {
     std::vector<Fault> faults_;
     int code_ = 0;
     bool fired_ = false;
-    std::array<int, 16> counts_{};
+    std::array<int, 17> counts_{};
 };
 
 }  // namespace velmoran::testing

@@ -51,6 +51,10 @@ class ForwardingEnv : public Env {
     std::unique_ptr<File> CreateBackupBeside(const std::string& beside) override {
         return base_->CreateBackupBeside(beside);
     }
+    std::unique_ptr<File> CreateBackupInUserFolder(const std::string& beside) override {
+        return base_->CreateBackupInUserFolder(beside);
+    }
+    std::string FindBackup(const std::string& path) override { return base_->FindBackup(path); }
     bool ReplaceFile(const std::string& from, const std::string& to) override {
         return base_->ReplaceFile(from, to);
     }

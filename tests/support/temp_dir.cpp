@@ -3,6 +3,7 @@
 #include "support/temp_dir.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -43,6 +44,58 @@ std::vector<std::string> TempDir::List() const {
     for (const auto& entry : std::filesystem::directory_iterator(root_)) {
         names.push_back(entry.path().filename().string());
     }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kBaseVariable = "LOCALAPPDATA";
+constexpr const char* kBelowBase = "Velmoran/backups";
+void SetVariable(const char* name, const std::string& value) {
+    _putenv_s(name, value.c_str());
+}
+void UnsetVariable(const char* name) {
+    _putenv_s(name, "");
+}
+#else
+constexpr const char* kBaseVariable = "XDG_CACHE_HOME";
+constexpr const char* kBelowBase = "velmoran/backups";
+void SetVariable(const char* name, const std::string& value) {
+    ::setenv(name, value.c_str(), 1);
+}
+void UnsetVariable(const char* name) {
+    ::unsetenv(name);
+}
+#endif
+
+}  // namespace
+
+UserBackupFolder::UserBackupFolder() {
+    if (const char* value = std::getenv(kBaseVariable)) {
+        had_ = true;
+        saved_ = value;
+    }
+    SetVariable(kBaseVariable, dir_.root().string());
+}
+
+UserBackupFolder::~UserBackupFolder() {
+    if (had_)
+        SetVariable(kBaseVariable, saved_);
+    else
+        UnsetVariable(kBaseVariable);
+}
+
+std::string UserBackupFolder::path() const {
+    return (dir_.root() / kBelowBase).make_preferred().string();
+}
+
+std::vector<std::string> UserBackupFolder::List() const {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(path(), error))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

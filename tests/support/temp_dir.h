@@ -27,4 +27,24 @@ class TempDir {
     std::filesystem::path root_;
 };
 
+// The user's backup folder moved into a fresh folder of its own while this lives (through
+// XDG_CACHE_HOME, or LOCALAPPDATA on Windows), so that no test writes into the real one.
+class UserBackupFolder {
+  public:
+    UserBackupFolder();
+    ~UserBackupFolder();
+    UserBackupFolder(const UserBackupFolder&) = delete;
+    UserBackupFolder& operator=(const UserBackupFolder&) = delete;
+
+    // Where the backups go.
+    std::string path() const;
+    // Their names, sorted; empty while the folder is not made.
+    std::vector<std::string> List() const;
+
+  private:
+    TempDir dir_;
+    std::string saved_;
+    bool had_ = false;
+};
+
 }  // namespace velmoran::testing
