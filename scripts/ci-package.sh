@@ -103,7 +103,7 @@ complete_words() {
 }
 cd "$work"
 check "list" complete_words li
-check "dump draw-distance" complete_words help d
+check "dump draw-distance delete diff" complete_words help d
 check "objects definitions init-scripts other" complete_words list scene2.bin --category ""
 check "1250 1251 1252 1253 1254 1257" complete_words list scene2.bin --codepage ""
 check "--category --codepage --null --help" complete_words list scene2.bin --
