@@ -395,6 +395,9 @@ TForm1::TForm1(Dialogs* dialogs, Env* env, SettingsStore* settings, QWidget* par
 }
 
 TForm1::~TForm1() {
+    // The widget's own destructor closes the window, which moves the focus; what follows that
+    // must not reach this half-destroyed form.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     if (Form1 == this)
         Form1 = nullptr;
 }

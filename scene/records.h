@@ -82,7 +82,8 @@ static_assert(sizeof(Bytes) == 12);
 class ChunkOffset {
   public:
     std::optional<uint64_t> get() const {
-        return value_ == kNone ? std::nullopt : std::optional<uint64_t>(value_);
+        const uint64_t value = value_;  // packed: copied out, never bound by reference
+        return value == kNone ? std::nullopt : std::optional<uint64_t>(value);
     }
     void set(uint64_t offset) { value_ = offset; }
     void forget() { value_ = kNone; }
