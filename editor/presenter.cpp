@@ -415,6 +415,9 @@ void Presenter::scene2bin1Click() {
 
 void Presenter::OpenAtStart(const std::string& path) noexcept {
     Guard([&] {
+        // An exchange file given to the editor (a double-click on it) goes into a scene.
+        if (EndsWithDnc(path))
+            return ImportIntoScene({AbsolutePath(path)});
         sceneopen_.FileName = AbsolutePath(path);
         sceneopen_.Folder = FolderOf(sceneopen_.FileName);
         OpenScene(sceneopen_.FileName);
@@ -485,6 +488,18 @@ void Presenter::ImportFiles(const std::vector<std::string>& paths) {
         return;
     UpdateTitle();
     ShowObjects();
+}
+
+void Presenter::ImportIntoScene(const std::vector<std::string>& paths) {
+    // Records go into a scene: without one the user chooses it first, and a cancel (or a
+    // scene that does not open) imports nothing.
+    if (!document_.isOpen()) {
+        if (!sceneopen_.Execute(dialogs_) || sceneopen_.FileName.empty())
+            return;
+        document_.RememberDialog(sceneopen_);
+        OpenScene(sceneopen_.FileName);
+    }
+    ImportFiles(paths);
 }
 
 void Presenter::dnc1Click() {
@@ -705,12 +720,8 @@ void Presenter::FilesDropped(const std::vector<std::string>& paths) noexcept {
         if (paths.empty())
             return;
         const bool allDnc = std::all_of(paths.begin(), paths.end(), EndsWithDnc);
-        if (allDnc) {
-            // Records go into an open scene only.
-            if (document_.isOpen())
-                ImportFiles(paths);
-            return;
-        }
+        if (allDnc)
+            return ImportIntoScene(paths);
         // One file that is no exchange file is a scene; a mixed drop is not guessed at.
         if (paths.size() != 1 || !MayDropChanges())
             return;

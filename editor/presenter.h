@@ -50,14 +50,15 @@ class Presenter {
     void Run(Command command) noexcept;
     // After every change of the search box's text.
     void SearchTextChanged() noexcept;
-    // Opens `path` at start as if it had been chosen in `sceneopen` (`velmoran PATH`). A
-    // relative path is taken from the current folder.
+    // Opens `path` at start as if it had been chosen in `sceneopen` (`velmoran PATH`); a
+    // ".dnc" is imported like a dropped one. A relative path is taken from the current folder.
     void OpenAtStart(const std::string& path) noexcept;
     // The user asks to close the window. With unsaved changes this asks save, discard or
     // cancel first. True when the window may close.
     bool CloseRequested() noexcept;
     // Files dropped on the window: one scene file is opened (asking first about unsaved
-    // changes); ".dnc" files are imported in the order given.
+    // changes); ".dnc" files are imported in the order given, into a scene chosen first when
+    // none is open.
     void FilesDropped(const std::vector<std::string>& paths) noexcept;
     // The locale's decimal separator, as the window reads it; anything other than one ASCII
     // character means ".".
@@ -165,6 +166,7 @@ class Presenter {
     // Saves, asking first when the scene file changed on disk; false when it did not happen.
     bool Save();
     void ImportFiles(const std::vector<std::string>& paths);
+    void ImportIntoScene(const std::vector<std::string>& paths);
     // Shows a panel that waits for input, with the focus in its first field.
     void OpenPanel(Panel panel);
     void ClosePanel(Panel panel);

@@ -1652,6 +1652,41 @@ TEST(EditorDrop, SceneOpensAfterAskingAndExchangeFilesImportInOrder) {
     EXPECT_TRUE(s.dialogs.calls.size() == 1u);  // only the first open used the dialog
 }
 
+TEST(EditorDrop, ExchangeFilesWithoutASceneAskForTheSceneFirst) {
+    // Dropped on the empty window or given at start (a double-click on a ".dnc"): the scene
+    // dialog comes first, a cancel imports nothing, a chosen scene takes the records.
+    for (const bool atStart : {false, true}) {
+        for (const bool chooseScene : {false, true}) {
+            SCOPED_TRACE(std::string(atStart ? "at start" : "dropped") +
+                         (chooseScene ? ", scene chosen" : ", cancelled"));
+            Session s;
+            const SceneDocument scene = MakeScene(2, 1, 1, 1, 3);
+            const std::string path = s.WriteScene(scene);
+            const SceneDocument source = MakeScene(3, 1, 1, 1, 5);
+            s.folder.Write("a.dnc", ChunkBytes(source, Category::kObjects, 1));
+            if (chooseScene)
+                s.dialogs.Answer({path});
+            if (atStart)
+                s.presenter.OpenAtStart(s.folder.path("a.dnc"));
+            else
+                s.presenter.FilesDropped({s.folder.path("a.dnc")});
+            EXPECT_TRUE(s.dialogs.errors.empty());
+            ASSERT_EQ(s.dialogs.calls.size(), 1u);
+            EXPECT_EQ(s.dialogs.calls[0].name, "sceneopen");
+            EXPECT_EQ(s.Read(path), SceneFileBytes(scene));  // imported, not saved
+            if (!chooseScene) {
+                ExpectFreshStart(s.window, s.presenter);
+                continue;
+            }
+            EXPECT_EQ(s.presenter.document().path(), path);
+            ASSERT_EQ(s.document().objects.size(), scene.objects.size() + 1);
+            EXPECT_TRUE(s.document().objects.back() == source.objects[1]);
+            EXPECT_EQ(s.window.title, "*scene2.bin — Velmoran");
+            EXPECT_TRUE(s.window.canUndo);
+        }
+    }
+}
+
 TEST(EditorKeys, ShortcutsReachTheirCommands) {
     Session s;
     const std::string path = s.WriteScene(MakeScene(OpsNames()));
