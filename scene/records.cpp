@@ -30,6 +30,8 @@ char* ByteStore::NewSnapshot(size_t length) {
 }
 
 char* ByteStore::NewPiece(size_t length) {
+    // No bytes are a piece too: the one kept before must not be given back in their place.
+    last_ = nullptr;
     if (length == 0)
         return nullptr;
     // A piece larger than a quarter block gets a block of its own, so that little of a block
@@ -58,9 +60,9 @@ std::string_view ByteStore::Keep(std::initializer_list<std::string_view> parts) 
     size_t length = 0;
     for (const std::string_view part : parts)
         length += part.size();
+    char* piece = NewPiece(length);
     if (length == 0)
         return {};
-    char* piece = NewPiece(length);
     size_t at = 0;
     for (const std::string_view part : parts) {
         if (!part.empty())

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "ops/exchange.h"
+#include "ops/rename.h"
 #include "platform/error.h"
 #include "platform/memory_env.h"
 #include "scene/scene_reader.h"
@@ -122,6 +123,19 @@ TEST(Exchange, ObjectOrDefinitionEndingRightAfterItsNameHasAnEmptyTail) {
     ImportDncBytes(ByteBuilder().definition(Name("d"), ""), d);
     EXPECT_EQ(d.objects.at(0).tail, "");
     EXPECT_EQ(d.definitions.at(0).tail, "");
+}
+
+// A refused import gives back only its own bytes: after an empty one, the names that the
+// imports and renames before it kept stay as they were, and later pieces do not overwrite
+// them.
+TEST(Exchange, AFailedEmptyImportLeavesTheBytesKeptBeforeIt) {
+    SceneDocument d;
+    ImportDncBytes(ByteBuilder().object(Name("first"), "t"), d);
+    RenameRecord(d, Category::kObjects, 0, "x_", "");
+    EXPECT_EQ(testing::ErrorText([&] { ImportDncBytes("", d); }), "Read beyond end of file");
+    ImportDncBytes(ByteBuilder().object(Name("second"), "u"), d);
+    EXPECT_EQ(d.objects.at(0).name, std::string_view("x_first\0", 8));
+    EXPECT_EQ(d.objects.at(1).name, std::string_view("second\0", 7));
 }
 
 // Files refused before their record is read: nothing is appended and rootSize stays. The
