@@ -69,6 +69,12 @@ CLI::Option* AddCodePageOption(CLI::App& command, NameCodePage& code_page) {
         ->transform(Choice(std::move(words), CodePageChoices()));
 }
 
+std::optional<NameCodePage> GivenCodePage(const CLI::Option* option, NameCodePage code_page) {
+    if (option->count() == 0)
+        return std::nullopt;
+    return code_page;
+}
+
 CLI::Option* AddOutputOption(CLI::App& command, std::string& output,
                              const std::string& description) {
     return command.add_option("--output", output, description)

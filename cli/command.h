@@ -55,6 +55,9 @@ CLI::Option* AddCategoryOption(CLI::App& command, Category& category);
 // "--codepage 1250|1251|1252|1253|1254|1257": the code page in which names are read and text
 // for them is written; the system default when not given.
 CLI::Option* AddCodePageOption(CLI::App& command, NameCodePage& code_page);
+// What `option` (made by AddCodePageOption) stored in `code_page`, or nothing when it was not
+// given.
+std::optional<NameCodePage> GivenCodePage(const CLI::Option* option, NameCodePage code_page);
 
 // "--output OUT": write the result there and leave the scene file untouched. An empty OUT is
 // a usage error.

@@ -24,10 +24,7 @@ void AddShowCommand(CLI::App& app, Action& action) {
     command->add_option("--index", o->index, "Position of the record in its category")->required();
     auto* code_page = AddCodePageOption(*command, o->code_page);
     command->callback([&action, o, code_page] {
-        std::optional<NameCodePage> text_code_page;
-        if (code_page->count() > 0)
-            text_code_page = o->code_page;
-        action = [o, text_code_page](Context& context) {
+        action = [o, text_code_page = GivenCodePage(code_page, o->code_page)](Context& context) {
             auto index = ParseIndexes(context, {o->index});
             if (!index)
                 return kExitUsage;
