@@ -494,6 +494,9 @@ void Presenter::ImportIntoScene(const std::vector<std::string>& paths) {
     // Records go into a scene: without one the user chooses it first, and a cancel (or a
     // scene that does not open) imports nothing.
     if (!document_.isOpen()) {
+        // With no folder of its own yet, the dialog starts beside the exchange file.
+        if (sceneopen_.Folder.empty())
+            sceneopen_.Folder = FolderOf(paths.front());
         if (!sceneopen_.Execute(dialogs_) || sceneopen_.FileName.empty())
             return;
         document_.RememberDialog(sceneopen_);

@@ -1673,6 +1673,7 @@ TEST(EditorDrop, ExchangeFilesWithoutASceneAskForTheSceneFirst) {
             EXPECT_TRUE(s.dialogs.errors.empty());
             ASSERT_EQ(s.dialogs.calls.size(), 1u);
             EXPECT_EQ(s.dialogs.calls[0].name, "sceneopen");
+            EXPECT_EQ(s.dialogs.calls[0].folder, s.folder.root());
             EXPECT_EQ(s.Read(path), SceneFileBytes(scene));  // imported, not saved
             if (!chooseScene) {
                 ExpectFreshStart(s.window, s.presenter);
