@@ -274,10 +274,13 @@ void BM_OtherSceneDialogMillion(benchmark::State& state) {
     NullWindow window;
     NoDialogs dialogs;
     Presenter presenter(window, dialogs);
+    presenter.OpenAtStart(MillionNames());
     dialogs.files = {MillionNames()};
     dialogs.importScene = false;
     for (auto _ : state)
         presenter.Run(Command::kImportFromScene);
+    if (dialogs.sceneImportsShown != static_cast<size_t>(state.iterations()))
+        state.SkipWithError("the dialog was not shown each time");
     if (presenter.document().history().size() != 0)
         state.SkipWithError("the cancelled dialog imported records");
 }

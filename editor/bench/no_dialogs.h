@@ -30,6 +30,7 @@ class NoDialogs final : public Dialogs {
     }
     // Every record of the category shown is imported, unless `importScene` is false.
     bool RunSceneImport(SceneImportModel& model) override {
+        ++sceneImportsShown;
         if (!importScene)
             return false;
         std::vector<size_t> rows(model.RowCount());
@@ -41,6 +42,7 @@ class NoDialogs final : public Dialogs {
 
     std::vector<std::string> files;
     bool importScene = true;
+    size_t sceneImportsShown = 0;
 };
 
 }  // namespace velmoran::bench
