@@ -15,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-#include "editor/scene_import_model.h"
+#include "editor/bench/no_dialogs.h"
 #include "platform/utf16.h"
 #include "scene/scene_writer.h"
 #include "tools/scenegen/scene_generator.h"
@@ -27,39 +27,7 @@ using velmoran::win32::MainWindow;
 
 constexpr size_t kObjects = 1'000'000;
 
-class NoDialogs final : public velmoran::Dialogs {
-  public:
-    // The file dialogs answer `files` (nothing: cancelled).
-    std::vector<std::string> RunFileDialog(const velmoran::FileDialogRequest&) override {
-        return files;
-    }
-    void ShowError(const std::string&, const std::string& message, const std::string&) override {
-        std::fprintf(stderr, "error: %s\n", message.c_str());
-    }
-    velmoran::UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
-        return velmoran::UnsavedChoice::kDiscard;
-    }
-    bool AskOverwrite(const std::string&, const std::string&, const std::string&) override {
-        return true;
-    }
-    velmoran::ExistingFilesChoice AskExistingFiles(const std::string&,
-                                                   const std::string&) override {
-        return velmoran::ExistingFilesChoice::kReplace;
-    }
-    // Every record of the category shown is imported, unless `importScene` is false.
-    bool RunSceneImport(velmoran::SceneImportModel& model) override {
-        if (!importScene)
-            return false;
-        std::vector<size_t> rows(model.RowCount());
-        for (size_t row = 0; row < rows.size(); ++row)
-            rows[row] = row;
-        model.Accept(rows);
-        return true;
-    }
-
-    std::vector<std::string> files;
-    bool importScene = true;
-};
+using velmoran::bench::NoDialogs;
 
 // Milliseconds of each of `runs` runs of `body`: the fastest and the median. `between` runs
 // after each, untimed.
