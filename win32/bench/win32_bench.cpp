@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
     Measure("delete a million objects", 3, remove, undo);
     remove();
     Measure("undo that deletion", 3, undo, remove);
+    undo();  // each run was followed by the deletion again
     if (::SendMessageW(list, LB_GETSELCOUNT, 0, 0) != static_cast<LRESULT>(kObjects)) {
         std::fprintf(stderr, "the undo did not select every object\n");
         return 1;
