@@ -103,14 +103,15 @@ void QtDialogs::ShowError(const std::string& title, const std::string& message) 
     box.exec();
 }
 
-UnsavedChoice QtDialogs::AskUnsaved(const std::string& title, const std::string& question) {
+UnsavedChoice QtDialogs::AskUnsaved(const std::string& title, const std::string& question,
+                                    const UnsavedButtons& buttons) {
     QMessageBox box(QMessageBox::Warning, Text(title), Text(question), QMessageBox::NoButton,
                     parent_);
     box.setObjectName(QStringLiteral("unsavedbox"));
     box.setWindowModality(Qt::ApplicationModal);
-    QPushButton* save = box.addButton(Text(kSaveButton), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(Text(kDiscardButton), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(Text(kCancelButton), QMessageBox::RejectRole);
+    QPushButton* save = box.addButton(Text(buttons.save), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(Text(buttons.discard), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(Text(buttons.cancel), QMessageBox::RejectRole);
     box.setDefaultButton(save);
     box.setEscapeButton(cancel);
     box.exec();
@@ -121,13 +122,14 @@ UnsavedChoice QtDialogs::AskUnsaved(const std::string& title, const std::string&
     return UnsavedChoice::kCancel;
 }
 
-bool QtDialogs::AskOverwrite(const std::string& title, const std::string& question) {
+bool QtDialogs::AskOverwrite(const std::string& title, const std::string& question,
+                             const OverwriteButtons& buttons) {
     QMessageBox box(QMessageBox::Warning, Text(title), Text(question), QMessageBox::NoButton,
                     parent_);
     box.setObjectName(QStringLiteral("overwritebox"));
     box.setWindowModality(Qt::ApplicationModal);
-    QPushButton* overwrite = box.addButton(Text(kOverwriteButton), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(Text(kCancelButton), QMessageBox::RejectRole);
+    QPushButton* overwrite = box.addButton(Text(buttons.overwrite), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(Text(buttons.cancel), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
     box.exec();

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/translation_context.h"
 #include "editor/dialogs.h"
 #include "editor/layout.h"
 #include "editor/presenter.h"
@@ -31,6 +32,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
+class QTranslator;
 
 namespace velmoran {
 
@@ -136,6 +138,11 @@ class TForm1 : public QMainWindow, public Window {
     bool WaitForUser(int milliseconds) override;
     void SetRecentScenes(const std::vector<RecentSceneItem>& items) override;
     void SetNameCodePageChoice(NameCodePage page) override;
+    void SetLanguage(Language language) override;
+
+    // The layout's Russian `text` of the control or menu entry `name`, as the translation in
+    // use has it.
+    static QString Translated(std::string_view name, std::string_view text);
 
   protected:
     // Tab and Shift+Tab go by the layout's rule (NextTabStop).
@@ -157,6 +164,8 @@ class TForm1 : public QMainWindow, public Window {
     QRadioButton* ButtonOf(Category category) const;
     void ReadDecimalSeparator();
     void PlaceOnItsScreen();
+    // Every caption of the layout's controls and menu anew, through the translation in use.
+    void Recaption();
 
     // The index in kControls of `widget` or of the control it lies in, if any.
     std::optional<size_t> ControlOf(const QWidget* widget) const;
@@ -175,6 +184,8 @@ class TForm1 : public QMainWindow, public Window {
     QPushButton* giveUp_ = nullptr;
     bool gaveUp_ = false;
     bool placed_ = false;
+    // Installed while the window shows English.
+    std::unique_ptr<QTranslator> translator_;
 };
 
 // The one window; set before its creation handler runs.

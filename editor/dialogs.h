@@ -29,12 +29,19 @@ struct FileDialogRequest {
 // The answer to "save the changes first?".
 enum class UnsavedChoice { kSave, kDiscard, kCancel };
 
-// Titles, texts and button captions of the boxes, in the window's language.
+// The title of every box, in both languages.
 inline constexpr const char* kAppTitle = "Velmoran";
-inline constexpr const char* kSaveButton = "Сохранить";
-inline constexpr const char* kDiscardButton = "Не сохранять";
-inline constexpr const char* kCancelButton = "Отмена";
-inline constexpr const char* kOverwriteButton = "Перезаписать";
+
+// The captions of a question's buttons, in the window's language.
+struct UnsavedButtons {
+    std::string save;
+    std::string discard;
+    std::string cancel;
+};
+struct OverwriteButtons {
+    std::string overwrite;
+    std::string cancel;
+};
 
 class Dialogs {
   public:
@@ -47,13 +54,14 @@ class Dialogs {
     // The modal error box: `title`, the stop icon, `message` and one OK button.
     virtual void ShowError(const std::string& title, const std::string& message) = 0;
 
-    // Asks `question` with the buttons kSaveButton, kDiscardButton and kCancelButton; closing
-    // the box is a cancel.
-    virtual UnsavedChoice AskUnsaved(const std::string& title, const std::string& question) = 0;
+    // Asks `question` with the buttons save, discard and cancel; closing the box is a cancel.
+    virtual UnsavedChoice AskUnsaved(const std::string& title, const std::string& question,
+                                     const UnsavedButtons& buttons) = 0;
 
-    // Asks `question` with the buttons kOverwriteButton and kCancelButton; true to overwrite.
-    // Closing the box is a cancel.
-    virtual bool AskOverwrite(const std::string& title, const std::string& question) = 0;
+    // Asks `question` with the buttons overwrite and cancel; true to overwrite. Closing the
+    // box is a cancel.
+    virtual bool AskOverwrite(const std::string& title, const std::string& question,
+                              const OverwriteButtons& buttons) = 0;
 };
 
 // A file dialog as a component of the window, with the state the commands rely on:

@@ -90,11 +90,11 @@ uint32_t& DrawDistanceBits(SceneDocument& document) {
 
 }  // namespace
 
-std::string_view StepName(const Step& step) {
+Text StepName(const Step& step) {
     return std::visit(Overloaded{
-                          [](const RenameStep&) { return "переименование"; },
-                          [](const ImportStep&) { return "импорт"; },
-                          [](const DrawDistanceStep&) { return "дальность прорисовки"; },
+                          [](const RenameStep&) { return Text::kRenameStep; },
+                          [](const ImportStep&) { return Text::kImportStep; },
+                          [](const DrawDistanceStep&) { return Text::kDrawDistanceStep; },
                       },
                       step);
 }

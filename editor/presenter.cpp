@@ -15,8 +15,6 @@ namespace velmoran {
 
 namespace {
 
-constexpr const char* kInitialStatus = "Объекты:";
-constexpr const char* kCountText = "Объекты: ";
 constexpr const char* kSaveComplete = "Save complete.";
 constexpr const char* kTitleSuffix = " — Velmoran";
 // How often a save that waits for another program's lock looks again.
@@ -57,7 +55,7 @@ class Presenter::LoadPanelInUse final : public SaveWatcher {
             p_.window_.ShowPanel(Panel::kLoadPanel, true);
             shown_ = true;
         }
-        if (look != kOpeningLook || caption != kLoadingCaption) {
+        if (look != kOpeningLook || caption != p_.Say(Text::kLoading)) {
             p_.window_.SetLoadPanel(look, std::string(caption));
             lookChanged_ = true;
         }
@@ -79,7 +77,7 @@ class Presenter::LoadPanelInUse final : public SaveWatcher {
             SetProgress(progressBefore_);
         p_.window_.ShowPanel(Panel::kLoadPanel, false);
         if (std::exchange(lookChanged_, false))
-            p_.window_.SetLoadPanel(kOpeningLook, std::string(kLoadingCaption));
+            p_.window_.SetLoadPanel(kOpeningLook, p_.Say(Text::kLoading));
     }
     // A save waited for the lock: the list takes the focus back once the save is over.
     bool waited() const { return waited_; }
@@ -88,8 +86,7 @@ class Presenter::LoadPanelInUse final : public SaveWatcher {
     bool WaitForLock() override {
         if (!p_.waiting_) {
             // The note shows at once; the lock is looked at again before the first wait.
-            Show(kWaitingLook, "Файл «" + NameOf(p_.document_.path()) +
-                                   "» занят другой программой. Сохранение ждёт…");
+            Show(kWaitingLook, p_.Say(Text::kWaitingForLock, NameOf(p_.document_.path())));
             p_.waiting_ = waited_ = true;
             return true;
         }
@@ -97,12 +94,11 @@ class Presenter::LoadPanelInUse final : public SaveWatcher {
     }
     bool MayOverwrite(DiskState state) override {
         EndWait();
-        const std::string name = NameOf(p_.document_.path());
         const std::string question =
-            state == DiskState::kGone
-                ? "Файл «" + name + "» удалён с диска после открытия. Сохранить его заново?"
-                : "Файл «" + name + "» изменён на диске после открытия. Перезаписать его?";
-        return p_.dialogs_.AskOverwrite(kAppTitle, question);
+            p_.Say(state == DiskState::kGone ? Text::kGoneFromDisk : Text::kChangedOnDisk,
+                   NameOf(p_.document_.path()));
+        return p_.dialogs_.AskOverwrite(
+            kAppTitle, question, {p_.Say(Text::kOverwriteButton), p_.Say(Text::kCancelButton)});
     }
     void Progress(int percent) override {
         if (!writing_) {
@@ -110,7 +106,7 @@ class Presenter::LoadPanelInUse final : public SaveWatcher {
             // has come.
             EndWait();
             writing_ = true;
-            Show(kSavingLook, kSavingCaption);
+            Show(kSavingLook, p_.Say(Text::kSaving));
         }
         SetProgress(percent);
     }
@@ -140,7 +136,7 @@ Presenter::Presenter(Window& window, Dialogs& dialogs, Env* env, SettingsStore* 
       dialogs_(dialogs),
       ownSettings_(settings ? nullptr : std::make_unique<MemorySettings>()),
       document_(env, settings ? *settings : *ownSettings_),
-      statusText_(kInitialStatus) {
+      statusText_(Say(Text::kNoCount)) {
     for (FileDialog* dialog : {&sceneopen_, &opendnc_, &SaveDialog1_})
         document_.RecallDialog(*dialog);
 }
@@ -209,8 +205,22 @@ void Presenter::ClosePanel(Panel panel) {
     EnableControls();
 }
 
+std::string Presenter::Say(Text text, std::string_view argument) const {
+    return TextIn(text, document_.language(), argument);
+}
+
 void Presenter::ShowCount() {
-    statusText_ = kCountText + std::to_string(rows_);
+    counted_ = true;
+    statusText_ = Say(Text::kCount) + std::to_string(rows_);
+    window_.SetStatusText(statusText_);
+}
+
+void Presenter::ShowStatus() {
+    if (statusText_ == kSaveComplete)
+        return;  // the same in both languages
+    if (counted_)
+        return ShowCount();
+    statusText_ = Say(Text::kNoCount);
     window_.SetStatusText(statusText_);
 }
 
@@ -249,12 +259,12 @@ std::string Presenter::Title() const {
 
 std::string Presenter::UndoCaption() const {
     const Step* step = document_.history().NextUndo();
-    return step ? "Отменить: " + std::string(StepName(*step)) : "Отменить";
+    return step ? Say(Text::kUndoStep, Say(StepName(*step))) : Say(Text::kUndo);
 }
 
 std::string Presenter::RedoCaption() const {
     const Step* step = document_.history().NextRedo();
-    return step ? "Повторить: " + std::string(StepName(*step)) : "Повторить";
+    return step ? Say(Text::kRedoStep, Say(StepName(*step))) : Say(Text::kRedo);
 }
 
 void Presenter::UpdateTitle() {
@@ -303,6 +313,9 @@ std::string Presenter::RowText(size_t row) const noexcept {
 // ---- handlers
 
 void Presenter::FormCreate() {
+    // The language chosen in an earlier run shows at once (and its item is checked).
+    window_.SetLanguage(document_.language());
+    ShowStatus();
     DisableControls();
     UpdateTitle();
     window_.SetRecentScenes(document_.recentScenes().MenuItems());
@@ -325,6 +338,13 @@ void Presenter::RecentSceneClick(size_t index) {
 void Presenter::CodePageClick(NameCodePage page) {
     document_.SetCodePage(page);
     window_.SetNameCodePageChoice(page);
+}
+
+void Presenter::LanguageClick(Language language) {
+    document_.SetLanguage(language);
+    window_.SetLanguage(language);
+    ShowStatus();
+    UpdateTitle();
 }
 
 void Presenter::RadioButton1Click() {
@@ -354,7 +374,7 @@ void Presenter::findChange() {
 
 void Presenter::OpenScene(const std::string& path) {
     LoadPanelInUse panel(*this);
-    panel.Show(kOpeningLook, kLoadingCaption);
+    panel.Show(kOpeningLook, Say(Text::kLoading));
     panel.SetProgress(0);
     // Nothing of a file that fails is kept: the window is as it was before the command.
     document_.Open(path, [&panel](int percent) { panel.SetProgress(percent); });
@@ -370,8 +390,10 @@ void Presenter::OpenScene(const std::string& path) {
 bool Presenter::MayDropChanges() {
     if (!Modified())
         return true;
-    const std::string question = "Сохранить изменения в файле «" + NameOf(document_.path()) + "»?";
-    switch (dialogs_.AskUnsaved(kAppTitle, question)) {
+    const std::string question = Say(Text::kUnsavedQuestion, NameOf(document_.path()));
+    switch (dialogs_.AskUnsaved(
+        kAppTitle, question,
+        {Say(Text::kSaveButton), Say(Text::kDiscardButton), Say(Text::kCancelButton)})) {
         case UnsavedChoice::kSave:
             return Save();
         case UnsavedChoice::kDiscard:
@@ -614,6 +636,8 @@ void Presenter::Run(Command command) noexcept {
             return RecentSceneClick(*index);
         if (const auto page = NameCodePageOf(command))
             return CodePageClick(*page);
+        if (const auto language = LanguageOf(command))
+            return LanguageClick(*language);
     });
 }
 

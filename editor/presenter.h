@@ -83,7 +83,7 @@ class Presenter {
     // while there are unsaved changes.
     std::string Title() const;
     // The captions of the undo and redo items: "Отменить: импорт", or "Отменить" when there
-    // is nothing to undo.
+    // is nothing to undo (in the window's language).
     std::string UndoCaption() const;
     std::string RedoCaption() const;
     const std::string& StatusText() const { return statusText_; }
@@ -125,6 +125,9 @@ class Presenter {
     // A code page from "Кодировка имён": the list, the search and the rename use it from now
     // on, and it is remembered.
     void CodePageClick(NameCodePage page);
+    // A language from "Language / Язык": every caption of the window and every text of the
+    // editor shows in it at once, and it is remembered.
+    void LanguageClick(Language language);
 
     // Runs `body` inside the error boundary; nothing while a save waits for another program.
     template <typename Body>
@@ -154,6 +157,10 @@ class Presenter {
     // Shows the list as a step that was just undone or redone left it.
     void ShowTouched(const Step* step, bool undone);
     void ShowCount();
+    // The status bar shows `statusText_`'s kind anew in the window's language.
+    void ShowStatus();
+    // The editor's text in the window's language, "%1" replaced by `argument`.
+    std::string Say(Text text, std::string_view argument = {}) const;
 
     FileDialog sceneopen_;
     FileDialog opendnc_;
@@ -168,6 +175,7 @@ class Presenter {
     int progress_ = 0;
     bool listEnabled_ = true;
     std::string statusText_;
+    bool counted_ = false;  // the status bar has shown a count since the start
     bool panel1Waits_ = false;
     bool panel2Waits_ = false;
     // A save waits for another program: the window's events are not taken meanwhile.

@@ -15,6 +15,7 @@ namespace {
 
 // Where the settings keep the name code page and a file dialog's state.
 constexpr const char* kCodePageKey = "nameCodePage";
+constexpr const char* kLanguageKey = "language";
 std::string DialogKey(const FileDialog& dialog, const char* what) {
     return "dialogs/" + dialog.name() + "/" + what;
 }
@@ -55,7 +56,9 @@ Document::Document(Env* env, SettingsStore& settings)
       // A code page chosen in an earlier run; without one, the system's.
       codePage_(ReadNameCodePage(settings, kCodePageKey)),
       fold_(MakeNameFoldingTable(codePage_)),
-      recent_(RecentScenes::Load(settings)) {}
+      recent_(RecentScenes::Load(settings)),
+      // Russian unless English was chosen in an earlier run.
+      language_(ReadLanguage(settings, kLanguageKey)) {}
 
 void Document::Open(const std::string& path, const std::function<void(int)>& progress) {
     NamingFile(path, [&] { scene_->Open(path, progress); });
@@ -171,6 +174,11 @@ std::optional<size_t> Document::Find(Category category, size_t rows, std::string
             return row;
     }
     return std::nullopt;
+}
+
+void Document::SetLanguage(Language language) {
+    language_ = language;
+    WriteLanguage(settings_, kLanguageKey, language);
 }
 
 void Document::RecallDialog(FileDialog& dialog) const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/texts.h"
 #include "platform/codepage.h"
 
 namespace velmoran {
@@ -53,5 +54,10 @@ bool WriteTextList(SettingsStore& store, const std::string& key,
 // default when there is none or it is no choice.
 NameCodePage ReadNameCodePage(SettingsStore& store, const std::string& key);
 bool WriteNameCodePage(SettingsStore& store, const std::string& key, NameCodePage page);
+
+// The window's language under `key`, by its code ("ru", "en"); Russian when there is none or
+// it is no language of the window.
+Language ReadLanguage(SettingsStore& store, const std::string& key);
+bool WriteLanguage(SettingsStore& store, const std::string& key, Language language);
 
 }  // namespace velmoran

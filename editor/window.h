@@ -103,6 +103,11 @@ class Window {
     // Checks the item of `page` in "Кодировка имён" (and no other), and paints the list's rows
     // anew: their texts are read in that code page.
     virtual void SetNameCodePageChoice(NameCodePage page) = 0;
+    // Shows every caption of the layout's controls and menu in `language` (TextIn, CaptionIn)
+    // and checks its item in "Language / Язык" (and no other). The texts the presenter sets
+    // (the status bar, the title, the undo and redo items, the edit boxes) are left as they
+    // are: the presenter sets them anew.
+    virtual void SetLanguage(Language language) = 0;
 };
 
 }  // namespace velmoran

@@ -127,23 +127,25 @@ void Win32Dialogs::ShowError(const std::string& title, const std::string& messag
                   MB_OK | MB_ICONSTOP);
 }
 
-UnsavedChoice Win32Dialogs::AskUnsaved(const std::string& title, const std::string& question) {
+UnsavedChoice Win32Dialogs::AskUnsaved(const std::string& title, const std::string& question,
+                                       const UnsavedButtons& buttons) {
     KeepFocus keep;
     int answer = MessageBoxWithButtons(owner_, title, question, MB_YESNOCANCEL | MB_ICONWARNING,
-                                       {{IDYES, Utf8ToWide(kSaveButton)},
-                                        {IDNO, Utf8ToWide(kDiscardButton)},
-                                        {IDCANCEL, Utf8ToWide(kCancelButton)}});
+                                       {{IDYES, Utf8ToWide(buttons.save)},
+                                        {IDNO, Utf8ToWide(buttons.discard)},
+                                        {IDCANCEL, Utf8ToWide(buttons.cancel)}});
     return answer == IDYES  ? UnsavedChoice::kSave
            : answer == IDNO ? UnsavedChoice::kDiscard
                             : UnsavedChoice::kCancel;
 }
 
-bool Win32Dialogs::AskOverwrite(const std::string& title, const std::string& question) {
+bool Win32Dialogs::AskOverwrite(const std::string& title, const std::string& question,
+                                const OverwriteButtons& buttons) {
     KeepFocus keep;
     // Enter presses the button that writes nothing.
     return MessageBoxWithButtons(
                owner_, title, question, MB_OKCANCEL | MB_ICONWARNING,
-               {{IDOK, Utf8ToWide(kOverwriteButton)}, {IDCANCEL, Utf8ToWide(kCancelButton)}},
+               {{IDOK, Utf8ToWide(buttons.overwrite)}, {IDCANCEL, Utf8ToWide(buttons.cancel)}},
                IDCANCEL) == IDOK;
 }
 

@@ -25,8 +25,10 @@ class Win32Dialogs final : public Dialogs {
 
     std::vector<std::string> RunFileDialog(const FileDialogRequest& request) override;
     void ShowError(const std::string& title, const std::string& message) override;
-    UnsavedChoice AskUnsaved(const std::string& title, const std::string& question) override;
-    bool AskOverwrite(const std::string& title, const std::string& question) override;
+    UnsavedChoice AskUnsaved(const std::string& title, const std::string& question,
+                             const UnsavedButtons& buttons) override;
+    bool AskOverwrite(const std::string& title, const std::string& question,
+                      const OverwriteButtons& buttons) override;
 
   private:
     HWND owner_ = nullptr;

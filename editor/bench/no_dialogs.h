@@ -17,10 +17,13 @@ class NoDialogs final : public Dialogs {
         std::fprintf(stderr, "error: %s\n", message.c_str());
         std::abort();
     }
-    UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
+    UnsavedChoice AskUnsaved(const std::string&, const std::string&,
+                             const UnsavedButtons&) override {
         return UnsavedChoice::kDiscard;
     }
-    bool AskOverwrite(const std::string&, const std::string&) override { return true; }
+    bool AskOverwrite(const std::string&, const std::string&, const OverwriteButtons&) override {
+        return true;
+    }
 };
 
 }  // namespace velmoran::bench

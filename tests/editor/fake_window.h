@@ -58,7 +58,7 @@ class FakeWindow final : public Window {
     void SetProgress(int percent) override {
         progress = percent;
         progressSteps.push_back(percent);
-        if (loadCaption == kLoadingCaption)
+        if (loadCaption == TextIn(Text::kLoading, language))
             ++loadingSteps;
     }
     void SetLoadPanel(const LoadPanelLook& look, const std::string& caption) override {
@@ -110,6 +110,7 @@ class FakeWindow final : public Window {
         codePage = page;
         ++rowRepaints;
     }
+    void SetLanguage(Language chosen) override { language = chosen; }
 
     bool Visible(Panel panel) const { return panels[static_cast<size_t>(panel)]; }
     std::string& Text(Field field) { return fields[static_cast<size_t>(field)]; }
@@ -146,14 +147,15 @@ class FakeWindow final : public Window {
     std::string waitNote;
     bool waitedWithPanel = false;
     std::function<void(int wait)> duringWait;
-    std::function<void()> beforeReset;         // runs at the start of every ResetList
-    std::vector<RecentSceneItem> recent;       // the recent items at the end of "Файл"
-    std::optional<NameCodePage> codePage;      // the checked item of "Кодировка имён"
-    int rowRepaints = 0;                       // the rows painted anew for a code page
-    std::string loadCaption{kLoadingCaption};  // the loading panel's caption
-    LoadPanelLook loadLook = kOpeningLook;     // and its look
-    bool gaveUp = false;                       // the give-up button was pressed
-    std::vector<std::string> loadCaptions;     // every caption set, in order
+    std::function<void()> beforeReset;       // runs at the start of every ResetList
+    std::vector<RecentSceneItem> recent;     // the recent items at the end of "Файл"
+    std::optional<NameCodePage> codePage;    // the checked item of "Кодировка имён"
+    int rowRepaints = 0;                     // the rows painted anew for a code page
+    Language language = Language::kRussian;  // the captions' language
+    std::string loadCaption{FindControl("Label1")->text};  // the loading panel's caption
+    LoadPanelLook loadLook = kOpeningLook;                 // and its look
+    bool gaveUp = false;                                   // the give-up button was pressed
+    std::vector<std::string> loadCaptions;                 // every caption set, in order
     size_t loadingSteps = 0;  // progress steps under "Загрузка...": an open's, not a save's
 };
 
@@ -185,16 +187,20 @@ class ScriptedDialogs final : public Dialogs {
         errorTitles.push_back(title);
         errors.push_back(message);
     }
-    UnsavedChoice AskUnsaved(const std::string&, const std::string& question) override {
+    UnsavedChoice AskUnsaved(const std::string&, const std::string& question,
+                             const UnsavedButtons& shown) override {
         questions.push_back(question);
+        buttons.push_back({shown.save, shown.discard, shown.cancel});
         if (unsavedAnswers_.empty())
             return UnsavedChoice::kCancel;
         const UnsavedChoice choice = unsavedAnswers_.front();
         unsavedAnswers_.pop_front();
         return choice;
     }
-    bool AskOverwrite(const std::string&, const std::string& question) override {
+    bool AskOverwrite(const std::string&, const std::string& question,
+                      const OverwriteButtons& shown) override {
         questions.push_back(question);
+        buttons.push_back({shown.overwrite, shown.cancel});
         if (overwriteAnswers_.empty())
             return false;
         const bool overwrite = overwriteAnswers_.front();
@@ -206,6 +212,7 @@ class ScriptedDialogs final : public Dialogs {
     std::vector<std::string> errors;
     std::vector<std::string> errorTitles;
     std::vector<std::string> questions;
+    std::vector<std::vector<std::string>> buttons;  // the buttons of each question, in order
     int unanswered = 0;
 
   private:

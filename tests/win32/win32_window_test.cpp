@@ -56,11 +56,14 @@ class ScriptedDialogs final : public Dialogs {
     void ShowError(const std::string&, const std::string& message) override {
         errors.push_back(message);
     }
-    UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
+    UnsavedChoice AskUnsaved(const std::string&, const std::string&,
+                             const UnsavedButtons&) override {
         ++questions;
         return unsaved;
     }
-    bool AskOverwrite(const std::string&, const std::string&) override { return true; }
+    bool AskOverwrite(const std::string&, const std::string&, const OverwriteButtons&) override {
+        return true;
+    }
 };
 
 RECT RectInParent(HWND hwnd) {
@@ -656,7 +659,8 @@ TEST(Win32Dialogs, ErrorBoxAndQuestionsAreRealMessageBoxes) {
             discard = text;
             ::PostMessageW(box, WM_COMMAND, IDNO, 0);
         });
-        choice = dialogs.AskUnsaved("Velmoran", "Сохранить изменения?");
+        choice = dialogs.AskUnsaved("Velmoran", "Сохранить изменения?",
+                                    {"Сохранить", "Не сохранять", "Отмена"});
     }
     EXPECT_EQ(choice, UnsavedChoice::kDiscard);
     EXPECT_EQ(save, L"Сохранить");
@@ -676,7 +680,7 @@ TEST(Win32Dialogs, ErrorBoxAndQuestionsAreRealMessageBoxes) {
             }
             ::PostMessageW(box, WM_COMMAND, LOWORD(defaultButton), 0);
         });
-        overwrite = dialogs.AskOverwrite("Velmoran", "Перезаписать?");
+        overwrite = dialogs.AskOverwrite("Velmoran", "Перезаписать?", {"Перезаписать", "Отмена"});
     }
     EXPECT_EQ(HIWORD(defaultButton), DC_HASDEFID);
     EXPECT_EQ(LOWORD(defaultButton), IDCANCEL);

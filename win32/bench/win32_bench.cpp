@@ -34,10 +34,14 @@ class NoDialogs final : public velmoran::Dialogs {
     void ShowError(const std::string&, const std::string& message) override {
         std::fprintf(stderr, "error: %s\n", message.c_str());
     }
-    velmoran::UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
+    velmoran::UnsavedChoice AskUnsaved(const std::string&, const std::string&,
+                                       const velmoran::UnsavedButtons&) override {
         return velmoran::UnsavedChoice::kDiscard;
     }
-    bool AskOverwrite(const std::string&, const std::string&) override { return true; }
+    bool AskOverwrite(const std::string&, const std::string&,
+                      const velmoran::OverwriteButtons&) override {
+        return true;
+    }
 };
 
 // Milliseconds of each of `runs` runs of `body`: the fastest and the median. `between` runs
