@@ -101,6 +101,7 @@ class MainWindow final : public Window {
     bool WaitForUser(int milliseconds) override;
     void SetRecentScenes(const std::vector<RecentSceneItem>& items) override;
     void SetNameCodePageChoice(NameCodePage page) override;
+    void SetLanguage(Language language) override;
 
   private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam,

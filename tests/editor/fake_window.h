@@ -110,7 +110,12 @@ class FakeWindow final : public Window {
         codePage = page;
         ++rowRepaints;
     }
-    void SetLanguage(Language chosen) override { language = chosen; }
+    // `Label1` takes the layout's caption unless the loading panel shows the presenter's.
+    void SetLanguage(Language chosen) override {
+        language = chosen;
+        if (!Visible(Panel::kLoadPanel))
+            loadCaption = TextIn(*FindControl("Label1"), chosen);
+    }
 
     bool Visible(Panel panel) const { return panels[static_cast<size_t>(panel)]; }
     std::string& Text(Field field) { return fields[static_cast<size_t>(field)]; }
