@@ -57,7 +57,7 @@ inline constexpr std::array<Caption, 19> kTexts = {{
     {"Загрузка...", "Loading..."},
     {"Сохранение...", "Saving..."},
     {"Файл «%1» занят другой программой. Сохранение ждёт…",
-     "The file “%1” is in use by another program. The save waits…"},
+     "Another program is using “%1”. The save waits…"},
     {"Отменить", "Undo"},
     {"Повторить", "Redo"},
     {"Отменить: %1", "Undo %1"},
