@@ -473,8 +473,13 @@ void MainWindow::Show(int showCommand) {
 }
 
 std::optional<size_t> MainWindow::ControlOf(HWND hwnd) const {
+    // The control itself before the panel it lies in, which comes earlier in the layout.
     for (size_t i = 0; i < controls_.size(); ++i) {
-        if (hwnd == controls_[i] || ::IsChild(controls_[i], hwnd))
+        if (hwnd == controls_[i])
+            return i;
+    }
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        if (::IsChild(controls_[i], hwnd))
             return i;
     }
     return std::nullopt;
