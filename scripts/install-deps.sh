@@ -5,7 +5,7 @@
 # "package" (what CPack needs to make the Debian package and find its dependencies).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev rapidjson-dev
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-tools-dev qt6-l10n-tools libcli11-dev rapidjson-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core)
 for set in "$@"; do
   case "$set" in
