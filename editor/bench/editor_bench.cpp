@@ -38,6 +38,7 @@ class NullWindow final : public Window {
   public:
     void SetRecentScenes(const std::vector<RecentSceneItem>&) override {}
     void SetNameCodePageChoice(NameCodePage) override {}
+    void SetLanguage(Language) override {}
     size_t ListCapacity() const override { return static_cast<size_t>(INT32_MAX); }
     void ResetList(size_t count) override { rows = count; }
     std::vector<size_t> SelectedRows() const override { return selection; }
