@@ -429,6 +429,61 @@ TEST(EditorRemembers, NameCodePageShowsSearchesAndRenamesInTheChoice) {
     EXPECT_EQ(s.window.codePage, NameCodePage::k1251);
 }
 
+TEST(EditorRemembers, LanguageChangesTheTextsAtOnceAndIsKept) {
+    MemorySettings store;
+    {
+        Session s(Env::Default(), &store);
+        EXPECT_EQ(s.window.language, Language::kRussian);
+        s.OpenNew(MakeScene(3, 1, 1, 1));
+        s.TypeDrawDistance("5");
+        const struct {
+            Language language;
+            const char* count;
+            const char* undo;
+            const char* redo;
+            const char* question;
+            std::vector<std::string> buttons;
+        } cases[] = {
+            {Language::kEnglish,
+             "Objects: 3",
+             "Undo draw distance",
+             "Redo",
+             "Save the changes to “scene2.bin”?",
+             {"Save", "Don't Save", "Cancel"}},
+            {Language::kRussian,
+             "Объекты: 3",
+             "Отменить: дальность прорисовки",
+             "Повторить",
+             "Сохранить изменения в файле «scene2.bin»?",
+             {"Сохранить", "Не сохранять", "Отмена"}},
+        };
+        for (const auto& c : cases) {
+            s.presenter.Run(LanguageCommand(c.language));
+            EXPECT_EQ(s.window.language, c.language);
+            EXPECT_EQ(s.window.status, c.count);
+            EXPECT_EQ(s.window.undo, c.undo);
+            EXPECT_EQ(s.window.redo, c.redo);
+            EXPECT_FALSE(s.presenter.CloseRequested());  // the question is cancelled
+            EXPECT_EQ(s.dialogs.questions.back(), c.question);
+            EXPECT_EQ(s.dialogs.buttons.back(), c.buttons);
+        }
+        // "Save complete." reads the same in both.
+        s.presenter.Run(Command::kSave);
+        s.presenter.Run(LanguageCommand(Language::kEnglish));
+        EXPECT_EQ(s.window.status, "Save complete.");
+        EXPECT_EQ(store.values.at("language"), "en");
+        EXPECT_TRUE(s.dialogs.errors.empty());
+    }
+    // The next run starts in English.
+    Session s(Env::Default(), &store);
+    EXPECT_EQ(s.window.language, Language::kEnglish);
+    EXPECT_EQ(s.window.status, "Objects:");
+    EXPECT_EQ(s.window.undo, "Undo");
+    s.OpenNew(MakeScene(2, 1, 1, 1));
+    EXPECT_EQ(s.window.status, "Objects: 2");
+    EXPECT_EQ(s.window.loadingSteps, 5u);  // the open's progress under "Loading..."
+}
+
 TEST(EditorRemembers, ABrokenStoreStartsWithTheDefaultsAndShowsNoError) {
     BrokenSettings store;
     Session s(Env::Default(), &store);

@@ -36,14 +36,16 @@ class NoDialogs final : public velmoran::Dialogs {
     void ShowError(const std::string&, const std::string& message, const std::string&) override {
         std::fprintf(stderr, "error: %s\n", message.c_str());
     }
-    velmoran::UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
+    velmoran::UnsavedChoice AskUnsaved(const std::string&, const std::string&,
+                                       const velmoran::UnsavedButtons&) override {
         return velmoran::UnsavedChoice::kDiscard;
     }
-    bool AskOverwrite(const std::string&, const std::string&, const std::string&) override {
+    bool AskOverwrite(const std::string&, const std::string&,
+                      const velmoran::OverwriteButtons&) override {
         return true;
     }
-    velmoran::ExistingFilesChoice AskExistingFiles(const std::string&,
-                                                   const std::string&) override {
+    velmoran::ExistingFilesChoice AskExistingFiles(const std::string&, const std::string&,
+                                                   const velmoran::ExistingFilesButtons&) override {
         return velmoran::ExistingFilesChoice::kReplace;
     }
     // Every record of the category shown is imported, unless `importScene` is false.
