@@ -123,6 +123,7 @@ class WindowTest : public QObject {
 
     void recentScenesAndCodePageInTheMenu();
     void captionsInTheChosenLanguage();
+    void importDialogAndRecordViewInEnglish();
     void settingsKeptInAnIniFile();
     void damagedIniFileKeepsWhatItHolds();
     void pathThatIsNoUtf8OpensShowsAndOpensAgain();
@@ -1043,6 +1044,50 @@ void WindowTest::captionsInTheChosenLanguage() {
     e.w().Action("LanguageRussian")->trigger();
     ExpectCaptionsIn(e.w(), Language::kRussian);
     QCOMPARE(e.w().Undo1->text(), QStringLiteral("Отменить"));
+    QVERIFY(e.dialogs.errors.empty());
+}
+
+// The windows of their own take the chosen language too.
+void WindowTest::importDialogAndRecordViewInEnglish() {
+    QtEditor e;
+    TForm1& w = e.w();
+    e.Open(e.WriteScene(MakeScene(SearchNames())));
+    QVERIFY(e.Show());
+    w.Action("LanguageEnglish")->trigger();
+
+    QStringList import;
+    WhenModal([&import](QWidget* box) {
+        auto* dialog = dynamic_cast<SceneImportDialog*>(box);
+        if (dialog == nullptr)
+            return static_cast<QDialog*>(box)->reject();
+        import << dialog->windowTitle()
+               << static_cast<QPushButton*>(dialog->Control("ImportApply"))->text()
+               << static_cast<QPushButton*>(dialog->Control("ImportCancel"))->text()
+               << static_cast<QLabel*>(dialog->Control("ImportCount"))->text();
+        dialog->reject();
+    });
+    QtDialogs dialogs(&w);
+    SceneImportModel model(Env::Default(), e.WriteScene(MakeScene(2, 1, 1, 1), "other.bin"),
+                           NameCodePage::k1251, Language::kEnglish);
+    QVERIFY(!dialogs.RunSceneImport(model));
+    QCOMPARE(import, (QStringList{QStringLiteral("Import from Scene"), QStringLiteral("Import"),
+                                  QStringLiteral("Cancel"), QStringLiteral("Objects: 2")}));
+
+    QStringList view;
+    WhenModal([&view](QWidget* box) {
+        auto* dialog = qobject_cast<RecordViewDialog*>(box);
+        if (dialog == nullptr) {
+            box->close();
+            return;
+        }
+        view << dialog->properties()->toPlainText().section(QLatin1Char('\n'), 0, 1)
+             << dialog->copyButton()->text() << dialog->closeButton()->text();
+        dialog->close();
+    });
+    ClickRow(w.ListBox1, 0);
+    w.Action("RecordView1")->trigger();
+    QCOMPARE(view, (QStringList{QStringLiteral("Category: Objects\nIndex: 0"),
+                                QStringLiteral("Copy Dump"), QStringLiteral("Close")}));
     QVERIFY(e.dialogs.errors.empty());
 }
 

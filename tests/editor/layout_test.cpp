@@ -92,12 +92,17 @@ TEST(Layout, EveryRussianCaptionHasAnEnglishOne) {
                                   std::string_view english) {
         SCOPED_TRACE(std::string(name));
         EXPECT_FALSE(HasCyrillic(Caption{russian, english}.In(Language::kEnglish)));
-        // An argument of the text stays in both.
-        EXPECT_EQ(russian.find("%1") != std::string_view::npos,
-                  english.find("%1") != std::string_view::npos);
+        // The arguments of the text stay in both.
+        for (const std::string_view argument : {"%1", "%2", "%3"}) {
+            EXPECT_EQ(russian.find(argument) != std::string_view::npos,
+                      english.find(argument) != std::string_view::npos);
+        }
     };
     for (const ControlLayout& entry : kControls)
         expectEnglish(entry.name, entry.text, entry.english);
+    for (const ControlLayout& entry : kSceneImportControls)
+        expectEnglish(entry.name, entry.text, entry.english);
+    expectEnglish(kSceneImportTitleName, kSceneImportTitle.russian, kSceneImportTitle.english);
     for (const MenuLayout& entry : kMenu) {
         // The language menu reads the same in both: each language in its own.
         if (entry.name != kLanguageMenu && entry.menu != kLanguageMenu)
@@ -121,6 +126,12 @@ TEST(Layout, EveryRussianCaptionHasAnEnglishOne) {
     EXPECT_EQ(TextIn(*FindControl("Label5"), Language::kEnglish), "Draw distance:");
     EXPECT_EQ(TextIn(Text::kUnsavedQuestion, Language::kEnglish, {"a.bin"}),
               "Save the changes to “a.bin”?");
+    // Each argument in its place, once; one that holds a placeholder stays as it is.
+    EXPECT_EQ(TextIn(Text::kFilesWrittenSkipped, Language::kRussian, {"%2", "4"}),
+              "Записано файлов: %2, пропущено: 4");
+    EXPECT_EQ(TextIn(Text::kExistingFiles, Language::kEnglish, {"out", "2", "\na.dnc\nb.dnc"}),
+              "The folder “out” holds files of these names already (2):\na.dnc\nb.dnc\n"
+              "Replace them?");
     EXPECT_EQ(LanguageFromCode("en"), Language::kEnglish);
     EXPECT_FALSE(LanguageFromCode("de").has_value());
 }

@@ -435,7 +435,8 @@ TEST(EditorRemembers, LanguageChangesTheTextsAtOnceAndIsKept) {
         Session s(Env::Default(), &store);
         EXPECT_EQ(s.window.language, Language::kRussian);
         s.OpenNew(MakeScene(3, 1, 1, 1));
-        s.TypeDrawDistance("5");
+        s.window.selected = {0};
+        s.presenter.Run(Command::kDelete);
         const struct {
             Language language;
             const char* count;
@@ -443,19 +444,22 @@ TEST(EditorRemembers, LanguageChangesTheTextsAtOnceAndIsKept) {
             const char* redo;
             const char* question;
             std::vector<std::string> buttons;
+            const char* recordView;  // its first properties
         } cases[] = {
             {Language::kEnglish,
-             "Objects: 3",
-             "Undo draw distance",
+             "Objects: 2",
+             "Undo delete",
              "Redo",
              "Save the changes to “scene2.bin”?",
-             {"Save", "Don't Save", "Cancel"}},
+             {"Save", "Don't Save", "Cancel"},
+             "Category: Objects\nIndex: 0\nOffset: "},
             {Language::kRussian,
-             "Объекты: 3",
-             "Отменить: дальность прорисовки",
+             "Объекты: 2",
+             "Отменить: удаление",
              "Повторить",
              "Сохранить изменения в файле «scene2.bin»?",
-             {"Сохранить", "Не сохранять", "Отмена"}},
+             {"Сохранить", "Не сохранять", "Отмена"},
+             "Категория: Objects\nИндекс: 0\nСмещение: "},
         };
         for (const auto& c : cases) {
             s.presenter.Run(LanguageCommand(c.language));
@@ -466,6 +470,9 @@ TEST(EditorRemembers, LanguageChangesTheTextsAtOnceAndIsKept) {
             EXPECT_FALSE(s.presenter.CloseRequested());  // the question is cancelled
             EXPECT_EQ(s.dialogs.questions.back(), c.question);
             EXPECT_EQ(s.dialogs.buttons.back(), c.buttons);
+            s.window.selected = {0};
+            s.presenter.Run(Command::kRecordView);
+            EXPECT_TRUE(s.window.recordViews.back().properties.starts_with(c.recordView));
         }
         // "Save complete." reads the same in both.
         s.presenter.Run(Command::kSave);
