@@ -1049,5 +1049,18 @@ TEST(Win32Dialogs, SceneImportDialogShowsTheOtherSceneAndReturnsTheSelection) {
     }
 }
 
+// The dialog speaks the model's language.
+TEST(Win32Dialogs, SceneImportDialogInEnglish) {
+    testing::TempDir dir;
+    std::filesystem::copy_file(VELMORAN_SOURCE_DIR "/samples/scene2.bin", dir.root() / "other.bin");
+    SceneImportModel model(Env::Default(), dir.path("other.bin"), NameCodePage::k1251,
+                           Language::kEnglish);
+    SceneImportDialog dialog(model, nullptr, {});
+    EXPECT_EQ(Text(dialog.hwnd()), L"Import from Scene");
+    EXPECT_EQ(Text(dialog.Control("ImportApply")), L"Import");
+    EXPECT_EQ(Text(dialog.Control("ImportCancel")), L"Cancel");
+    EXPECT_EQ(Text(dialog.Control("ImportCount")).rfind(L"Objects: ", 0), 0u);
+}
+
 }  // namespace
 }  // namespace velmoran::win32
