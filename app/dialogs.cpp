@@ -21,7 +21,7 @@ namespace {
 
 // Text from the editor: UTF-8, where only a path's bytes may be no UTF-8; those show as
 // "\xHH".
-QString Text(const std::string& utf8) {
+QString QText(const std::string& utf8) {
     return QString::fromStdString(ShowInvalidUtf8(utf8));
 }
 
@@ -77,10 +77,10 @@ class TypedNamesDialog final : public QFileDialog {
 std::vector<std::string> QtDialogs::RunFileDialog(const FileDialogRequest& request) {
     // No caption and no default suffix of its own.
     TypedNamesDialog box(parent_);
-    box.setObjectName(Text(request.name));
+    box.setObjectName(QText(request.name));
     box.setOption(QFileDialog::DontUseNativeDialog);
-    box.setNameFilter(Text(request.filterLabel) + QStringLiteral(" (") +
-                      Text(request.filterPattern) + QStringLiteral(")"));
+    box.setNameFilter(QText(request.filterLabel) + QStringLiteral(" (") +
+                      QText(request.filterPattern) + QStringLiteral(")"));
     box.setSizeGripEnabled(true);
     switch (request.kind) {
         case FileDialogKind::kOpen:
@@ -118,22 +118,23 @@ void QtDialogs::ShowError(const std::string& title, const std::string& message,
                           const std::string& details) {
     // Application-modal, so that no window takes input until OK is pressed; the active
     // window and control come back afterwards.
-    QMessageBox box(QMessageBox::Critical, Text(title), Text(message), QMessageBox::Ok, parent_);
+    QMessageBox box(QMessageBox::Critical, QText(title), QText(message), QMessageBox::Ok, parent_);
     box.setObjectName(QStringLiteral("errorbox"));
     if (!details.empty())
-        box.setDetailedText(Text(details));
+        box.setDetailedText(QText(details));
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
 
-UnsavedChoice QtDialogs::AskUnsaved(const std::string& title, const std::string& question) {
-    QMessageBox box(QMessageBox::Warning, Text(title), Text(question), QMessageBox::NoButton,
+UnsavedChoice QtDialogs::AskUnsaved(const std::string& title, const std::string& question,
+                                    const UnsavedButtons& buttons) {
+    QMessageBox box(QMessageBox::Warning, QText(title), QText(question), QMessageBox::NoButton,
                     parent_);
     box.setObjectName(QStringLiteral("unsavedbox"));
     box.setWindowModality(Qt::ApplicationModal);
-    QPushButton* save = box.addButton(Text(kSaveButton), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(Text(kDiscardButton), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(Text(kCancelButton), QMessageBox::RejectRole);
+    QPushButton* save = box.addButton(QText(buttons.save), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QText(buttons.discard), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QText(buttons.cancel), QMessageBox::RejectRole);
     box.setDefaultButton(save);
     box.setEscapeButton(cancel);
     box.exec();
@@ -145,13 +146,13 @@ UnsavedChoice QtDialogs::AskUnsaved(const std::string& title, const std::string&
 }
 
 bool QtDialogs::AskOverwrite(const std::string& title, const std::string& question,
-                             const std::string& confirm) {
-    QMessageBox box(QMessageBox::Warning, Text(title), Text(question), QMessageBox::NoButton,
+                             const OverwriteButtons& buttons) {
+    QMessageBox box(QMessageBox::Warning, QText(title), QText(question), QMessageBox::NoButton,
                     parent_);
     box.setObjectName(QStringLiteral("overwritebox"));
     box.setWindowModality(Qt::ApplicationModal);
-    QPushButton* overwrite = box.addButton(Text(confirm), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(Text(kCancelButton), QMessageBox::RejectRole);
+    QPushButton* overwrite = box.addButton(QText(buttons.confirm), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QText(buttons.cancel), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
     box.exec();
@@ -159,14 +160,15 @@ bool QtDialogs::AskOverwrite(const std::string& title, const std::string& questi
 }
 
 ExistingFilesChoice QtDialogs::AskExistingFiles(const std::string& title,
-                                                const std::string& question) {
-    QMessageBox box(QMessageBox::Warning, Text(title), Text(question), QMessageBox::NoButton,
+                                                const std::string& question,
+                                                const ExistingFilesButtons& buttons) {
+    QMessageBox box(QMessageBox::Warning, QText(title), QText(question), QMessageBox::NoButton,
                     parent_);
     box.setObjectName(QStringLiteral("existingbox"));
     box.setWindowModality(Qt::ApplicationModal);
-    QPushButton* replace = box.addButton(Text(kReplaceButton), QMessageBox::DestructiveRole);
-    QPushButton* skip = box.addButton(Text(kSkipButton), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(Text(kCancelButton), QMessageBox::RejectRole);
+    QPushButton* replace = box.addButton(QText(buttons.replace), QMessageBox::DestructiveRole);
+    QPushButton* skip = box.addButton(QText(buttons.skip), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QText(buttons.cancel), QMessageBox::RejectRole);
     box.setDefaultButton(skip);
     box.setEscapeButton(cancel);
     box.exec();

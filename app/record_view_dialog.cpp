@@ -84,9 +84,10 @@ RecordViewDialog::RecordViewDialog(const RecordViewModel& view, QWidget* parent)
     const int rowWidth = metrics.horizontalAdvance(QString(96, QLatin1Char('0')));
     dump_->setMinimumWidth(rowWidth);
 
-    copy_ = new QPushButton(QString::fromUtf8(kCopyDumpCaption), this);
+    copy_ =
+        new QPushButton(QString::fromUtf8(TextIn(Text::kCopyDumpButton, view.language())), this);
     copy_->setObjectName(QStringLiteral("copy"));
-    close_ = new QPushButton(QString::fromUtf8(kCloseCaption), this);
+    close_ = new QPushButton(QString::fromUtf8(TextIn(Text::kCloseButton, view.language())), this);
     close_->setObjectName(QStringLiteral("close"));
     copy_->setAutoDefault(false);
     close_->setAutoDefault(false);

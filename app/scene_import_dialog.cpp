@@ -26,11 +26,11 @@ QString ToText(std::string_view text) {
 SceneImportDialog::SceneImportDialog(SceneImportModel& model, QWidget* parent)
     : QDialog(parent), model_(model) {
     setObjectName(QStringLiteral("SceneImportDialog"));
-    setWindowTitle(ToText(kSceneImportTitle));
+    setWindowTitle(TForm1::Translated(kSceneImportTitleName, kSceneImportTitle.russian));
     setFont(QtFont(LayoutFont::kWindow));
     setFixedSize(kSceneImportWidth, kSceneImportHeight);
     for (const ControlLayout& entry : kSceneImportControls) {
-        const QString text = ToText(entry.text);
+        const QString text = TForm1::Translated(entry.name, entry.text);
         QWidget* control = nullptr;
         switch (entry.kind) {
             case ControlKind::kList: {

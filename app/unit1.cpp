@@ -38,6 +38,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 
 #include <algorithm>
@@ -317,8 +318,18 @@ void TForm1::CreateComponents() {
         }
         return static_cast<QMenu*>(nullptr);
     };
-    auto* choices = new QActionGroup(this);
-    choices->setExclusive(true);
+    // The choices of one submenu exclude each other.
+    std::vector<std::pair<std::string_view, QActionGroup*>> choices;
+    const auto choicesOf = [this, &choices](std::string_view menu) {
+        for (const auto& [name, group] : choices) {
+            if (name == menu)
+                return group;
+        }
+        auto* group = new QActionGroup(this);
+        group->setExclusive(true);
+        choices.emplace_back(menu, group);
+        return group;
+    };
     for (const MenuLayout& entry : kMenu) {
         if (entry.kind == MenuEntryKind::kMenu) {
             QMenu* menu = entry.menu.empty()
@@ -345,7 +356,7 @@ void TForm1::CreateComponents() {
         }
         if (entry.kind == MenuEntryKind::kChoice) {
             action->setCheckable(true);
-            choices->addAction(action);
+            choicesOf(entry.menu)->addAction(action);
         }
         actions_.emplace_back(action, entry.command);
     }
@@ -664,7 +675,7 @@ void TForm1::ShowRecordView(const RecordViewModel& view) {
 void TForm1::CheckNameCodePage(NameCodePage page) {
     const Command chosen = NameCodePageCommand(page);
     for (const auto& [action, command] : actions_) {
-        if (action->isCheckable())
+        if (NameCodePageOf(command))
             action->setChecked(command == chosen);
     }
     ListBox1->viewport()->update();
@@ -675,6 +686,62 @@ void TForm1::EnableSceneCommands(bool enabled) {
         // Undo and redo follow the history.
         if (NeedsScene(command) && command != Command::kUndo && command != Command::kRedo)
             action->setEnabled(enabled);
+    }
+}
+
+void TForm1::SetLanguage(Language language) {
+    // English comes from the translation built out of the layout's English column; Russian is
+    // the layout's own text.
+    if (language == Language::kEnglish && !translator_) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(QStringLiteral(":/i18n/velmoran_en.qm")) &&
+            QCoreApplication::installTranslator(translator.get()))
+            translator_ = std::move(translator);
+    } else if (language == Language::kRussian && translator_) {
+        QCoreApplication::removeTranslator(translator_.get());
+        translator_.reset();
+    }
+    // The toolkit tells the windows of the change later, and only while its loop runs: the
+    // captions change now.
+    Recaption();
+    const Command chosen = LanguageCommand(language);
+    for (const auto& [action, command] : actions_) {
+        if (LanguageOf(command))
+            action->setChecked(command == chosen);
+    }
+}
+
+QString TForm1::Translated(std::string_view name, std::string_view text) {
+    const std::string source(text);
+    const std::string disambiguation(name);
+    return QCoreApplication::translate(kTranslationContext, source.c_str(), disambiguation.c_str());
+}
+
+void TForm1::Recaption() {
+    for (size_t i = 0; i < kControls.size(); ++i) {
+        const ControlLayout& entry = kControls[i];
+        QWidget* control = controls_[i];
+        // Edit boxes hold the user's text, the status bar the presenter's; `Label1` is the
+        // presenter's while the loading panel shows.
+        if (entry.text.empty() || entry.kind == ControlKind::kEdit ||
+            entry.kind == ControlKind::kStatusBar || (control == Label1 && loadpanel->isVisible()))
+            continue;
+        const QString text = Translated(entry.name, entry.text);
+        if (auto* label = qobject_cast<QLabel*>(control))
+            label->setText(text);
+        else if (auto* button = qobject_cast<QAbstractButton*>(control))
+            button->setText(text);
+    }
+    for (const MenuLayout& entry : kMenu) {
+        // The undo and redo items show the history: the presenter sets them.
+        if (entry.caption.empty() || entry.command == Command::kUndo ||
+            entry.command == Command::kRedo)
+            continue;
+        const QString caption = Translated(entry.name, entry.caption);
+        if (entry.kind == MenuEntryKind::kMenu)
+            findChild<QMenu*>(ToQString(entry.name))->setTitle(caption);
+        else if (QAction* action = Action(entry.name))
+            action->setText(caption);
     }
 }
 
@@ -737,6 +804,8 @@ void TForm1::ReadDecimalSeparator() {
 void TForm1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LocaleChange)
         ReadDecimalSeparator();
+    if (event->type() == QEvent::LanguageChange)
+        Recaption();
     QMainWindow::changeEvent(event);
 }
 

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/translation_context.h"
 #include "editor/dialogs.h"
 #include "editor/layout.h"
 #include "editor/presenter.h"
@@ -35,6 +36,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
+class QTranslator;
 
 namespace velmoran {
 
@@ -173,6 +175,11 @@ class TForm1 : public QMainWindow, public Window {
     void SetRecentScenes(const std::vector<RecentSceneItem>& items) override;
     void CheckNameCodePage(NameCodePage page) override;
     void ShowRecordView(const RecordViewModel& view) override;
+    void SetLanguage(Language language) override;
+
+    // The layout's Russian `text` of the control or menu entry `name`, as the translation in
+    // use has it.
+    static QString Translated(std::string_view name, std::string_view text);
 
   signals:
     // The give-up button on the loading panel was pressed, or Enter or Esc there.
@@ -198,6 +205,8 @@ class TForm1 : public QMainWindow, public Window {
     QRadioButton* ButtonOf(Category category) const;
     void ReadDecimalSeparator();
     void PlaceOnItsScreen();
+    // Every caption of the layout's controls and menu anew, through the translation in use.
+    void Recaption();
 
     // Runs `command`: the presenter's, or the window's own kGiveUp.
     void Send(Command command);
@@ -218,6 +227,8 @@ class TForm1 : public QMainWindow, public Window {
     QPushButton* giveUp_ = nullptr;
     bool gaveUp_ = false;
     bool placed_ = false;
+    // Installed while the window shows English.
+    std::unique_ptr<QTranslator> translator_;
 };
 
 // The one window; set before its creation handler runs.

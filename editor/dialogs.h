@@ -36,14 +36,24 @@ enum class UnsavedChoice { kSave, kDiscard, kCancel };
 // others, or write nothing.
 enum class ExistingFilesChoice { kReplace, kSkip, kCancel };
 
-// Titles, texts and button captions of the boxes, in the window's language.
+// The title of every box, in both languages.
 inline constexpr const char* kAppTitle = "Velmoran";
-inline constexpr const char* kSaveButton = "Сохранить";
-inline constexpr const char* kDiscardButton = "Не сохранять";
-inline constexpr const char* kCancelButton = "Отмена";
-inline constexpr const char* kOverwriteButton = "Перезаписать";
-inline constexpr const char* kReplaceButton = "Заменить";
-inline constexpr const char* kSkipButton = "Пропустить";
+
+// The captions of a question's buttons, in the window's language.
+struct UnsavedButtons {
+    std::string save;
+    std::string discard;
+    std::string cancel;
+};
+struct OverwriteButtons {
+    std::string confirm;  // "Перезаписать", or "Сохранить" for a file that is gone
+    std::string cancel;
+};
+struct ExistingFilesButtons {
+    std::string replace;
+    std::string skip;
+    std::string cancel;
+};
 
 class Dialogs {
   public:
@@ -58,22 +68,23 @@ class Dialogs {
     virtual void ShowError(const std::string& title, const std::string& message,
                            const std::string& details) = 0;
 
-    // Asks `question` with the buttons kSaveButton, kDiscardButton and kCancelButton; closing
-    // the box is a cancel.
-    virtual UnsavedChoice AskUnsaved(const std::string& title, const std::string& question) = 0;
+    // Asks `question` with the buttons save, discard and cancel; closing the box is a cancel.
+    virtual UnsavedChoice AskUnsaved(const std::string& title, const std::string& question,
+                                     const UnsavedButtons& buttons) = 0;
 
-    // Asks `question` with the buttons `confirm` (kOverwriteButton or kSaveButton) and
-    // kCancelButton; true for `confirm`. Closing the box is a cancel.
+    // Asks `question` with the buttons confirm and cancel; true for confirm. Closing the box
+    // is a cancel.
     virtual bool AskOverwrite(const std::string& title, const std::string& question,
-                              const std::string& confirm) = 0;
+                              const OverwriteButtons& buttons) = 0;
 
-    // Asks `question` with the buttons kReplaceButton, kSkipButton and kCancelButton; closing
-    // the box is a cancel.
+    // Asks `question` with the buttons replace, skip and cancel; closing the box is a cancel.
     virtual ExistingFilesChoice AskExistingFiles(const std::string& title,
-                                                 const std::string& question) = 0;
+                                                 const std::string& question,
+                                                 const ExistingFilesButtons& buttons) = 0;
 
-    // Shows the import-from-scene dialog over the window, modal, until "Импортировать" (true;
-    // the model then holds the chosen rows, see SceneImportModel::Accept) or "Отмена" (false).
+    // Shows the import-from-scene dialog over the window, modal, in model.language(), until
+    // "Импортировать" (true; the model then holds the chosen rows, see SceneImportModel::Accept)
+    // or "Отмена" (false).
     virtual bool RunSceneImport(SceneImportModel& model) = 0;
 };
 

@@ -173,15 +173,16 @@ size_t KeptBytes(const Step& step, const SceneDocument& document) {
 
 }  // namespace
 
-std::string_view StepName(const Step& step) {
-    return std::visit(
-        Overloaded{
-            [](const RenameStep&) { return "переименование"; },
-            [](const ImportStep& s) { return s.fromScene ? "импорт из сцены" : "импорт"; },
-            [](const DrawDistanceStep&) { return "дальность прорисовки"; },
-            [](const DeleteStep&) { return "удаление"; },
-        },
-        step);
+Text StepName(const Step& step) {
+    return std::visit(Overloaded{
+                          [](const RenameStep&) { return Text::kRenameStep; },
+                          [](const ImportStep& s) {
+                              return s.fromScene ? Text::kImportSceneStep : Text::kImportStep;
+                          },
+                          [](const DrawDistanceStep&) { return Text::kDrawDistanceStep; },
+                          [](const DeleteStep&) { return Text::kDeleteStep; },
+                      },
+                      step);
 }
 
 RenameStep RenameRecords(SceneDocument& document, Category category,

@@ -26,6 +26,7 @@
 #include <variant>
 #include <vector>
 
+#include "editor/texts.h"
 #include "ops/delete.h"
 #include "platform/env.h"
 #include "scene/file_io.h"
@@ -82,8 +83,8 @@ struct DeleteStep {
 
 using Step = std::variant<RenameStep, ImportStep, DrawDistanceStep, DeleteStep>;
 
-// What a step is called in the menu items: "Отменить: " and "Повторить: " stand before it.
-std::string_view StepName(const Step& step);
+// What a step is called in the undo and redo items (Text::kUndoStep, Text::kRedoStep).
+Text StepName(const Step& step);
 
 // Each change of a document, done to it, with the step that undoes it. On an error nothing
 // has changed.

@@ -60,6 +60,18 @@ std::optional<NameCodePage> NameCodePageOf(Command command) {
     return kNameCodePages[index];
 }
 
+Command LanguageCommand(Language language) {
+    return static_cast<Command>(static_cast<int>(Command::kLanguageRussian) +
+                                static_cast<int>(language));
+}
+
+std::optional<Language> LanguageOf(Command command) {
+    const int index = static_cast<int>(command) - static_cast<int>(Command::kLanguageRussian);
+    if (index < 0 || index >= static_cast<int>(kLanguages.size()))
+        return std::nullopt;
+    return kLanguages[static_cast<size_t>(index)];
+}
+
 std::string KeyText(const KeyLayout& key) {
     return std::string(key.shift ? "Ctrl+Shift+" : "Ctrl+") + key.key;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "editor/texts.h"
 #include "platform/codepage.h"
 #include "scene/records.h"
 
@@ -84,6 +85,9 @@ enum class Command {
     kNameCodePage1253,
     kNameCodePage1254,
     kNameCodePage1257,
+    // "Language / Язык": the window's language, in the order of kLanguages (LanguageClick).
+    kLanguageRussian,
+    kLanguageEnglish,
 };
 
 // The recent scenes' commands, one for each place of the list, and the code pages' commands,
@@ -98,12 +102,21 @@ static_assert(static_cast<size_t>(Command::kNameCodePage1257) -
                   std::size(kNameCodePages),
               "one command for each code page");
 
+static_assert(static_cast<size_t>(Command::kLanguageEnglish) -
+                      static_cast<size_t>(Command::kLanguageRussian) + 1 ==
+                  kLanguages.size(),
+              "one command for each language");
+inline constexpr Command kLastCommand = Command::kLanguageEnglish;
+
 // The command of the recent scene at `index` (0 the most recent; below 8), and back.
 Command RecentSceneCommand(size_t index);
 std::optional<size_t> RecentSceneIndex(Command command);
 // The command that chooses `page`, and back.
 Command NameCodePageCommand(NameCodePage page);
 std::optional<NameCodePage> NameCodePageOf(Command command);
+// The command that chooses `language`, and back.
+Command LanguageCommand(Language language);
+std::optional<Language> LanguageOf(Command command);
 
 enum class ControlKind {
     kLabel,
@@ -167,9 +180,10 @@ struct ControlLayout {
     std::string_view parent = {};  // "" for the client area, else a panel's name
     LayoutRect rect = {};
     LayoutFont font = LayoutFont::kWindow;
-    std::string_view text = {};    // caption, or the initial text of an edit box or the status bar
-    int tabPosition = kNoTabStop;  // place in the tab order (0 first), or kNoTabStop
-    bool visible = true;           // at start; a panel is shown by the presenter when needed
+    std::string_view text = {};     // caption, or the initial text of an edit box or the status bar
+    std::string_view english = {};  // the caption in English; empty: the same as `text`
+    int tabPosition = kNoTabStop;   // place in the tab order (0 first), or kNoTabStop
+    bool visible = true;            // at start; a panel is shown by the presenter when needed
     Command command = Command::kNone;  // a click on a button, a check of a category button
 };
 
@@ -217,7 +231,8 @@ inline constexpr std::array<ControlLayout, 23> kControls = {{
      .kind = ControlKind::kStatusBar,
      .rect = {0, 605, 289, 19},
      .font = LayoutFont::kStatus,
-     .text = "Объекты:"},
+     .text = CaptionOf(Text::kNoCount).russian,
+     .english = CaptionOf(Text::kNoCount).english},
     {.name = "loadpanel",
      .kind = ControlKind::kPanel,
      .rect = {16, 240, 257, 57},
@@ -227,7 +242,8 @@ inline constexpr std::array<ControlLayout, 23> kControls = {{
      .parent = "loadpanel",
      .rect = {8, 16, 88, 13},
      .font = LayoutFont::kLucida13,
-     .text = "Загрузка..."},
+     .text = CaptionOf(Text::kLoading).russian,
+     .english = CaptionOf(Text::kLoading).english},
     {.name = "ProgressBar",
      .kind = ControlKind::kProgressBar,
      .parent = "loadpanel",
@@ -243,7 +259,8 @@ inline constexpr std::array<ControlLayout, 23> kControls = {{
      .parent = "Panel2",
      .rect = {16, 16, 168, 13},
      .font = LayoutFont::kLucida13,
-     .text = "Дальность прорисовки:"},
+     .text = "Дальность прорисовки:",
+     .english = "Draw distance:"},
     {.name = "Edit1",
      .kind = ControlKind::kEdit,
      .parent = "Panel2",
@@ -269,13 +286,15 @@ inline constexpr std::array<ControlLayout, 23> kControls = {{
      .parent = "Panel1",
      .rect = {24, 16, 49, 11},
      .font = LayoutFont::kLucida11,
-     .text = "Префикс"},
+     .text = "Префикс",
+     .english = "Prefix"},
     {.name = "Label4",
      .kind = ControlKind::kLabel,
      .parent = "Panel1",
      .rect = {24, 64, 56, 11},
      .font = LayoutFont::kLucida11,
-     .text = "Постфикс"},
+     .text = "Постфикс",
+     .english = "Postfix"},
     {.name = "renpref",
      .kind = ControlKind::kEdit,
      .parent = "Panel1",
@@ -294,6 +313,7 @@ inline constexpr std::array<ControlLayout, 23> kControls = {{
      .rect = {24, 120, 121, 17},
      .font = LayoutFont::kLucida11,
      .text = "Переименовать",
+     .english = "Rename",
      .tabPosition = 10,
      .command = Command::kRenameApply},
     {.name = "Button2",
@@ -301,7 +321,8 @@ inline constexpr std::array<ControlLayout, 23> kControls = {{
      .parent = "Panel1",
      .rect = {24, 144, 121, 17},
      .font = LayoutFont::kLucida11,
-     .text = "Отмена",
+     .text = CaptionOf(Text::kCancelButton).russian,
+     .english = CaptionOf(Text::kCancelButton).english,
      .tabPosition = 11,
      .command = Command::kRenameCancel},
     // Shown only while a save waits for another program.
@@ -310,7 +331,8 @@ inline constexpr std::array<ControlLayout, 23> kControls = {{
      .parent = "loadpanel",
      .rect = {168, 35, 81, 17},
      .font = LayoutFont::kLucida11,
-     .text = "Отмена",
+     .text = CaptionOf(Text::kCancelButton).russian,
+     .english = CaptionOf(Text::kCancelButton).english,
      .tabPosition = 12,
      .visible = false,
      .command = Command::kGiveUp},
@@ -323,11 +345,6 @@ inline constexpr int kClientHeight = 624;
 inline constexpr int kWindowLeft = 432;
 inline constexpr int kWindowTop = 200;
 inline constexpr int kStatusPanelWidth = 200;
-inline constexpr std::string_view kLoadingCaption = "Загрузка...";
-// The loading panel's caption while a save writes the scene.
-inline constexpr std::string_view kSavingCaption = "Сохранение...";
-// The loading panel's caption while another scene is read for the import from it.
-inline constexpr std::string_view kReadingOtherCaption = "Чтение другой сцены...";
 
 // The control of that name, or null.
 constexpr const ControlLayout* FindControl(std::string_view name) {
@@ -382,49 +399,65 @@ struct MenuLayout {
     std::string_view menu;  // the menu it lies in; "" for a menu of the bar
     MenuEntryKind kind;
     std::string_view caption;
+    std::string_view english;  // the caption in English; empty: the same as `caption`
     Command command;
     bool enabled;  // at start; the items that need an open scene start off
 };
 
 // The menu in order: no pictures; check marks only on the choices.
-inline constexpr std::array<MenuLayout, 27> kMenu = {{
-    {"N1", "", MenuEntryKind::kMenu, "Файл", Command::kNone, true},
-    {"scene2bin1", "N1", MenuEntryKind::kItem, "Открыть scene2.bin", Command::kOpenScene, true},
-    {"N3", "N1", MenuEntryKind::kItem, "Сохранить изменения", Command::kSave, false},
-    {"N2", "", MenuEntryKind::kMenu, "Функции", Command::kNone, true},
-    {"dnc1", "N2", MenuEntryKind::kItem, "Импорт dnc", Command::kImport, false},
-    {"ImportScene1", "N2", MenuEntryKind::kItem, "Импорт из сцены...", Command::kImportFromScene,
+inline constexpr std::array<MenuLayout, 31> kMenu = {{
+    {"N1", "", MenuEntryKind::kMenu, "Файл", "File", Command::kNone, true},
+    {"scene2bin1", "N1", MenuEntryKind::kItem, "Открыть scene2.bin", "Open scene2.bin",
+     Command::kOpenScene, true},
+    {"N3", "N1", MenuEntryKind::kItem, "Сохранить изменения", "Save Changes", Command::kSave,
      false},
-    {"dnc2", "N2", MenuEntryKind::kItem, "Экспорт dnc", Command::kExport, false},
+    {"N2", "", MenuEntryKind::kMenu, "Функции", "Functions", Command::kNone, true},
+    {"dnc1", "N2", MenuEntryKind::kItem, "Импорт dnc", "Import dnc", Command::kImport, false},
+    {"ImportScene1", "N2", MenuEntryKind::kItem, "Импорт из сцены...", "Import from Scene...",
+     Command::kImportFromScene, false},
+    {"dnc2", "N2", MenuEntryKind::kItem, "Экспорт dnc", "Export dnc", Command::kExport, false},
     {"ExportFolder1", "N2", MenuEntryKind::kItem, "Экспорт dnc в папку...",
-     Command::kExportToFolder, false},
-    {"N5", "N2", MenuEntryKind::kSeparator, "", Command::kNone, true},
-    {"N6", "N2", MenuEntryKind::kItem, "Переименовать", Command::kRename, false},
-    {"Delete1", "N2", MenuEntryKind::kItem, "Удалить", Command::kDelete, false},
-    {"N10", "N2", MenuEntryKind::kSeparator, "", Command::kNone, true},
-    {"RecordView1", "N2", MenuEntryKind::kItem, "Свойства записи...", Command::kRecordView, false},
-    {"Compare1", "N2", MenuEntryKind::kItem, "Сравнить со сценой...", Command::kCompare, false},
-    {"N8", "N2", MenuEntryKind::kSeparator, "", Command::kNone, true},
+     "Export dnc to Folder...", Command::kExportToFolder, false},
+    {"N5", "N2", MenuEntryKind::kSeparator, "", "", Command::kNone, true},
+    {"N6", "N2", MenuEntryKind::kItem, "Переименовать", "Rename", Command::kRename, false},
+    {"Delete1", "N2", MenuEntryKind::kItem, "Удалить", "Delete", Command::kDelete, false},
+    {"N10", "N2", MenuEntryKind::kSeparator, "", "", Command::kNone, true},
+    {"RecordView1", "N2", MenuEntryKind::kItem, "Свойства записи...", "Record Properties...",
+     Command::kRecordView, false},
+    {"Compare1", "N2", MenuEntryKind::kItem, "Сравнить со сценой...", "Compare with Scene...",
+     Command::kCompare, false},
+    {"N8", "N2", MenuEntryKind::kSeparator, "", "", Command::kNone, true},
     // Their captions follow the history (Presenter::UndoCaption and RedoCaption).
-    {"Undo1", "N2", MenuEntryKind::kItem, "Отменить", Command::kUndo, false},
-    {"Redo1", "N2", MenuEntryKind::kItem, "Повторить", Command::kRedo, false},
-    {"N4", "", MenuEntryKind::kMenu, "Параметры сцены...", Command::kNone, true},
-    {"N7", "N4", MenuEntryKind::kItem, "Дальность прорисовки", Command::kDrawDistance, false},
-    {"N9", "N4", MenuEntryKind::kMenu, "Кодировка имён", Command::kNone, true},
-    {"CodePageSystem", "N9", MenuEntryKind::kChoice, "Системная (по умолчанию)",
+    {"Undo1", "N2", MenuEntryKind::kItem, CaptionOf(Text::kUndo).russian,
+     CaptionOf(Text::kUndo).english, Command::kUndo, false},
+    {"Redo1", "N2", MenuEntryKind::kItem, CaptionOf(Text::kRedo).russian,
+     CaptionOf(Text::kRedo).english, Command::kRedo, false},
+    {"N4", "", MenuEntryKind::kMenu, "Параметры сцены...", "Scene Settings...", Command::kNone,
+     true},
+    {"N7", "N4", MenuEntryKind::kItem, "Дальность прорисовки", "Draw Distance",
+     Command::kDrawDistance, false},
+    {"N9", "N4", MenuEntryKind::kMenu, "Кодировка имён", "Name Code Page", Command::kNone, true},
+    {"CodePageSystem", "N9", MenuEntryKind::kChoice, "Системная (по умолчанию)", "System (default)",
      Command::kNameCodePageSystem, true},
     {"CodePage1251", "N9", MenuEntryKind::kChoice, "Windows-1251 (кириллица)",
-     Command::kNameCodePage1251, true},
+     "Windows-1251 (Cyrillic)", Command::kNameCodePage1251, true},
     {"CodePage1250", "N9", MenuEntryKind::kChoice, "Windows-1250 (Центральная Европа)",
-     Command::kNameCodePage1250, true},
+     "Windows-1250 (Central European)", Command::kNameCodePage1250, true},
     {"CodePage1252", "N9", MenuEntryKind::kChoice, "Windows-1252 (Западная Европа)",
-     Command::kNameCodePage1252, true},
+     "Windows-1252 (Western)", Command::kNameCodePage1252, true},
     {"CodePage1253", "N9", MenuEntryKind::kChoice, "Windows-1253 (греческий)",
-     Command::kNameCodePage1253, true},
+     "Windows-1253 (Greek)", Command::kNameCodePage1253, true},
     {"CodePage1254", "N9", MenuEntryKind::kChoice, "Windows-1254 (турецкий)",
-     Command::kNameCodePage1254, true},
+     "Windows-1254 (Turkish)", Command::kNameCodePage1254, true},
     {"CodePage1257", "N9", MenuEntryKind::kChoice, "Windows-1257 (Прибалтика)",
-     Command::kNameCodePage1257, true},
+     "Windows-1257 (Baltic)", Command::kNameCodePage1257, true},
+    // Found in either language: the submenu names itself in both, each language in its own.
+    {"N12", "N4", MenuEntryKind::kSeparator, "", "", Command::kNone, true},
+    {"N11", "N4", MenuEntryKind::kMenu, "Language / Язык", "", Command::kNone, true},
+    {"LanguageRussian", "N11", MenuEntryKind::kChoice, "Русский", "", Command::kLanguageRussian,
+     true},
+    {"LanguageEnglish", "N11", MenuEntryKind::kChoice, "English", "", Command::kLanguageEnglish,
+     true},
 }};
 
 // Whether `command` needs an open scene: its menu item (and so its key) is greyed out until one
@@ -447,6 +480,17 @@ constexpr bool NeedsScene(Command command) {
         default:
             return false;
     }
+}
+
+// The submenu that chooses the language; its captions read the same in both languages.
+inline constexpr std::string_view kLanguageMenu = "N11";
+
+// The text of a control and the caption of a menu entry in `language`.
+constexpr std::string_view TextIn(const ControlLayout& entry, Language language) {
+    return Caption{entry.text, entry.english}.In(language);
+}
+constexpr std::string_view CaptionIn(const MenuLayout& entry, Language language) {
+    return Caption{entry.caption, entry.english}.In(language);
 }
 
 // The recent scenes follow the layout's items of this menu, after a separator of their own
@@ -503,7 +547,9 @@ inline constexpr Command kListDoubleClick = Command::kRecordView;
 // buttons form one group as the main window's do; Enter presses "Импортировать" and Esc
 // "Отмена" wherever the focus is. The list is virtual (SceneImportModel::RowText) and lets
 // several rows be selected, as `ListBox1` does.
-inline constexpr std::string_view kSceneImportTitle = "Импорт из сцены";
+inline constexpr Caption kSceneImportTitle = {"Импорт из сцены", "Import from Scene"};
+// The title's name in a window's translation of the layout.
+inline constexpr std::string_view kSceneImportTitleName = "SceneImportDialog";
 inline constexpr int kSceneImportWidth = 289;
 inline constexpr int kSceneImportHeight = 560;
 inline constexpr std::array<ControlLayout, 9> kSceneImportControls = {{
@@ -577,6 +623,7 @@ inline constexpr std::array<ControlLayout, 9> kSceneImportControls = {{
      .rect = {40, 528, 129, 23},
      .font = LayoutFont::kLucida11,
      .text = "Импортировать",
+     .english = "Import",
      .tabPosition = 6,
      .visible = true,
      .command = Command::kSceneImportApply},
@@ -585,7 +632,8 @@ inline constexpr std::array<ControlLayout, 9> kSceneImportControls = {{
      .parent = "",
      .rect = {176, 528, 105, 23},
      .font = LayoutFont::kLucida11,
-     .text = "Отмена",
+     .text = CaptionOf(Text::kCancelButton).russian,
+     .english = CaptionOf(Text::kCancelButton).english,
      .tabPosition = 7,
      .visible = true,
      .command = Command::kSceneImportCancel},

@@ -17,11 +17,7 @@ namespace velmoran {
 
 namespace {
 
-constexpr const char* kInitialStatus = "Объекты:";
-constexpr const char* kCountText = "Объекты: ";
 constexpr const char* kSaveComplete = "Save complete.";
-// After a compare: how many records of the category shown the other scene does not hold.
-constexpr const char* kNotInOtherScene = "Нет в другой сцене: ";
 constexpr const char* kTitleSuffix = " — Velmoran";
 // How many of the files that are there already the export's question names.
 constexpr size_t kClashesNamed = 5;
@@ -63,7 +59,7 @@ class Presenter::LoadPanelInUse final : public SaveWatcher {
             p_.window_.ShowPanel(Panel::kLoadPanel, true);
             shown_ = true;
         }
-        if (look != kOpeningLook || caption != kLoadingCaption) {
+        if (look != kOpeningLook || caption != p_.Say(Text::kLoading)) {
             p_.window_.SetLoadPanel(look, std::string(caption));
             lookChanged_ = true;
         }
@@ -85,7 +81,7 @@ class Presenter::LoadPanelInUse final : public SaveWatcher {
             SetProgress(progressBefore_);
         p_.window_.ShowPanel(Panel::kLoadPanel, false);
         if (std::exchange(lookChanged_, false))
-            p_.window_.SetLoadPanel(kOpeningLook, std::string(kLoadingCaption));
+            p_.window_.SetLoadPanel(kOpeningLook, p_.Say(Text::kLoading));
     }
     // A save waited for the lock: the list takes the focus back once the save is over.
     bool waited() const { return waited_; }
@@ -94,8 +90,8 @@ class Presenter::LoadPanelInUse final : public SaveWatcher {
     bool WaitForLock() override {
         if (!p_.waiting_) {
             // The note shows at once; the lock is looked at again before the first wait.
-            Show(kWaitingLook, "Файл «" + ShownName(NameOf(p_.document_.path())) +
-                                   "» занят другой программой. Сохранение ждёт…");
+            Show(kWaitingLook,
+                 p_.Say(Text::kWaitingForLock, ShownName(NameOf(p_.document_.path()))));
             p_.waiting_ = waited_ = true;
             return true;
         }
@@ -104,14 +100,12 @@ class Presenter::LoadPanelInUse final : public SaveWatcher {
     bool MayOverwrite(DiskState state) override {
         EndWait();
         const std::string name = ShownName(NameOf(p_.document_.path()));
-        if (state == DiskState::kGone)
-            return p_.dialogs_.AskOverwrite(
-                kAppTitle,
-                "Файл «" + name + "» удалён с диска после открытия. Сохранить его заново?",
-                kSaveButton);
+        // A file that is gone is saved anew, one that changed is overwritten.
+        const bool gone = state == DiskState::kGone;
         return p_.dialogs_.AskOverwrite(
-            kAppTitle, "Файл «" + name + "» изменён на диске после открытия. Перезаписать его?",
-            kOverwriteButton);
+            kAppTitle, p_.Say(gone ? Text::kGoneFromDisk : Text::kChangedOnDisk, name),
+            {p_.Say(gone ? Text::kSaveButton : Text::kOverwriteButton),
+             p_.Say(Text::kCancelButton)});
     }
     void Progress(int percent) override {
         if (!writing_) {
@@ -119,7 +113,7 @@ class Presenter::LoadPanelInUse final : public SaveWatcher {
             // has come.
             EndWait();
             writing_ = true;
-            Show(kSavingLook, kSavingCaption);
+            Show(kSavingLook, p_.Say(Text::kSaving));
         }
         SetProgress(percent);
     }
@@ -152,9 +146,9 @@ Presenter::Presenter(Window& window, Dialogs& dialogs, Env* env, SettingsStore* 
       dialogs_(dialogs),
       ownSettings_(settings ? nullptr : std::make_unique<MemorySettings>()),
       document_(env, settings ? *settings : *ownSettings_),
-      statusText_(kInitialStatus) {
-    for (FileDialog* dialog : {&sceneopen_, &opendnc_, &SaveDialog1_, &compareopen_, &sceneimport_,
-                               &exportfolder_})
+      statusText_(Say(Text::kNoCount)) {
+    for (FileDialog* dialog :
+         {&sceneopen_, &opendnc_, &SaveDialog1_, &compareopen_, &sceneimport_, &exportfolder_})
         document_.RecallDialog(*dialog);
 }
 
@@ -225,7 +219,18 @@ void Presenter::ClosePanel(Panel panel) {
 }
 
 void Presenter::ShowCount() {
-    statusText_ = kCountText + std::to_string(rows_);
+    ShowStatus(Text::kCount, std::to_string(rows_));
+}
+
+void Presenter::ShowStatus(Text text, std::string first, std::string second) {
+    status_ = Status{text, std::move(first), std::move(second)};
+    ShowStatus();
+}
+
+void Presenter::ShowStatus() {
+    // "Save complete." reads the same in both languages.
+    if (status_)
+        statusText_ = Say(status_->text, status_->first, status_->second);
     window_.SetStatusText(statusText_);
 }
 
@@ -264,12 +269,12 @@ std::string Presenter::Title() const {
 
 std::string Presenter::UndoCaption() const {
     const Step* step = document_.history().NextUndo();
-    return step ? "Отменить: " + std::string(StepName(*step)) : "Отменить";
+    return step ? Say(Text::kUndoStep, Say(StepName(*step))) : Say(Text::kUndo);
 }
 
 std::string Presenter::RedoCaption() const {
     const Step* step = document_.history().NextRedo();
-    return step ? "Повторить: " + std::string(StepName(*step)) : "Повторить";
+    return step ? Say(Text::kRedoStep, Say(StepName(*step))) : Say(Text::kRedo);
 }
 
 void Presenter::UpdateTitle() {
@@ -321,6 +326,9 @@ std::string Presenter::RowText(size_t row) const noexcept {
 // ---- handlers
 
 void Presenter::FormCreate() {
+    // The language chosen in an earlier run shows at once (and its item is checked).
+    window_.SetLanguage(document_.language());
+    ShowStatus();
     DisableControls();
     UpdateTitle();
     window_.EnableSceneCommands(document_.isOpen());
@@ -344,6 +352,13 @@ void Presenter::RecentSceneClick(size_t index) {
 void Presenter::CodePageClick(NameCodePage page) {
     document_.SetCodePage(page);
     window_.CheckNameCodePage(page);
+}
+
+void Presenter::LanguageClick(Language language) {
+    document_.SetLanguage(language);
+    window_.SetLanguage(language);
+    ShowStatus();
+    UpdateTitle();
 }
 
 void Presenter::RadioButton1Click() {
@@ -373,7 +388,7 @@ void Presenter::findChange() {
 
 void Presenter::OpenScene(const std::string& path) {
     LoadPanelInUse panel(*this);
-    panel.Show(kOpeningLook, kLoadingCaption);
+    panel.Show(kOpeningLook, Say(Text::kLoading));
     panel.SetProgress(0);
     // Nothing of a file that fails is kept: the window is as it was before the command.
     document_.Open(path, [&panel](int percent) { panel.SetProgress(percent); });
@@ -390,9 +405,10 @@ void Presenter::OpenScene(const std::string& path) {
 bool Presenter::MayDropChanges() {
     if (!Modified())
         return true;
-    const std::string question =
-        "Сохранить изменения в файле «" + ShownName(NameOf(document_.path())) + "»?";
-    switch (dialogs_.AskUnsaved(kAppTitle, question)) {
+    const std::string question = Say(Text::kUnsavedQuestion, ShownName(NameOf(document_.path())));
+    switch (dialogs_.AskUnsaved(
+        kAppTitle, question,
+        {Say(Text::kSaveButton), Say(Text::kDiscardButton), Say(Text::kCancelButton)})) {
         case UnsavedChoice::kSave:
             return Save();
         case UnsavedChoice::kDiscard:
@@ -459,8 +475,9 @@ bool Presenter::Save() {
     waited = panel->waited();
     panel.reset();
     if (saved) {
+        status_.reset();
         statusText_ = kSaveComplete;
-        window_.SetStatusText(statusText_);
+        ShowStatus();
         UpdateTitle();
         EnableControls();
     }
@@ -478,8 +495,8 @@ void Presenter::ImportFiles(const std::vector<std::string>& paths) {
     LoadPanelInUse panel(*this);
     const bool imported = document_
                               .Import(paths,
-                                      [&panel](int percent) {
-                                          panel.Show(kOpeningLook, kLoadingCaption);
+                                      [this, &panel](int percent) {
+                                          panel.Show(kOpeningLook, Say(Text::kLoading));
                                           panel.SetProgress(percent);
                                       })
                               .has_value();
@@ -541,7 +558,8 @@ void Presenter::RecordViewClick() {
     }
     if (!row || *row >= rows_ || *row >= RecordCount(document_.records(), shown_))
         return;
-    const RecordViewModel view(document_.records(), shown_, *row, document_.codePage());
+    const RecordViewModel view(document_.records(), shown_, *row, document_.codePage(),
+                               document_.language());
     window_.ShowRecordView(view);
 }
 
@@ -557,8 +575,7 @@ void Presenter::CompareClick() {
     window_.SelectRows(rows);
     if (!rows.empty())
         window_.MoveCaret(rows.front());
-    statusText_ = std::string(kNotInOtherScene) + std::to_string(rows.size());
-    window_.SetStatusText(statusText_);
+    ShowStatus(Text::kNotInOtherScene, std::to_string(rows.size()));
 }
 
 std::vector<size_t> Presenter::SelectedRecords() const {
@@ -583,7 +600,7 @@ void Presenter::ImportSceneClick() {
     {
         // A large scene takes a while: its reading shows on the loading panel.
         LoadPanelInUse panel(*this);
-        panel.Show(kReadingOtherLook, kReadingOtherCaption);
+        panel.Show(kReadingOtherLook, Say(Text::kReadingOther));
         panel.SetProgress(0);
         other = document_.OpenOtherScene(sceneimport_.FileName,
                                          [&panel](int percent) { panel.SetProgress(percent); });
@@ -617,10 +634,11 @@ void Presenter::ExportFolderClick() {
     if (existing > 0) {
         if (existing > kClashesNamed)
             clashes += "\n…";
-        const std::string question = "В папке «" + NameOf(exportfolder_.FileName) +
-                                     "» уже есть файлы с такими именами (" +
-                                     std::to_string(existing) + "):" + clashes + "\nЗаменить их?";
-        switch (dialogs_.AskExistingFiles(kAppTitle, question)) {
+        const std::string question = Say(Text::kExistingFiles, NameOf(exportfolder_.FileName),
+                                         std::to_string(existing), clashes);
+        switch (dialogs_.AskExistingFiles(
+            kAppTitle, question,
+            {Say(Text::kReplaceButton), Say(Text::kSkipButton), Say(Text::kCancelButton)})) {
             case ExistingFilesChoice::kReplace:
                 break;
             case ExistingFilesChoice::kSkip:
@@ -634,9 +652,11 @@ void Presenter::ExportFolderClick() {
     const size_t skipped = skipExisting ? existing : 0;
     // The status bar says how many files were written, also when a write failed half-way.
     const auto showWritten = [&] {
-        statusText_ = "Записано файлов: " + std::to_string(written) +
-                      (skipped > 0 ? ", пропущено: " + std::to_string(skipped) : "");
-        window_.SetStatusText(statusText_);
+        if (skipped > 0)
+            ShowStatus(Text::kFilesWrittenSkipped, std::to_string(written),
+                       std::to_string(skipped));
+        else
+            ShowStatus(Text::kFilesWritten, std::to_string(written));
     };
     try {
         for (const FolderExportFile& file : files) {
@@ -797,6 +817,8 @@ void Presenter::Run(Command command) noexcept {
             return RecentSceneClick(*index);
         if (const auto page = NameCodePageOf(command))
             return CodePageClick(*page);
+        if (const auto language = LanguageOf(command))
+            return LanguageClick(*language);
     });
 }
 

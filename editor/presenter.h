@@ -84,7 +84,7 @@ class Presenter {
     // while there are unsaved changes.
     std::string Title() const;
     // The captions of the undo and redo items: "Отменить: импорт", or "Отменить" when there
-    // is nothing to undo.
+    // is nothing to undo (in the window's language).
     std::string UndoCaption() const;
     std::string RedoCaption() const;
     const std::string& StatusText() const { return statusText_; }
@@ -145,6 +145,9 @@ class Presenter {
     void ExportFolderClick();
     // The selected rows of the list that show records.
     std::vector<size_t> SelectedRecords() const;
+    // A language from "Language / Язык": every caption of the window and every text of the
+    // editor shows in it at once, and it is remembered.
+    void LanguageClick(Language language);
 
     // Runs `body` inside the error boundary; nothing while a save waits for another program.
     template <typename Body>
@@ -175,11 +178,21 @@ class Presenter {
     // Shows the list as a step that was just undone or redone left it.
     void ShowTouched(const Step* step, bool undone);
     void ShowCount();
+    // The status bar shows `text` with its arguments in the window's language, and keeps
+    // them to show them anew when the language changes.
+    void ShowStatus(Text text, std::string first = {}, std::string second = {});
+    // The status bar shows its text anew in the window's language ("Save complete." stays).
+    void ShowStatus();
+    // The editor's text in the window's language, "%1", "%2", ... replaced by `arguments`.
+    template <typename... Arguments>
+    std::string Say(Text text, const Arguments&... arguments) const {
+        return TextIn(text, document_.language(), {std::string_view(arguments)...});
+    }
 
     FileDialog sceneopen_;
     FileDialog opendnc_;
     FileDialog SaveDialog1_;
-    FileDialog compareopen_;  // the other scene of a compare
+    FileDialog compareopen_;   // the other scene of a compare
     FileDialog sceneimport_;   // "Импорт из сцены...": the other scene's file
     FileDialog exportfolder_;  // "Экспорт dnc в папку...": the folder
     Window& window_;
@@ -192,6 +205,13 @@ class Presenter {
     int progress_ = 0;
     bool listEnabled_ = true;
     std::string statusText_;
+    // What the status bar shows, in words of either language; none for "Save complete.".
+    struct Status {
+        Text text;
+        std::string first;
+        std::string second;
+    };
+    std::optional<Status> status_ = Status{Text::kNoCount, {}, {}};
     bool panel1Waits_ = false;
     bool panel2Waits_ = false;
     // A save waits for another program: the window's events are not taken meanwhile.

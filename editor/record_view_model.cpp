@@ -34,35 +34,39 @@ bool IsKindField(const std::string& name) {
 }  // namespace
 
 RecordViewModel::RecordViewModel(const SceneDocument& document, Category category, size_t index,
-                                 NameCodePage page)
-    : view_(document, category, index, page) {
+                                 NameCodePage page, Language language)
+    : view_(document, category, index, page), language_(language) {
+    const auto say = [language](Text text) { return std::string(TextIn(text, language)); };
     const std::string caption(CategoryCaption(category));
     std::optional<uint64_t> offset = WithCollection(
         document, category, [&](const auto& records) { return records.at(index).offset.get(); });
     std::string size = std::to_string(view_.size());
     if (view_.sizeDisagrees())
-        size += std::string(" (") + kSizeDisagrees + ")";
+        size += " (" + say(Text::kSizeDisagrees) + ")";
     char tag[8];
     std::snprintf(tag, sizeof tag, "0x%04X", static_cast<unsigned>(view_.tag()));
     // A long name: its first bytes (three characters of hex each) and how many there are.
     std::string nameHex = view_.nameHex();
     if (nameHex.size() > kShownNameBytes * 3) {
         nameHex.resize(kShownNameBytes * 3 - 1);
-        nameHex += " ... (" + std::to_string((view_.nameHex().size() + 1) / 3) + " байт)";
+        nameHex +=
+            " ... (" +
+            TextIn(Text::kByteCount, language, {std::to_string((view_.nameHex().size() + 1) / 3)}) +
+            ")";
     }
 
     properties_ = {
-        {"Категория", caption},
-        {"Индекс", std::to_string(index)},
-        {"Смещение", offset ? OffsetText(*offset) : std::string(kNotSaved)},
-        {"Длина", std::to_string(view_.length())},
+        {say(Text::kCategoryLabel), caption},
+        {say(Text::kIndexLabel), std::to_string(index)},
+        {say(Text::kOffsetLabel), offset ? OffsetText(*offset) : say(Text::kNotSaved)},
+        {say(Text::kLengthLabel), std::to_string(view_.length())},
         {"tag", tag},
         {"size", size},
-        {"Имя", view_.nameText()},
-        {"Байты имени", nameHex},
+        {say(Text::kNameLabel), view_.nameText()},
+        {say(Text::kNameBytesLabel), nameHex},
     };
     if (category == Category::kObjects && view_.fields().at(2).name != "subBlock")
-        properties_.push_back({"subBlock", "нет"});
+        properties_.push_back({"subBlock", say(Text::kNoSubBlock)});
     for (const auto& field : view_.fields())
         if (IsKindField(field.name))
             properties_.push_back({field.name, field.value});

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/texts.h"
 #include "ops/record_view.h"
 #include "platform/codepage.h"
 #include "scene/records.h"
@@ -22,22 +23,16 @@ struct RecordProperty {
     std::string value;
 };
 
-// The offset of a record imported since the scene was last read or saved.
-inline constexpr const char* kNotSaved = "не сохранена";
-// Said after the stored size where it disagrees with the chunk's length.
-inline constexpr const char* kSizeDisagrees = "не совпадает с длиной";
-// The view's two buttons.
-inline constexpr const char* kCopyDumpCaption = "Копировать дамп";
-inline constexpr const char* kCloseCaption = "Закрыть";
 // At most this many bytes of a name are shown among the properties; the dump shows all.
 inline constexpr size_t kShownNameBytes = 256;
 
 class RecordViewModel {
   public:
     // Record `index` of `category` in `document` (inside the collection), its name and the
-    // dump's characters in `page`. The model holds copies: the document may change or go.
+    // dump's characters in `page`, its labels in `language`. The model holds copies: the
+    // document may change or go.
     RecordViewModel(const SceneDocument& document, Category category, size_t index,
-                    NameCodePage page);
+                    NameCodePage page, Language language = Language::kRussian);
 
     // The window's title: the record's name as the list shows it; for an empty name, the
     // category's caption and the index.
@@ -54,9 +49,12 @@ class RecordViewModel {
     std::string DumpText() const { return view_.DumpText(); }
 
     const RecordView& view() const { return view_; }
+    // The language of the labels, in which the window shows its buttons too.
+    Language language() const { return language_; }
 
   private:
     RecordView view_;
+    Language language_;
     std::string title_;
     std::vector<RecordProperty> properties_;
 };

@@ -9,8 +9,8 @@
 #include "editor/name_folding.h"
 #include "editor/shown_text.h"
 #include "ops/exchange.h"
-#include "ops/scene_diff.h"
 #include "ops/export_folder.h"
+#include "ops/scene_diff.h"
 #include "platform/error.h"
 #include "scene/scene_writer.h"
 
@@ -19,6 +19,7 @@ namespace {
 
 // Where the settings keep the name code page and a file dialog's state.
 constexpr const char* kCodePageKey = "nameCodePage";
+constexpr const char* kLanguageKey = "language";
 std::string DialogKey(const FileDialog& dialog, const char* what) {
     return "dialogs/" + dialog.name() + "/" + what;
 }
@@ -68,7 +69,9 @@ Document::Document(Env* env, SettingsStore& settings)
       // A code page chosen in an earlier run; without one, the system's.
       codePage_(ReadNameCodePage(settings, kCodePageKey)),
       fold_(MakeNameFoldingTable(codePage_)),
-      recent_(RecentScenes::Load(settings)) {}
+      recent_(RecentScenes::Load(settings)),
+      // Russian unless English was chosen in an earlier run.
+      language_(ReadLanguage(settings, kLanguageKey)) {}
 
 void Document::Open(const std::string& path, const std::function<void(int)>& progress) {
     NamingFile(path, [&] { scene_->Open(path, progress); });
@@ -177,8 +180,9 @@ bool Document::Delete(Category category, std::vector<size_t> rows) {
 
 std::unique_ptr<SceneImportModel> Document::OpenOtherScene(
     const std::string& path, const std::function<void(int)>& progress) const {
-    return NamingFile(
-        path, [&] { return std::make_unique<SceneImportModel>(env_, path, codePage_, progress); });
+    return NamingFile(path, [&] {
+        return std::make_unique<SceneImportModel>(env_, path, codePage_, language_, progress);
+    });
 }
 
 bool Document::ImportFrom(const SceneImportModel& other) {
@@ -235,6 +239,11 @@ std::string Document::Decode(std::string_view bytes) const {
 
 std::optional<size_t> Document::Find(Category category, size_t rows, std::string_view text) const {
     return FindName(scene_->document(), category, rows, text, codePage_, fold_);
+}
+
+void Document::SetLanguage(Language language) {
+    language_ = language;
+    WriteLanguage(settings_, kLanguageKey, language);
 }
 
 void Document::RecallDialog(FileDialog& dialog) const {

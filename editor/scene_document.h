@@ -3,7 +3,8 @@
 // The scene the editor works on, without a window: the open scene file and its records, the
 // history of their changes, the code page its names are read and typed in, the save under the
 // scene file's lock with the look at the file on disk, and what is kept between runs (the
-// recent scenes, the code page, the file dialogs' folders). The Presenter shows it; tests use
+// recent scenes, the code page, the window's language, the file dialogs' folders). The
+// Presenter shows it; tests use
 // it alone.
 //
 // A file error of an open, a save, an import or an export names the file on a second line of
@@ -23,6 +24,7 @@
 #include "editor/recent_scenes.h"
 #include "editor/scene_import_model.h"
 #include "editor/settings.h"
+#include "editor/texts.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
 #include "platform/error.h"
@@ -155,6 +157,9 @@ class Document {
     // ---- kept between runs
 
     const RecentScenes& recentScenes() const { return recent_; }
+    // The language the window shows this document in, and remembers it when chosen.
+    Language language() const { return language_; }
+    void SetLanguage(Language language);
     // A file dialog starts where it was last confirmed, also in an earlier run.
     void RecallDialog(FileDialog& dialog) const;
     void RememberDialog(const FileDialog& dialog);
@@ -169,6 +174,7 @@ class Document {
     NameCodePage codePage_ = NameCodePage::kSystemDefault;
     std::array<unsigned char, 256> fold_{};
     RecentScenes recent_;
+    Language language_ = Language::kRussian;
 };
 
 }  // namespace velmoran

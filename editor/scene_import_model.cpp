@@ -7,8 +7,8 @@
 namespace velmoran {
 
 SceneImportModel::SceneImportModel(Env* env, const std::string& path, NameCodePage page,
-                                   const ProgressCallback& progress)
-    : scene_(env), page_(page), fold_(MakeNameFoldingTable(page)) {
+                                   Language language, const ProgressCallback& progress)
+    : scene_(env), page_(page), language_(language), fold_(MakeNameFoldingTable(page)) {
     scene_.Open(path, progress, SceneLock::kSharedWhileReading);
 }
 
@@ -35,7 +35,7 @@ std::string SceneImportModel::RowText(size_t row) const noexcept {
 }
 
 std::string SceneImportModel::CountText() const {
-    return "Объекты: " + std::to_string(RowCount());
+    return TextIn(Text::kCount, language_, {std::to_string(RowCount())});
 }
 
 std::optional<size_t> SceneImportModel::SearchChanged(std::string_view text) const {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editor/name_folding.h"
+#include "editor/texts.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
 #include "scene/records.h"
@@ -24,14 +25,17 @@ namespace velmoran {
 class SceneImportModel {
   public:
     // Reads the scene at `path` read-only; a scene that cannot be read throws as an open
-    // does. Names are shown and searched in `page`. The list starts on the objects.
+    // does. Names are shown and searched in `page`; the dialog speaks `language`. The list
+    // starts on the objects.
     SceneImportModel(Env* env, const std::string& path, NameCodePage page,
-                     const ProgressCallback& progress = {});
+                     Language language = Language::kRussian, const ProgressCallback& progress = {});
     SceneImportModel(const SceneImportModel&) = delete;
     SceneImportModel& operator=(const SceneImportModel&) = delete;
 
     const std::string& path() const { return scene_.path(); }
     const SceneDocument& document() const { return scene_.document(); }
+    // The language of the dialog's captions (TextIn of kSceneImportControls, kSceneImportTitle).
+    Language language() const { return language_; }
 
     // The category shown. A click on its button when it is shown already does nothing and
     // returns false; otherwise the list shows that category from its first row, nothing
@@ -43,7 +47,7 @@ class SceneImportModel {
     // for a row out of range; safe at any time.
     size_t RowCount() const noexcept;
     std::string RowText(size_t row) const noexcept;
-    // "Объекты: 24": how many rows the list has.
+    // "Объекты: 24": how many rows the list has, in language().
     std::string CountText() const;
 
     // The search text changed: the first row whose name is the text in full, in any
@@ -59,6 +63,7 @@ class SceneImportModel {
   private:
     Scene scene_;
     NameCodePage page_;
+    Language language_;
     NameFoldingTable fold_;
     Category category_ = Category::kObjects;
     std::vector<size_t> chosen_;

@@ -120,4 +120,15 @@ bool WriteNameCodePage(SettingsStore& store, const std::string& key, NameCodePag
     return WriteInt(store, key, NameCodePageNumber(page));
 }
 
+Language ReadLanguage(SettingsStore& store, const std::string& key) {
+    const auto code = ReadText(store, key);
+    if (!code)
+        return Language::kRussian;
+    return LanguageFromCode(*code).value_or(Language::kRussian);
+}
+
+bool WriteLanguage(SettingsStore& store, const std::string& key, Language language) {
+    return WriteText(store, key, std::string(LanguageCode(language)));
+}
+
 }  // namespace velmoran

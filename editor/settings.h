@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/texts.h"
 #include "platform/codepage.h"
 
 namespace velmoran {
@@ -59,8 +60,8 @@ inline constexpr size_t kMaxPathBytes = 4096;
 #endif
 
 // Whether a kept text can be a path at all: not empty, not longer than the system takes, free
-// of NUL and other control characters, and on Windows UTF-8. A store damaged or written by hand may hold
-// anything; what fails this is dropped when read.
+// of NUL and other control characters, and on Windows UTF-8. A store damaged or written by hand may
+// hold anything; what fails this is dropped when read.
 bool CouldBePath(std::string_view text);
 
 // The text under `key` when it could be a path (CouldBePath); nothing otherwise.
@@ -70,5 +71,10 @@ std::optional<std::string> ReadPath(SettingsStore& store, const std::string& key
 // default when there is none or it is no choice.
 NameCodePage ReadNameCodePage(SettingsStore& store, const std::string& key);
 bool WriteNameCodePage(SettingsStore& store, const std::string& key, NameCodePage page);
+
+// The window's language under `key`, by its code ("ru", "en"); Russian when there is none or
+// it is no language of the window.
+Language ReadLanguage(SettingsStore& store, const std::string& key);
+bool WriteLanguage(SettingsStore& store, const std::string& key, Language language);
 
 }  // namespace velmoran

@@ -126,6 +126,11 @@ class Window {
     // the clipboard and one that closes it (so do Esc and the close box). Returns once the
     // user has closed it.
     virtual void ShowRecordView(const RecordViewModel& view) = 0;
+    // Shows every caption of the layout's controls and menu in `language` (TextIn, CaptionIn)
+    // and checks its item in "Language / Язык" (and no other). The texts the presenter sets
+    // (the status bar, the title, the undo and redo items, the edit boxes) are left as they
+    // are: the presenter sets them anew.
+    virtual void SetLanguage(Language language) = 0;
 };
 
 }  // namespace velmoran

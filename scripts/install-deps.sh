@@ -6,7 +6,7 @@
 # checkers scripts/ci-package.sh runs on it).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libcli11-dev rapidjson-dev libxxhash-dev
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-tools-dev qt6-l10n-tools libcli11-dev rapidjson-dev libxxhash-dev
           libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core dpkg-dev help2man)
 for set in "$@"; do
   case "$set" in

@@ -153,24 +153,25 @@ void Win32Dialogs::ShowError(const std::string& title, const std::string& messag
     ::MessageBoxW(owner_, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
 }
 
-UnsavedChoice Win32Dialogs::AskUnsaved(const std::string& title, const std::string& question) {
+UnsavedChoice Win32Dialogs::AskUnsaved(const std::string& title, const std::string& question,
+                                       const UnsavedButtons& buttons) {
     KeepFocus keep;
     int answer = MessageBoxWithButtons(owner_, title, question, MB_YESNOCANCEL | MB_ICONWARNING,
-                                       {{IDYES, Utf8ToWide(kSaveButton)},
-                                        {IDNO, Utf8ToWide(kDiscardButton)},
-                                        {IDCANCEL, Utf8ToWide(kCancelButton)}});
+                                       {{IDYES, Utf8ToWide(buttons.save)},
+                                        {IDNO, Utf8ToWide(buttons.discard)},
+                                        {IDCANCEL, Utf8ToWide(buttons.cancel)}});
     return answer == IDYES  ? UnsavedChoice::kSave
            : answer == IDNO ? UnsavedChoice::kDiscard
                             : UnsavedChoice::kCancel;
 }
 
 bool Win32Dialogs::AskOverwrite(const std::string& title, const std::string& question,
-                                const std::string& confirm) {
+                                const OverwriteButtons& buttons) {
     KeepFocus keep;
     // Enter presses the button that writes nothing.
     return MessageBoxWithButtons(
                owner_, title, question, MB_OKCANCEL | MB_ICONWARNING,
-               {{IDOK, Utf8ToWide(confirm)}, {IDCANCEL, Utf8ToWide(kCancelButton)}},
+               {{IDOK, Utf8ToWide(buttons.confirm)}, {IDCANCEL, Utf8ToWide(buttons.cancel)}},
                IDCANCEL) == IDOK;
 }
 
@@ -208,13 +209,14 @@ std::vector<std::string> Win32Dialogs::RunFolderDialog(const std::string& folder
 }
 
 ExistingFilesChoice Win32Dialogs::AskExistingFiles(const std::string& title,
-                                                   const std::string& question) {
+                                                   const std::string& question,
+                                                   const ExistingFilesButtons& buttons) {
     KeepFocus keep;
     const int answer =
         MessageBoxWithButtons(owner_, title, question, MB_YESNOCANCEL | MB_ICONWARNING,
-                              {{IDYES, Utf8ToWide(kReplaceButton)},
-                               {IDNO, Utf8ToWide(kSkipButton)},
-                               {IDCANCEL, Utf8ToWide(kCancelButton)}},
+                              {{IDYES, Utf8ToWide(buttons.replace)},
+                               {IDNO, Utf8ToWide(buttons.skip)},
+                               {IDCANCEL, Utf8ToWide(buttons.cancel)}},
                               IDNO);
     return answer == IDYES  ? ExistingFilesChoice::kReplace
            : answer == IDNO ? ExistingFilesChoice::kSkip

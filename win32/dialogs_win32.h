@@ -32,11 +32,12 @@ class Win32Dialogs final : public Dialogs {
     std::vector<std::string> RunFileDialog(const FileDialogRequest& request) override;
     void ShowError(const std::string& title, const std::string& message,
                    const std::string& details) override;
-    UnsavedChoice AskUnsaved(const std::string& title, const std::string& question) override;
+    UnsavedChoice AskUnsaved(const std::string& title, const std::string& question,
+                             const UnsavedButtons& buttons) override;
     bool AskOverwrite(const std::string& title, const std::string& question,
-                      const std::string& confirm) override;
-    ExistingFilesChoice AskExistingFiles(const std::string& title,
-                                         const std::string& question) override;
+                      const OverwriteButtons& buttons) override;
+    ExistingFilesChoice AskExistingFiles(const std::string& title, const std::string& question,
+                                         const ExistingFilesButtons& buttons) override;
     bool RunSceneImport(SceneImportModel& model) override;
 
   private:

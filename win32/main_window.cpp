@@ -210,6 +210,30 @@ HMENU BuildMenu() {
     return bar;
 }
 
+// Visits each entry of the layout's menu in `bar` with the menu it lies in and its place there.
+template <typename Visit>
+void ForEachMenuEntry(HMENU bar, Visit&& visit) {
+    struct Place {
+        std::string_view name;
+        HMENU menu;
+        UINT next;
+    };
+    std::vector<Place> menus{{"", bar, 0}};
+    for (const MenuLayout& entry : kMenu) {
+        const auto in = std::find_if(menus.begin(), menus.end(),
+                                     [&entry](const Place& p) { return p.name == entry.menu; });
+        if (in == menus.end())
+            continue;
+        const HMENU menu = in->menu;
+        const UINT position = in->next++;
+        visit(entry, menu, position);
+        if (entry.kind == MenuEntryKind::kMenu) {
+            if (HMENU submenu = ::GetSubMenu(menu, static_cast<int>(position)))
+                menus.push_back({entry.name, submenu, 0});
+        }
+    }
+}
+
 // The Win32 class and styles of a layout entry.
 struct ControlClass {
     const wchar_t* name;
@@ -737,7 +761,7 @@ void MainWindow::Command(int id, int code) {
     if (!presenter_)
         return;
     Presenter& presenter = *presenter_;
-    if (id >= kFirstCommandId && id <= CommandId(velmoran::Command::kNameCodePage1257)) {
+    if (id >= kFirstCommandId && id <= CommandId(kLastCommand)) {
         // A menu item or a key.
         presenter.Run(static_cast<velmoran::Command>(id - kFirstCommandId));
         return;
@@ -1067,6 +1091,40 @@ void MainWindow::EnableSceneCommands(bool enabled) {
             ::EnableMenuItem(bar, static_cast<UINT>(CommandId(entry.command)),
                              MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
     }
+    ::DrawMenuBar(hwnd_);
+}
+
+void MainWindow::SetLanguage(Language language) {
+    for (const ControlLayout& entry : kControls) {
+        // Edit boxes hold the user's text, the status bar the presenter's; `Label1` is the
+        // presenter's while the loading panel shows.
+        if (entry.text.empty() || entry.kind == ControlKind::kEdit ||
+            entry.kind == ControlKind::kStatusBar)
+            continue;
+        const int id = ControlId(entry.name);
+        if (id == kLabel1 && ::IsWindowVisible(control(kLoadpanel)))
+            continue;
+        ::SetWindowTextW(control(id), Utf8ToWide(std::string(TextIn(entry, language))).c_str());
+    }
+    HMENU bar = ::GetMenu(hwnd_);
+    ForEachMenuEntry(bar, [language](const MenuLayout& entry, HMENU menu, UINT position) {
+        // The undo and redo items show the history: the presenter sets them.
+        if (entry.kind == MenuEntryKind::kSeparator || entry.command == velmoran::Command::kUndo ||
+            entry.command == velmoran::Command::kRedo)
+            return;
+        const std::string_view caption = CaptionIn(entry, language);
+        std::wstring text = entry.kind == MenuEntryKind::kMenu
+                                ? Utf8ToWide(std::string(caption))
+                                : MenuCaption(caption, entry.command);
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_STRING;
+        info.dwTypeData = text.data();
+        ::SetMenuItemInfoW(menu, position, TRUE, &info);
+    });
+    ::CheckMenuRadioItem(bar, static_cast<UINT>(CommandId(velmoran::Command::kLanguageRussian)),
+                         static_cast<UINT>(CommandId(velmoran::Command::kLanguageEnglish)),
+                         static_cast<UINT>(CommandId(LanguageCommand(language))), MF_BYCOMMAND);
     ::DrawMenuBar(hwnd_);
 }
 

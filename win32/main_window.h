@@ -119,6 +119,7 @@ class MainWindow final : public Window {
     void SetRecentScenes(const std::vector<RecentSceneItem>& items) override;
     void CheckNameCodePage(NameCodePage page) override;
     void ShowRecordView(const RecordViewModel& view) override;
+    void SetLanguage(Language language) override;
 
   private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam,

@@ -206,8 +206,11 @@ void RecordViewWindow::CreateControls() {
              WS_EX_CLIENTEDGE, kDump);
     ::SetWindowSubclass(dump, DumpProc, 1, 0);
     ::SendMessageW(dump, LB_SETCOUNT, view_.RowCount(), 0);
-    make(WC_BUTTONW, Utf8ToWide(kCopyDumpCaption).c_str(), BS_PUSHBUTTON, 0, kCopy);
-    make(WC_BUTTONW, Utf8ToWide(kCloseCaption).c_str(), BS_PUSHBUTTON, 0, kClose);
+    make(WC_BUTTONW,
+         Utf8ToWide(std::string(TextIn(Text::kCopyDumpButton, view_.language()))).c_str(),
+         BS_PUSHBUTTON, 0, kCopy);
+    make(WC_BUTTONW, Utf8ToWide(std::string(TextIn(Text::kCloseButton, view_.language()))).c_str(),
+         BS_PUSHBUTTON, 0, kClose);
 
     // Wide enough for a row of the dump, as tall as the properties and some rows.
     const int width = metrics.tmAveCharWidth * 96 + Scaled(40, dpi_);

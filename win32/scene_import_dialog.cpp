@@ -94,10 +94,10 @@ SceneImportDialog::SceneImportDialog(SceneImportModel& model, HWND owner,
     RECT at{};
     if (owner)
         ::GetWindowRect(owner, &at);
-    hwnd_ = ::CreateWindowExW(WS_EX_DLGMODALFRAME, kDialogClass,
-                              Utf8ToWide(std::string(kSceneImportTitle)).c_str(), style, at.left,
-                              at.top, rect.right - rect.left, rect.bottom - rect.top, owner,
-                              nullptr, instance, this);
+    hwnd_ = ::CreateWindowExW(
+        WS_EX_DLGMODALFRAME, kDialogClass,
+        Utf8ToWide(std::string(kSceneImportTitle.In(model_.language()))).c_str(), style, at.left,
+        at.top, rect.right - rect.left, rect.bottom - rect.top, owner, nullptr, instance, this);
     if (!hwnd_)
         throw Error("Cannot create the window (" + std::to_string(::GetLastError()) + ")");
     // Created in the tab order, so that the dialog manager's order is the layout's.
@@ -123,9 +123,9 @@ SceneImportDialog::SceneImportDialog(SceneImportModel& model, HWND owner,
         if (entry.kind == ControlKind::kRadioButton)
             firstRadio = false;
         HWND child = ::CreateWindowExW(
-            exStyle, name, Utf8ToWide(std::string(entry.text)).c_str(), controlStyle,
-            Scale(entry.rect.x, dpi_), Scale(entry.rect.y, dpi_), Scale(entry.rect.width, dpi_),
-            Scale(entry.rect.height, dpi_), hwnd_,
+            exStyle, name, Utf8ToWide(std::string(TextIn(entry, model_.language()))).c_str(),
+            controlStyle, Scale(entry.rect.x, dpi_), Scale(entry.rect.y, dpi_),
+            Scale(entry.rect.width, dpi_), Scale(entry.rect.height, dpi_), hwnd_,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(i))), instance, nullptr);
         if (!child)
             throw Error("Cannot create the window (" + std::to_string(::GetLastError()) + ")");

@@ -54,6 +54,7 @@ class NullWindow final : public Window {
     void SetRecentScenes(const std::vector<RecentSceneItem>&) override {}
     void CheckNameCodePage(NameCodePage) override {}
     void ShowRecordView(const RecordViewModel&) override {}
+    void SetLanguage(Language) override {}
     size_t ListCapacity() const override { return static_cast<size_t>(INT32_MAX); }
     void ResetList(size_t count) override { rows = count; }
     std::vector<size_t> SelectedRows() const override { return selection; }
@@ -485,13 +486,15 @@ class CompareDialogs final : public Dialogs {
                    const std::string& details) override {
         NoDialogs().ShowError(title, message, details);
     }
-    UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
+    UnsavedChoice AskUnsaved(const std::string&, const std::string&,
+                             const UnsavedButtons&) override {
         return UnsavedChoice::kDiscard;
     }
-    bool AskOverwrite(const std::string&, const std::string&, const std::string&) override {
+    bool AskOverwrite(const std::string&, const std::string&, const OverwriteButtons&) override {
         return true;
     }
-    ExistingFilesChoice AskExistingFiles(const std::string&, const std::string&) override {
+    ExistingFilesChoice AskExistingFiles(const std::string&, const std::string&,
+                                         const ExistingFilesButtons&) override {
         return ExistingFilesChoice::kCancel;
     }
     bool RunSceneImport(SceneImportModel&) override { return false; }

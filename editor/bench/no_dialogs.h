@@ -19,13 +19,15 @@ class NoDialogs final : public Dialogs {
         std::fprintf(stderr, "error: %s\n", message.c_str());
         std::abort();
     }
-    UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
+    UnsavedChoice AskUnsaved(const std::string&, const std::string&,
+                             const UnsavedButtons&) override {
         return UnsavedChoice::kDiscard;
     }
-    bool AskOverwrite(const std::string&, const std::string&, const std::string&) override {
+    bool AskOverwrite(const std::string&, const std::string&, const OverwriteButtons&) override {
         return true;
     }
-    ExistingFilesChoice AskExistingFiles(const std::string&, const std::string&) override {
+    ExistingFilesChoice AskExistingFiles(const std::string&, const std::string&,
+                                         const ExistingFilesButtons&) override {
         return ExistingFilesChoice::kReplace;
     }
     // Every record of the category shown is imported, unless `importScene` is false.

@@ -42,8 +42,8 @@
 #include "app/scene_import_dialog.h"
 #include "app/settings_qt.h"
 #include "editor/layout.h"
-#include "editor/scene_import_model.h"
 #include "editor/recent_scenes.h"
+#include "editor/scene_import_model.h"
 #include "ops/draw_distance.h"
 #include "qt_fixture.h"
 #include "scene/scene_reader.h"
@@ -122,6 +122,8 @@ class WindowTest : public QObject {
     void sceneImportDialogShowsTheOtherSceneAndReturnsTheSelection();
 
     void recentScenesAndCodePageInTheMenu();
+    void captionsInTheChosenLanguage();
+    void importDialogAndRecordViewInEnglish();
     void settingsKeptInAnIniFile();
     void damagedIniFileKeepsWhatItHolds();
     void pathThatIsNoUtf8OpensShowsAndOpensAgain();
@@ -318,7 +320,8 @@ void WindowTest::componentsAndHandlersByName() {
         QCOMPARE(action->text(), caption);
         QCOMPARE(action->isEnabled(), entry.enabled);
         QCOMPARE(action->isCheckable(), entry.kind == MenuEntryKind::kChoice);
-        QCOMPARE(action->isChecked(), entry.command == Command::kNameCodePageSystem);
+        QCOMPARE(action->isChecked(), entry.command == Command::kNameCodePageSystem ||
+                                          entry.command == Command::kLanguageRussian);
         QVERIFY(action->icon().isNull());
         QStringList keys;
         for (const KeyLayout& key : kKeys) {
@@ -906,7 +909,8 @@ void WindowTest::unsavedQuestionOffersThreeAnswers() {
                     button->click();
             }
         });
-        QCOMPARE(dialogs.AskUnsaved("Velmoran", "?"), expected[k]);
+        QCOMPARE(dialogs.AskUnsaved("Velmoran", "?", {"Сохранить", "Не сохранять", "Отмена"}),
+                 expected[k]);
         seen.sort();
         QStringList all = captions;
         all.sort();
@@ -985,6 +989,105 @@ void WindowTest::recentScenesAndCodePageInTheMenu() {
     QCOMPARE(store.values.at("nameCodePage"), std::string("1252"));
     w.Action("CodePageSystem")->trigger();
     QCOMPARE(w.presenter().document().codePage(), NameCodePage::kSystemDefault);
+    QVERIFY(e.dialogs.errors.empty());
+}
+
+// Every caption of the layout's controls and menu, the status bar and the undo item as they
+// read in `language`; the language's item is the checked one.
+void ExpectCaptionsIn(TForm1& w, Language language) {
+    for (const ControlLayout& entry : kControls) {
+        if (entry.text.empty() || entry.kind == ControlKind::kEdit ||
+            entry.kind == ControlKind::kStatusBar)
+            continue;
+        QWidget* control = w.Control(entry.name);
+        const QString shown = qobject_cast<QLabel*>(control)
+                                  ? qobject_cast<QLabel*>(control)->text()
+                                  : qobject_cast<QAbstractButton*>(control)->text();
+        const std::string_view wanted = TextIn(entry, language);
+        QCOMPARE(shown, QString::fromUtf8(wanted.data(), wanted.size()));
+    }
+    for (const MenuLayout& entry : kMenu) {
+        if (entry.kind == MenuEntryKind::kSeparator)
+            continue;
+        const QString name = QString::fromUtf8(entry.name.data(), entry.name.size());
+        const QString shown = entry.kind == MenuEntryKind::kMenu
+                                  ? w.findChild<QMenu*>(name)->title()
+                                  : w.Action(entry.name)->text();
+        const std::string_view wanted = CaptionIn(entry, language);
+        QCOMPARE(shown, QString::fromUtf8(wanted.data(), wanted.size()));
+        if (LanguageOf(entry.command))
+            QCOMPARE(w.Action(entry.name)->isChecked(), LanguageOf(entry.command) == language);
+    }
+    const std::string_view status = TextIn(Text::kNoCount, language);
+    QCOMPARE(StatusText(w), QString::fromUtf8(status.data(), status.size()));
+}
+
+void WindowTest::captionsInTheChosenLanguage() {
+    MemorySettings store;
+    {
+        QtEditor e;
+        e.window = std::make_unique<TForm1>(&e.dialogs, Env::Default(), &store);
+        ExpectCaptionsIn(e.w(), Language::kRussian);
+        e.w().Action("LanguageEnglish")->trigger();
+        ExpectCaptionsIn(e.w(), Language::kEnglish);
+        QVERIFY(e.w().Action("CodePageSystem")->isChecked());  // the code page's choice stays
+        QCOMPARE(e.w().Undo1->text(), QStringLiteral("Undo"));
+        // The toolkit's own news of the change captions nothing differently.
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(&e.w(), &change);
+        ExpectCaptionsIn(e.w(), Language::kEnglish);
+    }
+    // The next run starts in English; Russian comes back at once.
+    QtEditor e;
+    e.window = std::make_unique<TForm1>(&e.dialogs, Env::Default(), &store);
+    ExpectCaptionsIn(e.w(), Language::kEnglish);
+    e.w().Action("LanguageRussian")->trigger();
+    ExpectCaptionsIn(e.w(), Language::kRussian);
+    QCOMPARE(e.w().Undo1->text(), QStringLiteral("Отменить"));
+    QVERIFY(e.dialogs.errors.empty());
+}
+
+// The windows of their own take the chosen language too.
+void WindowTest::importDialogAndRecordViewInEnglish() {
+    QtEditor e;
+    TForm1& w = e.w();
+    e.Open(e.WriteScene(MakeScene(SearchNames())));
+    QVERIFY(e.Show());
+    w.Action("LanguageEnglish")->trigger();
+
+    QStringList import;
+    WhenModal([&import](QWidget* box) {
+        auto* dialog = dynamic_cast<SceneImportDialog*>(box);
+        if (dialog == nullptr)
+            return static_cast<QDialog*>(box)->reject();
+        import << dialog->windowTitle()
+               << static_cast<QPushButton*>(dialog->Control("ImportApply"))->text()
+               << static_cast<QPushButton*>(dialog->Control("ImportCancel"))->text()
+               << static_cast<QLabel*>(dialog->Control("ImportCount"))->text();
+        dialog->reject();
+    });
+    QtDialogs dialogs(&w);
+    SceneImportModel model(Env::Default(), e.WriteScene(MakeScene(2, 1, 1, 1), "other.bin"),
+                           NameCodePage::k1251, Language::kEnglish);
+    QVERIFY(!dialogs.RunSceneImport(model));
+    QCOMPARE(import, (QStringList{QStringLiteral("Import from Scene"), QStringLiteral("Import"),
+                                  QStringLiteral("Cancel"), QStringLiteral("Objects: 2")}));
+
+    QStringList view;
+    WhenModal([&view](QWidget* box) {
+        auto* dialog = qobject_cast<RecordViewDialog*>(box);
+        if (dialog == nullptr) {
+            box->close();
+            return;
+        }
+        view << dialog->properties()->toPlainText().section(QLatin1Char('\n'), 0, 1)
+             << dialog->copyButton()->text() << dialog->closeButton()->text();
+        dialog->close();
+    });
+    ClickRow(w.ListBox1, 0);
+    w.Action("RecordView1")->trigger();
+    QCOMPARE(view, (QStringList{QStringLiteral("Category: Objects\nIndex: 0"),
+                                QStringLiteral("Copy Dump"), QStringLiteral("Close")}));
     QVERIFY(e.dialogs.errors.empty());
 }
 
@@ -1070,11 +1173,13 @@ void WindowTest::existingFilesQuestionOffersThreeAnswers() {
                     button->click();
             }
         });
-        QCOMPARE(dialogs.AskExistingFiles("Velmoran", "?"), expected[k]);
+        QCOMPARE(dialogs.AskExistingFiles("Velmoran", "?", {"Заменить", "Пропустить", "Отмена"}),
+                 expected[k]);
     }
     // Esc writes nothing.
     WhenModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
-    QCOMPARE(dialogs.AskExistingFiles("Velmoran", "?"), ExistingFilesChoice::kCancel);
+    QCOMPARE(dialogs.AskExistingFiles("Velmoran", "?", {"Заменить", "Пропустить", "Отмена"}),
+             ExistingFilesChoice::kCancel);
 }
 
 void WindowTest::sceneImportDialogShowsTheOtherSceneAndReturnsTheSelection() {

@@ -60,7 +60,7 @@ class FakeWindow final : public Window {
     void SetProgress(int percent) override {
         progress = percent;
         progressSteps.push_back(percent);
-        if (loadCaption == kLoadingCaption)
+        if (loadCaption == TextIn(Text::kLoading, language))
             ++loadingSteps;
     }
     void SetLoadPanel(const LoadPanelLook& look, const std::string& caption) override {
@@ -113,6 +113,12 @@ class FakeWindow final : public Window {
         codePage = page;
         ++rowRepaints;
     }
+    // `Label1` takes the layout's caption unless the loading panel shows the presenter's.
+    void SetLanguage(Language chosen) override {
+        language = chosen;
+        if (!Visible(Panel::kLoadPanel))
+            loadCaption = TextIn(*FindControl("Label1"), chosen);
+    }
 
     // What a record view showed until it was closed.
     struct ShownRecordView {
@@ -163,14 +169,15 @@ class FakeWindow final : public Window {
     std::string waitNote;
     bool waitedWithPanel = false;
     std::function<void(int wait)> duringWait;
-    std::function<void()> beforeReset;         // runs at the start of every ResetList
-    std::vector<RecentSceneItem> recent;       // the recent items at the end of "Файл"
-    std::optional<NameCodePage> codePage;      // the checked item of "Кодировка имён"
-    int rowRepaints = 0;                       // the rows painted anew for a code page
-    std::string loadCaption{kLoadingCaption};  // the loading panel's caption
-    LoadPanelLook loadLook = kOpeningLook;     // and its look
-    bool gaveUp = false;                       // the give-up button was pressed
-    std::vector<std::string> loadCaptions;     // every caption set, in order
+    std::function<void()> beforeReset;       // runs at the start of every ResetList
+    std::vector<RecentSceneItem> recent;     // the recent items at the end of "Файл"
+    std::optional<NameCodePage> codePage;    // the checked item of "Кодировка имён"
+    int rowRepaints = 0;                     // the rows painted anew for a code page
+    Language language = Language::kRussian;  // the captions' language
+    std::string loadCaption{FindControl("Label1")->text};  // the loading panel's caption
+    LoadPanelLook loadLook = kOpeningLook;                 // and its look
+    bool gaveUp = false;                                   // the give-up button was pressed
+    std::vector<std::string> loadCaptions;                 // every caption set, in order
     size_t loadingSteps = 0;  // progress steps under "Загрузка...": an open's, not a save's
 };
 
@@ -213,8 +220,10 @@ class ScriptedDialogs final : public Dialogs {
         errors.push_back(message);
         errorDetails.push_back(details);
     }
-    UnsavedChoice AskUnsaved(const std::string&, const std::string& question) override {
+    UnsavedChoice AskUnsaved(const std::string&, const std::string& question,
+                             const UnsavedButtons& shown) override {
         questions.push_back(question);
+        buttons.push_back({shown.save, shown.discard, shown.cancel});
         if (unsavedAnswers_.empty())
             return UnsavedChoice::kCancel;
         const UnsavedChoice choice = unsavedAnswers_.front();
@@ -222,9 +231,10 @@ class ScriptedDialogs final : public Dialogs {
         return choice;
     }
     bool AskOverwrite(const std::string&, const std::string& question,
-                      const std::string& confirm) override {
+                      const OverwriteButtons& shown) override {
         questions.push_back(question);
-        confirmButtons.push_back(confirm);
+        confirmButtons.push_back(shown.confirm);
+        buttons.push_back({shown.confirm, shown.cancel});
         if (duringOverwriteQuestion)
             duringOverwriteQuestion();
         if (overwriteAnswers_.empty())
@@ -234,8 +244,10 @@ class ScriptedDialogs final : public Dialogs {
         return overwrite;
     }
 
-    ExistingFilesChoice AskExistingFiles(const std::string&, const std::string& question) override {
+    ExistingFilesChoice AskExistingFiles(const std::string&, const std::string& question,
+                                         const ExistingFilesButtons& shown) override {
         questions.push_back(question);
+        buttons.push_back({shown.replace, shown.skip, shown.cancel});
         if (existingAnswers_.empty())
             return ExistingFilesChoice::kCancel;
         const ExistingFilesChoice choice = existingAnswers_.front();
@@ -259,7 +271,8 @@ class ScriptedDialogs final : public Dialogs {
     std::vector<std::string> errorDetails;  // the details of each box, mostly empty
     std::vector<std::string> errorTitles;
     std::vector<std::string> questions;
-    std::vector<std::string> confirmButtons;  // of the overwrite questions
+    std::vector<std::string> confirmButtons;        // of the overwrite questions
+    std::vector<std::vector<std::string>> buttons;  // the buttons of each question, in order
     int unanswered = 0;
     // Runs while the overwrite question waits for its answer (another program at work).
     std::function<void()> duringOverwriteQuestion;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -74,6 +75,65 @@ TEST(Layout, MenuEntriesLieInMenusMadeBeforeThemAndKeysShowOnTheirItems) {
     for (const NameCodePage page : kNameCodePages)
         EXPECT_EQ(NameCodePageOf(NameCodePageCommand(page)), page);
     EXPECT_FALSE(NameCodePageOf(Command::kRecentScene8).has_value());
+    for (const Language language : kLanguages)
+        EXPECT_EQ(LanguageOf(LanguageCommand(language)), language);
+    EXPECT_FALSE(LanguageOf(Command::kNameCodePage1257).has_value());
+}
+
+bool HasCyrillic(std::string_view text) {
+    // Cyrillic letters are U+0400 to U+04FF: 0xD0 to 0xD3 lead their UTF-8.
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0xD0 && static_cast<unsigned char>(c) <= 0xD3;
+    });
+}
+
+TEST(Layout, EveryRussianCaptionHasAnEnglishOne) {
+    const auto expectEnglish = [](std::string_view name, std::string_view russian,
+                                  std::string_view english) {
+        SCOPED_TRACE(std::string(name));
+        EXPECT_FALSE(HasCyrillic(Caption{russian, english}.In(Language::kEnglish)));
+        // The arguments of the text stay in both.
+        for (const std::string_view argument : {"%1", "%2", "%3"}) {
+            EXPECT_EQ(russian.find(argument) != std::string_view::npos,
+                      english.find(argument) != std::string_view::npos);
+        }
+    };
+    for (const ControlLayout& entry : kControls)
+        expectEnglish(entry.name, entry.text, entry.english);
+    for (const ControlLayout& entry : kSceneImportControls)
+        expectEnglish(entry.name, entry.text, entry.english);
+    expectEnglish(kSceneImportTitleName, kSceneImportTitle.russian, kSceneImportTitle.english);
+    for (const MenuLayout& entry : kMenu) {
+        // The language menu reads the same in both: each language in its own.
+        if (entry.name != kLanguageMenu && entry.menu != kLanguageMenu)
+            expectEnglish(entry.name, entry.caption, entry.english);
+    }
+    for (const Caption& text : kTexts)
+        expectEnglish(text.russian, text.russian, text.english);
+    const MenuLayout* language = nullptr;
+    for (const MenuLayout& entry : kMenu) {
+        if (entry.name == kLanguageMenu)
+            language = &entry;
+    }
+    ASSERT_NE(language, nullptr);
+    EXPECT_EQ(language->menu, "N4");  // the last entry of "Параметры сцены..."
+    EXPECT_EQ(kMenu.back().menu, kLanguageMenu);
+    EXPECT_EQ(CaptionIn(*language, Language::kRussian), "Language / Язык");
+    EXPECT_EQ(CaptionIn(*language, Language::kEnglish), "Language / Язык");
+    // The texts that read the same in both languages.
+    EXPECT_EQ(TextIn(*FindControl("RadioButton1"), Language::kEnglish), "Objects");
+    EXPECT_EQ(TextIn(*FindControl("Button3"), Language::kRussian), "Ok");
+    EXPECT_EQ(TextIn(*FindControl("Label5"), Language::kEnglish), "Draw distance:");
+    EXPECT_EQ(TextIn(Text::kUnsavedQuestion, Language::kEnglish, {"a.bin"}),
+              "Save the changes to “a.bin”?");
+    // Each argument in its place, once; one that holds a placeholder stays as it is.
+    EXPECT_EQ(TextIn(Text::kFilesWrittenSkipped, Language::kRussian, {"%2", "4"}),
+              "Записано файлов: %2, пропущено: 4");
+    EXPECT_EQ(TextIn(Text::kExistingFiles, Language::kEnglish, {"out", "2", "\na.dnc\nb.dnc"}),
+              "The folder “out” holds files of these names already (2):\na.dnc\nb.dnc\n"
+              "Replace them?");
+    EXPECT_EQ(LanguageFromCode("en"), Language::kEnglish);
+    EXPECT_FALSE(LanguageFromCode("de").has_value());
 }
 
 // Enter does what the focused button says, and from an edit box what the panel's default

@@ -429,6 +429,68 @@ TEST(EditorRemembers, NameCodePageShowsSearchesAndRenamesInTheChoice) {
     EXPECT_EQ(s.window.codePage, NameCodePage::k1251);
 }
 
+TEST(EditorRemembers, LanguageChangesTheTextsAtOnceAndIsKept) {
+    MemorySettings store;
+    {
+        Session s(Env::Default(), &store);
+        EXPECT_EQ(s.window.language, Language::kRussian);
+        s.OpenNew(MakeScene(3, 1, 1, 1));
+        s.window.selected = {0};
+        s.presenter.Run(Command::kDelete);
+        const struct {
+            Language language;
+            const char* count;
+            const char* undo;
+            const char* redo;
+            const char* question;
+            std::vector<std::string> buttons;
+            const char* recordView;  // its first properties
+        } cases[] = {
+            {Language::kEnglish,
+             "Objects: 2",
+             "Undo delete",
+             "Redo",
+             "Save the changes to “scene2.bin”?",
+             {"Save", "Don't Save", "Cancel"},
+             "Category: Objects\nIndex: 0\nOffset: "},
+            {Language::kRussian,
+             "Объекты: 2",
+             "Отменить: удаление",
+             "Повторить",
+             "Сохранить изменения в файле «scene2.bin»?",
+             {"Сохранить", "Не сохранять", "Отмена"},
+             "Категория: Objects\nИндекс: 0\nСмещение: "},
+        };
+        for (const auto& c : cases) {
+            s.presenter.Run(LanguageCommand(c.language));
+            EXPECT_EQ(s.window.language, c.language);
+            EXPECT_EQ(s.window.status, c.count);
+            EXPECT_EQ(s.window.undo, c.undo);
+            EXPECT_EQ(s.window.redo, c.redo);
+            EXPECT_FALSE(s.presenter.CloseRequested());  // the question is cancelled
+            EXPECT_EQ(s.dialogs.questions.back(), c.question);
+            EXPECT_EQ(s.dialogs.buttons.back(), c.buttons);
+            s.window.selected = {0};
+            s.presenter.Run(Command::kRecordView);
+            EXPECT_TRUE(s.window.recordViews.back().properties.starts_with(c.recordView));
+        }
+        // "Save complete." reads the same in both.
+        s.presenter.Run(Command::kSave);
+        s.presenter.Run(LanguageCommand(Language::kEnglish));
+        EXPECT_EQ(s.window.status, "Save complete.");
+        EXPECT_EQ(store.values.at("language"), "en");
+        EXPECT_TRUE(s.dialogs.errors.empty());
+    }
+    // The next run starts in English.
+    Session s(Env::Default(), &store);
+    EXPECT_EQ(s.window.language, Language::kEnglish);
+    EXPECT_EQ(s.window.status, "Objects:");
+    EXPECT_EQ(s.window.undo, "Undo");
+    s.OpenNew(MakeScene(2, 1, 1, 1));
+    EXPECT_EQ(s.window.status, "Objects: 2");
+    EXPECT_EQ(s.window.loadingSteps, 5u);  // the open's progress under "Loading..."
+}
+
 TEST(EditorRemembers, ABrokenStoreStartsWithTheDefaultsAndShowsNoError) {
     BrokenSettings store;
     Session s(Env::Default(), &store);

@@ -91,6 +91,20 @@ TEST_F(RecordViewWindowTest, ShowsTheModelAndCopiesTheDump) {
     EXPECT_FALSE(view.closed());
 }
 
+// The labels and the buttons in the model's language; the format's field names stay.
+TEST_F(RecordViewWindowTest, SpeaksTheModelsLanguage) {
+    const RecordViewModel english(document_, Category::kObjects, 0, NameCodePage::k1251,
+                                  Language::kEnglish);
+    RecordViewWindow view(english, nullptr, 96);
+    Pump(view.hwnd());
+    const std::wstring properties = Text(view.control(RecordViewWindow::kProperties));
+    EXPECT_EQ(properties.rfind(L"Category: Objects\r\nIndex: 0\r\n", 0), 0u)
+        << WideToUtf8(properties);
+    EXPECT_NE(properties.find(L"\r\ntag: 0x"), std::wstring::npos);
+    EXPECT_EQ(Text(view.control(RecordViewWindow::kCopy)), L"Copy Dump");
+    EXPECT_EQ(Text(view.control(RecordViewWindow::kClose)), L"Close");
+}
+
 // Tab goes from the dump to the buttons, then to the properties and back to the dump.
 TEST_F(RecordViewWindowTest, TabReachesEveryPart) {
     RecordViewWindow view(*model_, nullptr, 96);

@@ -59,14 +59,16 @@ class ScriptedDialogs final : public Dialogs {
     void ShowError(const std::string&, const std::string& message, const std::string&) override {
         errors.push_back(message);
     }
-    UnsavedChoice AskUnsaved(const std::string&, const std::string&) override {
+    UnsavedChoice AskUnsaved(const std::string&, const std::string&,
+                             const UnsavedButtons&) override {
         ++questions;
         return unsaved;
     }
-    bool AskOverwrite(const std::string&, const std::string&, const std::string&) override {
+    bool AskOverwrite(const std::string&, const std::string&, const OverwriteButtons&) override {
         return true;
     }
-    ExistingFilesChoice AskExistingFiles(const std::string&, const std::string&) override {
+    ExistingFilesChoice AskExistingFiles(const std::string&, const std::string&,
+                                         const ExistingFilesButtons&) override {
         return ExistingFilesChoice::kReplace;
     }
     // Every record of the category shown is imported.
@@ -149,8 +151,8 @@ class Win32WindowTest : public ::testing::Test {
 };
 
 // Every control of the layout's table: its parent, its rectangle scaled for `dpi`, its text
-// and whether it shows at start.
-void ExpectTheLayout(MainWindow& window, UINT dpi) {
+// in `language` and whether it shows at start.
+void ExpectTheLayout(MainWindow& window, UINT dpi, Language language = Language::kRussian) {
     const auto scale = [dpi](int pixels) { return ::MulDiv(pixels, static_cast<int>(dpi), 96); };
     for (const ControlLayout& entry : kControls) {
         SCOPED_TRACE(std::string(entry.name));
@@ -164,7 +166,7 @@ void ExpectTheLayout(MainWindow& window, UINT dpi) {
                             scale(entry.rect.y) + scale(entry.rect.height)};
         EXPECT_TRUE(::EqualRect(&r, &expected))
             << r.left << "," << r.top << " " << r.right << "," << r.bottom;
-        const std::wstring text = Utf8ToWide(std::string(entry.text));
+        const std::wstring text = Utf8ToWide(std::string(TextIn(entry, language)));
         EXPECT_EQ(entry.kind == ControlKind::kStatusBar ? StatusText(control) : Text(control),
                   text);
         EXPECT_EQ((::GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0, entry.visible);
@@ -178,6 +180,53 @@ void ExpectTheLayout(MainWindow& window, UINT dpi) {
         ::SendMessageW(window.control(kStatusBar), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(parts)),
         1);
     EXPECT_EQ(parts[0], scale(kStatusPanelWidth));
+}
+
+// The menu as the layout has it in `language`, each item with its first key after a tab.
+void ExpectTheMenu(MainWindow& window, Language language) {
+    struct Place {
+        HMENU menu;
+        int position;
+    };
+    std::vector<std::pair<std::string_view, Place>> menus{{"", {::GetMenu(window.hwnd()), 0}}};
+    const auto placeOf = [&menus](std::string_view name) -> Place& {
+        for (auto& [menuName, place] : menus) {
+            if (menuName == name)
+                return place;
+        }
+        return menus.front().second;
+    };
+    for (const MenuLayout& entry : kMenu) {
+        SCOPED_TRACE(std::string(entry.name));
+        wchar_t text[128] = {};
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING | MIIM_SUBMENU;
+        info.dwTypeData = text;
+        info.cch = 128;
+        Place& in = placeOf(entry.menu);
+        ASSERT_TRUE(::GetMenuItemInfoW(in.menu, static_cast<UINT>(in.position++), TRUE, &info));
+        if (entry.kind == MenuEntryKind::kMenu) {
+            EXPECT_EQ(std::wstring(text), Utf8ToWide(std::string(CaptionIn(entry, language))));
+            ASSERT_NE(info.hSubMenu, nullptr);
+            menus.emplace_back(entry.name, Place{info.hSubMenu, 0});
+            continue;
+        }
+        EXPECT_EQ((info.fType & MFT_SEPARATOR) != 0, entry.kind == MenuEntryKind::kSeparator);
+        if (entry.kind == MenuEntryKind::kSeparator)
+            continue;
+        const std::string key = KeyTextOf(entry.command);
+        EXPECT_EQ(std::wstring(text), Utf8ToWide(std::string(CaptionIn(entry, language)) +
+                                                 (key.empty() ? "" : "\t" + key)));
+        EXPECT_EQ(info.wID, static_cast<UINT>(CommandId(entry.command)));
+        EXPECT_EQ((info.fState & MFS_GRAYED) == 0, entry.enabled);
+        EXPECT_EQ((info.fType & MFT_RADIOCHECK) != 0, entry.kind == MenuEntryKind::kChoice);
+        EXPECT_EQ((info.fState & MFS_CHECKED) != 0,
+                  entry.command == velmoran::Command::kNameCodePageSystem ||
+                      entry.command == LanguageCommand(language));
+    }
+    for (const auto& [name, place] : menus)
+        EXPECT_EQ(::GetMenuItemCount(place.menu), place.position) << name;
 }
 
 TEST_F(Win32WindowTest, LayoutAt96Dpi) {
@@ -201,49 +250,7 @@ TEST_F(Win32WindowTest, LayoutAt96Dpi) {
     for (int id : {kFind, kListBox1, kRadioButton1, kRadioButton4})
         EXPECT_FALSE(::IsWindowEnabled(Control(id))) << id;
 
-    // The menu as the layout has it, each item with its first key after a tab.
-    struct Place {
-        HMENU menu;
-        int position;
-    };
-    std::vector<std::pair<std::string_view, Place>> menus{{"", {::GetMenu(window_.hwnd()), 0}}};
-    const auto placeOf = [&menus](std::string_view name) -> Place& {
-        for (auto& [menuName, place] : menus) {
-            if (menuName == name)
-                return place;
-        }
-        return menus.front().second;
-    };
-    for (const MenuLayout& entry : kMenu) {
-        SCOPED_TRACE(std::string(entry.name));
-        wchar_t text[128] = {};
-        MENUITEMINFOW info{};
-        info.cbSize = sizeof info;
-        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING | MIIM_SUBMENU;
-        info.dwTypeData = text;
-        info.cch = 128;
-        Place& in = placeOf(entry.menu);
-        ASSERT_TRUE(::GetMenuItemInfoW(in.menu, static_cast<UINT>(in.position++), TRUE, &info));
-        if (entry.kind == MenuEntryKind::kMenu) {
-            EXPECT_EQ(std::wstring(text), Utf8ToWide(std::string(entry.caption)));
-            ASSERT_NE(info.hSubMenu, nullptr);
-            menus.emplace_back(entry.name, Place{info.hSubMenu, 0});
-            continue;
-        }
-        EXPECT_EQ((info.fType & MFT_SEPARATOR) != 0, entry.kind == MenuEntryKind::kSeparator);
-        if (entry.kind == MenuEntryKind::kSeparator)
-            continue;
-        const std::string key = KeyTextOf(entry.command);
-        EXPECT_EQ(std::wstring(text),
-                  Utf8ToWide(std::string(entry.caption) + (key.empty() ? "" : "\t" + key)));
-        EXPECT_EQ(info.wID, static_cast<UINT>(CommandId(entry.command)));
-        EXPECT_EQ((info.fState & MFS_GRAYED) == 0, entry.enabled);
-        EXPECT_EQ((info.fType & MFT_RADIOCHECK) != 0, entry.kind == MenuEntryKind::kChoice);
-        EXPECT_EQ((info.fState & MFS_CHECKED) != 0,
-                  entry.command == velmoran::Command::kNameCodePageSystem);
-    }
-    for (const auto& [name, place] : menus)
-        EXPECT_EQ(::GetMenuItemCount(place.menu), place.position) << name;
+    ExpectTheMenu(window_, Language::kRussian);
 }
 
 TEST_F(Win32WindowTest, LayoutScalesWithDpi) {
@@ -501,6 +508,25 @@ TEST_F(Win32WindowTest, RecentScenesAndCodePageInTheMenu) {
                    CommandId(NameCodePageCommand(NameCodePage::kSystemDefault)), 0);
     EXPECT_EQ(window.presenter().document().codePage(), NameCodePage::kSystemDefault);
     EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
+}
+
+TEST_F(Win32WindowTest, LanguageChangesEveryCaptionAtOnceAndIsRemembered) {
+    MemorySettings store;
+    {
+        MainWindow window(dialogs_, Env::Default(), 96, &store);
+        ::SendMessageW(window.hwnd(), WM_COMMAND, CommandId(LanguageCommand(Language::kEnglish)),
+                       0);
+        ExpectTheLayout(window, 96, Language::kEnglish);
+        ExpectTheMenu(window, Language::kEnglish);
+        EXPECT_EQ(store.values.at("language"), "en");
+    }
+    // The next run starts in English, and Russian comes back at once.
+    MainWindow window(dialogs_, Env::Default(), 96, &store);
+    ExpectTheLayout(window, 96, Language::kEnglish);
+    ::SendMessageW(window.hwnd(), WM_COMMAND, CommandId(LanguageCommand(Language::kRussian)), 0);
+    ExpectTheLayout(window, 96, Language::kRussian);
+    ExpectTheMenu(window, Language::kRussian);
+    EXPECT_TRUE(dialogs_.errors.empty());
 }
 
 TEST(Win32Settings, KeptInTheCurrentUsersRegistry) {
@@ -872,7 +898,8 @@ TEST(Win32Dialogs, ErrorBoxAndQuestionsAreRealMessageBoxes) {
             discard = text;
             ::PostMessageW(box, WM_COMMAND, IDNO, 0);
         });
-        choice = dialogs.AskUnsaved("Velmoran", "Сохранить изменения?");
+        choice = dialogs.AskUnsaved("Velmoran", "Сохранить изменения?",
+                                    {"Сохранить", "Не сохранять", "Отмена"});
     }
     EXPECT_EQ(choice, UnsavedChoice::kDiscard);
     EXPECT_EQ(save, L"Сохранить");
@@ -892,7 +919,7 @@ TEST(Win32Dialogs, ErrorBoxAndQuestionsAreRealMessageBoxes) {
             }
             ::PostMessageW(box, WM_COMMAND, LOWORD(defaultButton), 0);
         });
-        overwrite = dialogs.AskOverwrite("Velmoran", "Перезаписать?", kOverwriteButton);
+        overwrite = dialogs.AskOverwrite("Velmoran", "Перезаписать?", {"Перезаписать", "Отмена"});
     }
     EXPECT_EQ(HIWORD(defaultButton), DC_HASDEFID);
     EXPECT_EQ(LOWORD(defaultButton), IDCANCEL);
@@ -944,7 +971,8 @@ TEST(Win32Dialogs, ExistingFilesQuestionReplacesSkipsOrCancels) {
                 skip = text;
                 ::PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(c.button), 0);
             });
-            choice = dialogs.AskExistingFiles("Velmoran", "Заменить?");
+            choice = dialogs.AskExistingFiles("Velmoran", "Заменить?",
+                                              {"Заменить", "Пропустить", "Отмена"});
         }
         EXPECT_EQ(choice, c.choice);
         EXPECT_EQ(replace, L"Заменить");
@@ -1019,6 +1047,19 @@ TEST(Win32Dialogs, SceneImportDialogShowsTheOtherSceneAndReturnsTheSelection) {
         });
         EXPECT_FALSE(dialogs.RunSceneImport(model));
     }
+}
+
+// The dialog speaks the model's language.
+TEST(Win32Dialogs, SceneImportDialogInEnglish) {
+    testing::TempDir dir;
+    std::filesystem::copy_file(VELMORAN_SOURCE_DIR "/samples/scene2.bin", dir.root() / "other.bin");
+    SceneImportModel model(Env::Default(), dir.path("other.bin"), NameCodePage::k1251,
+                           Language::kEnglish);
+    SceneImportDialog dialog(model, nullptr, {});
+    EXPECT_EQ(Text(dialog.hwnd()), L"Import from Scene");
+    EXPECT_EQ(Text(dialog.Control("ImportApply")), L"Import");
+    EXPECT_EQ(Text(dialog.Control("ImportCancel")), L"Cancel");
+    EXPECT_EQ(Text(dialog.Control("ImportCount")).rfind(L"Objects: ", 0), 0u);
 }
 
 }  // namespace

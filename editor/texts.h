@@ -1,0 +1,142 @@
+#pragma once
+
+// The languages of the window and the editor's own texts in each: the status texts, the
+// loading panel's captions, the undo and redo captions, the questions and their buttons, the
+// record view's labels. The layout table (editor/layout.h) holds the captions of the controls
+// and the menu in the same two columns. Russian is the default. Texts the program shows the same in
+// both languages (the error texts, "Save complete.", the category buttons, "Ok") are in neither
+// table. Texts are UTF-8.
+
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmoran {
+
+enum class Language { kRussian, kEnglish };
+inline constexpr std::array<Language, 2> kLanguages = {Language::kRussian, Language::kEnglish};
+
+// A caption in both languages; an empty English one is the same as the Russian one.
+struct Caption {
+    std::string_view russian;
+    std::string_view english = {};
+
+    constexpr std::string_view In(Language language) const {
+        return language == Language::kEnglish && !english.empty() ? english : russian;
+    }
+};
+
+// The editor's own texts. "%1", "%2" and "%3" stand for a file's name, a number, an undo
+// step's name and the like, in the order TextIn is given them.
+enum class Text {
+    kNoCount,              // the status bar before the first count
+    kCount,                // the status bar: how many rows the list has
+    kNotInOtherScene,      // the status bar after a compare
+    kFilesWritten,         // the status bar after an export into a folder
+    kFilesWrittenSkipped,  // the same, with the files left as they were
+    kLoading,              // the loading panel while a scene opens
+    kSaving,               // the loading panel while a save writes
+    kReadingOther,         // the loading panel while another scene is read for an import
+    kWaitingForLock,       // the loading panel while a save waits for another program
+    kUndo,                 // the undo item with nothing to undo
+    kRedo,                 // the redo item with nothing to redo
+    kUndoStep,             // the undo item: the step's name follows
+    kRedoStep,             // the redo item: the step's name follows
+    kRenameStep,           // the names of the steps
+    kImportStep,
+    kImportSceneStep,
+    kDrawDistanceStep,
+    kDeleteStep,
+    kUnsavedQuestion,  // closing or opening another scene with unsaved changes
+    kChangedOnDisk,    // a save finds the file changed by another program
+    kGoneFromDisk,     // a save finds the file removed
+    kExistingFiles,    // an export into a folder finds files of its names there
+    kSaveButton,
+    kDiscardButton,
+    kCancelButton,
+    kOverwriteButton,
+    kReplaceButton,
+    kSkipButton,
+    // The record view: its labels (the format's field names stay as they are), values and
+    // buttons.
+    kCategoryLabel,
+    kIndexLabel,
+    kOffsetLabel,
+    kLengthLabel,
+    kNameLabel,
+    kNameBytesLabel,
+    kNotSaved,       // the offset of a record imported since the last read or save
+    kSizeDisagrees,  // after the stored size where it disagrees with the chunk's length
+    kByteCount,      // how many bytes a long name has
+    kNoSubBlock,     // an object without a subBlock
+    kCopyDumpButton,
+    kCloseButton,
+};
+
+inline constexpr std::array<Caption, 40> kTexts = {{
+    {"Объекты:", "Objects:"},
+    {"Объекты: %1", "Objects: %1"},
+    {"Нет в другой сцене: %1", "Not in the other scene: %1"},
+    {"Записано файлов: %1", "Files written: %1"},
+    {"Записано файлов: %1, пропущено: %2", "Files written: %1, skipped: %2"},
+    {"Загрузка...", "Loading..."},
+    {"Сохранение...", "Saving..."},
+    {"Чтение другой сцены...", "Reading the other scene..."},
+    {"Файл «%1» занят другой программой. Сохранение ждёт…",
+     "Another program is using “%1”. The save waits…"},
+    {"Отменить", "Undo"},
+    {"Повторить", "Redo"},
+    {"Отменить: %1", "Undo %1"},
+    {"Повторить: %1", "Redo %1"},
+    {"переименование", "rename"},
+    {"импорт", "import"},
+    {"импорт из сцены", "import from scene"},
+    {"дальность прорисовки", "draw distance"},
+    {"удаление", "delete"},
+    {"Сохранить изменения в файле «%1»?", "Save the changes to “%1”?"},
+    {"Файл «%1» изменён на диске после открытия. Перезаписать его?",
+     "The file “%1” was changed on disk after it was opened. Overwrite it?"},
+    {"Файл «%1» удалён с диска после открытия. Сохранить его заново?",
+     "The file “%1” was removed from the disk after it was opened. Save it anew?"},
+    {"В папке «%1» уже есть файлы с такими именами (%2):%3\nЗаменить их?",
+     "The folder “%1” holds files of these names already (%2):%3\nReplace them?"},
+    {"Сохранить", "Save"},
+    {"Не сохранять", "Don't Save"},
+    {"Отмена", "Cancel"},
+    {"Перезаписать", "Overwrite"},
+    {"Заменить", "Replace"},
+    {"Пропустить", "Skip"},
+    {"Категория", "Category"},
+    {"Индекс", "Index"},
+    {"Смещение", "Offset"},
+    {"Длина", "Length"},
+    {"Имя", "Name"},
+    {"Байты имени", "Name bytes"},
+    {"не сохранена", "not saved"},
+    {"не совпадает с длиной", "disagrees with the length"},
+    {"%1 байт", "%1 bytes"},
+    {"нет", "none"},
+    {"Копировать дамп", "Copy Dump"},
+    {"Закрыть", "Close"},
+}};
+static_assert(kTexts.size() == static_cast<size_t>(Text::kCloseButton) + 1,
+              "one row for each text");
+
+constexpr const Caption& CaptionOf(Text text) {
+    return kTexts[static_cast<size_t>(text)];
+}
+constexpr std::string_view TextIn(Text text, Language language) {
+    return CaptionOf(text).In(language);
+}
+// The text with "%1", "%2", ... replaced by `arguments` in their order (a placeholder
+// without an argument is left out).
+std::string TextIn(Text text, Language language, std::initializer_list<std::string_view> arguments);
+
+// How the settings keep a language ("ru", "en"), and back; nothing for any other word.
+std::string_view LanguageCode(Language language);
+std::optional<Language> LanguageFromCode(std::string_view code);
+
+}  // namespace velmoran
