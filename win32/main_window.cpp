@@ -12,6 +12,7 @@
 
 #include "platform/error.h"
 #include "platform/utf16.h"
+#include "win32/list_rows.h"
 #include "win32/record_view_window.h"
 
 #ifndef WM_DPICHANGED
@@ -29,31 +30,7 @@ constexpr DWORD kChild = WS_CHILD | WS_CLIPSIBLINGS;
 
 constexpr int kCategoryButtons[] = {kRadioButton1, kRadioButton2, kRadioButton3, kRadioButton4};
 
-WNDPROC g_listBoxProc = nullptr;
-
-LRESULT CALLBACK ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
-    if (message == WM_VSCROLL &&
-        (LOWORD(wParam) == SB_THUMBTRACK || LOWORD(wParam) == SB_THUMBPOSITION)) {
-        // The message carries a 16-bit position; the scroll bar knows the whole one.
-        SCROLLINFO info{};
-        info.cbSize = sizeof info;
-        info.fMask = SIF_TRACKPOS;
-        if (::GetScrollInfo(hwnd, SB_VERT, &info)) {
-            ::SendMessageW(hwnd, LB_SETTOPINDEX, static_cast<WPARAM>(info.nTrackPos), 0);
-            return 0;
-        }
-    }
-    return ::CallWindowProcW(g_listBoxProc, hwnd, message, wParam, lParam);
-}
-
 }  // namespace
-
-void ScrollWholeList(HWND list) {
-    WNDPROC old = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc)));
-    if (!g_listBoxProc)
-        g_listBoxProc = old;
-}
 
 // DPI functions of Windows 10, looked up at run time so that the program starts on older
 // systems, which scale by the system's DPI.
@@ -801,32 +778,9 @@ void MainWindow::Command(int id, int code) {
 }
 
 void MainWindow::DrawRow(const DRAWITEMSTRUCT& item) {
-    HDC dc = item.hDC;
-    RECT rect = item.rcItem;
-    HWND list = item.hwndItem;
-    if (item.itemID == static_cast<UINT>(-1)) {  // an empty list that has the focus
-        if (item.itemState & ODS_FOCUS)
-            ::DrawFocusRect(dc, &rect);
-        return;
-    }
-    bool enabled = ::IsWindowEnabled(list);
-    bool selected = (item.itemState & ODS_SELECTED) != 0;
-    ::FillRect(dc, &rect, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, ::GetSysColor(!enabled   ? COLOR_GRAYTEXT
-                                     : selected ? COLOR_HIGHLIGHTTEXT
-                                                : COLOR_WINDOWTEXT));
-    std::wstring text = Utf8ToWide(presenter_->RowText(item.itemID));
-    HGDIOBJ previous = ::SelectObject(dc, Font(LayoutFont::kLucida13));
-    ::ExtTextOutW(dc, rect.left + Scale(2, dpi_), rect.top, ETO_CLIPPED, &rect, text.c_str(),
-                  static_cast<UINT>(text.size()), nullptr);
-    ::SelectObject(dc, previous);
-    // The focus mark: the list draws it while it has the focus; the window keeps it visible
-    // without, so that a found row stays marked.
-    bool caret = caretShown_ && ::GetFocus() != list &&
-                 ::SendMessageW(list, LB_GETCARETINDEX, 0, 0) == static_cast<LRESULT>(item.itemID);
-    if ((item.itemState & ODS_FOCUS) || caret)
-        ::DrawFocusRect(dc, &rect);
+    // The caret's mark stays without the focus while it shows a found row.
+    DrawListRow(item, Utf8ToWide(presenter_->RowText(item.itemID)), Font(LayoutFont::kLucida13),
+                dpi_, caretShown_);
 }
 
 LRESULT CALLBACK MainWindow::PanelProc(HWND hwnd, UINT message, WPARAM wParam,

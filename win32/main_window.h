@@ -54,9 +54,6 @@ inline constexpr int kRedo1 = CommandId(Command::kRedo);
 // 96 dpi scaled for `dpi`.
 UINT WindowDpi(HWND hwnd);
 int Scale(int pixels, UINT dpi);
-// Lets an owner-data list box's scroll bar reach rows past 65,535, whose thumb positions the
-// messages carry in 16 bits.
-void ScrollWholeList(HWND list);
 
 class MainWindow final : public Window {
   public:

@@ -12,13 +12,11 @@
 
 #include "editor/record_view_model.h"
 #include "platform/utf16.h"
+#include "win32/list_rows.h"
+#include "win32/main_window.h"
 
 namespace velmoran::win32 {
 namespace {
-
-int Scaled(int pixels, UINT dpi) {
-    return ::MulDiv(pixels, static_cast<int>(dpi), 96);
-}
 
 // "\n" to "\r\n", as edit boxes and the clipboard want lines.
 std::wstring WindowsLines(const std::string& text) {
@@ -38,22 +36,6 @@ LRESULT CALLBACK PropertiesProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
                                 DWORD_PTR) noexcept {
     if (message == WM_GETDLGCODE)
         return DLGC_WANTARROWS | DLGC_HASSETSEL;
-    return ::DefSubclassProc(hwnd, message, wParam, lParam);
-}
-
-// The dump's scroll bar: the thumb's messages carry a 16-bit position, the bar the whole one.
-LRESULT CALLBACK DumpProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                          DWORD_PTR) noexcept {
-    if (message == WM_VSCROLL &&
-        (LOWORD(wParam) == SB_THUMBTRACK || LOWORD(wParam) == SB_THUMBPOSITION)) {
-        SCROLLINFO info{};
-        info.cbSize = sizeof info;
-        info.fMask = SIF_TRACKPOS;
-        if (::GetScrollInfo(hwnd, SB_VERT, &info)) {
-            ::SendMessageW(hwnd, LB_SETTOPINDEX, static_cast<WPARAM>(info.nTrackPos), 0);
-            return 0;
-        }
-    }
     return ::DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
@@ -167,7 +149,7 @@ INT_PTR RecordViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 void RecordViewWindow::CreateControls() {
     ::SetWindowTextW(hwnd_, Utf8ToWide(view_.Title()).c_str());
     LOGFONTW font{};
-    font.lfHeight = -Scaled(13, dpi_);
+    font.lfHeight = -Scale(13, dpi_);
     font.lfWeight = FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
@@ -179,7 +161,7 @@ void RecordViewWindow::CreateControls() {
     ::GetTextMetricsW(dc, &metrics);
     ::SelectObject(dc, previous);
     ::ReleaseDC(hwnd_, dc);
-    rowHeight_ = metrics.tmHeight + Scaled(1, dpi_);
+    rowHeight_ = metrics.tmHeight + Scale(1, dpi_);
 
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     const DWORD child = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
@@ -204,7 +186,7 @@ void RecordViewWindow::CreateControls() {
         make(WC_LISTBOXW, L"",
              WS_VSCROLL | LBS_NODATA | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
              WS_EX_CLIENTEDGE, kDump);
-    ::SetWindowSubclass(dump, DumpProc, 1, 0);
+    ScrollWholeList(dump);
     ::SendMessageW(dump, LB_SETCOUNT, view_.RowCount(), 0);
     make(WC_BUTTONW,
          Utf8ToWide(std::string(TextIn(Text::kCopyDumpButton, view_.language()))).c_str(),
@@ -213,16 +195,16 @@ void RecordViewWindow::CreateControls() {
          BS_PUSHBUTTON, 0, kClose);
 
     // Wide enough for a row of the dump, as tall as the properties and some rows.
-    const int width = metrics.tmAveCharWidth * 96 + Scaled(40, dpi_);
+    const int width = metrics.tmAveCharWidth * 96 + Scale(40, dpi_);
     const int height =
-        rowHeight_ * static_cast<int>(view_.Properties().size() + 2 + 24) + Scaled(80, dpi_);
+        rowHeight_ * static_cast<int>(view_.Properties().size() + 2 + 24) + Scale(80, dpi_);
     RECT frame{0, 0, width, height};
     ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_STYLE)), FALSE,
                          0);
     RECT owner{};
     if (owner_)
         ::GetWindowRect(owner_, &owner);
-    ::SetWindowPos(hwnd_, nullptr, owner.left + Scaled(24, dpi_), owner.top + Scaled(24, dpi_),
+    ::SetWindowPos(hwnd_, nullptr, owner.left + Scale(24, dpi_), owner.top + Scale(24, dpi_),
                    frame.right - frame.left, frame.bottom - frame.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
     Arrange();
@@ -233,12 +215,12 @@ void RecordViewWindow::Arrange() {
         return;
     RECT client{};
     ::GetClientRect(hwnd_, &client);
-    const int margin = Scaled(8, dpi_);
-    const int buttonWidth = Scaled(120, dpi_);
-    const int buttonHeight = Scaled(24, dpi_);
+    const int margin = Scale(8, dpi_);
+    const int buttonWidth = Scale(120, dpi_);
+    const int buttonHeight = Scale(24, dpi_);
     const int width = client.right - 2 * margin;
     const int propertiesHeight =
-        rowHeight_ * static_cast<int>(view_.Properties().size() + 1) + Scaled(4, dpi_);
+        rowHeight_ * static_cast<int>(view_.Properties().size() + 1) + Scale(4, dpi_);
     const int buttonsTop = client.bottom - margin - buttonHeight;
     const int dumpTop = margin + propertiesHeight + margin;
     ::MoveWindow(control(kProperties), margin, margin, width, propertiesHeight, TRUE);
@@ -251,24 +233,7 @@ void RecordViewWindow::Arrange() {
 }
 
 void RecordViewWindow::DrawRow(const DRAWITEMSTRUCT& item) {
-    HDC dc = item.hDC;
-    RECT rect = item.rcItem;
-    if (item.itemID == static_cast<UINT>(-1)) {
-        if (item.itemState & ODS_FOCUS)
-            ::DrawFocusRect(dc, &rect);
-        return;
-    }
-    const bool selected = (item.itemState & ODS_SELECTED) != 0;
-    ::FillRect(dc, &rect, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    std::wstring text = Utf8ToWide(view_.RowText(item.itemID));
-    HGDIOBJ previous = ::SelectObject(dc, fixed_);
-    ::ExtTextOutW(dc, rect.left + Scaled(2, dpi_), rect.top, ETO_CLIPPED, &rect, text.c_str(),
-                  static_cast<UINT>(text.size()), nullptr);
-    ::SelectObject(dc, previous);
-    if (item.itemState & ODS_FOCUS)
-        ::DrawFocusRect(dc, &rect);
+    DrawListRow(item, Utf8ToWide(view_.RowText(item.itemID)), fixed_, dpi_, false);
 }
 
 void RecordViewWindow::CopyDump() {

@@ -6,6 +6,7 @@
 
 #include "platform/error.h"
 #include "platform/utf16.h"
+#include "win32/list_rows.h"
 #include "win32/main_window.h"
 
 namespace velmoran::win32 {
@@ -296,28 +297,10 @@ void SceneImportDialog::Command(int id, int code) {
 }
 
 void SceneImportDialog::DrawRow(const DRAWITEMSTRUCT& item) {
-    HDC dc = item.hDC;
-    RECT rect = item.rcItem;
-    if (item.itemID == static_cast<UINT>(-1)) {
-        if (item.itemState & ODS_FOCUS)
-            ::DrawFocusRect(dc, &rect);
-        return;
-    }
-    const bool selected = (item.itemState & ODS_SELECTED) != 0;
-    ::FillRect(dc, &rect, ::GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, ::GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    const std::wstring text = Utf8ToWide(model_.RowText(item.itemID));
-    HGDIOBJ previous = ::SelectObject(
-        dc, reinterpret_cast<HFONT>(::SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)));
-    ::ExtTextOutW(dc, rect.left + Scale(2, dpi_), rect.top, ETO_CLIPPED, &rect, text.c_str(),
-                  static_cast<UINT>(text.size()), nullptr);
-    ::SelectObject(dc, previous);
-    // The focus mark stays visible without the focus, so that a found row is seen.
-    const bool caret =
-        ::SendMessageW(item.hwndItem, LB_GETCARETINDEX, 0, 0) == static_cast<LRESULT>(item.itemID);
-    if ((item.itemState & ODS_FOCUS) || (caret && ::GetFocus() != item.hwndItem))
-        ::DrawFocusRect(dc, &rect);
+    // The caret's mark stays without the focus, so that a found row is seen.
+    DrawListRow(item, Utf8ToWide(model_.RowText(item.itemID)),
+                reinterpret_cast<HFONT>(::SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)), dpi_,
+                true);
 }
 
 }  // namespace velmoran::win32

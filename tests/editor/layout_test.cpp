@@ -181,8 +181,9 @@ TEST(Layout, LoadPanelLooksFitTheirPanel) {
         EXPECT_TRUE(look.panel.x + look.panel.width <= client.width &&
                     look.panel.y + look.panel.height <= client.height);
         // The note ends above the button it lies over.
-        if (look.giveUp)
+        if (look.giveUp) {
             EXPECT_LE(look.caption.y + look.caption.height, look.giveUpButton.y);
+        }
     }
 }
 
@@ -193,8 +194,9 @@ TEST(Layout, AccessKeyCaptionsMarkTheKeyAndDoubleAmpersands) {
     EXPECT_EQ(AccessKeyCaption("", 0), "");
     // The items that need a scene start greyed out.
     for (const MenuLayout& entry : kMenu) {
-        if (NeedsScene(entry.command))
+        if (NeedsScene(entry.command)) {
             EXPECT_FALSE(entry.enabled) << entry.name;
+        }
     }
 }
 
