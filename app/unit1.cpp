@@ -22,6 +22,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -700,6 +701,19 @@ void TForm1::SetLanguage(Language language) {
     } else if (language == Language::kRussian && translator_) {
         QCoreApplication::removeTranslator(translator_.get());
         translator_.reset();
+    }
+    // The toolkit speaks English by itself; its Russian comes from the system's translations
+    // (Debian's qt6-translations-l10n), and without them its dialogs stay English.
+    if (language == Language::kRussian && !toolkitTranslator_) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"),
+                             QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+            QCoreApplication::installTranslator(translator.get()))
+            toolkitTranslator_ = std::move(translator);
+    } else if (language == Language::kEnglish && toolkitTranslator_) {
+        QCoreApplication::removeTranslator(toolkitTranslator_.get());
+        toolkitTranslator_.reset();
     }
     // The toolkit tells the windows of the change later, and only while its loop runs: the
     // captions change now.

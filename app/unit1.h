@@ -229,6 +229,8 @@ class TForm1 : public QMainWindow, public Window {
     bool placed_ = false;
     // Installed while the window shows English.
     std::unique_ptr<QTranslator> translator_;
+    // The toolkit's own texts (the file dialog's) in Russian, where the system has them.
+    std::unique_ptr<QTranslator> toolkitTranslator_;
 };
 
 // The one window; set before its creation handler runs.

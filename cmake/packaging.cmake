@@ -80,16 +80,22 @@ set(CPACK_PACKAGE_DESCRIPTION "\
 Velmoran is a desktop editor for game modders. It opens a game's scene file
 (scene2.bin) and lists its objects, definitions, init scripts and UV-scrolling
 records by name. It finds a record by its name, exports records to .dnc
-exchange files and imports them into another scene, renames records with a
-prefix and a postfix, and changes the scene's draw distance. Every change can
+exchange files and imports them into another scene, copies records straight
+from one scene into another, deletes records, renames records with a prefix
+and a postfix, and changes the scene's draw distance. It shows a record's
+fields and bytes and marks the records another scene lacks. Every change can
 be undone, and every byte it does not interpret is written back unchanged.
+The window speaks Russian or English.
 .
 The package holds the editor (velmoran, a Qt 6 window) and velmoran-cli,
-which lists, dumps, checks, exports, imports and renames from scripts.")
+which lists, dumps, shows, compares, exports, imports, copies, deletes and
+renames from scripts.")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELMORAN_HOMEPAGE}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's own translations: the file dialogs in Russian when the window speaks Russian.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

@@ -7,7 +7,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-tools-dev qt6-l10n-tools libcli11-dev rapidjson-dev libxxhash-dev
-          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core dpkg-dev help2man)
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core dpkg-dev help2man
+          qt6-translations-l10n)
 for set in "$@"; do
   case "$set" in
     fuzz) packages+=(clang-14 libclang-rt-14-dev llvm-14) ;;

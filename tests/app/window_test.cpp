@@ -1028,8 +1028,12 @@ void WindowTest::captionsInTheChosenLanguage() {
         QtEditor e;
         e.window = std::make_unique<TForm1>(&e.dialogs, Env::Default(), &store);
         ExpectCaptionsIn(e.w(), Language::kRussian);
+        // The toolkit's file dialog speaks the window's language too.
+        const auto lookIn = [] { return QCoreApplication::translate("QFileDialog", "Look in:"); };
+        QVERIFY(lookIn() != QStringLiteral("Look in:"));
         e.w().Action("LanguageEnglish")->trigger();
         ExpectCaptionsIn(e.w(), Language::kEnglish);
+        QCOMPARE(lookIn(), QStringLiteral("Look in:"));
         QVERIFY(e.w().Action("CodePageSystem")->isChecked());  // the code page's choice stays
         QCOMPARE(e.w().Undo1->text(), QStringLiteral("Undo"));
         // The toolkit's own news of the change captions nothing differently.
