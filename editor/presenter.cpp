@@ -135,7 +135,8 @@ class Presenter::LoadPanelInUse final : public SaveWatcher {
     bool waited_ = false;
 };
 
-Presenter::Presenter(Window& window, Dialogs& dialogs, Env* env, SettingsStore* settings)
+Presenter::Presenter(Window& window, Dialogs& dialogs, Env* env, SettingsStore* settings,
+                     std::optional<size_t> historyLimit)
     : sceneopen_("sceneopen", FileDialogKind::kOpen, "scene2.bin", "*.bin"),
       opendnc_("opendnc", FileDialogKind::kOpenMany, "dnc files", "*.dnc"),
       SaveDialog1_("SaveDialog1", FileDialogKind::kSave, "dnc file", "*.dnc"),
@@ -145,7 +146,7 @@ Presenter::Presenter(Window& window, Dialogs& dialogs, Env* env, SettingsStore* 
       window_(window),
       dialogs_(dialogs),
       ownSettings_(settings ? nullptr : std::make_unique<MemorySettings>()),
-      document_(env, settings ? *settings : *ownSettings_),
+      document_(env, settings ? *settings : *ownSettings_, historyLimit),
       statusText_(Say(Text::kNoCount)) {
     for (FileDialog* dialog :
          {&sceneopen_, &opendnc_, &SaveDialog1_, &compareopen_, &sceneimport_, &exportfolder_})

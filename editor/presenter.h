@@ -34,9 +34,10 @@ class Presenter {
   public:
     // `window`, `dialogs`, `env` and `settings` must outlive the presenter. The settings keep
     // the recent scenes, the name code page and each file dialog's folder and file name
-    // between runs; without a store they last for this run only.
+    // between runs; without a store they last for this run only. `historyLimit` is the
+    // document's (see Document).
     Presenter(Window& window, Dialogs& dialogs, Env* env = Env::Default(),
-              SettingsStore* settings = nullptr);
+              SettingsStore* settings = nullptr, std::optional<size_t> historyLimit = {});
     ~Presenter();
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;

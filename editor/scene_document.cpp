@@ -62,10 +62,11 @@ class SaveLock {
 FileError::FileError(const Error& error, const std::string& file)
     : Error(error.message() + "\n" + ShownPath(file), error.code()), details_(PathDetails(file)) {}
 
-Document::Document(Env* env, SettingsStore& settings)
+Document::Document(Env* env, SettingsStore& settings, std::optional<size_t> historyLimit)
     : env_(env),
       settings_(settings),
       scene_(std::make_unique<Scene>(env)),
+      historyLimit_(historyLimit),
       // A code page chosen in an earlier run; without one, the system's.
       codePage_(ReadNameCodePage(settings, kCodePageKey)),
       fold_(MakeNameFoldingTable(codePage_)),
@@ -75,7 +76,7 @@ Document::Document(Env* env, SettingsStore& settings)
 
 void Document::Open(const std::string& path, const std::function<void(int)>& progress) {
     NamingFile(path, [&] { scene_->Open(path, progress); });
-    history_.Clear(HistoryLimit(SceneByteLength(scene_->document())));
+    history_.Clear(historyLimit_.value_or(HistoryLimit(SceneByteLength(scene_->document()))));
     recent_.Add(ResolvedScenePath(path));
     recent_.Save(settings_);
 }

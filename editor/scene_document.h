@@ -70,8 +70,9 @@ struct FolderExportFile {
 class Document {
   public:
     // `env` and `settings` must outlive the document. The code page, the recent scenes and
-    // the dialogs' folders are read from `settings`.
-    Document(Env* env, SettingsStore& settings);
+    // the dialogs' folders are read from `settings`. The history keeps its steps in at most
+    // `historyLimit` bytes; without one, in HistoryLimit of each scene opened.
+    Document(Env* env, SettingsStore& settings, std::optional<size_t> historyLimit = {});
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
@@ -165,12 +166,11 @@ class Document {
     void RememberDialog(const FileDialog& dialog);
 
   private:
-    friend struct DocumentTestAccess;
-
     Env* env_;
     SettingsStore& settings_;
     std::unique_ptr<Scene> scene_;
     History history_;
+    std::optional<size_t> historyLimit_;
     NameCodePage codePage_ = NameCodePage::kSystemDefault;
     std::array<unsigned char, 256> fold_{};
     RecentScenes recent_;

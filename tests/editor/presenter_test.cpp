@@ -31,18 +31,6 @@
 #include "support/temp_dir.h"
 #include "tools/scenegen/scene_generator.h"
 
-namespace velmoran {
-
-// Plants states that no file can make, or that a test sets up faster than a file.
-struct DocumentTestAccess {
-    static velmoran::History& History(const Presenter& presenter) {
-        // The presenter's own document, which it shows as const.
-        return const_cast<Document&>(presenter.document()).history_;
-    }
-};
-
-}  // namespace velmoran
-
 namespace velmoran::testing {
 namespace {
 
@@ -66,8 +54,9 @@ constexpr Category kCategories[] = {Category::kObjects, Category::kDefinitions,
 
 // One editor over a fake window, with scripted dialogs and a temporary folder.
 struct Session {
-    explicit Session(Env* env = Env::Default(), SettingsStore* settings = nullptr)
-        : presenter(window, dialogs, env, settings) {
+    explicit Session(Env* env = Env::Default(), SettingsStore* settings = nullptr,
+                     std::optional<size_t> historyLimit = {})
+        : presenter(window, dialogs, env, settings, historyLimit) {
         presenter.WindowCreated();
     }
 
@@ -1618,8 +1607,8 @@ TEST(EditorSaveLock, EditorSaveAndToolImportAtOnceLoseNeitherChange) {
         std::string cli = VELMORAN_CLI;
         std::string command = "import";
         std::string dnc = s.folder.path("o1.dnc");
-        std::string scene = path;
-        char* argv[] = {cli.data(), command.data(), scene.data(), dnc.data(), nullptr};
+        std::string scenePath = path;
+        char* argv[] = {cli.data(), command.data(), scenePath.data(), dnc.data(), nullptr};
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -1942,10 +1931,13 @@ TEST(EditorUndo, ADroppedStepsMemoryGoesAndTheMarkStaysTrue) {
     s.presenter.Run(Command::kDrawDistanceApply);
     EXPECT_LE(store.KeptBytes(), before + 256 * 1024);
     EXPECT_FALSE(s.window.canRedo);
+}
 
-    // With room for one step: a save's state stays reachable while the step that leads from
-    // it is kept, and the title's mark says "changed" for good once that step goes.
-    DocumentTestAccess::History(s.presenter).Clear(1);
+TEST(EditorUndo, WithRoomForOneStepTheMarkStaysOnceTheSavedStateIsOutOfReach) {
+    // A save's state stays reachable while the step that leads from it is kept, and the
+    // title's mark says "changed" for good once that step goes.
+    Session s(Env::Default(), nullptr, size_t{1});
+    s.OpenNew(MakeScene(OpsNames()));
     const auto rename = [&](const char* prefix) {
         s.window.selected = {0};
         s.presenter.Run(Command::kRename);
