@@ -476,30 +476,6 @@ const std::string& MillionRecordSceneThinned() {
     return file.path();
 }
 
-// A compare's file dialog: the other scene.
-class CompareDialogs final : public Dialogs {
-  public:
-    std::vector<std::string> RunFileDialog(const FileDialogRequest&) override {
-        return {MillionRecordSceneThinned()};
-    }
-    void ShowError(const std::string& title, const std::string& message,
-                   const std::string& details) override {
-        NoDialogs().ShowError(title, message, details);
-    }
-    UnsavedChoice AskUnsaved(const std::string&, const std::string&,
-                             const UnsavedButtons&) override {
-        return UnsavedChoice::kDiscard;
-    }
-    bool AskOverwrite(const std::string&, const std::string&, const OverwriteButtons&) override {
-        return true;
-    }
-    ExistingFilesChoice AskExistingFiles(const std::string&, const std::string&,
-                                         const ExistingFilesButtons&) override {
-        return ExistingFilesChoice::kCancel;
-    }
-    bool RunSceneImport(SceneImportModel&) override { return false; }
-};
-
 // The editor's open of the million-record scene, and its compare with the other one.
 void BM_EditorOpenMillionRecords(benchmark::State& state) {
     MillionRecordSceneThinned();  // made before the timing, as the compare's is
@@ -517,10 +493,10 @@ BENCHMARK(BM_EditorOpenMillionRecords)->Unit(benchmark::kMillisecond)->Iteration
 
 void BM_EditorCompareMillionRecords(benchmark::State& state) {
     NullWindow window;
-    CompareDialogs dialogs;
+    NoDialogs dialogs;  // the compare's file dialog answers the other scene
+    dialogs.files = {MillionRecordSceneThinned()};
     Presenter presenter(window, dialogs);
     presenter.OpenAtStart(MillionRecordScene());
-    MillionRecordSceneThinned();
     for (auto _ : state) {
         presenter.Run(Command::kCompare);
         benchmark::DoNotOptimize(window.selected);
