@@ -2,6 +2,10 @@
 
 #include "app/dialogs.h"
 
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -31,6 +35,32 @@ QString PathText(const std::string& path) {
 }
 std::string PathBytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
+}
+
+// One button of a question box: its caption and the role it plays there.
+struct QuestionButton {
+    const std::string& caption;
+    QMessageBox::ButtonRole role;
+};
+
+// Asks `question` in a modal warning box named `name` with `buttons` in this order; Enter
+// presses `defaultButton`, Esc and closing the box `escapeButton`. Returns the index of the
+// button pressed.
+size_t Ask(QWidget* parent, const char* name, const std::string& title, const std::string& question,
+           std::initializer_list<QuestionButton> buttons, size_t defaultButton,
+           size_t escapeButton) {
+    QMessageBox box(QMessageBox::Warning, QText(title), QText(question), QMessageBox::NoButton,
+                    parent);
+    box.setObjectName(QString::fromLatin1(name));
+    box.setWindowModality(Qt::ApplicationModal);
+    std::vector<QPushButton*> added;
+    for (const QuestionButton& button : buttons)
+        added.push_back(box.addButton(QText(button.caption), button.role));
+    box.setDefaultButton(added.at(defaultButton));
+    box.setEscapeButton(added.at(escapeButton));
+    box.exec();
+    const auto pressed = std::find(added.begin(), added.end(), box.clickedButton());
+    return pressed == added.end() ? escapeButton : static_cast<size_t>(pressed - added.begin());
 }
 
 // Qt's file dialog refuses a typed name of a missing file in its multi-file mode with a box
@@ -128,55 +158,34 @@ void QtDialogs::ShowError(const std::string& title, const std::string& message,
 
 UnsavedChoice QtDialogs::AskUnsaved(const std::string& title, const std::string& question,
                                     const UnsavedButtons& buttons) {
-    QMessageBox box(QMessageBox::Warning, QText(title), QText(question), QMessageBox::NoButton,
-                    parent_);
-    box.setObjectName(QStringLiteral("unsavedbox"));
-    box.setWindowModality(Qt::ApplicationModal);
-    QPushButton* save = box.addButton(QText(buttons.save), QMessageBox::AcceptRole);
-    QPushButton* discard = box.addButton(QText(buttons.discard), QMessageBox::DestructiveRole);
-    QPushButton* cancel = box.addButton(QText(buttons.cancel), QMessageBox::RejectRole);
-    box.setDefaultButton(save);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == save)
-        return UnsavedChoice::kSave;
-    if (box.clickedButton() == discard)
-        return UnsavedChoice::kDiscard;
-    return UnsavedChoice::kCancel;
+    constexpr UnsavedChoice kChoices[] = {UnsavedChoice::kSave, UnsavedChoice::kDiscard,
+                                          UnsavedChoice::kCancel};
+    return kChoices[Ask(parent_, "unsavedbox", title, question,
+                        {{buttons.save, QMessageBox::AcceptRole},
+                         {buttons.discard, QMessageBox::DestructiveRole},
+                         {buttons.cancel, QMessageBox::RejectRole}},
+                        0, 2)];
 }
 
 bool QtDialogs::AskOverwrite(const std::string& title, const std::string& question,
                              const OverwriteButtons& buttons) {
-    QMessageBox box(QMessageBox::Warning, QText(title), QText(question), QMessageBox::NoButton,
-                    parent_);
-    box.setObjectName(QStringLiteral("overwritebox"));
-    box.setWindowModality(Qt::ApplicationModal);
-    QPushButton* overwrite = box.addButton(QText(buttons.confirm), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QText(buttons.cancel), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == overwrite;
+    // Enter keeps the file as it is.
+    return Ask(parent_, "overwritebox", title, question,
+               {{buttons.confirm, QMessageBox::AcceptRole},
+                {buttons.cancel, QMessageBox::RejectRole}},
+               1, 1) == 0;
 }
 
 ExistingFilesChoice QtDialogs::AskExistingFiles(const std::string& title,
                                                 const std::string& question,
                                                 const ExistingFilesButtons& buttons) {
-    QMessageBox box(QMessageBox::Warning, QText(title), QText(question), QMessageBox::NoButton,
-                    parent_);
-    box.setObjectName(QStringLiteral("existingbox"));
-    box.setWindowModality(Qt::ApplicationModal);
-    QPushButton* replace = box.addButton(QText(buttons.replace), QMessageBox::DestructiveRole);
-    QPushButton* skip = box.addButton(QText(buttons.skip), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QText(buttons.cancel), QMessageBox::RejectRole);
-    box.setDefaultButton(skip);
-    box.setEscapeButton(cancel);
-    box.exec();
-    if (box.clickedButton() == replace)
-        return ExistingFilesChoice::kReplace;
-    if (box.clickedButton() == skip)
-        return ExistingFilesChoice::kSkip;
-    return ExistingFilesChoice::kCancel;
+    constexpr ExistingFilesChoice kChoices[] = {
+        ExistingFilesChoice::kReplace, ExistingFilesChoice::kSkip, ExistingFilesChoice::kCancel};
+    return kChoices[Ask(parent_, "existingbox", title, question,
+                        {{buttons.replace, QMessageBox::DestructiveRole},
+                         {buttons.skip, QMessageBox::AcceptRole},
+                         {buttons.cancel, QMessageBox::RejectRole}},
+                        1, 2)];
 }
 
 bool QtDialogs::RunSceneImport(SceneImportModel& model) {

@@ -114,6 +114,7 @@ class WindowTest : public QObject {
 
     void errorBoxShowsTheMessage();
     void unsavedQuestionOffersThreeAnswers();
+    void questionsTakeEnterAndEscByTheirButtons();
     void importDialogReturnsATypedMissingName();
     void fileDialogStartsInTheFolderWithTheName();
     void folderDialogReturnsTheFolder();
@@ -916,6 +917,34 @@ void WindowTest::unsavedQuestionOffersThreeAnswers() {
         all.sort();
         QCOMPARE(seen, all);
     }
+}
+
+// Enter presses the safe answer (the file is kept; the existing files are skipped), Esc
+// gives up; a click on the confirming button overwrites.
+void WindowTest::questionsTakeEnterAndEscByTheirButtons() {
+    QtEditor e;
+    QVERIFY(e.Show());
+    QtDialogs dialogs(&e.w());
+    const auto press = [](int key) {
+        WhenModal([key](QWidget* box) { QTest::keyClick(box, static_cast<Qt::Key>(key)); });
+    };
+    const OverwriteButtons overwrite{"Перезаписать", "Отмена"};
+    const ExistingFilesButtons existing{"Заменить", "Пропустить", "Отмена"};
+    press(Qt::Key_Return);
+    QVERIFY(!dialogs.AskOverwrite("Velmoran", "?", overwrite));
+    press(Qt::Key_Escape);
+    QVERIFY(!dialogs.AskOverwrite("Velmoran", "?", overwrite));
+    WhenModal([](QWidget* box) {
+        for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+            if (button->text() == QStringLiteral("Перезаписать"))
+                button->click();
+        }
+    });
+    QVERIFY(dialogs.AskOverwrite("Velmoran", "?", overwrite));
+    press(Qt::Key_Return);
+    QCOMPARE(dialogs.AskExistingFiles("Velmoran", "?", existing), ExistingFilesChoice::kSkip);
+    press(Qt::Key_Escape);
+    QCOMPARE(dialogs.AskExistingFiles("Velmoran", "?", existing), ExistingFilesChoice::kCancel);
 }
 
 void WindowTest::importDialogReturnsATypedMissingName() {
