@@ -658,6 +658,23 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         }
+        case WM_ACTIVATE:
+            // A top-level window that is no dialog keeps its control's focus itself: what had
+            // it when another window came to the front (a box, the record view, another
+            // program) gets it back, as Qt's windows and dialogs do.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focused = ::GetFocus();
+                if (focused && ::IsChild(hwnd_, focused))
+                    focusBeforeDeactivation_ = focused;
+                return 0;
+            }
+            if (focusBeforeDeactivation_ && ::IsWindow(focusBeforeDeactivation_) &&
+                ::IsWindowVisible(focusBeforeDeactivation_) &&
+                ::IsWindowEnabled(focusBeforeDeactivation_)) {
+                ::SetFocus(focusBeforeDeactivation_);
+                return 0;
+            }
+            break;
         case WM_CLOSE:
             if (!presenter_ || presenter_->CloseRequested())
                 ::DestroyWindow(hwnd_);

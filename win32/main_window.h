@@ -154,10 +154,11 @@ class MainWindow final : public Window {
     std::array<HFONT, 4> fonts_{};
     HACCEL accelerators_ = nullptr;
     int rowHeight_ = 16;
-    bool caretShown_ = false;  // a row carries the focus mark
-    bool quiet_ = false;       // the window itself changes a control: no handler runs
-    bool gaveUp_ = false;      // the user gave up the wait on `loadpanel`
-    int recentShown_ = 0;      // recent scenes at the end of "Файл" (and their separator)
+    bool caretShown_ = false;                 // a row carries the focus mark
+    HWND focusBeforeDeactivation_ = nullptr;  // given back when the window is active again
+    bool quiet_ = false;   // the window itself changes a control: no handler runs
+    bool gaveUp_ = false;  // the user gave up the wait on `loadpanel`
+    int recentShown_ = 0;  // recent scenes at the end of "Файл" (and their separator)
     std::vector<std::string> recentHints_;  // their full paths, shown while one is highlighted
     bool hintShown_ = false;                // the status bar shows one of them now
     std::vector<std::string> pendingErrors_;

@@ -777,6 +777,7 @@ TEST_F(Win32WindowTest, RecordViewOpensFromTheItemAltEnterAndDoubleClick) {
     dialogs_.answers = {{scene_}};
     Command(kScene2bin1);
     HWND list = Control(kListBox1);
+    ::SetFocus(list);
     for (int way = 0; way < 3; ++way) {
         SCOPED_TRACE(way);
         const size_t row = static_cast<size_t>(way + 1);
@@ -793,6 +794,7 @@ TEST_F(Win32WindowTest, RecordViewOpensFromTheItemAltEnterAndDoubleClick) {
             Command(kListBox1, list, LBN_DBLCLK);
         }
         EXPECT_TRUE(answerer.found());
+        EXPECT_EQ(::GetFocus(), list);  // back where it was, for the next key
     }
     wchar_t caption[64] = {};
     ::GetMenuStringW(::GetMenu(window_.hwnd()), CommandId(velmoran::Command::kRecordView), caption,
