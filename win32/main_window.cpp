@@ -579,6 +579,15 @@ bool MainWindow::PreTranslate(MSG& msg) {
                 break;
         }
     }
+    // Ctrl+A on the list selects every row, as Windows' lists and the Qt window's do; the
+    // native list box has no such key.
+    if (msg.message == WM_KEYDOWN && ctrlDown && msg.wParam == 'A' &&
+        msg.hwnd == control(kListBox1)) {
+        const LRESULT rows = ::SendMessageW(msg.hwnd, LB_GETCOUNT, 0, 0);
+        if (rows > 0)
+            ::SendMessageW(msg.hwnd, LB_SELITEMRANGEEX, 0, rows - 1);
+        return true;
+    }
     // The list's own keys: Alt+Enter comes as a system key.
     if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_RETURN && msg.hwnd == control(kListBox1)) {
         for (const ListKeyLayout& key : kListKeys) {

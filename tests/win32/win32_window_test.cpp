@@ -629,6 +629,13 @@ TEST_F(Win32WindowTest, DelOnTheListDeletesAndTheNewItemsReachThePresenter) {
     Command(kUndo1);
     Command(kUndo1);
     EXPECT_EQ(List(LB_GETCOUNT), rows);
+    // Ctrl+A on the list selects every row, so Del empties the category.
+    EXPECT_TRUE(PressKey(window_, Control(kListBox1), 'A', true));
+    EXPECT_EQ(window_.SelectedRows().size(), static_cast<size_t>(rows));
+    EXPECT_TRUE(PressKey(window_, Control(kListBox1), VK_DELETE));
+    EXPECT_EQ(List(LB_GETCOUNT), 0);
+    Command(kUndo1);
+    EXPECT_EQ(List(LB_GETCOUNT), rows);
     // The other two items ask for their file or folder first.
     Command(CommandId(velmoran::Command::kImportFromScene));
     ASSERT_FALSE(dialogs_.requests.empty());
