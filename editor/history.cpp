@@ -13,13 +13,6 @@
 namespace velmoran {
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
 // Gives the record the kept name and count and keeps the record's: its size and rootSize move
 // by the change of the count, in 32-bit arithmetic, as the rename moved them.
 template <typename Record>
@@ -36,16 +29,9 @@ void TradeName(Record& record, RenamedRecord& kept, uint32_t& rootSize) {
     record.name = name;
 }
 
-void Trade(RenameStep& step, SceneDocument& document) {
-    WithCollection(document, step.category, [&](auto& records) {
-        for (RenamedRecord& kept : step.records)
-            TradeName(records[kept.index], kept, document.sceneHeader.rootSize);
-    });
-}
-
 // Calls f(collection of the document, the same collection of `out`, category) for each kind.
-template <typename F>
-void ForEachCollection(SceneDocument& document, RecordsTakenOut& out, F&& f) {
+template <typename Document, typename Out, typename F>
+void ForEachCollection(Document& document, Out& out, F&& f) {
     f(document.objects, out.objects, Category::kObjects);
     f(document.definitions, out.definitions, Category::kDefinitions);
     f(document.initScripts, out.initScripts, Category::kInitScripts);
@@ -62,29 +48,21 @@ void MoveLast(std::vector<Record>& from, std::vector<Record>& to, size_t count) 
         std::vector<Record>().swap(from);
 }
 
-void TradeHeader(ImportStep& step, SceneDocument& document) {
-    std::swap(step.rootSize, document.sceneHeader.rootSize);
-    std::swap(step.hadUvScrollingSection, document.hadUvScrollingSection);
+// The memory of `records` and of the bytes they look into.
+template <typename Record>
+size_t RecordBytes(const Record* records, size_t count) {
+    size_t bytes = count * sizeof(Record);
+    for (size_t i = 0; i < count; ++i)
+        ForEachView(records[i], [&](const Bytes& view) { bytes += view.size(); });
+    return bytes;
 }
 
-void UndoImport(ImportStep& step, SceneDocument& document) {
-    ForEachCollection(document, step.undone, [&](auto&, auto& out, Category c) {
-        out.reserve(step.appended[static_cast<size_t>(c)]);
-    });
-    ForEachCollection(document, step.undone, [&](auto& records, auto& out, Category c) {
-        MoveLast(records, out, step.appended[static_cast<size_t>(c)]);
-    });
-    TradeHeader(step, document);
-}
-
-void RedoImport(ImportStep& step, SceneDocument& document) {
-    ForEachCollection(document, step.undone, [&](auto& records, auto&, Category c) {
-        records.reserve(records.size() + step.appended[static_cast<size_t>(c)]);
-    });
-    ForEachCollection(document, step.undone, [&](auto& records, auto& out, Category c) {
-        MoveLast(out, records, step.appended[static_cast<size_t>(c)]);
-    });
-    TradeHeader(step, document);
+// Gives every view of `records` back to `store` and lets the records go.
+template <typename Record>
+void ReleaseRecords(std::vector<Record>& records, ByteStore& store) {
+    for (Record& record : records)
+        ForEachView(record, [&](Bytes& view) { store.Release(std::exchange(view, Bytes())); });
+    std::vector<Record>().swap(records);
 }
 
 std::array<size_t, 4> Counts(const SceneDocument& document) {
@@ -93,17 +71,6 @@ std::array<size_t, 4> Counts(const SceneDocument& document) {
          {Category::kObjects, Category::kDefinitions, Category::kInitScripts, Category::kOther})
         count[static_cast<size_t>(category)] = RecordCount(document, category);
     return count;
-}
-
-// The removed records go back to their places; the step keeps their places only.
-void UndoDelete(DeleteStep& step, SceneDocument& document) {
-    RestoreRecords(document, step.removed);
-    std::visit([](auto& records) { std::remove_reference_t<decltype(records)>().swap(records); },
-               step.removed.records);
-}
-
-void RedoDelete(DeleteStep& step, SceneDocument& document) {
-    step.removed = RemoveRecords(document, step.removed.category, step.removed.indexes);
 }
 
 uint32_t& DrawDistanceBits(SceneDocument& document) {
@@ -136,9 +103,8 @@ RenameStep RenameChecked(SceneDocument& document, Category category,
         });
     } catch (...) {
         // The records get their names back, and the new names go.
-        Trade(step, document);
-        Step made(std::move(step));
-        Release(made, document);
+        step.Undo(document);
+        step.Release(document);
         throw;
     }
     if (step.records.size() < step.records.capacity() / 2)
@@ -146,44 +112,193 @@ RenameStep RenameChecked(SceneDocument& document, Category category,
     return step;
 }
 
-// What a step just done to `document` keeps, counted against the history's limit.
-size_t KeptBytes(const Step& step, const SceneDocument& document) {
-    size_t bytes = 0;
-    if (const auto* rename = std::get_if<RenameStep>(&step)) {
-        bytes += rename->records.capacity() * sizeof(RenamedRecord);
-        WithCollection(document, rename->category, [&](const auto& records) {
-            for (const RenamedRecord& record : rename->records)
-                bytes += record.name.size() + records[record.index].name.size();
-        });
-    } else if (const auto* import = std::get_if<ImportStep>(&step)) {
-        auto count = [&](const auto& records, Category c) {
-            const size_t appended = import->appended[static_cast<size_t>(c)];
-            for (size_t i = records.size() - appended; i < records.size(); ++i) {
-                bytes += sizeof(records[i]);
-                ForEachView(records[i], [&](const Bytes& view) { bytes += view.size(); });
-            }
-        };
-        count(document.objects, Category::kObjects);
-        count(document.definitions, Category::kDefinitions);
-        count(document.initScripts, Category::kInitScripts);
-        count(document.uvScrollings, Category::kOther);
+// The appended records of a step made from the counts before and after, or nothing when none
+// was appended. The category shown is `preferred` when records landed there, else the first
+// with records.
+std::optional<Category> NoteAppended(AppendedRecords& step, const std::array<size_t, 4>& before,
+                                     const SceneDocument& document,
+                                     std::optional<Category> preferred) {
+    const std::array<size_t, 4> after = Counts(document);
+    std::optional<Category> first;
+    for (size_t c = 0; c < after.size(); ++c) {
+        step.appended[c] = after[c] - before[c];
+        if (step.appended[c] > 0 && (!first || static_cast<Category>(c) == preferred))
+            first = static_cast<Category>(c);
     }
-    return bytes;
+    return first;
 }
 
 }  // namespace
 
-Text StepName(const Step& step) {
-    return std::visit(Overloaded{
-                          [](const RenameStep&) { return Text::kRenameStep; },
-                          [](const ImportStep& s) {
-                              return s.fromScene ? Text::kImportSceneStep : Text::kImportStep;
-                          },
-                          [](const DrawDistanceStep&) { return Text::kDrawDistanceStep; },
-                          [](const DeleteStep&) { return Text::kDeleteStep; },
-                      },
-                      step);
+// ---- a rename: the kept names traded with the document's, both ways
+
+void RenameStep::Undo(SceneDocument& document) {
+    WithCollection(document, category, [&](auto& collection) {
+        for (RenamedRecord& kept : records)
+            TradeName(collection[kept.index], kept, document.sceneHeader.rootSize);
+    });
 }
+
+void RenameStep::Redo(SceneDocument& document) {
+    Undo(document);
+}
+
+size_t RenameStep::KeptBytes(const SceneDocument& document) const {
+    size_t bytes = records.capacity() * sizeof(RenamedRecord);
+    WithCollection(document, category, [&](const auto& collection) {
+        for (const RenamedRecord& record : records)
+            bytes += record.name.size() + collection[record.index].name.size();
+    });
+    return bytes;
+}
+
+void RenameStep::Release(SceneDocument& document) {
+    for (RenamedRecord& record : records)
+        document.store->Release(std::exchange(record.name, Bytes()));
+}
+
+Touched RenameStep::TouchedRows(const SceneDocument&, bool) const {
+    Touched touched;
+    touched.category = category;
+    touched.rows.reserve(records.size());
+    for (const RenamedRecord& record : records)
+        touched.rows.push_back(record.index);
+    return touched;
+}
+
+// ---- an import: the appended records taken off the ends and put back
+
+void AppendedRecords::Undo(SceneDocument& document) {
+    ForEachCollection(document, undone, [&](auto&, auto& out, Category c) {
+        out.reserve(appended[static_cast<size_t>(c)]);
+    });
+    ForEachCollection(document, undone, [&](auto& records, auto& out, Category c) {
+        MoveLast(records, out, appended[static_cast<size_t>(c)]);
+    });
+    std::swap(rootSize, document.sceneHeader.rootSize);
+    std::swap(hadUvScrollingSection, document.hadUvScrollingSection);
+}
+
+void AppendedRecords::Redo(SceneDocument& document) {
+    ForEachCollection(document, undone, [&](auto& records, auto&, Category c) {
+        records.reserve(records.size() + appended[static_cast<size_t>(c)]);
+    });
+    ForEachCollection(document, undone, [&](auto& records, auto& out, Category c) {
+        MoveLast(out, records, appended[static_cast<size_t>(c)]);
+    });
+    std::swap(rootSize, document.sceneHeader.rootSize);
+    std::swap(hadUvScrollingSection, document.hadUvScrollingSection);
+}
+
+size_t AppendedRecords::KeptBytes(const SceneDocument& document) const {
+    size_t bytes = 0;
+    ForEachCollection(document, undone, [&](const auto& records, const auto&, Category c) {
+        const size_t count = appended[static_cast<size_t>(c)];
+        bytes += RecordBytes(records.data() + (records.size() - count), count);
+    });
+    return bytes;
+}
+
+void AppendedRecords::Release(SceneDocument& document) {
+    ForEachCollection(document, undone,
+                      [&](auto&, auto& out, Category) { ReleaseRecords(out, *document.store); });
+}
+
+Touched AppendedRecords::TouchedRows(const SceneDocument& document, bool isUndone) const {
+    Touched touched;
+    touched.category = category;
+    const size_t count = RecordCount(document, category);
+    const size_t added = appended[static_cast<size_t>(category)];
+    if (!isUndone) {
+        touched.rows.reserve(added);
+        for (size_t row = count - added; row < count; ++row)
+            touched.rows.push_back(row);
+    } else if (count > 0) {
+        // The records are gone: the end of the list, where they stood, comes into view.
+        touched.shownRow = count - 1;
+    }
+    return touched;
+}
+
+// ---- a draw distance: the kept bits traded with the header's
+
+void DrawDistanceStep::Undo(SceneDocument& document) {
+    std::swap(bits, DrawDistanceBits(document));
+}
+
+// ---- a deletion: the removed records put back at their places and taken out again
+
+void DeleteStep::Undo(SceneDocument& document) {
+    RestoreRecords(document, removed);
+    // The records are the document's again; the step keeps their places only.
+    std::visit([](auto& records) { std::remove_reference_t<decltype(records)>().swap(records); },
+               removed.records);
+}
+
+void DeleteStep::Redo(SceneDocument& document) {
+    removed = RemoveRecords(document, removed.category, removed.indexes);
+}
+
+size_t DeleteStep::KeptBytes(const SceneDocument&) const {
+    return removed.indexes.capacity() * sizeof(size_t) +
+           std::visit(
+               [](const auto& records) { return RecordBytes(records.data(), records.size()); },
+               removed.records);
+}
+
+void DeleteStep::Release(SceneDocument& document) {
+    std::visit([&](auto& records) { ReleaseRecords(records, *document.store); }, removed.records);
+}
+
+Touched DeleteStep::TouchedRows(const SceneDocument& document, bool undone) const {
+    Touched touched;
+    touched.category = removed.category;
+    if (undone) {
+        touched.rows = removed.indexes;
+    } else if (const size_t count = RecordCount(document, removed.category);
+               count > 0 && !removed.indexes.empty()) {
+        // The row after the last removed one, in the list without them.
+        const size_t after = removed.indexes.back() + 1 - removed.indexes.size();
+        touched.rows = {std::min(after, count - 1)};
+    }
+    return touched;
+}
+
+// ---- the operations on any step
+
+StepKind Kind(const Step& step) {
+    return std::visit([](const auto& s) { return std::decay_t<decltype(s)>::kKind; }, step);
+}
+
+Text StepName(const Step& step) {
+    return std::visit([](const auto& s) { return s.Name(); }, step);
+}
+
+void Undo(Step& step, SceneDocument& document) {
+    std::visit([&](auto& s) { s.Undo(document); }, step);
+}
+
+void Redo(Step& step, SceneDocument& document) {
+    std::visit([&](auto& s) { s.Redo(document); }, step);
+}
+
+size_t KeptBytes(const Step& step, const SceneDocument& document) {
+    return std::visit([&](const auto& s) { return s.KeptBytes(document); }, step);
+}
+
+void Release(Step& step, SceneDocument& document) {
+    std::visit([&](auto& s) { s.Release(document); }, step);
+}
+
+Touched TouchedRows(const Step& step, const SceneDocument& document, bool undone) {
+    Touched touched =
+        std::visit([&](const auto& s) { return s.TouchedRows(document, undone); }, step);
+    if (!touched.rows.empty())
+        touched.shownRow = touched.rows.front();
+    return touched;
+}
+
+// ---- the changes
 
 RenameStep RenameRecords(SceneDocument& document, Category category,
                          const std::vector<size_t>& indices, std::string_view prefix,
@@ -192,42 +307,21 @@ RenameStep RenameRecords(SceneDocument& document, Category category,
     return RenameChecked(document, category, indices, prefix, postfix);
 }
 
-void Release(Step& step, SceneDocument& document) {
-    ByteStore& store = *document.store;
-    if (auto* rename = std::get_if<RenameStep>(&step)) {
-        for (RenamedRecord& record : rename->records)
-            store.Release(std::exchange(record.name, Bytes()));
-    } else if (auto* import = std::get_if<ImportStep>(&step)) {
-        ForEachCollection(document, import->undone, [&](auto&, auto& out, Category) {
-            for (auto& record : out)
-                ForEachView(record,
-                            [&](Bytes& view) { store.Release(std::exchange(view, Bytes())); });
-            std::decay_t<decltype(out)>().swap(out);
-        });
-    }
-}
-
 DeleteStep DeleteRecords(SceneDocument& document, Category category, std::vector<size_t> indices) {
     return DeleteStep{RemoveRecords(document, category, std::move(indices))};
 }
 
-std::optional<ImportStep> CopyRecordsFrom(const SceneDocument& source, Category category,
-                                          std::vector<size_t> indices, SceneDocument& document) {
+std::optional<SceneImportStep> CopyRecordsFrom(const SceneDocument& source, Category category,
+                                               std::vector<size_t> indices,
+                                               SceneDocument& document) {
     CheckRecordIndexes(source, category, indices);
-    ImportStep step;
-    step.fromScene = true;
+    SceneImportStep step;
     step.rootSize = document.sceneHeader.rootSize;
     step.hadUvScrollingSection = document.hadUvScrollingSection;
     const std::array<size_t, 4> before = Counts(document);
     CopyRecords(source, category, std::move(indices), document);
-    const std::array<size_t, 4> after = Counts(document);
-    std::optional<Category> first;
     // A record lands in the category its chunk's tag names, as an import of its export would.
-    for (size_t c = 0; c < after.size(); ++c) {
-        step.appended[c] = after[c] - before[c];
-        if (step.appended[c] > 0 && (!first || static_cast<Category>(c) == category))
-            first = static_cast<Category>(c);
-    }
+    const std::optional<Category> first = NoteAppended(step, before, document, category);
     if (!first)
         return std::nullopt;
     step.category = *first;
@@ -244,11 +338,6 @@ std::optional<ImportStep> ImportFiles(Env& env, const std::vector<std::string>& 
     step.rootSize = document.sceneHeader.rootSize;
     step.hadUvScrollingSection = document.hadUvScrollingSection;
     const std::array<size_t, 4> before = Counts(document);
-    const auto noteAppended = [&] {
-        const std::array<size_t, 4> after = Counts(document);
-        for (size_t c = 0; c < after.size(); ++c)
-            step.appended[c] = after[c] - before[c];
-    };
     std::optional<Category> first;
     try {
         for (const std::string& path : paths) {
@@ -258,15 +347,14 @@ std::optional<ImportStep> ImportFiles(Env& env, const std::vector<std::string>& 
                 first = category;
         }
     } catch (...) {
-        noteAppended();
-        Step taken(std::move(step));
-        Undo(taken, document);
-        Release(taken, document);
+        NoteAppended(step, before, document, std::nullopt);
+        step.Undo(document);
+        step.Release(document);
         throw;
     }
     if (!first)
         return std::nullopt;
-    noteAppended();
+    NoteAppended(step, before, document, std::nullopt);
     step.category = *first;
     return step;
 }
@@ -277,62 +365,6 @@ std::optional<DrawDistanceStep> ChangeDrawDistance(SceneDocument& document, floa
     if (DrawDistanceBits(document) == before)
         return std::nullopt;
     return DrawDistanceStep{before};
-}
-
-void Undo(Step& step, SceneDocument& document) {
-    std::visit(Overloaded{
-                   [&](RenameStep& s) { Trade(s, document); },
-                   [&](ImportStep& s) { UndoImport(s, document); },
-                   [&](DrawDistanceStep& s) { std::swap(s.bits, DrawDistanceBits(document)); },
-                   [&](DeleteStep& s) { UndoDelete(s, document); },
-               },
-               step);
-}
-
-void Redo(Step& step, SceneDocument& document) {
-    std::visit(Overloaded{
-                   [&](RenameStep& s) { Trade(s, document); },
-                   [&](ImportStep& s) { RedoImport(s, document); },
-                   [&](DrawDistanceStep& s) { std::swap(s.bits, DrawDistanceBits(document)); },
-                   [&](DeleteStep& s) { RedoDelete(s, document); },
-               },
-               step);
-}
-
-Touched TouchedRows(const Step& step, const SceneDocument& document, bool undone) {
-    Touched touched;
-    if (const auto* rename = std::get_if<RenameStep>(&step)) {
-        touched.category = rename->category;
-        touched.rows.reserve(rename->records.size());
-        for (const RenamedRecord& record : rename->records)
-            touched.rows.push_back(record.index);
-    } else if (const auto* import = std::get_if<ImportStep>(&step)) {
-        touched.category = import->category;
-        const size_t count = RecordCount(document, import->category);
-        const size_t appended = import->appended[static_cast<size_t>(import->category)];
-        if (!undone) {
-            touched.rows.reserve(appended);
-            for (size_t row = count - appended; row < count; ++row)
-                touched.rows.push_back(row);
-        } else if (count > 0) {
-            // The records are gone: the end of the list, where they stood, comes into view.
-            touched.shownRow = count - 1;
-        }
-    } else if (const auto* deleted = std::get_if<DeleteStep>(&step)) {
-        const RemovedRecords& removed = deleted->removed;
-        touched.category = removed.category;
-        if (undone) {
-            touched.rows = removed.indexes;
-        } else if (const size_t count = RecordCount(document, removed.category);
-                   count > 0 && !removed.indexes.empty()) {
-            // The row after the last removed one, in the list without them.
-            const size_t after = removed.indexes.back() + 1 - removed.indexes.size();
-            touched.rows = {std::min(after, count - 1)};
-        }
-    }
-    if (!touched.rows.empty())
-        touched.shownRow = touched.rows.front();
-    return touched;
 }
 
 size_t HistoryLimit(uint64_t sceneBytes) {
@@ -372,7 +404,7 @@ void History::DropOldest(SceneDocument& document) {
 
 void History::Add(Step step, SceneDocument& document) {
     DropUndone(document);
-    const size_t bytes = sizeof(Entry) + KeptBytes(step, document);
+    const size_t bytes = sizeof(Entry) + velmoran::KeptBytes(step, document);
     Entry entry{std::move(step), bytes};
     try {
         steps_.push_back(std::move(entry));

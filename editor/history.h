@@ -2,9 +2,10 @@
 
 // The history of a document's changes, for undo and redo. Each step keeps only what its change
 // took away or put in: the names that renamed records do not hold now, the number of records an
-// import appended (and, while it is undone, those records), the draw-distance bits the header
-// does not hold now. Nothing of the document is copied; records keep looking into the bytes the
-// document owns, which stay while it lives.
+// import appended (and, while it is undone, those records), the records a deletion took out
+// (and, while it is undone, only their places), the draw-distance bits the header does not hold
+// now. Nothing of the document is copied; records keep looking into the bytes the document
+// owns, which stay while it lives.
 //
 // Steps are undone from the last one backwards and redone forwards, so each finds the document
 // exactly as it left it. Undoing a rename or a draw distance and redoing it are the same trade
@@ -14,8 +15,25 @@
 // never look at the same kept piece twice), so a step that is dropped gives what it keeps back
 // to the document's store. The history keeps every step while what they keep stays under a
 // limit, and then drops the oldest first.
+//
+// Adding a kind of step: write a class beside the others with everything the kind does
+// (StepClass below lists it: its kind, its name, undo, redo, what it keeps counted against the
+// limit, the release of what it keeps, the rows it touched), add it to StepKind and to Step,
+// and add a function that makes the change and returns the step (as RenameRecords or
+// DeleteRecords do) and a Document member that adds it to the history. Each operation on a
+// Step is one std::visit that calls the class's member, so a class that misses one of them
+// does not compile, and a switch over StepKind without a default names the new kind wherever
+// it needs a case. A kind made of several changes (records appended, replaced in place and
+// deleted in several categories, header fields set) keeps the pieces below as members
+// (AppendedRecords, RemovedRecords, a RenamedRecord list, kept header values) and does and
+// undoes them in order, the undo in reverse.
+//
+// Each step is made by one Document member (Import, Rename, SetDrawDistance, Delete,
+// ImportFrom) from the arguments of the command; Kind() names the kind of a step, so that a
+// record of the changes can keep each as its kind and those arguments.
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -34,6 +52,25 @@
 
 namespace velmoran {
 
+// The kinds of step, one for each class of Step.
+enum class StepKind {
+    kRename,
+    kImport,       // records of exchange files appended
+    kSceneImport,  // records of another scene appended
+    kDrawDistance,
+    kDelete,
+};
+
+// Where the list looks after a step was done, undone or redone: the step's category, the rows
+// of its records (ascending; none after an import was undone) and the row to bring into view.
+// Once records are deleted, the row after the last of them (or the new last row) is selected
+// and in view. A draw distance has no rows: the list stays as it is.
+struct Touched {
+    std::optional<Category> category;
+    std::vector<size_t> rows;
+    std::optional<size_t> shownRow;
+};
+
 // One renamed record: the name and name count it does not hold now.
 #pragma pack(push, 4)
 struct RenamedRecord {
@@ -44,9 +81,20 @@ struct RenamedRecord {
 #pragma pack(pop)
 static_assert(sizeof(RenamedRecord) == 24, "a million renamed records take 24 MB");
 
+// Records renamed in one category.
 struct RenameStep {
+    static constexpr StepKind kKind = StepKind::kRename;
+
     Category category = Category::kObjects;
     std::vector<RenamedRecord> records;  // ascending by index
+
+    Text Name() const { return Text::kRenameStep; }
+    void Undo(SceneDocument& document);
+    void Redo(SceneDocument& document);
+    // Each record: its 24 bytes, its old name and its new name.
+    size_t KeptBytes(const SceneDocument& document) const;
+    void Release(SceneDocument& document);
+    Touched TouchedRows(const SceneDocument& document, bool undone) const;
 };
 
 // Records taken out of a document, one collection per kind.
@@ -57,11 +105,10 @@ struct RecordsTakenOut {
     std::vector<UVScrolling> uvScrollings;
 };
 
-struct ImportStep {
+// Records appended at the ends of the collections, with the header values they changed.
+struct AppendedRecords {
     // The category of the first appended record: the one shown after an undo or redo.
     Category category = Category::kObjects;
-    // The records came from another scene, not from exchange files.
-    bool fromScene = false;
     // Records appended to each collection, in the order of Category.
     std::array<size_t, 4> appended{};
     // The rootSize and section mark the document does not hold now.
@@ -69,22 +116,90 @@ struct ImportStep {
     bool hadUvScrollingSection = false;
     // The appended records while the step is undone.
     RecordsTakenOut undone;
+
+    void Undo(SceneDocument& document);
+    void Redo(SceneDocument& document);
+    // The appended records with their bytes.
+    size_t KeptBytes(const SceneDocument& document) const;
+    void Release(SceneDocument& document);
+    Touched TouchedRows(const SceneDocument& document, bool undone) const;
+};
+
+// Records of exchange files appended.
+struct ImportStep : AppendedRecords {
+    static constexpr StepKind kKind = StepKind::kImport;
+    Text Name() const { return Text::kImportStep; }
+};
+
+// Records of another scene appended.
+struct SceneImportStep : AppendedRecords {
+    static constexpr StepKind kKind = StepKind::kSceneImport;
+    Text Name() const { return Text::kImportSceneStep; }
 };
 
 struct DrawDistanceStep {
+    static constexpr StepKind kKind = StepKind::kDrawDistance;
+
     uint32_t bits = 0;  // the draw distance the header does not hold now
+
+    Text Name() const { return Text::kDrawDistanceStep; }
+    void Undo(SceneDocument& document);
+    void Redo(SceneDocument& document) { Undo(document); }
+    size_t KeptBytes(const SceneDocument&) const { return 0; }
+    void Release(SceneDocument&) {}
+    Touched TouchedRows(const SceneDocument&, bool) const { return {}; }
 };
 
 // Records deleted from one category. While the step is undone the records are back in the
 // document and the step keeps only their places.
 struct DeleteStep {
+    static constexpr StepKind kKind = StepKind::kDelete;
+
     RemovedRecords removed;
+
+    Text Name() const { return Text::kDeleteStep; }
+    void Undo(SceneDocument& document);
+    void Redo(SceneDocument& document);
+    // The removed records with their bytes, and 8 bytes for each place.
+    size_t KeptBytes(const SceneDocument& document) const;
+    // Gives back the names and records the step holds (none while it is undone).
+    void Release(SceneDocument& document);
+    Touched TouchedRows(const SceneDocument& document, bool undone) const;
 };
 
-using Step = std::variant<RenameStep, ImportStep, DrawDistanceStep, DeleteStep>;
+// What every kind of step has.
+template <typename S>
+concept StepClass = requires(S& step, const S& held, SceneDocument& document,
+                             const SceneDocument& shown, bool undone) {
+    { S::kKind } -> std::convertible_to<StepKind>;
+    { held.Name() } -> std::same_as<Text>;
+    { step.Undo(document) } -> std::same_as<void>;
+    { step.Redo(document) } -> std::same_as<void>;
+    { held.KeptBytes(shown) } -> std::same_as<size_t>;
+    { step.Release(document) } -> std::same_as<void>;
+    { held.TouchedRows(shown, undone) } -> std::same_as<Touched>;
+};
 
+using Step = std::variant<RenameStep, ImportStep, SceneImportStep, DrawDistanceStep, DeleteStep>;
+
+template <typename... Kinds>
+constexpr bool AreStepClasses(const std::variant<Kinds...>*) {
+    return (StepClass<Kinds> && ...);
+}
+static_assert(AreStepClasses(static_cast<const Step*>(nullptr)));
+
+// The operations on a step, each the member of its class.
+StepKind Kind(const Step& step);
 // What a step is called in the undo and redo items (Text::kUndoStep, Text::kRedoStep).
 Text StepName(const Step& step);
+// Takes the document from after the step to before it, or back.
+void Undo(Step& step, SceneDocument& document);
+void Redo(Step& step, SceneDocument& document);
+// What a step just done to `document` keeps, counted against the history's limit.
+size_t KeptBytes(const Step& step, const SceneDocument& document);
+// Gives what `step` keeps in the document's store back: the step is dropped for good.
+void Release(Step& step, SceneDocument& document);
+Touched TouchedRows(const Step& step, const SceneDocument& document, bool undone);
 
 // Each change of a document, done to it, with the step that undoes it. On an error nothing
 // has changed.
@@ -95,9 +210,6 @@ Text StepName(const Step& step);
 RenameStep RenameRecords(SceneDocument& document, Category category,
                          const std::vector<size_t>& indices, std::string_view prefix,
                          std::string_view postfix);
-
-// Gives what `step` keeps in the document's store back: the step is dropped for good.
-void Release(Step& step, SceneDocument& document);
 
 // Appends the records of the exchange files at `paths`, in order; `onFile` hears of each file
 // before it is read, `progress` how far the reading of a large one has come. Nothing when no
@@ -118,23 +230,9 @@ DeleteStep DeleteRecords(SceneDocument& document, Category category, std::vector
 // Appends the records at `indices` of `category` of `source` to `document`, in ascending
 // order, as exporting and importing each would, and returns the step; nothing when no record
 // was appended. `source` may be `document` itself. On an error nothing has changed.
-std::optional<ImportStep> CopyRecordsFrom(const SceneDocument& source, Category category,
-                                          std::vector<size_t> indices, SceneDocument& document);
-
-// Takes the document from after the step to before it, or back.
-void Undo(Step& step, SceneDocument& document);
-void Redo(Step& step, SceneDocument& document);
-
-// Where the list looks after a step was done, undone or redone: the step's category, the rows
-// of its records (ascending; none after an import was undone) and the row to bring into view.
-// Once records are deleted, the row after the last of them (or the new last row) is selected
-// and in view. A draw distance has no rows: the list stays as it is.
-struct Touched {
-    std::optional<Category> category;
-    std::vector<size_t> rows;
-    std::optional<size_t> shownRow;
-};
-Touched TouchedRows(const Step& step, const SceneDocument& document, bool undone);
+std::optional<SceneImportStep> CopyRecordsFrom(const SceneDocument& source, Category category,
+                                               std::vector<size_t> indices,
+                                               SceneDocument& document);
 
 // The most memory a history keeps its steps in for a scene of `sceneBytes`: the larger of
 // 256 MB and the scene's size.
@@ -173,8 +271,7 @@ class History {
     const Step& Redo(SceneDocument& document);
 
     // The memory the steps keep, as counted against the limit: for each step its own
-    // bookkeeping; a rename's 24 bytes, old name and new name for each record; an import's
-    // records with their bytes.
+    // bookkeeping and what its class's KeptBytes counts.
     size_t memory() const { return memory_; }
     size_t limit() const { return limit_; }
 

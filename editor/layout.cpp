@@ -3,6 +3,7 @@
 #include "editor/layout.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 namespace velmoran {
@@ -135,18 +136,14 @@ std::optional<Category> CategoryOfControl(size_t control) {
 }
 
 std::optional<Category> CategoryOfCommand(Command command) {
-    switch (command) {
-        case Command::kObjects:
-            return Category::kObjects;
-        case Command::kDefinitions:
-            return Category::kDefinitions;
-        case Command::kInitScripts:
-            return Category::kInitScripts;
-        case Command::kOther:
-            return Category::kOther;
-        default:
-            return std::nullopt;
+    // The category buttons' commands, in the order of Category.
+    constexpr std::array kCategoryCommands = {Command::kObjects, Command::kDefinitions,
+                                              Command::kInitScripts, Command::kOther};
+    for (size_t i = 0; i < kCategoryCommands.size(); ++i) {
+        if (kCategoryCommands[i] == command)
+            return static_cast<Category>(i);
     }
+    return std::nullopt;
 }
 
 size_t CategoryButton(Category category) {

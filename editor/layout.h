@@ -477,9 +477,40 @@ constexpr bool NeedsScene(Command command) {
         case Command::kImportFromScene:
         case Command::kExportToFolder:
             return true;
-        default:
+        case Command::kNone:
+        case Command::kOpenScene:
+        case Command::kFind:
+        case Command::kObjects:
+        case Command::kDefinitions:
+        case Command::kInitScripts:
+        case Command::kOther:
+        case Command::kRenameApply:
+        case Command::kRenameCancel:
+        case Command::kDrawDistanceApply:
+        case Command::kDrawDistanceCancel:
+        case Command::kGiveUp:
+        case Command::kSceneImportApply:
+        case Command::kSceneImportCancel:
+        case Command::kRecentScene1:
+        case Command::kRecentScene2:
+        case Command::kRecentScene3:
+        case Command::kRecentScene4:
+        case Command::kRecentScene5:
+        case Command::kRecentScene6:
+        case Command::kRecentScene7:
+        case Command::kRecentScene8:
+        case Command::kNameCodePageSystem:
+        case Command::kNameCodePage1250:
+        case Command::kNameCodePage1251:
+        case Command::kNameCodePage1252:
+        case Command::kNameCodePage1253:
+        case Command::kNameCodePage1254:
+        case Command::kNameCodePage1257:
+        case Command::kLanguageRussian:
+        case Command::kLanguageEnglish:
             return false;
     }
+    return false;
 }
 
 // The submenu that chooses the language; its captions read the same in both languages.

@@ -811,15 +811,31 @@ void Presenter::Run(Command command) noexcept {
                 return ImportSceneClick();
             case Command::kExportToFolder:
                 return ExportFolderClick();
-            default:
-                break;
+            case Command::kSceneImportApply:
+            case Command::kSceneImportCancel:
+                // The import dialog's own buttons: the dialog answers them.
+                return;
+            case Command::kRecentScene1:
+            case Command::kRecentScene2:
+            case Command::kRecentScene3:
+            case Command::kRecentScene4:
+            case Command::kRecentScene5:
+            case Command::kRecentScene6:
+            case Command::kRecentScene7:
+            case Command::kRecentScene8:
+                return RecentSceneClick(*RecentSceneIndex(command));
+            case Command::kNameCodePageSystem:
+            case Command::kNameCodePage1250:
+            case Command::kNameCodePage1251:
+            case Command::kNameCodePage1252:
+            case Command::kNameCodePage1253:
+            case Command::kNameCodePage1254:
+            case Command::kNameCodePage1257:
+                return CodePageClick(*NameCodePageOf(command));
+            case Command::kLanguageRussian:
+            case Command::kLanguageEnglish:
+                return LanguageClick(*LanguageOf(command));
         }
-        if (const auto index = RecentSceneIndex(command))
-            return RecentSceneClick(*index);
-        if (const auto page = NameCodePageOf(command))
-            return CodePageClick(*page);
-        if (const auto language = LanguageOf(command))
-            return LanguageClick(*language);
     });
 }
 

@@ -190,7 +190,7 @@ bool Document::ImportFrom(const SceneImportModel& other) {
     if (other.chosen().empty())
         return false;
     SceneDocument& records = scene_->document();
-    std::optional<ImportStep> step =
+    std::optional<SceneImportStep> step =
         CopyRecordsFrom(other.document(), other.category(), other.chosen(), records);
     if (!step)
         return false;

@@ -19,14 +19,12 @@ constexpr int kFirstId = 300;
 HWND g_current = nullptr;
 
 int IdOf(size_t index) {
-    switch (kSceneImportControls[index].command) {
-        case Command::kSceneImportApply:
-            return IDOK;
-        case Command::kSceneImportCancel:
-            return IDCANCEL;
-        default:
-            return kFirstId + static_cast<int>(index);
-    }
+    const Command command = kSceneImportControls[index].command;
+    if (command == Command::kSceneImportApply)
+        return IDOK;
+    if (command == Command::kSceneImportCancel)
+        return IDCANCEL;
+    return kFirstId + static_cast<int>(index);
 }
 
 // The window class and styles of an entry; the first category button starts the group and is

@@ -1,9 +1,11 @@
 // The history's memory: what dropped steps kept goes back to the document's store, and the
-// oldest steps go first once the history keeps more than its limit.
+// oldest steps go first once the history keeps more than its limit; every kind of step counts
+// what it keeps against the limit.
 
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 
 #include "editor/history.h"
 #include "platform/codepage.h"
@@ -123,6 +125,104 @@ TEST(HistoryMemory, ALastStepLargerThanTheLimitIsKept) {
     history.Undo(document);
     EXPECT_EQ(ObjectName(document, 0).substr(0, 2), "a_");
     EXPECT_FALSE(history.AtSavedState());
+}
+
+// Rows [first, first + count).
+std::vector<size_t> Rows(size_t first, size_t count) {
+    std::vector<size_t> rows(count);
+    std::iota(rows.begin(), rows.end(), first);
+    return rows;
+}
+
+// Appends every object of `source` to `document` as one step of `history`; returns the rows
+// they landed on.
+std::vector<size_t> ImportAllObjects(History& history, const SceneDocument& source,
+                                     SceneDocument& document) {
+    const size_t first = document.objects.size();
+    std::optional<SceneImportStep> step =
+        CopyRecordsFrom(source, Category::kObjects, AllRows(source), document);
+    EXPECT_TRUE(step);
+    if (step)
+        history.Add(std::move(*step), document);
+    return Rows(first, document.objects.size() - first);
+}
+
+void AddDrawDistanceStep(History& history, SceneDocument& document) {
+    uint32_t& bits = document.sceneHeader.settings[kDrawDistanceSetting].value;
+    history.Add(DrawDistanceStep{bits++}, document);
+}
+
+// Records whose bytes the store keeps (an import's, then a rename's new names), deleted. The
+// deletion counts them against the limit. Dropped as the oldest step, it gives them back: the
+// store's blocks are as before the import. Cut off after an undo, it holds only their places,
+// and the records, the document's again, keep their bytes.
+TEST(HistoryMemory, ADeletionCountsItsRecordsAndGivesThemBackWhenDropped) {
+    const SceneDocument source = MakeScene(20000, 1, 1, 1, 11);
+    constexpr size_t kBlock = 256 * 1024;
+    for (const bool cutAfterUndo : {false, true}) {
+        SCOPED_TRACE(cutAfterUndo ? "cut after an undo" : "dropped as the oldest");
+        SceneDocument document = MakeScene(10, 1, 1, 1);
+        const size_t before = document.store->KeptBytes();
+        History history;
+        history.Clear(1);  // only the newest step is kept
+        const std::vector<size_t> rows = ImportAllObjects(history, source, document);
+        ASSERT_EQ(rows.size(), source.objects.size());
+        ASSERT_TRUE(history.Rename(document, Category::kObjects, rows, "R_", "_r"));
+        const std::string renamed = SceneFileBytes(document);
+
+        history.Add(DeleteRecords(document, Category::kObjects, rows), document);
+        ASSERT_EQ(history.size(), 1u);
+        EXPECT_EQ(document.objects.size(), 10u);
+        // The records, their places and at least their new names.
+        EXPECT_GE(history.memory(),
+                  rows.size() * (sizeof(standobj) + sizeof(size_t) + std::string("R__r").size()));
+        const size_t kept = document.store->KeptBytes();
+        EXPECT_GT(kept, before + 4 * kBlock);
+
+        if (cutAfterUndo) {
+            history.Undo(document);
+            AddDrawDistanceStep(history, document);
+            EXPECT_EQ(document.store->KeptBytes(), kept);
+            history.Undo(document);
+            EXPECT_EQ(SceneFileBytes(document), renamed);
+        } else {
+            AddDrawDistanceStep(history, document);
+            // All but the block that takes the next pieces.
+            EXPECT_LE(document.store->KeptBytes(), before + kBlock);
+            EXPECT_EQ(document.objects.size(), 10u);
+        }
+        EXPECT_EQ(history.size(), 1u);
+    }
+}
+
+// Importing the same records and deleting them again and again: the history drops its oldest
+// steps and what they held, so the store's blocks stop growing once the history is full.
+TEST(HistoryMemory, ImportingAndDeletingOverAndOverStaysWithinTheLimit) {
+    const SceneDocument source = MakeScene(20000, 1, 1, 1, 11);
+    SceneDocument document = MakeScene(10, 1, 1, 1);
+    const auto cycle = [&](History& history) {
+        const std::vector<size_t> rows = ImportAllObjects(history, source, document);
+        history.Add(DeleteRecords(document, Category::kObjects, rows), document);
+    };
+    // Room for about five steps.
+    History history;
+    cycle(history);
+    const size_t room = history.memory() * 5 / 2;
+    history.Clear(room);
+
+    std::vector<size_t> kept;
+    for (int i = 0; i < 8; ++i) {
+        cycle(history);
+        kept.push_back(document.store->KeptBytes());
+        EXPECT_LE(history.memory(), history.limit()) << i;
+    }
+    EXPECT_LT(history.size(), 6u);
+    // Once the history is full, each cycle's records take the place of the dropped ones.
+    EXPECT_LE(kept.back(), kept[3] + 256 * 1024);
+    // What is left can still be undone, down to the scene without the records.
+    while (history.CanUndo())
+        history.Undo(document);
+    EXPECT_GE(document.objects.size(), 10u);
 }
 
 TEST(HistoryMemory, TheLimitIsTheLargerOf256MBAndTheScene) {
