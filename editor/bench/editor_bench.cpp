@@ -15,7 +15,8 @@
 // records <= 1 s after that; the record view of a 16 MB record shown <= 0.2 s; the compare of a
 // million-record scene <= 1.5x the editor's open of it; the resident
 // memory after 20 cycles of renaming all of a million objects and undoing it <= the first
-// cycle's + 10 %.
+// cycle's + 10 %; the heap after 8 cycles of importing a million objects from another scene and
+// deleting them <= the third cycle's + 10 %.
 
 #include <benchmark/benchmark.h>
 
@@ -361,6 +362,49 @@ void BM_RenameUndoCyclesMemory(benchmark::State& state) {
         state.SkipWithError("the history's memory grows from cycle to cycle");
 }
 BENCHMARK(BM_RenameUndoCyclesMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Eight times: import all of a million objects from another scene and delete them again. The
+// history drops its oldest steps past its limit, and with a dropped deletion the names and
+// records it held: the heap after the last cycle stays within 10 % of the third's, when the
+// history is full.
+void BM_ImportDeleteCyclesMemory(benchmark::State& state) {
+    MemorySettings settings;
+    Document document(Env::Default(), settings);
+    document.Open(MillionNames(), {});
+    std::unique_ptr<SceneImportModel> other = document.OpenOtherScene(MillionNames(), {});
+    std::vector<size_t> all(other->RowCount());
+    for (size_t row = 0; row < all.size(); ++row)
+        all[row] = row;
+    other->Accept(all);
+    std::vector<size_t> imported(all.size());
+    for (size_t row = 0; row < imported.size(); ++row)
+        imported[row] = kNames + row;
+    constexpr int kCycles = 8;
+    std::vector<size_t> heap;
+    size_t peakResident = 0;
+    for (auto _ : state) {
+        for (int cycle = 0; cycle < kCycles; ++cycle) {
+            if (!document.ImportFrom(*other) || !document.Delete(Category::kObjects, imported))
+                state.SkipWithError("a cycle changed nothing");
+            heap.push_back(HeapInUse());
+            peakResident = std::max(peakResident, ResidentBytes());
+        }
+    }
+    const size_t third = heap.size() > 2 ? heap[2] : 0;
+    const size_t last = heap.empty() ? 0 : heap.back();
+    state.counters["third_cycle_heap_MB"] = static_cast<double>(third) / 1e6;
+    state.counters["last_cycle_heap_MB"] = static_cast<double>(last) / 1e6;
+    state.counters["largest_resident_MB"] = static_cast<double>(peakResident) / 1e6;
+    state.counters["history_MB"] = static_cast<double>(document.history().memory()) / 1e6;
+    state.counters["history_limit_MB"] = static_cast<double>(document.history().limit()) / 1e6;
+    state.counters["store_MB"] = static_cast<double>(document.records().store->KeptBytes()) / 1e6;
+    state.counters["steps"] = static_cast<double>(document.history().size());
+    if (document.records().objects.size() != kNames)
+        state.SkipWithError("the cycles did not leave the scene's own objects");
+    else if (last > third + third / 10)
+        state.SkipWithError("the history's memory grows from cycle to cycle");
+}
+BENCHMARK(BM_ImportDeleteCyclesMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 1,000 exchange files of objects in a folder of their own.
 const std::vector<std::string>& ThousandExchangeFiles() {
