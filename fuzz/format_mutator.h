@@ -14,6 +14,9 @@
 //   - a name is grown or shrunk; a tail, data or name gets libFuzzer's byte mutation;
 //   - a section is emptied, dropped, or an optional one added; an object gains or loses its
 //     sub-chunk;
+//   - a field of a kind that no size counts is set to an edge: an init script's flag, a
+//     UV-scrolling record's params, the bytes of an object's sub-chunk (its tag too), a name's
+//     tag, a name's final NUL taken away or another put inside it;
 //   - a chunk of another input is put in (cross-over);
 //   - plain byte mutation of the whole input (LLVMFuzzerMutate).
 // The parts are written back with every size and count made to fit the parts most of the
@@ -503,7 +506,7 @@ class Mutator {
 
     void Move(Layout& l) {
         Chunk* c = AnyChunk(l);
-        switch (Pick(11)) {
+        switch (Pick(12)) {
             case 0:
             case 1:
             case 10:
@@ -597,7 +600,46 @@ class Mutator {
                 else
                     l.afterTitle = Bytes(l.afterTitle, 66);
                 return;
+            case 11:  // a field of a kind that no size counts
+                if (c != nullptr)
+                    KindField(*c);
+                return;
             default:
+                return;
+        }
+    }
+
+    // One byte of the edges a byte field is read at.
+    char EdgeByte() {
+        const uint8_t bytes[] = {0, 1, 2, 0x10, 0x11, 0x40, 0x7F, 0x80, 0xFE, 0xFF};
+        return static_cast<char>(Pick(4) == 0 ? Pick(256) : bytes[Pick(std::size(bytes))]);
+    }
+
+    void KindField(Chunk& c) {
+        switch (Pick(4)) {
+            case 0:  // the fixed bytes after tag and size: flag, params, the sub-chunk
+                if (c.lead.empty())
+                    return;
+                if (Pick(3) == 0) {
+                    c.lead.assign(c.lead.size(), EdgeByte());
+                } else {
+                    c.lead[Pick(c.lead.size())] = EdgeByte();
+                }
+                return;
+            case 1:  // the name's tag
+                c.nameTag = Pick(2) == 0 ? static_cast<uint16_t>(Pick(0x20))
+                                         : static_cast<uint16_t>(0xFF00 | Pick(256));
+                return;
+            case 2:  // the name without its final NUL, or with one inside
+                if (!c.name.empty() && c.name.back() == '\0' && Pick(2) == 0)
+                    c.name.pop_back();
+                else
+                    c.name.insert(Pick(c.name.size() + 1), 1, '\0');
+                return;
+            default:  // the name of bytes the code pages show otherwise: controls, the upper half
+                if (!c.name.empty())
+                    c.name[Pick(c.name.size())] =
+                        static_cast<char>(Pick(2) == 0 ? Pick(0x20) : 0x80 + Pick(128));
                 return;
         }
     }

@@ -1,5 +1,6 @@
 // fuzz_make_seeds SAMPLE OUTDIR: writes the seed corpora of the fuzz targets into
-// OUTDIR/open_scene, OUTDIR/import_dnc, OUTDIR/draw_distance, OUTDIR/cli and OUTDIR/save_scene. The
+// OUTDIR/open_scene, OUTDIR/import_dnc, OUTDIR/draw_distance, OUTDIR/cli, OUTDIR/save_scene and
+// OUTDIR/record_view. The
 // committed corpora under fuzz/corpus/ were made with it from samples/scene2.bin:
 //   build-fuzz/fuzz/fuzz_make_seeds samples/scene2.bin fuzz/corpus
 // Seeds are small: the sample scene, a few generated scenes, and hand-made files at the edges
@@ -13,6 +14,7 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "platform/memory_env.h"
 #include "scene/chunks.h"
@@ -245,15 +247,41 @@ std::string EveryKind() {
     return Scene(objs, defs, &uvs, inits);
 }
 
-// Input of fuzz_cli: output limit, scene, exchange file, arguments each ended by a NUL.
-std::string CliInput(const std::string& scene, const std::string& args, uint8_t limit = 0xFF) {
+// Names at the edges of what an export makes a file name of, and of what the record view
+// shows: every byte, device names with and without an extension, names alike but for
+// capitals, dots and blanks at the end, a name too long for a file name, an empty one.
+std::string NamesScene() {
+    std::string every_byte;
+    for (int c = 1; c < 256; ++c)
+        every_byte += static_cast<char>(c);
+    Builder objs;
+    for (const std::string& name :
+         {every_byte, std::string("CON"), std::string("con.txt"), std::string("Lpt9"),
+          std::string("aux  "), std::string("COM0"), std::string("rock"), std::string("ROCK"),
+          std::string("rock"), std::string("rock (2)"), std::string("end. ."),
+          std::string(300, 'L'), std::string(200, '\xE9'), std::string()})
+        objs.object(N(name), "T");
+    // A long tail, a name without its NUL and a sub-chunk.
+    objs.object("bare", std::string(70, 'x'), true);
+    const std::string defs = Builder().def(N("nul"), "").def(N(std::string(40, '\x9F')), "DT");
+    const std::string uvs = Builder().uv(N("prn.dnc")).uv("");
+    const std::string inits = Builder().init(N("com1"), std::string(40, '\0')).init("", "");
+    return Scene(objs, defs, &uvs, inits);
+}
+
+// Input of fuzz_cli: output limit, scene, exchange file, second scene, arguments each ended by
+// a NUL.
+std::string CliInput(const std::string& scene, const std::string& args, uint8_t limit = 0xFF,
+                     const std::string& other = {}) {
     const std::string dnc = Builder().object(N("new"), "TAIL");
     return std::string(Builder()
                            .u8(limit)
                            .u16(static_cast<uint16_t>(scene.size()))
                            .raw(scene)
                            .u8(static_cast<uint8_t>(dnc.size()))
-                           .raw(dnc)) +
+                           .raw(dnc)
+                           .u16(static_cast<uint16_t>(other.size()))
+                           .raw(other)) +
            args;
 }
 
@@ -295,6 +323,34 @@ void CliSeeds(const fs::path& dir) {
         std::string args = std::string(c[1]) + ' ';
         std::replace(args.begin(), args.end(), ' ', '\0');
         Put(dir, c[0], CliInput(scene, args));
+    }
+    // Exports of names at the edges into a folder, and diffs of two scenes both ways.
+    const std::string names = NamesScene();
+    const std::string changed = Scene(Builder().object(N("b"), "").object(N("a"), "T1", true),
+                                      Builder().def(N("d"), "DX"), nullptr, "");
+    const char* const two_scenes[][2] = {
+        {"export_names",
+         "export s --category objects --index 0,1,2,3,4,5,6,7,8,9,10,11,12,13 "
+         "--output-dir x"},
+        {"export_names_1252",
+         "export s --category objects --index 0,11,12,14 --output-dir x/ "
+         "--codepage 1252"},
+        {"export_names_other", "export s --category other --index 0,1 --output-dir x"},
+        {"export_names_defs", "export s --category definitions --index 0,1 --output-dir x"},
+        {"export_names_inits", "export s --category init-scripts --index 0,1 --output-dir x"},
+        {"show_names", "show s --category objects --index 0"},
+        {"show_init", "show s --category init-scripts --index 1"},
+        {"diff_two", "diff s t"},
+        {"diff_two_back", "diff t s"},
+        {"diff_two_codepage", "diff s t --codepage 1251"},
+        {"copy_two", "copy t s --category objects --index 0,1"},
+        {"delete_names", "delete s --category objects --index 0,13"},
+    };
+    for (const auto& c : two_scenes) {
+        std::string args = std::string(c[1]) + ' ';
+        std::replace(args.begin(), args.end(), ' ', '\0');
+        const bool of_names = std::string_view(c[0]).find("names") != std::string_view::npos;
+        Put(dir, c[0], CliInput(of_names ? names : scene, args, 0xFF, of_names ? scene : changed));
     }
     // Standard output that takes 16 bytes, then fails.
     Put(dir, "dump_output_fails", CliInput(scene, std::string("dump\0s\0", 7), 1));
@@ -349,5 +405,7 @@ int main(int argc, char** argv) {
     DrawDistanceSeeds(out / "draw_distance");
     CliSeeds(out / "cli");
     SaveSeeds(out / "save_scene");
+    Put(out / "record_view", "every_kind", EveryKind());
+    Put(out / "record_view", "names", NamesScene());
     return 0;
 }

@@ -102,9 +102,9 @@ void RecordView::BytesField(std::string name, uint64_t length) {
 
 std::string RecordView::Row(size_t row) const {
     static const char kDigits[] = "0123456789ABCDEF";
+    if (row >= rowCount())
+        return {};  // also a row whose offset would wrap round past the largest number
     const size_t start = row * kRowBytes;
-    if (start >= chunk_.size())
-        return {};
     const size_t n = std::min(kRowBytes, chunk_.size() - start);
     std::string out;
     for (int shift = 28; shift >= 0; shift -= 4)

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Fuzzing: builds the libFuzzer targets with clang into build-fuzz/, replays each committed
-# seed corpus (fuzz/corpus/<target>), then fuzzes each target for a bounded time. A crash, a
+# seed corpus (fuzz/corpus/<target>: every corpus there has its target, and every one is
+# replayed), then fuzzes each target for a bounded time. A crash, a
 # sanitizer report, a broken check or a time-out fails the script; the input that caused it
 # is kept as build-fuzz/findings/<target>-crash-... (add it to the target's corpus once
 # fixed).
 #
 #   FUZZ_SECONDS   time per target (default 30)
-#   FUZZ_TARGETS   targets to run (default: all)
+#   FUZZ_TARGETS   targets to run (default: all, one per folder of fuzz/corpus)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-30}
-targets=(${FUZZ_TARGETS:-open_scene import_dnc draw_distance edit_scene edit_session cli save_scene})
+all_targets=()
+for corpus in fuzz/corpus/*/; do all_targets+=("$(basename "$corpus")"); done
+targets=(${FUZZ_TARGETS:-${all_targets[@]}})
 
 bash scripts/install-deps.sh fuzz
 

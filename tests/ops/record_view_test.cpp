@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "ops/exchange.h"
 #include "ops/record_view.h"
 #include "scene/scene_reader.h"
@@ -84,7 +86,10 @@ TEST(RecordView, HexRowsWithCharactersAndTheFieldEachStartsIn) {
               "00000010  00 00 00 44 41 54 41 01                           ...DATA.          "
               "dataLength");
     EXPECT_EQ(view.DumpText(), view.Row(0) + "\n" + view.Row(1) + "\n");
-    EXPECT_EQ(view.Row(2), "");
+    // Rows past the end are empty, also those whose byte offset would not fit in a number
+    // (2^60 rows of 16 bytes are 2^64, which wraps round to row 0).
+    for (size_t row : {size_t{2}, SIZE_MAX / 16 + 1, SIZE_MAX / 16 + 2, SIZE_MAX})
+        EXPECT_EQ(view.Row(row), "") << row;
 }
 
 TEST(RecordView, AHugeTailCostsItsBytesAndNoRowUntilAskedFor) {
