@@ -4,6 +4,7 @@
 #include "ops/merge.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -104,29 +105,56 @@ class Planner {
         FileRecords base_records(base_, category);
         FileRecords other_records(other_, category);
         DocumentRecords scene_records(scene_, category);
+        const size_t base_count = base_keys.size();
+
+        // OTHER against BASE first: what it changed is kept, its keys go before SCENE's come.
+        std::vector<bool> kept_there;
+        std::vector<bool> deleted_there(base_count);
+        std::vector<std::pair<uint32_t, uint64_t>> changed_there;  // BASE's index, OTHER's offset
+        std::vector<uint64_t> added_there_at;                      // in OTHER's order
+        {
+            RecordPairing there = PairRecords(base_keys, base_records, other_keys, other_records,
+                                              /*b_same_at_index=*/true);
+            for (size_t i = 0; i < base_count; ++i) {
+                if (there.partner[i] == kNoPartner)
+                    deleted_there[i] = true;
+                else if (!there.sameBytes[i])
+                    changed_there.emplace_back(static_cast<uint32_t>(i),
+                                               OffsetOf(other_keys[there.partner[i]]));
+            }
+            for (size_t j = 0; j < other_keys.size(); ++j) {
+                if (!there.taken[j])
+                    added_there_at.push_back(OffsetOf(other_keys[j]));
+            }
+            kept_there = std::move(there.sameBytes);
+        }
+        std::vector<ChunkKey>().swap(other_keys);
+        ModChanges& mod = plan_.modChanges[Slot(category)];
+        mod.changed = changed_there.size();
+        mod.added = added_there_at.size();
+        mod.removed =
+            static_cast<size_t>(std::count(deleted_there.begin(), deleted_there.end(), true));
+        // The pairing used up the hashes of BASE's records that OTHER did not keep.
+        for (size_t i = 0; i < base_count; ++i) {
+            if (!kept_there[i])
+                base_keys[i].hash = HashBytes(base_records.Chunk(base_keys[i]));
+        }
+        // OTHER's version of BASE's record i, when OTHER changed it.
+        auto changed_at = [&](uint32_t i) -> std::optional<uint64_t> {
+            auto at = std::lower_bound(changed_there.begin(), changed_there.end(),
+                                       std::make_pair(i, uint64_t{0}));
+            if (at == changed_there.end() || at->first != i)
+                return std::nullopt;
+            return at->second;
+        };
+
+        // Then SCENE against BASE.
         const size_t scene_count = RecordCount(scene_, category);
         std::vector<ChunkKey> scene_keys(scene_count);
         for (size_t k = 0; k < scene_count; ++k)
             scene_keys[k] = {HashBytes(scene_records.Chunk(scene_records.Key(k))), k};
-        // Each pairing uses up the hashes of BASE's keys: the first one works on a copy.
-        RecordPairing here;
-        {
-            std::vector<ChunkKey> keys = base_keys;
-            here = PairRecords(keys, base_records, scene_keys, scene_records);
-        }
+        RecordPairing here = PairRecords(base_keys, base_records, scene_keys, scene_records);
         std::vector<ChunkKey>().swap(scene_keys);
-        const RecordPairing there = PairRecords(base_keys, base_records, other_keys, other_records,
-                                                /*b_same_at_index=*/true);
-
-        ModChanges& mod = plan_.modChanges[Slot(category)];
-        for (size_t i = 0; i < base_keys.size(); ++i) {
-            if (there.partner[i] == kNoPartner)
-                ++mod.removed;
-            else if (!there.sameBytes[i])
-                ++mod.changed;
-        }
-        for (bool taken : there.taken)
-            mod.added += taken ? 0 : 1;
 
         std::vector<MergeEdit>& edits = plan_.edits[Slot(category)];
         auto record_conflict = [&](MergeConflictKind kind, std::string_view name) {
@@ -134,7 +162,6 @@ class Planner {
             conflict.name.assign(name);
             return Conflict(std::move(conflict));
         };
-        auto other_offset = [&](uint32_t j) { return OffsetOf(other_keys[j]); };
 
         // SCENE's records in SCENE's order.
         std::vector<uint32_t> base_of(scene_count, kNoPartner);
@@ -144,54 +171,49 @@ class Planner {
         }
         for (size_t k = 0; k < scene_count; ++k) {
             const uint32_t i = base_of[k];
-            if (i == kNoPartner || there.sameBytes[i])
+            if (i == kNoPartner || kept_there[i])
                 continue;  // an addition of SCENE, or a record OTHER kept
-            const uint32_t j = there.partner[i];
+            const std::optional<uint64_t> theirs = changed_at(i);
             if (here.sameBytes[i]) {
-                if (j == kNoPartner)
+                if (!theirs)
                     edits.push_back({MergeEdit::kRemove, MergeEdit::kAlways, k, 0});
                 else
-                    edits.push_back({MergeEdit::kReplace, MergeEdit::kAlways, k, other_offset(j)});
+                    edits.push_back({MergeEdit::kReplace, MergeEdit::kAlways, k, *theirs});
                 continue;
             }
             const ChunkKey key = scene_records.Key(k);
-            if (j == kNoPartner) {
+            if (!theirs) {
                 edits.push_back({MergeEdit::kRemove,
                                  record_conflict(MergeConflictKind::kChangedHereDeletedThere,
                                                  std::string(scene_records.Name(key))),
                                  k, 0});
                 continue;
             }
-            if (scene_records.Chunk(key) == other_records.Chunk(other_keys[j]))
+            if (scene_records.Chunk(key) == other_records.Chunk({0, *theirs}))
                 continue;  // the same change on both sides
             edits.push_back({MergeEdit::kReplace,
                              record_conflict(MergeConflictKind::kChangedInBoth,
                                              std::string(scene_records.Name(key))),
-                             k, other_offset(j)});
+                             k, *theirs});
         }
         std::vector<uint32_t>().swap(base_of);
 
         // BASE's records that SCENE deleted, in BASE's order.
-        for (size_t i = 0; i < base_keys.size(); ++i) {
-            const uint32_t j = there.partner[i];
-            if (here.partner[i] != kNoPartner || j == kNoPartner || there.sameBytes[i])
+        for (const auto& [i, theirs] : changed_there) {
+            if (here.partner[i] != kNoPartner)
                 continue;
             edits.push_back({MergeEdit::kAppend,
                              record_conflict(MergeConflictKind::kDeletedHereChangedThere,
-                                             std::string(other_records.Name(other_keys[j]))),
-                             0, other_offset(j)});
+                                             std::string(other_records.Name({0, theirs}))),
+                             0, theirs});
         }
 
         // OTHER's additions in OTHER's order, paired with SCENE's as BASE's records are.
-        std::vector<ChunkKey> added_there;
-        for (size_t j = 0; j < other_keys.size(); ++j) {
-            if (!there.taken[j]) {
-                const uint64_t offset = other_offset(static_cast<uint32_t>(j));
-                added_there.push_back({HashBytes(other_records.Chunk({0, offset})), offset});
-            }
-        }
-        if (added_there.empty())
+        if (added_there_at.empty())
             return;
+        std::vector<ChunkKey> added_there;
+        for (uint64_t offset : added_there_at)
+            added_there.push_back({HashBytes(other_records.Chunk({0, offset})), offset});
         std::vector<ChunkKey> added_here;
         for (size_t k = 0; k < scene_count; ++k) {
             if (!here.taken[k]) {
