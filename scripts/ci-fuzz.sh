@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-30}
-targets=(${FUZZ_TARGETS:-open_scene import_dnc draw_distance edit_scene edit_session cli save_scene})
+targets=(${FUZZ_TARGETS:-open_scene import_dnc draw_distance edit_scene edit_session cli save_scene merge_scenes})
 
 bash scripts/install-deps.sh fuzz
 
