@@ -13,6 +13,14 @@
 // objects). Prints each figure, its baseline, the ratio and the target.
 //
 //   velmoran-bench-scene [--megabytes N] [--small-megabytes N] [--runs N] [--folder DIR]
+//
+// With --merge, only the merge: three scenes of N objects (1,000,000 when not given), an
+// original and two mods of it that each change, add and remove a few thousand records, merged
+// with `merge SCENE BASE OTHER --output OUT --theirs` (the few records both change decided
+// for the mod) against cat of the three files plus
+// cp SCENE OUT && sync, and its peak memory.
+//
+//   velmoran-bench-scene --merge [--objects N] [--runs N] [--folder DIR]
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -33,6 +41,7 @@
 #include "scene/chunks.h"
 #include "scene/file_io.h"
 #include "scene/scene.h"
+#include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
 #include "tools/scenegen/scene_generator.h"
 
@@ -151,6 +160,102 @@ void PeakRow(const char* what, const Cost& cost, double file_mb, double factor) 
                 cost.peak_mb <= limit ? "met" : "MISSED");
 }
 
+// A mod of `document`: `changed` objects with a new last tail byte, `removed` objects gone,
+// `added` copies of objects with new names at the end, each spread over the collection from
+// `first` on, every `step`-th object.
+velmoran::SceneDocument Mod(const velmoran::SceneDocument& document, size_t first, size_t step,
+                            size_t changed, size_t removed, size_t added) {
+    using namespace velmoran;
+    SceneDocument mod = document;
+    std::vector<standobj>& objects = mod.objects;
+    size_t at = first;
+    for (size_t n = 0; n < changed; ++n, at += step) {
+        standobj& object = objects[at % objects.size()];
+        std::string tail(object.tail.view());
+        if (tail.empty())
+            continue;
+        tail.back() = static_cast<char>(tail.back() ^ 0x55);
+        object.tail = mod.Keep(tail);
+    }
+    for (size_t n = 0; n < added; ++n) {
+        standobj object = objects[(first + n * step) % objects.size()];
+        const std::string name = "mod" + std::to_string(first) + "_" + std::to_string(n);
+        object.size = static_cast<uint32_t>(object.size - object.name.size() + name.size() + 1);
+        object.nameSize = static_cast<int32_t>(name.size() + 1 + standobj::kNameCountBias);
+        object.name = mod.Keep({name, std::string_view("\0", 1)});
+        objects.push_back(object);
+    }
+    std::vector<standobj> kept;
+    kept.reserve(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (i < removed * step && i % step == (first + step / 2) % step)
+            continue;
+        kept.push_back(objects[i]);
+    }
+    objects = std::move(kept);
+    FixRootSize(mod);
+    return mod;
+}
+
+void WriteDocument(const std::string& path, const velmoran::SceneDocument& document) {
+    auto file = velmoran::Env::Default()->Create(path);
+    velmoran::FileWriter out(*file);
+    velmoran::WriteScene(out, document);
+    out.Flush();
+    file->Close();
+}
+
+// Three scenes of `objects` objects, merged.
+int MergeBenchmark(uint64_t objects, int runs, const std::string& folder) {
+    const std::string cli =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "velmoran-cli").string();
+    const std::string base = folder + "/velmoran-bench-base.bin";
+    const std::string scene = folder + "/velmoran-bench-mine.bin";
+    const std::string other = folder + "/velmoran-bench-mod.bin";
+    const std::string out = folder + "/velmoran-bench-merged.bin";
+    pid_t maker = fork();
+    if (maker == 0) {
+        velmoran::GeneratorOptions options;
+        options.seed = 2025;
+        options.objects = objects;
+        options.definitions = options.uvScrollings = options.initScripts = 100;
+        options.maxTail = 260;
+        const velmoran::SceneDocument original = velmoran::GenerateScene(options);
+        WriteDocument(base, original);
+        // The two mods change different records: the merge has no conflict to stop at.
+        WriteDocument(scene, Mod(original, 0, 97, 3000, 2000, 2000));
+        WriteDocument(other, Mod(original, 31, 89, 3000, 2000, 2000));
+        _exit(0);
+    }
+    int made = 0;
+    waitpid(maker, &made, 0);
+    if (!WIFEXITED(made) || WEXITSTATUS(made) != 0)
+        return 1;
+    const double scene_mb = static_cast<double>(std::filesystem::file_size(scene)) / (1 << 20);
+    std::printf("three scenes of %llu objects, %.1f MB each; fastest of %d runs\n\n",
+                static_cast<unsigned long long>(objects), scene_mb, runs);
+    Cost cat = Measure(runs, {"cat", scene, base, other});
+    Cost cp_sync = Measure(runs, {"sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", scene, out});
+    Cost merge = Measure(runs, {cli, "merge", scene, base, other, "--output", out, "--theirs"});
+    Cost baseline{cat.seconds + cp_sync.seconds, 0};
+    std::printf("%-28s %8.3f s  %-26s %8.3f s\n", "", cat.seconds, "cat of the three", cat.seconds);
+    std::printf("%-28s %8.3f s  %-26s %8.3f s\n", "", cp_sync.seconds, "cp SCENE OUT + sync",
+                cp_sync.seconds);
+    Row("merge --output", merge, "the two together", baseline, 3);
+    const double records = static_cast<double>(objects + 300);
+    const double limit = scene_mb + 16.0 * 2 * records / (1 << 20) + 40;
+    std::printf(
+        "%-28s peak %8.1f MB  target <= SCENE %.1f MB + 16 B x %.0f records + 40 MB = "
+        "%.1f MB %s\n",
+        "merge", merge.peak_mb, scene_mb, 2 * records, limit,
+        merge.peak_mb <= limit ? "met" : "MISSED");
+    if (std::getenv("VELMORAN_BENCH_KEEP") == nullptr) {
+        for (const std::string& path : {base, scene, other, out})
+            std::filesystem::remove(path);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,11 +265,23 @@ int main(int argc, char** argv) {
         return OpenMode(argv[2]);
 
     uint64_t megabytes = 256;
+    uint64_t objects = 1'000'000;
+    bool merge_only = false;
     uint64_t small_megabytes = 20;
     int runs = 5;
     std::string folder = std::filesystem::temp_directory_path().string();
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--merge")
+            merge_only = true;
+    }
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string flag = argv[i];
+        if (flag == "--merge") {
+            --i;  // takes no value
+            continue;
+        }
+        if (flag == "--objects")
+            objects = std::strtoull(argv[i + 1], nullptr, 10);
         if (flag == "--megabytes")
             megabytes = std::strtoull(argv[i + 1], nullptr, 10);
         if (flag == "--small-megabytes")
@@ -174,6 +291,8 @@ int main(int argc, char** argv) {
         if (flag == "--folder")
             folder = argv[i + 1];
     }
+    if (merge_only)
+        return MergeBenchmark(objects, runs, folder);
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string cli = (std::filesystem::path(self).parent_path() / "velmoran-cli").string();
     const std::string scene = folder + "/velmoran-bench-scene.bin";

@@ -127,9 +127,6 @@ bool CheckIndexes(Context& context, size_t count, const std::vector<size_t>& ind
     return true;
 }
 
-namespace {
-
-// Both paths name one existing file, also through hard or symbolic links.
 bool SameFile(Env& env, const std::string& a, const std::string& b) {
     try {
         FileStamp first = env.Stamp(a);
@@ -139,8 +136,6 @@ bool SameFile(Env& env, const std::string& a, const std::string& b) {
         return false;  // one of them does not exist (or cannot be looked at)
     }
 }
-
-}  // namespace
 
 bool CheckOutputIsNotScene(Context& context, const std::string& scene, const std::string& output) {
     if (output.empty() || !SameFile(*context.env, scene, output))
@@ -257,6 +252,7 @@ int Run(int argc, const char* const* argv, Context& context) {
     AddCopyCommand(app, action);
     AddShowCommand(app, action);
     AddDiffCommand(app, action);
+    AddMergeCommand(app, action);
     SetUpHelp(app);
     // The first argument is the command, or one of the tool's own options.
     const std::string first = argc > 1 ? argv[1] : "";

@@ -48,6 +48,7 @@ void AddDeleteCommand(CLI::App& app, Action& action);
 void AddCopyCommand(CLI::App& app, Action& action);
 void AddShowCommand(CLI::App& app, Action& action);
 void AddDiffCommand(CLI::App& app, Action& action);
+void AddMergeCommand(CLI::App& app, Action& action);
 
 // "--category objects|definitions|init-scripts|other" on a subcommand.
 CLI::Option* AddCategoryOption(CLI::App& command, Category& category);
@@ -73,6 +74,9 @@ std::optional<std::vector<size_t>> ParseIndexes(Context& context,
 // True when every position lies inside a category of `count` records; otherwise says which
 // does not on err.
 bool CheckIndexes(Context& context, size_t count, const std::vector<size_t>& indexes);
+
+// Both paths name one existing file, also through hard or symbolic links.
+bool SameFile(Env& env, const std::string& a, const std::string& b);
 
 // A usage message on err and false when `output` names the scene file itself, also through a
 // link; nothing may be written there.

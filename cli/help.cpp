@@ -79,8 +79,16 @@ std::vector<const CLI::Option*> OwnOptions(const CLI::App& command) {
 
 std::string Synopsis(const CLI::App& command) {
     std::string line = std::string(kTool) + " " + command.get_name();
-    for (const CLI::Option* option : OwnOptions(command)) {
+    const std::vector<const CLI::Option*> options = OwnOptions(command);
+    for (size_t n = 0; n < options.size(); ++n) {
+        const CLI::Option* option = options[n];
         line += " ";
+        // Two flags that exclude each other, one after the other: "[--ours | --theirs]".
+        if (n + 1 < options.size() && IsFlag(*option) && IsFlag(*options[n + 1]) &&
+            options[n + 1]->get_excludes().count(const_cast<CLI::Option*>(option)) != 0) {
+            line += "[" + Usage(*option) + " | " + Usage(*options[++n]) + "]";
+            continue;
+        }
         line += option->get_required() ? Usage(*option) : "[" + Usage(*option) + "]";
     }
     return line;
@@ -228,6 +236,7 @@ std::string ToolHelp(const CLI::App& app) {
              "import other/scene2.bin tree.dnc --output merged.bin",
              "rename scene2.bin --category objects --index 0,3 --prefix new_",
              "draw-distance scene2.bin 250.5",
+             "merge scene2.bin original.bin mod.bin --output both.bin",
              "help rename",
          })
         out << "\n  " << kTool << ' ' << example << '\n';
@@ -243,7 +252,9 @@ std::string CommandHelp(const CLI::App& command) {
     bool code_page = command.get_option_no_throw("--codepage") != nullptr;
     if (category || code_page)
         CategoriesAndCodePages(out);
-    out << "\nExit status: 0 success, 1 failure, 2 usage error.\n";
+    // A command whose exit status means more says so in its description.
+    if (command.get_description().find("(exit 0") == std::string::npos)
+        out << "\nExit status: 0 success, 1 failure, 2 usage error.\n";
     return out.str();
 }
 

@@ -386,6 +386,40 @@ void SaveSeeds(const fs::path& dir) {
         Put(dir, seed.name, std::string(seed.setup.begin(), seed.setup.end()) + scene);
 }
 
+// Input of fuzz_merge_scenes: u16 n, the original scene, the edits of the two mods (bit 7 of
+// the kind: OTHER), a byte with bit 6 set, the sides of the conflicts.
+void MergeSeeds(const fs::path& dir, const std::string& sample) {
+    auto input = [](const std::string& scene, const std::string& edits) {
+        std::string bytes;
+        bytes += static_cast<char>(scene.size() & 0xFF);
+        bytes += static_cast<char>((scene.size() >> 8) & 0xFF);
+        return bytes + scene + edits;
+    };
+    auto e = [](std::initializer_list<int> bytes) {
+        std::string text;
+        for (int b : bytes)
+            text += static_cast<char>(b);
+        return text;
+    };
+    const std::string scene = EveryKind();
+    // Kinds: 0 remove (category, index), 1 change (category, index, position, byte), 2 add
+    // (category, index, byte), 3 header (which, four bytes); 0x80 marks OTHER's edits.
+    Put(dir, "each_kind_on_each_side",
+        input(scene, e({0x01, 0,   0,    0, 'X', 0x81, 0,    1, 0, 'Y', 0x80, 1,    0,    0x02, 2,
+                        0,    'n', 0x82, 0, 1,   'm',  0x83, 0, 0, 0,   0x80, 0x3F, 0x40, 0x00})));
+    Put(dir, "conflicts_for_other",
+        input(scene, e({0x01, 0, 0, 0,   'X',  0x81, 0, 0,   0,    'Y', 0x00, 3,   0,    0x81,
+                        3,    0, 0, 'Z', 0x02, 0,    0, 'q', 0x82, 0,   1,    'q', 0x03, 0,
+                        1,    0, 0, 0,   0x83, 0,    2, 0,   0,    0,   0x40, 0xFF})));
+    Put(dir, "conflicts_for_scene",
+        input(scene, e({0x01, 1, 0, 1,    'X', 0x81, 1, 0,   1,    'Y',
+                        0x80, 2, 0, 0x01, 2,   0,    0, 'W', 0x40, 0x00})));
+    Put(dir, "sample_changed_on_both",
+        input(
+            sample.substr(0, 0xFFFF).size() == sample.size() ? sample : scene,
+            e({0x01, 0, 3, 5, 'X', 0x81, 0, 4, 5, 'Y', 0x80, 1, 2, 0x82, 0, 0, 'n', 0x40, 0x55})));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -407,5 +441,6 @@ int main(int argc, char** argv) {
     SaveSeeds(out / "save_scene");
     Put(out / "record_view", "every_kind", EveryKind());
     Put(out / "record_view", "names", NamesScene());
+    MergeSeeds(out / "merge_scenes", sample);
     return 0;
 }

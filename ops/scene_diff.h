@@ -55,6 +55,9 @@ class SceneKeys {
     SceneKeys(const SceneKeys&) = delete;
     SceneKeys& operator=(const SceneKeys&) = delete;
 
+    // What was collected, for the other comparisons of ops/ (ops/record_pairing.h).
+    SceneKeyCollector& collected() { return *keys_; }
+
   private:
     friend void DiffScenes(File&, SceneKeys&, File&, SceneKeys&, SceneDiffVisitor&);
     std::unique_ptr<SceneKeyCollector> keys_;

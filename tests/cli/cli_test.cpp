@@ -1196,5 +1196,114 @@ TEST_F(CliTest, DiffPrintsOneLinePerDifferenceWithTheExitOfDiffAndCmp) {
     EXPECT_TRUE(EndsWith(broken.err, "broken.bin: Read beyond end of file\n")) << broken.err;
 }
 
+// merge: the printed conflicts, the exit codes, what is saved and what is left alone.
+TEST_F(CliTest, MergePrintsConflictsAndSavesOnlyWhenEachIsDecided) {
+    auto scene = [](const std::vector<std::pair<std::string, std::string>>& objects,
+                    uint32_t draw_distance = 0x43FA0000) {
+        ByteBuilder chunks;
+        for (const auto& [name, tail] : objects)
+            chunks.object(Name(name), tail);
+        std::string bytes = testing::SceneBytes(chunks, "", {}, "");
+        std::string header =
+            testing::HeaderBytes(static_cast<uint32_t>(bytes.size()), draw_distance);
+        return header + bytes.substr(header.size());
+    };
+    const std::string base = scene({{"a", "1"}, {"b\\\n", "2"}, {"c", "3"}});
+    const std::string both_changed = scene({{"a", "1"}, {"b\\\n", "X"}, {"c", "3"}}, 0x44160000);
+    const std::string other =
+        scene({{"a", "1"}, {"b\\\n", "Y"}, {"c", "3"}, {"d", "4"}}, 0x442F0000);
+    const std::string conflicts = "! draw-distance 600 700\n! objects b\\\\\\n: changed in both\n";
+    const struct {
+        const char* what;
+        std::string scene;
+        std::vector<std::string> flags;
+        int code;
+        std::string out;
+        std::string saved;  // SCENE afterwards
+    } cases[] = {
+        {"no conflict",
+         base,
+         {},
+         0,
+         "",
+         scene({{"a", "1"}, {"b\\\n", "Y"}, {"c", "3"}, {"d", "4"}}, 0x442F0000)},
+        {"conflicts left", both_changed, {}, 1, conflicts, both_changed},
+        {"--ours",
+         both_changed,
+         {"--ours"},
+         0,
+         conflicts,
+         scene({{"a", "1"}, {"b\\\n", "X"}, {"c", "3"}, {"d", "4"}}, 0x44160000)},
+        {"--theirs", both_changed, {"--theirs"}, 0, conflicts, other},
+        {"--ours and --theirs", both_changed, {"--ours", "--theirs"}, 2, "", both_changed},
+    };
+    dir_.Write("base.bin", base);
+    dir_.Write("other.bin", other);
+    // BASE and OTHER are only read: read-only files do.
+    std::filesystem::permissions(dir_.path("base.bin"), std::filesystem::perms::owner_read);
+    std::filesystem::permissions(dir_.path("other.bin"), std::filesystem::perms::owner_read);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir_.Write("mine.bin", c.scene);
+        std::vector<std::string> args = {"merge", dir_.path("mine.bin"), dir_.path("base.bin"),
+                                         dir_.path("other.bin")};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        Result r = RunCli(args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(dir_.Read("mine.bin"), c.saved);
+        EXPECT_EQ(dir_.Read("base.bin"), base);
+        EXPECT_EQ(dir_.Read("other.bin"), other);
+        // --output leaves SCENE alone and writes the same result, or none.
+        std::filesystem::remove(dir_.path("out.bin"));
+        dir_.Write("mine.bin", c.scene);
+        args.insert(args.end(), {"--output", dir_.path("out.bin")});
+        r = RunCli(args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(dir_.Read("mine.bin"), c.scene);
+        EXPECT_EQ(std::filesystem::exists(dir_.path("out.bin")), c.code == 0);
+        if (c.code == 0)
+            EXPECT_EQ(dir_.Read("out.bin"), c.saved);
+    }
+    std::filesystem::permissions(dir_.path("base.bin"), std::filesystem::perms::owner_all);
+    std::filesystem::permissions(dir_.path("other.bin"), std::filesystem::perms::owner_all);
+
+    // The scene itself as BASE, and the result written over BASE: no lock waits for itself.
+    dir_.Write("mine.bin", base);
+    EXPECT_EQ(
+        RunCli({"merge", dir_.path("mine.bin"), dir_.path("mine.bin"), dir_.path("other.bin")})
+            .code,
+        0);
+    EXPECT_EQ(dir_.Read("mine.bin"), other);
+    dir_.Write("mine.bin", base);
+    EXPECT_EQ(RunCli({"merge", dir_.path("mine.bin"), dir_.path("base.bin"), dir_.path("other.bin"),
+                      "--output", dir_.path("base.bin")})
+                  .code,
+              0);
+    EXPECT_EQ(dir_.Read("base.bin"), other);
+    dir_.Write("base.bin", base);
+
+    // Inputs that cannot be read, usage errors: exit 2, nothing printed, SCENE untouched.
+    dir_.Write("broken.bin", base.substr(0, 100));
+    dir_.Write("mine.bin", base);
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"merge", dir_.path("mine.bin"), dir_.path("broken.bin"), dir_.path("other.bin")},
+             {"merge", dir_.path("mine.bin"), dir_.path("base.bin"), dir_.path("none.bin")},
+             {"merge", dir_.path("none.bin"), dir_.path("base.bin"), dir_.path("other.bin")},
+             {"merge", dir_.path("mine.bin"), dir_.path("base.bin")},
+             {"merge", dir_.path("mine.bin"), dir_.path("base.bin"), dir_.path("other.bin"),
+              "--output", ""},
+             {"merge", dir_.path("mine.bin"), dir_.path("base.bin"), dir_.path("other.bin"),
+              "--codepage", "866"}}) {
+        Result r = RunCli(args);
+        EXPECT_EQ(r.code, 2) << args.back();
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(dir_.Read("mine.bin"), base);
+    }
+    Result broken =
+        RunCli({"merge", dir_.path("mine.bin"), dir_.path("broken.bin"), dir_.path("other.bin")});
+    EXPECT_TRUE(EndsWith(broken.err, "broken.bin: Read beyond end of file\n")) << broken.err;
+}
+
 }  // namespace
 }  // namespace velmoran

@@ -1,0 +1,452 @@
+// Three-way merge: both sides paired with the original, conflicts and edits worked out per
+// category, then the edits applied to the document in one pass per category.
+
+#include "ops/merge.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "ops/chunk_bytes.h"
+#include "ops/record_pairing.h"
+#include "platform/error.h"
+#include "scene/chunks.h"
+#include "scene/scene_writer.h"
+
+namespace velmoran {
+namespace {
+
+// Chunks of OTHER read again by their offsets.
+constexpr size_t kRereadBuffer = 16 * 1024;
+
+// The records of a category of the document, by their index (a key's offset).
+class DocumentRecords : public RecordSource {
+  public:
+    DocumentRecords(const SceneDocument& document, Category category)
+        : document_(document), category_(category) {}
+    std::string_view Chunk(const ChunkKey& key) override {
+        return WithCollection(document_, category_, [&](const auto& records) {
+            return chunk_.Of(records[static_cast<size_t>(key.offset)]);
+        });
+    }
+    std::string_view Name(const ChunkKey& key) override {
+        return WithCollection(document_, category_, [&](const auto& records) {
+            return records[static_cast<size_t>(key.offset)].name.view();
+        });
+    }
+    ChunkKey Key(size_t index) { return {0, index}; }
+
+  private:
+    const SceneDocument& document_;
+    Category category_;
+    ChunkBytes chunk_;
+};
+
+// The header's fields other than rootSize and the draw distance: what a merge takes as one.
+bool SameHeaderUnit(const scene2params& a, std::string_view a_title, const scene2params& b,
+                    std::string_view b_title) {
+    auto unit = [](scene2params header) {
+        header.rootSize = 0;
+        header.settings[kDrawDistanceSetting].value = 0;
+        header.title = {};
+        return header;
+    };
+    return unit(a) == unit(b) && a_title == b_title;
+}
+
+uint32_t DrawDistanceBits(const scene2params& header) {
+    return header.settings[kDrawDistanceSetting].value;
+}
+
+MergeConflict ConflictOf(MergeConflictKind kind, Category category = Category::kObjects) {
+    MergeConflict conflict;
+    conflict.kind = kind;
+    conflict.category = category;
+    return conflict;
+}
+
+class Planner {
+  public:
+    Planner(const SceneDocument& scene, File& base, File& other, MergePlan& plan)
+        : scene_(scene), base_(base), other_(other), plan_(plan) {}
+
+    void Header(const SceneKeyCollector& base, const SceneKeyCollector& other) {
+        const scene2params& mine = scene_.sceneHeader;
+        plan_.otherHeader = other.header();
+        plan_.otherTitle = other.title();
+        const bool mine_kept = SameHeaderUnit(mine, mine.title, base.header(), base.title());
+        const bool others_kept =
+            SameHeaderUnit(other.header(), other.title(), base.header(), base.title());
+        if (mine_kept && !others_kept) {
+            plan_.takeHeader = true;
+        } else if (!mine_kept && !others_kept &&
+                   !SameHeaderUnit(mine, mine.title, other.header(), other.title())) {
+            plan_.takeHeader = true;
+            plan_.headerConflict = Conflict(ConflictOf(MergeConflictKind::kHeader));
+        }
+        const uint32_t m = DrawDistanceBits(mine);
+        const uint32_t b = DrawDistanceBits(base.header());
+        const uint32_t o = DrawDistanceBits(other.header());
+        if (m == b && o != b) {
+            plan_.takeDrawDistance = true;
+        } else if (m != b && o != b && m != o) {
+            plan_.takeDrawDistance = true;
+            MergeConflict conflict = ConflictOf(MergeConflictKind::kDrawDistance);
+            conflict.mine = DrawDistance(mine);
+            conflict.others = DrawDistance(other.header());
+            plan_.drawDistanceConflict = Conflict(std::move(conflict));
+        }
+    }
+
+    void Records(Category category, std::vector<ChunkKey>& base_keys,
+                 std::vector<ChunkKey>& other_keys) {
+        FileRecords base_records(base_, category);
+        FileRecords other_records(other_, category);
+        DocumentRecords scene_records(scene_, category);
+        const size_t base_count = base_keys.size();
+
+        // OTHER against BASE first: what it changed is kept, its keys go before SCENE's come.
+        std::vector<bool> kept_there;
+        std::vector<bool> deleted_there(base_count);
+        std::vector<std::pair<uint32_t, uint64_t>> changed_there;  // BASE's index, OTHER's offset
+        std::vector<uint64_t> added_there_at;                      // in OTHER's order
+        {
+            RecordPairing there = PairRecords(base_keys, base_records, other_keys, other_records,
+                                              /*b_same_at_index=*/true);
+            for (size_t i = 0; i < base_count; ++i) {
+                if (there.partner[i] == kNoPartner)
+                    deleted_there[i] = true;
+                else if (!there.sameBytes[i])
+                    changed_there.emplace_back(static_cast<uint32_t>(i),
+                                               OffsetOf(other_keys[there.partner[i]]));
+            }
+            for (size_t j = 0; j < other_keys.size(); ++j) {
+                if (!there.taken[j])
+                    added_there_at.push_back(OffsetOf(other_keys[j]));
+            }
+            kept_there = std::move(there.sameBytes);
+        }
+        std::vector<ChunkKey>().swap(other_keys);
+        ModChanges& mod = plan_.modChanges[Slot(category)];
+        mod.changed = changed_there.size();
+        mod.added = added_there_at.size();
+        mod.removed =
+            static_cast<size_t>(std::count(deleted_there.begin(), deleted_there.end(), true));
+        // The pairing used up the hashes of BASE's records that OTHER did not keep.
+        for (size_t i = 0; i < base_count; ++i) {
+            if (!kept_there[i])
+                base_keys[i].hash = HashBytes(base_records.Chunk(base_keys[i]));
+        }
+        // OTHER's version of BASE's record i, when OTHER changed it.
+        auto changed_at = [&](uint32_t i) -> std::optional<uint64_t> {
+            auto at = std::lower_bound(changed_there.begin(), changed_there.end(),
+                                       std::make_pair(i, uint64_t{0}));
+            if (at == changed_there.end() || at->first != i)
+                return std::nullopt;
+            return at->second;
+        };
+
+        // Then SCENE against BASE.
+        const size_t scene_count = RecordCount(scene_, category);
+        std::vector<ChunkKey> scene_keys(scene_count);
+        for (size_t k = 0; k < scene_count; ++k)
+            scene_keys[k] = {HashBytes(scene_records.Chunk(scene_records.Key(k))), k};
+        RecordPairing here = PairRecords(base_keys, base_records, scene_keys, scene_records);
+        std::vector<ChunkKey>().swap(scene_keys);
+
+        std::vector<MergeEdit>& edits = plan_.edits[Slot(category)];
+        auto record_conflict = [&](MergeConflictKind kind, std::string_view name) {
+            MergeConflict conflict = ConflictOf(kind, category);
+            conflict.name.assign(name);
+            return Conflict(std::move(conflict));
+        };
+
+        // SCENE's records in SCENE's order.
+        std::vector<uint32_t> base_of(scene_count, kNoPartner);
+        for (size_t i = 0; i < here.partner.size(); ++i) {
+            if (here.partner[i] != kNoPartner)
+                base_of[here.partner[i]] = static_cast<uint32_t>(i);
+        }
+        for (size_t k = 0; k < scene_count; ++k) {
+            const uint32_t i = base_of[k];
+            if (i == kNoPartner || kept_there[i])
+                continue;  // an addition of SCENE, or a record OTHER kept
+            const std::optional<uint64_t> theirs = changed_at(i);
+            if (here.sameBytes[i]) {
+                if (!theirs)
+                    edits.push_back({MergeEdit::kRemove, MergeEdit::kAlways, k, 0});
+                else
+                    edits.push_back({MergeEdit::kReplace, MergeEdit::kAlways, k, *theirs});
+                continue;
+            }
+            const ChunkKey key = scene_records.Key(k);
+            if (!theirs) {
+                edits.push_back({MergeEdit::kRemove,
+                                 record_conflict(MergeConflictKind::kChangedHereDeletedThere,
+                                                 std::string(scene_records.Name(key))),
+                                 k, 0});
+                continue;
+            }
+            if (scene_records.Chunk(key) == other_records.Chunk({0, *theirs}))
+                continue;  // the same change on both sides
+            edits.push_back({MergeEdit::kReplace,
+                             record_conflict(MergeConflictKind::kChangedInBoth,
+                                             std::string(scene_records.Name(key))),
+                             k, *theirs});
+        }
+        std::vector<uint32_t>().swap(base_of);
+
+        // BASE's records that SCENE deleted, in BASE's order.
+        for (const auto& [i, theirs] : changed_there) {
+            if (here.partner[i] != kNoPartner)
+                continue;
+            edits.push_back({MergeEdit::kAppend,
+                             record_conflict(MergeConflictKind::kDeletedHereChangedThere,
+                                             std::string(other_records.Name({0, theirs}))),
+                             0, theirs});
+        }
+
+        // OTHER's additions in OTHER's order, paired with SCENE's as BASE's records are.
+        if (added_there_at.empty())
+            return;
+        std::vector<ChunkKey> added_there;
+        for (uint64_t offset : added_there_at)
+            added_there.push_back({HashBytes(other_records.Chunk({0, offset})), offset});
+        std::vector<ChunkKey> added_here;
+        for (size_t k = 0; k < scene_count; ++k) {
+            if (!here.taken[k]) {
+                const ChunkKey key = scene_records.Key(k);
+                added_here.push_back({HashBytes(scene_records.Chunk(key)), k});
+            }
+        }
+        const RecordPairing both =
+            PairRecords(added_there, other_records, added_here, scene_records);
+        for (size_t a = 0; a < added_there.size(); ++a) {
+            if (both.sameBytes[a])
+                continue;  // SCENE has it already
+            const uint64_t offset = added_there[a].offset;
+            if (both.partner[a] == kNoPartner) {
+                edits.push_back({MergeEdit::kAppend, MergeEdit::kAlways, 0, offset});
+                continue;
+            }
+            edits.push_back({MergeEdit::kReplace,
+                             record_conflict(MergeConflictKind::kAddedInBoth,
+                                             std::string(other_records.Name({0, offset}))),
+                             static_cast<size_t>(added_here[both.partner[a]].offset), offset});
+        }
+    }
+
+  private:
+    uint32_t Conflict(MergeConflict conflict) {
+        plan_.conflicts.push_back(std::move(conflict));
+        return static_cast<uint32_t>(plan_.conflicts.size() - 1);
+    }
+
+    const SceneDocument& scene_;
+    File& base_;
+    File& other_;
+    MergePlan& plan_;
+};
+
+// A record of OTHER's chunk `chunk`, its bytes kept by the document.
+template <typename Record>
+Record KeptRecord(SceneDocument& scene, std::string_view chunk) {
+    const std::string_view kept = scene.Keep(chunk);
+    Record record;
+    try {
+        ByteWindow in(kept);
+        if constexpr (std::is_same_v<Record, standobj> || std::is_same_v<Record, definition>)
+            ReadChunk(in, 0, record, TailEnd::kAtEndOfFile);
+        else
+            ReadChunk(in, 0, record);
+    } catch (...) {
+        scene.store->ForgetLast();
+        throw;
+    }
+    // The record's views look into the kept piece in place of the one that Keep counted.
+    ForEachView(record, [&](Bytes view) { scene.store->Share(view); });
+    scene.store->Release(kept);
+    return record;
+}
+
+template <typename Record>
+std::vector<Record>& ListOf(RecordList& list) {
+    if (!std::holds_alternative<std::vector<Record>>(list))
+        list = std::vector<Record>();
+    return std::get<std::vector<Record>>(list);
+}
+
+template <typename Record>
+const std::vector<Record>& ListOf(const RecordList& list) {
+    static const std::vector<Record> none;
+    const auto* records = std::get_if<std::vector<Record>>(&list);
+    return records != nullptr ? *records : none;
+}
+
+// The replacements and appends of a category, done; the removal is left to the caller.
+template <typename Record>
+void PutIn(std::vector<Record>& records, const MergedCategory& merged, uint32_t& root_size) {
+    const auto& after = ListOf<Record>(merged.after);
+    for (size_t n = 0; n < merged.replaced.size(); ++n) {
+        Record& record = records[merged.replaced[n]];
+        root_size += ChunkContribution(after[n]) - ChunkContribution(record);
+        record = after[n];
+    }
+    for (const Record& record : ListOf<Record>(merged.appended)) {
+        root_size += ChunkContribution(record);
+        records.push_back(record);
+    }
+}
+
+bool Takes(uint32_t conflict, const std::vector<MergeSide>& sides) {
+    return conflict == MergeEdit::kAlways || sides[conflict] == MergeSide::kOthers;
+}
+
+}  // namespace
+
+MergePlan PlanMerge(const SceneDocument& scene, File& base, SceneKeys& base_keys, File& other,
+                    SceneKeys& other_keys) {
+    MergePlan plan;
+    SceneKeyCollector& b = base_keys.collected();
+    SceneKeyCollector& o = other_keys.collected();
+    Planner planner(scene, base, other, plan);
+    planner.Header(b, o);
+    for (Category category : kCategoryOrder) {
+        planner.Records(category, b.keys[Slot(category)], o.keys[Slot(category)]);
+        // What is done with is given back at once.
+        std::vector<ChunkKey>().swap(b.keys[Slot(category)]);
+        std::vector<ChunkKey>().swap(o.keys[Slot(category)]);
+    }
+    return plan;
+}
+
+void CheckSceneLengthFits(uint64_t length) {
+    if (length > 0xFFFFFFFFu) {
+        throw Error("The result would be " + std::to_string(length) +
+                    " bytes long, more than a scene's 4294967295; the scene would not open again");
+    }
+}
+
+AppliedMerge ApplyMerge(SceneDocument& scene, const MergePlan& plan, File& other,
+                        const std::vector<MergeSide>& sides) {
+    if (sides.size() != plan.conflicts.size())
+        throw Error("A side must be chosen for each of the merge's conflicts");
+    AppliedMerge merge;
+    for (MergeSide side : sides)
+        ++(side == MergeSide::kMine ? merge.conflictsMine : merge.conflictsOthers);
+    // Everything that comes in is read before anything changes.
+    ByteWindow in(other, kRereadBuffer);
+    for (Category category : kCategoryOrder) {
+        MergedCategory& merged = merge.categories[Slot(category)];
+        merged.removed.category = category;
+        WithCollection(scene, category, [&](auto& records) {
+            using Record = typename std::decay_t<decltype(records)>::value_type;
+            auto read = [&](const MergeEdit& edit) {
+                return KeptRecord<Record>(scene, ChunkAt(in, category, edit.otherOffset).bytes);
+            };
+            std::vector<size_t> removed;
+            for (const MergeEdit& edit : plan.edits[Slot(category)]) {
+                if (!Takes(edit.conflict, sides))
+                    continue;
+                merge.changesApplied += edit.conflict == MergeEdit::kAlways ? 1 : 0;
+                switch (edit.kind) {
+                    case MergeEdit::kReplace:
+                        merged.replaced.push_back(edit.sceneIndex);
+                        ListOf<Record>(merged.before).push_back(records[edit.sceneIndex]);
+                        ListOf<Record>(merged.after).push_back(read(edit));
+                        break;
+                    case MergeEdit::kRemove:
+                        removed.push_back(edit.sceneIndex);
+                        break;
+                    case MergeEdit::kAppend:
+                        ListOf<Record>(merged.appended).push_back(read(edit));
+                        break;
+                }
+            }
+            merged.removed.indexes = std::move(removed);
+        });
+    }
+    merge.headerBefore = scene.sceneHeader;
+    merge.hadUvScrollingSectionBefore = scene.hadUvScrollingSection;
+    merge.hadUvScrollingSectionAfter =
+        scene.hadUvScrollingSection ||
+        !ListOf<UVScrolling>(merge.categories[Slot(Category::kOther)].after).empty() ||
+        !ListOf<UVScrolling>(merge.categories[Slot(Category::kOther)].appended).empty();
+
+    // The records, then the header around the rootSize they leave.
+    for (Category category : kCategoryOrder) {
+        MergedCategory& merged = merge.categories[Slot(category)];
+        const size_t count_before = RecordCount(scene, category);
+        WithCollection(scene, category,
+                       [&](auto& records) { PutIn(records, merged, scene.sceneHeader.rootSize); });
+        merged.removed = RemoveRecords(scene, category, merged.removed.indexes);
+        // Where the records from OTHER stand now: each index less the removed ones before it.
+        std::vector<size_t>& from_other = merge.fromOther[Slot(category)];
+        const std::vector<size_t>& gone = merged.removed.indexes;
+        std::vector<size_t> replaced = merged.replaced;
+        std::sort(replaced.begin(), replaced.end());
+        size_t passed = 0;
+        for (size_t index : replaced) {
+            while (passed < gone.size() && gone[passed] < index)
+                ++passed;
+            from_other.push_back(index - passed);
+        }
+        const size_t appended = RecordCount(scene, category) - (count_before - gone.size());
+        for (size_t n = 0; n < appended; ++n)
+            from_other.push_back(count_before - gone.size() + n);
+    }
+    scene2params& header = scene.sceneHeader;
+    if (plan.takeHeader && Takes(plan.headerConflict, sides)) {
+        const uint32_t root_size = header.rootSize;
+        const uint32_t draw_distance = DrawDistanceBits(header);
+        header = plan.otherHeader;
+        header.title = scene.Keep(plan.otherTitle);
+        header.rootSize = root_size;
+        header.settings[kDrawDistanceSetting].value = draw_distance;
+        merge.changesApplied += plan.headerConflict == MergeEdit::kAlways ? 1 : 0;
+    }
+    if (plan.takeDrawDistance && Takes(plan.drawDistanceConflict, sides)) {
+        header.settings[kDrawDistanceSetting].value = DrawDistanceBits(plan.otherHeader);
+        merge.changesApplied += plan.drawDistanceConflict == MergeEdit::kAlways ? 1 : 0;
+    }
+    scene.hadUvScrollingSection = merge.hadUvScrollingSectionAfter;
+    merge.headerAfter = header;
+    try {
+        CheckSceneLengthFits(SceneByteLength(scene));
+    } catch (...) {
+        UndoMerge(scene, merge);
+        throw;
+    }
+    return merge;
+}
+
+void UndoMerge(SceneDocument& scene, const AppliedMerge& merge) {
+    for (Category category : kCategoryOrder) {
+        const MergedCategory& merged = merge.categories[Slot(category)];
+        RestoreRecords(scene, merged.removed);
+        WithCollection(scene, category, [&](auto& records) {
+            using Record = typename std::decay_t<decltype(records)>::value_type;
+            records.resize(records.size() - ListOf<Record>(merged.appended).size());
+            const auto& before = ListOf<Record>(merged.before);
+            for (size_t n = 0; n < merged.replaced.size(); ++n)
+                records[merged.replaced[n]] = before[n];
+        });
+    }
+    scene.sceneHeader = merge.headerBefore;
+    scene.hadUvScrollingSection = merge.hadUvScrollingSectionBefore;
+}
+
+void RedoMerge(SceneDocument& scene, const AppliedMerge& merge) {
+    for (Category category : kCategoryOrder) {
+        const MergedCategory& merged = merge.categories[Slot(category)];
+        WithCollection(scene, category,
+                       [&](auto& records) { PutIn(records, merged, scene.sceneHeader.rootSize); });
+        RemoveRecords(scene, category, merged.removed.indexes);
+    }
+    scene.sceneHeader = merge.headerAfter;
+    scene.hadUvScrollingSection = merge.hadUvScrollingSectionAfter;
+}
+
+}  // namespace velmoran

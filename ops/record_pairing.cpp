@@ -1,0 +1,222 @@
+// Pairing records of two scenes: hashes and offsets while walking, then each category matched
+// through its hashes and checked byte for byte, the rest by name.
+
+#include "ops/record_pairing.h"
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "platform/codepage.h"
+#include "scene/chunks.h"
+
+namespace velmoran {
+namespace {
+
+// Chunks read again one at a time, by offset: a small buffer, since they may be asked for in
+// any order.
+constexpr size_t kRereadBuffer = 16 * 1024;
+
+template <typename Record>
+HeldChunk Held(ByteWindow& in, uint64_t offset, uint64_t end, const Record& record) {
+    return {std::string_view(in.At(offset, end - offset), static_cast<size_t>(end - offset)),
+            record.name.view()};
+}
+
+}  // namespace
+
+uint64_t HashBytes(std::string_view bytes) {
+    return XXH3_64bits(bytes.data(), bytes.size());
+}
+
+void SceneKeyCollector::OnHeader(const scene2params& header, std::string_view) {
+    header_ = header;
+    title_.assign(header.title);
+    header_.title = {};
+}
+
+void SceneKeyCollector::Against(const SceneKeyCollector& a, File& a_file) {
+    a_ = &a;
+    // Read in step with B's walk, so as one stream.
+    a_bytes_ = std::make_unique<ByteWindow>(a_file);
+}
+
+// A chunk that a scene's walk hands over is what a save writes for its record.
+void SceneKeyCollector::OnChunk(Category category, uint64_t offset, std::string_view chunk) {
+    if (only_ && *only_ != category)
+        return;
+    auto& mine = keys[Slot(category)];
+    if (a_ != nullptr && mine.size() + 1 < a_->keys[Slot(category)].size()) {
+        // A's chunk at this index, whose length the next one's offset tells: when it holds
+        // the same bytes, it has the same hash, and nothing needs hashing.
+        const ChunkKey& theirs = a_->keys[Slot(category)][mine.size()];
+        const uint64_t next = a_->keys[Slot(category)][mine.size() + 1].offset;
+        a_bytes_->KeepFrom(theirs.offset);  // nothing before it is asked for again
+        if (next - theirs.offset == chunk.size() &&
+            std::memcmp(a_bytes_->At(theirs.offset, chunk.size()), chunk.data(), chunk.size()) ==
+                0) {
+            mine.push_back({theirs.hash, offset | kSameAsA});
+            return;
+        }
+    }
+    const uint64_t hash = HashBytes(chunk);
+    if (a_ != nullptr && mine.size() < a_->keys[Slot(category)].size()) {
+        const ChunkKey& theirs = a_->keys[Slot(category)][mine.size()];
+        a_bytes_->KeepFrom(theirs.offset);
+        if (theirs.hash == hash && a_bytes_->Has(theirs.offset, chunk.size()) &&
+            std::memcmp(a_bytes_->At(theirs.offset, chunk.size()), chunk.data(), chunk.size()) ==
+                0) {
+            offset |= kSameAsA;
+        }
+    }
+    mine.push_back({hash, offset});
+}
+
+HeldChunk ChunkAt(ByteWindow& in, Category category, uint64_t offset) {
+    in.KeepFrom(offset);
+    switch (category) {
+        case Category::kObjects: {
+            standobj r;
+            uint64_t end = ReadChunk(in, offset, r, TailEnd::kAtBoundaryTag);
+            return Held(in, offset, end, r);
+        }
+        case Category::kDefinitions: {
+            definition r;
+            uint64_t end = ReadChunk(in, offset, r, TailEnd::kAtBoundaryTag);
+            return Held(in, offset, end, r);
+        }
+        case Category::kInitScripts: {
+            initscript r;
+            uint64_t end = ReadChunk(in, offset, r);
+            return Held(in, offset, end, r);
+        }
+        case Category::kOther:
+            break;
+    }
+    UVScrolling r;
+    uint64_t end = ReadChunk(in, offset, r);
+    return Held(in, offset, end, r);
+}
+
+FileRecords::FileRecords(File& file, Category category)
+    : in_(file, kRereadBuffer), category_(category) {}
+
+// For each entry of `a` without a partner, in order: the first entry of `b`, in order, not
+// taken, with the same hash and for which `same` holds; it is then taken. Costs 20 bytes and a
+// bit per entry of `b` while it runs.
+//
+// `same_at_index(i)`, when given, says without reading anything whether entry i of `a` is the
+// same as entry i of `b`. While that holds from the first entry on, each entry of `a` takes
+// the one of `b` at its index with no lookup: every entry of `b` before it is taken.
+void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
+               std::vector<uint32_t>& partner, std::vector<bool>& taken,
+               const std::function<bool(size_t, size_t)>& same,
+               const std::function<bool(size_t)>& same_at_index) {
+    if (same_at_index) {
+        for (size_t i = 0; i < a.size() && i < b.size() && partner[i] == kNoPartner && !taken[i] &&
+                           same_at_index(i);
+             ++i) {
+            partner[i] = static_cast<uint32_t>(i);
+            taken[i] = true;
+        }
+    }
+    // B's entries not taken, by hash and then index.
+    std::vector<std::pair<uint64_t, uint32_t>> order;
+    for (size_t j = 0; j < b.size(); ++j) {
+        if (!taken[j])
+            order.emplace_back(b[j].hash, static_cast<uint32_t>(j));
+    }
+    std::sort(order.begin(), order.end());
+    // next[p]: the first place from p on in `order` whose entry is not taken (found with the
+    // path halved as it is followed), so that many equal chunks cost one step each.
+    std::vector<uint32_t> next(order.size() + 1);
+    for (size_t p = 0; p < next.size(); ++p)
+        next[p] = static_cast<uint32_t>(p);
+    auto find = [&](uint32_t p) {
+        while (next[p] != p) {
+            next[p] = next[next[p]];
+            p = next[p];
+        }
+        return p;
+    };
+    // first[j]: no entry of `b` not taken before j has its hash. Scenes that share most
+    // records hold them in much the same order, so the entry after the one taken last is tried
+    // first: when it is the first of its hash and not taken, no lookup is needed (a lookup
+    // costs a few misses of the cache for every record).
+    std::vector<bool> first(b.size());
+    for (size_t p = 0; p < order.size(); ++p)
+        first[order[p].second] = p == 0 || order[p - 1].first != order[p].first;
+    size_t expected = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (partner[i] != kNoPartner)
+            continue;
+        const uint64_t hash = a[i].hash;
+        if (expected < b.size() && first[expected] && !taken[expected] &&
+            b[expected].hash == hash && same(i, expected)) {
+            partner[i] = static_cast<uint32_t>(expected);
+            taken[expected] = true;  // the lookup below passes over it
+            ++expected;
+            continue;
+        }
+        auto from = std::lower_bound(order.begin(), order.end(), std::make_pair(hash, uint32_t{0}));
+        const auto start = static_cast<uint32_t>(from - order.begin());
+        for (uint32_t p = find(start); p < order.size() && order[p].first == hash;
+             p = find(p + 1)) {
+            const uint32_t j = order[p].second;
+            if (taken[j]) {
+                next[p] = p + 1;
+                continue;
+            }
+            if (same(i, j)) {
+                partner[i] = j;
+                taken[j] = true;
+                next[p] = p + 1;
+                expected = j + 1;
+                break;
+            }
+        }
+    }
+}
+
+RecordPairing PairRecords(std::vector<ChunkKey>& a, RecordSource& a_records,
+                          std::vector<ChunkKey>& b, RecordSource& b_records, bool b_same_at_index) {
+    RecordPairing pairing;
+    pairing.partner.assign(a.size(), kNoPartner);
+    pairing.taken.assign(b.size(), false);
+    auto same_at_index = [&](size_t i) { return b_same_at_index && (b[i].offset & kSameAsA) != 0; };
+    MatchKeys(
+        a, b, pairing.partner, pairing.taken,
+        [&](size_t i, size_t j) {
+            if (i == j && same_at_index(i))
+                return true;
+            return a_records.Chunk(a[i]) == b_records.Chunk(b[j]);
+        },
+        b_same_at_index ? std::function<bool(size_t)>(same_at_index) : nullptr);
+    // Paired by their bytes; the rest are paired by name.
+    pairing.sameBytes.assign(a.size(), false);
+    uint32_t last = 0;
+    bool any = false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (pairing.partner[i] == kNoPartner) {
+            a[i].hash = HashBytes(NameText(a_records.Name(a[i])));
+            continue;
+        }
+        pairing.sameBytes[i] = true;
+        pairing.reordered = pairing.reordered || (any && pairing.partner[i] <= last);
+        last = pairing.partner[i];
+        any = true;
+    }
+    for (size_t j = 0; j < b.size(); ++j) {
+        if (!pairing.taken[j])
+            b[j].hash = HashBytes(NameText(b_records.Name(b[j])));
+    }
+    MatchKeys(a, b, pairing.partner, pairing.taken, [&](size_t i, size_t j) {
+        return NameText(a_records.Name(a[i])) == NameText(b_records.Name(b[j]));
+    });
+    return pairing;
+}
+
+}  // namespace velmoran

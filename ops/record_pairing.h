@@ -1,0 +1,145 @@
+#pragma once
+
+// Pairing the records of one category of two scenes, as the comparison and the merge pair
+// them: records with the same chunk bytes first (each record of A, in index order, takes the
+// first record of B not yet taken with the same bytes), then the records left over with the
+// same name (the bytes before the first NUL), in index order. A scene read as a stream costs
+// 16 bytes per record (a hash of its chunk and where it lies); a scene in memory the same.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/env.h"
+#include "scene/file_io.h"
+#include "scene/records.h"
+#include "scene/scene_reader.h"
+
+namespace velmoran {
+
+// A record while scenes are paired: a hash of its chunk (later of its name) and where the
+// chunk starts (in a scene in memory, its index). Its index is its place in its category's
+// list.
+struct ChunkKey {
+    uint64_t hash;
+    uint64_t offset;  // with kSameAsA when the chunk is known to equal A's at its index
+};
+static_assert(sizeof(ChunkKey) == 16);
+// Set in a record of B whose chunk was found, as B was walked, to equal the chunk of the record
+// of A at the same index: the common case of scenes that mostly agree costs no second read.
+inline constexpr uint64_t kSameAsA = uint64_t{1} << 63;
+
+inline uint64_t OffsetOf(const ChunkKey& key) {
+    return key.offset & ~kSameAsA;
+}
+
+using CategoryKeys = std::array<std::vector<ChunkKey>, 4>;
+
+// No partner.
+inline constexpr uint32_t kNoPartner = std::numeric_limits<uint32_t>::max();
+
+inline constexpr std::array<Category, 4> kCategoryOrder = {
+    Category::kObjects, Category::kDefinitions, Category::kInitScripts, Category::kOther};
+
+inline size_t Slot(Category category) {
+    return static_cast<size_t>(category);
+}
+
+uint64_t HashBytes(std::string_view bytes);
+
+// The header and each record's key, by category, collected by walking a scene.
+class SceneKeyCollector : public ChunkVisitor {
+  public:
+    void OnHeader(const scene2params& header, std::string_view) override;
+    // Collects only the records of `category`.
+    void OnlyCategory(Category category) { only_ = category; }
+    // Compares each chunk with the one at the same index of `a`, whose scene is in `a_file`.
+    void Against(const SceneKeyCollector& a, File& a_file);
+
+    CategoryKeys keys;
+    // The header, its title left out (held in title()).
+    const scene2params& header() const { return header_; }
+    const std::string& title() const { return title_; }
+
+  private:
+    void OnChunk(Category category, uint64_t offset, std::string_view chunk) override;
+
+    scene2params header_;
+    std::string title_;
+    std::optional<Category> only_;
+    const SceneKeyCollector* a_ = nullptr;
+    std::unique_ptr<ByteWindow> a_bytes_;
+};
+
+// The records of one category of one side of a pairing: each one's chunk and stored name by
+// its key. What they return is valid until the next call on the same source.
+class RecordSource {
+  public:
+    virtual ~RecordSource() = default;
+    virtual std::string_view Chunk(const ChunkKey& key) = 0;
+    virtual std::string_view Name(const ChunkKey& key) = 0;
+};
+
+// A chunk read again by its offset, with its stored name; valid until the window's next use.
+struct HeldChunk {
+    std::string_view bytes;
+    std::string_view name;
+};
+HeldChunk ChunkAt(ByteWindow& in, Category category, uint64_t offset);
+
+// The records of a scene file read again one at a time by their offsets, through a small
+// buffer.
+class FileRecords : public RecordSource {
+  public:
+    FileRecords(File& file, Category category);
+    std::string_view Chunk(const ChunkKey& key) override {
+        return ChunkAt(in_, category_, OffsetOf(key)).bytes;
+    }
+    std::string_view Name(const ChunkKey& key) override {
+        return ChunkAt(in_, category_, OffsetOf(key)).name;
+    }
+    // The window, for reading further chunks by offset.
+    ByteWindow& window() { return in_; }
+
+  private:
+    ByteWindow in_;
+    Category category_;
+};
+
+// How the records of A and B of one category pair up.
+struct RecordPairing {
+    // For each record of A: its partner in B, or kNoPartner.
+    std::vector<uint32_t> partner;
+    // For each record of A: paired by the same chunk bytes (not by name).
+    std::vector<bool> sameBytes;
+    // For each record of B: it has a partner in A.
+    std::vector<bool> taken;
+    // The records of B paired by bytes, read in the order of their partners in A, do not rise.
+    bool reordered = false;
+};
+
+// Pairs the records of A and B whose keys are `a` and `b` (their hashes are used up: those of
+// the records left over after the bytes are paired become hashes of names). With
+// `b_same_at_index`, a key of B marked kSameAsA is the same as A's at its index with nothing
+// read. Costs 20 bytes and a bit per record of B while it runs.
+RecordPairing PairRecords(std::vector<ChunkKey>& a, RecordSource& a_records,
+                          std::vector<ChunkKey>& b, RecordSource& b_records,
+                          bool b_same_at_index = false);
+
+// For each entry of `a` without a partner, in order: the first entry of `b`, in order, not
+// taken, with the same hash and for which `same` holds; it is then taken. `same_at_index(i)`,
+// when given, says without reading anything whether entry i of `a` is the same as entry i of
+// `b`.
+void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
+               std::vector<uint32_t>& partner, std::vector<bool>& taken,
+               const std::function<bool(size_t, size_t)>& same,
+               const std::function<bool(size_t)>& same_at_index = {});
+
+}  // namespace velmoran
