@@ -17,7 +17,6 @@ namespace velmoran {
 
 namespace {
 
-constexpr const char* kSaveComplete = "Save complete.";
 constexpr const char* kTitleSuffix = " — Velmoran";
 // How many of the files that are there already the export's question names.
 constexpr size_t kClashesNamed = 5;
@@ -229,9 +228,7 @@ void Presenter::ShowStatus(Text text, std::string first, std::string second) {
 }
 
 void Presenter::ShowStatus() {
-    // "Save complete." reads the same in both languages.
-    if (status_)
-        statusText_ = Say(status_->text, status_->first, status_->second);
+    statusText_ = Say(status_.text, status_.first, status_.second);
     window_.SetStatusText(statusText_);
 }
 
@@ -281,7 +278,7 @@ std::string Presenter::RedoCaption() const {
 void Presenter::UpdateTitle() {
     const History& history = document_.history();
     // "Save complete." no longer describes a document changed since: the count comes back.
-    if (statusText_ == kSaveComplete && Modified())
+    if (status_.text == Text::kSaveComplete && Modified())
         ShowCount();
     window_.SetTitle(Title(), document_.isOpen() ? VisibleText(document_.path()) : std::string());
     window_.SetHistoryItems(UndoCaption(), history.CanUndo(), RedoCaption(), history.CanRedo());
@@ -449,7 +446,7 @@ bool Presenter::Save() {
     // Whatever happens, a save that did not complete no longer shows as the last one, and
     // the window is as it was before the command.
     const auto after = [&] {
-        if (!saved && statusText_ == kSaveComplete)
+        if (!saved && status_.text == Text::kSaveComplete)
             ShowCount();
         if (!saved && enabledBefore)
             EnableControls();
@@ -476,9 +473,7 @@ bool Presenter::Save() {
     waited = panel->waited();
     panel.reset();
     if (saved) {
-        status_.reset();
-        statusText_ = kSaveComplete;
-        ShowStatus();
+        ShowStatus(Text::kSaveComplete);
         UpdateTitle();
         EnableControls();
     }

@@ -182,7 +182,7 @@ class Presenter {
     // The status bar shows `text` with its arguments in the window's language, and keeps
     // them to show them anew when the language changes.
     void ShowStatus(Text text, std::string first = {}, std::string second = {});
-    // The status bar shows its text anew in the window's language ("Save complete." stays).
+    // The status bar shows its text anew in the window's language.
     void ShowStatus();
     // The editor's text in the window's language, "%1", "%2", ... replaced by `arguments`.
     template <typename... Arguments>
@@ -205,14 +205,15 @@ class Presenter {
     size_t rows_ = 0;
     int progress_ = 0;
     bool listEnabled_ = true;
-    std::string statusText_;
-    // What the status bar shows, in words of either language; none for "Save complete.".
+    // What the status bar shows: a text with its arguments, and that text in the window's
+    // language.
     struct Status {
-        Text text;
+        Text text = Text::kNoCount;
         std::string first;
         std::string second;
     };
-    std::optional<Status> status_ = Status{Text::kNoCount, {}, {}};
+    Status status_;
+    std::string statusText_;
     bool panel1Waits_ = false;
     bool panel2Waits_ = false;
     // A save waits for another program: the window's events are not taken meanwhile.

@@ -4,8 +4,8 @@
 // loading panel's captions, the undo and redo captions, the questions and their buttons, the
 // record view's labels. The layout table (editor/layout.h) holds the captions of the controls
 // and the menu in the same two columns. Russian is the default. Texts the program shows the same in
-// both languages (the error texts, "Save complete.", the category buttons, "Ok") are in neither
-// table. Texts are UTF-8.
+// both languages (the error texts, the category buttons, "Ok") are in neither table, but for the
+// status texts, which are all here ("Save complete." with no English of its own). Texts are UTF-8.
 
 #include <array>
 #include <cstddef>
@@ -37,6 +37,7 @@ enum class Text {
     kNotInOtherScene,      // the status bar after a compare
     kFilesWritten,         // the status bar after an export into a folder
     kFilesWrittenSkipped,  // the same, with the files left as they were
+    kSaveComplete,         // the status bar after a save, the same in both languages
     kLoading,              // the loading panel while a scene opens
     kSaving,               // the loading panel while a save writes
     kReadingOther,         // the loading panel while another scene is read for an import
@@ -76,12 +77,13 @@ enum class Text {
     kCloseButton,
 };
 
-inline constexpr std::array<Caption, 40> kTexts = {{
+inline constexpr std::array<Caption, 41> kTexts = {{
     {"Объекты:", "Objects:"},
     {"Объекты: %1", "Objects: %1"},
     {"Нет в другой сцене: %1", "Not in the other scene: %1"},
     {"Записано файлов: %1", "Files written: %1"},
     {"Записано файлов: %1, пропущено: %2", "Files written: %1, skipped: %2"},
+    {"Save complete."},
     {"Загрузка...", "Loading..."},
     {"Сохранение...", "Saving..."},
     {"Чтение другой сцены...", "Reading the other scene..."},
