@@ -264,6 +264,70 @@ Touched DeleteStep::TouchedRows(const SceneDocument& document, bool undone) cons
     return touched;
 }
 
+// ---- a merge: its changes taken back and done again
+
+void MergeStep::Undo(SceneDocument& document) {
+    UndoMerge(document, merge);
+    undone = true;
+}
+
+void MergeStep::Redo(SceneDocument& document) {
+    RedoMerge(document, merge);
+    undone = false;
+}
+
+size_t MergeStep::KeptBytes(const SceneDocument&) const {
+    size_t bytes = sizeof(MergeStep);
+    auto count = [&](const RecordList& list) {
+        std::visit(
+            [&](const auto& records) { bytes += RecordBytes(records.data(), records.size()); },
+            list);
+    };
+    for (const MergedCategory& merged : merge.categories) {
+        bytes += merged.replaced.capacity() * sizeof(size_t) +
+                 merged.removed.indexes.capacity() * sizeof(size_t);
+        count(merged.before);
+        count(merged.after);
+        count(merged.appended);
+        count(merged.removed.records);
+    }
+    for (const std::vector<size_t>& rows : merge.fromOther)
+        bytes += rows.capacity() * sizeof(size_t);
+    return bytes;
+}
+
+void MergeStep::Release(SceneDocument& document) {
+    auto release = [&](RecordList& list) {
+        std::visit([&](auto& records) { ReleaseRecords(records, *document.store); }, list);
+    };
+    for (MergedCategory& merged : merge.categories) {
+        if (undone) {
+            release(merged.after);
+            release(merged.appended);
+        } else {
+            release(merged.before);
+            release(merged.removed.records);
+        }
+    }
+    // A title taken from the mod is a piece of its own; the one it replaced may be too.
+    const Bytes title = undone ? merge.headerAfter.title : merge.headerBefore.title;
+    if (merge.headerAfter.title.data() != merge.headerBefore.title.data())
+        document.store->Release(title);
+}
+
+Touched MergeStep::TouchedRows(const SceneDocument&, bool isUndone) const {
+    Touched touched;
+    touched.category = category;
+    if (!isUndone) {
+        touched.rows = merge.fromOther[static_cast<size_t>(category)];
+    } else {
+        // The records the mod replaced are back as they were.
+        touched.rows = merge.categories[static_cast<size_t>(category)].replaced;
+        std::sort(touched.rows.begin(), touched.rows.end());
+    }
+    return touched;
+}
+
 // ---- the operations on any step
 
 StepKind Kind(const Step& step) {

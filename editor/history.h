@@ -46,6 +46,7 @@
 
 #include "editor/texts.h"
 #include "ops/delete.h"
+#include "ops/merge.h"
 #include "platform/env.h"
 #include "scene/file_io.h"
 #include "scene/records.h"
@@ -59,6 +60,7 @@ enum class StepKind {
     kSceneImport,  // records of another scene appended
     kDrawDistance,
     kDelete,
+    kMerge,  // a mod's changes merged in
 };
 
 // Where the list looks after a step was done, undone or redone: the step's category, the rows
@@ -167,6 +169,26 @@ struct DeleteStep {
     Touched TouchedRows(const SceneDocument& document, bool undone) const;
 };
 
+// A mod's changes merged in: records replaced in place, appended and deleted in any category,
+// and header fields. While it is done the step alone holds the records replaced and deleted
+// (and a title replaced); while it is undone, the records the merge brought in.
+struct MergeStep {
+    static constexpr StepKind kKind = StepKind::kMerge;
+
+    AppliedMerge merge;
+    // The category whose records from the mod are selected after the step is done or redone.
+    Category category = Category::kObjects;
+    bool undone = false;
+
+    Text Name() const { return Text::kMergeStep; }
+    void Undo(SceneDocument& document);
+    void Redo(SceneDocument& document);
+    // The records of every list of the merge with their bytes.
+    size_t KeptBytes(const SceneDocument& document) const;
+    void Release(SceneDocument& document);
+    Touched TouchedRows(const SceneDocument& document, bool undone) const;
+};
+
 // What every kind of step has.
 template <typename S>
 concept StepClass = requires(S& step, const S& held, SceneDocument& document,
@@ -180,7 +202,8 @@ concept StepClass = requires(S& step, const S& held, SceneDocument& document,
     { held.TouchedRows(shown, undone) } -> std::same_as<Touched>;
 };
 
-using Step = std::variant<RenameStep, ImportStep, SceneImportStep, DrawDistanceStep, DeleteStep>;
+using Step =
+    std::variant<RenameStep, ImportStep, SceneImportStep, DrawDistanceStep, DeleteStep, MergeStep>;
 
 template <typename... Kinds>
 constexpr bool AreStepClasses(const std::variant<Kinds...>*) {

@@ -12,6 +12,7 @@
 #include "ops/export_folder.h"
 #include "ops/scene_diff.h"
 #include "platform/error.h"
+#include "scene/file_lock.h"
 #include "scene/scene_writer.h"
 
 namespace velmoran {
@@ -196,6 +197,39 @@ bool Document::ImportFrom(const SceneImportModel& other) {
         return false;
     history_.Add(std::move(*step), records);
     return true;
+}
+
+std::unique_ptr<ModMergeModel> Document::OpenMod(const std::string& mod,
+                                                 const std::string& original) const {
+    std::unique_ptr<File> base;
+    std::unique_ptr<SceneKeys> base_keys;
+    NamingFile(original, [&] {
+        base = LockFileAt(*env_, original, LockMode::kShared);
+        base_keys = std::make_unique<SceneKeys>(*base);
+    });
+    std::unique_ptr<File> mod_file;
+    std::unique_ptr<SceneKeys> mod_keys;
+    NamingFile(mod, [&] {
+        mod_file = LockFileAt(*env_, mod, LockMode::kShared);
+        mod_keys = std::make_unique<SceneKeys>(*mod_file, *base, *base_keys);
+    });
+    return NamingFile(mod, [&] {
+        return std::make_unique<ModMergeModel>(std::move(mod_file), *mod_keys, *base, *base_keys,
+                                               scene_->document(), codePage_, language_);
+    });
+}
+
+std::optional<AppliedMergeCounts> Document::ApplyMod(ModMergeModel& mod, Category shown) {
+    SceneDocument& records = scene_->document();
+    MergeStep step;
+    step.category = shown;
+    step.merge = ApplyMerge(records, mod.plan(), mod.mod(), mod.sides());
+    const AppliedMergeCounts counts{step.merge.changesApplied, step.merge.conflictsMine,
+                                    step.merge.conflictsOthers};
+    if (step.merge.changesApplied == 0 && step.merge.conflictsOthers == 0)
+        return std::nullopt;
+    history_.Add(std::move(step), records);
+    return counts;
 }
 
 std::vector<FolderExportFile> Document::PlanFolderExport(Category category,

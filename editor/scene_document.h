@@ -21,6 +21,7 @@
 
 #include "editor/dialogs.h"
 #include "editor/history.h"
+#include "editor/mod_merge_model.h"
 #include "editor/recent_scenes.h"
 #include "editor/scene_import_model.h"
 #include "editor/settings.h"
@@ -127,6 +128,16 @@ class Document {
     // Appends the records chosen in the dialog, as exporting and importing each would. True
     // when a record was appended.
     bool ImportFrom(const SceneImportModel& other);
+
+    // Reads the mod's scene at `mod` and the original at `original` it was made from, each
+    // under a shared lock held while the model lives, for the apply-mod dialog; a scene that
+    // cannot be read throws as opening it does, naming it.
+    std::unique_ptr<ModMergeModel> OpenMod(const std::string& mod,
+                                           const std::string& original) const;
+    // Applies the mod with the sides chosen in the dialog, one step of the history; its
+    // records from the mod are those of `shown` the list selects. Nothing when the merge
+    // changes nothing (no step then).
+    std::optional<AppliedMergeCounts> ApplyMod(ModMergeModel& mod, Category shown);
 
     // Writes record `index` of `category` as the exchange file at `path`.
     void Export(Category category, size_t index, const std::string& path) const;

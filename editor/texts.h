@@ -38,6 +38,7 @@ enum class Text {
     kFilesWritten,         // the status bar after an export into a folder
     kFilesWrittenSkipped,  // the same, with the files left as they were
     kSaveComplete,         // the status bar after a save, the same in both languages
+    kModApplied,           // the status bar after a mod's changes were merged in
     kLoading,              // the loading panel while a scene opens
     kSaving,               // the loading panel while a save writes
     kReadingOther,         // the loading panel while another scene is read for an import
@@ -51,6 +52,15 @@ enum class Text {
     kImportSceneStep,
     kDrawDistanceStep,
     kDeleteStep,
+    kMergeStep,
+    // The apply-mod dialog: what the mod changes in a category, and its conflicts.
+    kModChanges,
+    kHeaderConflict,
+    kDrawDistanceConflict,
+    kChangedInBoth,
+    kChangedHereDeletedThere,
+    kDeletedHereChangedThere,
+    kAddedInBoth,
     kUnsavedQuestion,  // closing or opening another scene with unsaved changes
     kChangedOnDisk,    // a save finds the file changed by another program
     kGoneFromDisk,     // a save finds the file removed
@@ -77,13 +87,15 @@ enum class Text {
     kCloseButton,
 };
 
-inline constexpr std::array<Caption, 41> kTexts = {{
+inline constexpr std::array<Caption, 50> kTexts = {{
     {"Объекты:", "Objects:"},
     {"Объекты: %1", "Objects: %1"},
     {"Нет в другой сцене: %1", "Not in the other scene: %1"},
     {"Записано файлов: %1", "Files written: %1"},
     {"Записано файлов: %1, пропущено: %2", "Files written: %1, skipped: %2"},
     {"Save complete."},
+    {"Применено изменений мода: %1; конфликтов решено в пользу этой сцены: %2, в пользу мода: %3",
+     "Changes of the mod applied: %1; conflicts decided for this scene: %2, for the mod: %3"},
     {"Загрузка...", "Loading..."},
     {"Сохранение...", "Saving..."},
     {"Чтение другой сцены...", "Reading the other scene..."},
@@ -98,6 +110,14 @@ inline constexpr std::array<Caption, 41> kTexts = {{
     {"импорт из сцены", "import from scene"},
     {"дальность прорисовки", "draw distance"},
     {"удаление", "delete"},
+    {"применение мода", "apply mod"},
+    {"%1: изменено %2, добавлено %3, удалено %4", "%1: %2 changed, %3 added, %4 removed"},
+    {"Заголовок сцены изменён здесь и в моде", "Scene header: changed here and in the mod"},
+    {"Дальность прорисовки: здесь %1, в моде %2", "Draw distance: %1 here, %2 in the mod"},
+    {"%1 «%2»: изменена здесь и в моде", "%1 “%2”: changed here and in the mod"},
+    {"%1 «%2»: изменена здесь, удалена в моде", "%1 “%2”: changed here, removed in the mod"},
+    {"%1 «%2»: удалена здесь, изменена в моде", "%1 “%2”: removed here, changed in the mod"},
+    {"%1 «%2»: добавлена здесь и в моде", "%1 “%2”: added here and in the mod"},
     {"Сохранить изменения в файле «%1»?", "Save the changes to “%1”?"},
     {"Файл «%1» изменён на диске после открытия. Перезаписать его?",
      "The file “%1” was changed on disk after it was opened. Overwrite it?"},

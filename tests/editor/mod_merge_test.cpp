@@ -1,0 +1,151 @@
+// Applying a mod in the editor: the dialog's model (what the mod changes, its conflicts and
+// their sides), the one undo step, the records from the mod selected, and a source that
+// cannot be read.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/history.h"
+#include "editor/mod_merge_model.h"
+#include "editor/scene_document.h"
+#include "support/scene_fixtures.h"
+#include "support/temp_dir.h"
+#include "tools/scenegen/scene_generator.h"
+
+namespace velmoran::testing {
+namespace {
+
+// The object's tail becomes `tail`, its size following.
+void SetTail(SceneDocument& d, size_t index, const std::string& tail) {
+    standobj& object = d.objects[index];
+    object.size = static_cast<uint32_t>(object.size - object.tail.size() + tail.size());
+    object.tail = d.Keep(tail);
+}
+
+std::vector<std::string> Tails(const SceneDocument& d) {
+    std::vector<std::string> tails;
+    for (const standobj& object : d.objects)
+        tails.emplace_back(object.tail.view());
+    return tails;
+}
+
+class ApplyMod : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SceneDocument base = MakeScene(4, 1, 1, 1);
+        for (size_t i = 0; i < base.objects.size(); ++i) {
+            SetName(base.objects[i], "obj" + std::to_string(i));
+            SetTail(base, i, "base" + std::to_string(i));
+        }
+        FixRootSize(base);
+        folder_.Write("base.bin", SceneFileBytes(base));
+        // The open scene changed object 1; the mod changed it otherwise, changed object 2,
+        // removed object 3 and added "new".
+        SceneDocument mine = base;
+        SetTail(mine, 1, "mine");
+        FixRootSize(mine);
+        folder_.Write("mine.bin", SceneFileBytes(mine));
+        SceneDocument mod = base;
+        SetTail(mod, 1, "mod1");
+        SetTail(mod, 2, "mod2");
+        mod.objects.push_back(mod.objects[0]);
+        SetName(mod.objects.back(), "new");
+        mod.objects.erase(mod.objects.begin() + 3);
+        FixRootSize(mod);
+        folder_.Write("mod.bin", SceneFileBytes(mod));
+        document_.Open(folder_.path("mine.bin"), [](int) {});
+        opened_ = document_.records();
+    }
+
+    TempDir folder_;
+    MemorySettings settings_;
+    Document document_{Env::Default(), settings_};
+    SceneDocument opened_;
+};
+
+TEST_F(ApplyMod, TheDialogShowsTheModsChangesAndConflictsEachOnTheOpenScenesSide) {
+    const auto model = document_.OpenMod(folder_.path("mod.bin"), folder_.path("base.bin"));
+    EXPECT_EQ(model->ChangesText(Category::kObjects),
+              "Objects: изменено 2, добавлено 1, удалено 1");
+    EXPECT_EQ(model->ChangesText(Category::kDefinitions),
+              "Definitions: изменено 0, добавлено 0, удалено 0");
+    ASSERT_EQ(model->ConflictCount(), 1u);
+    EXPECT_EQ(model->ConflictText(0), "Objects «obj1»: изменена здесь и в моде");
+    EXPECT_EQ(model->ConflictText(1), "");
+    EXPECT_EQ(model->side(0), MergeSide::kMine);
+    EXPECT_EQ(document_.records(), opened_) << "nothing changes before Применить";
+}
+
+TEST_F(ApplyMod, OneUndoStepEachSideOfTheConflictAndTheModsRecordsSelected) {
+    const struct {
+        MergeSide side;
+        std::vector<std::string> tails;
+        AppliedMergeCounts counts;
+    } cases[] = {
+        {MergeSide::kMine, {"base0", "mine", "mod2", "base0"}, {3, 1, 0}},
+        {MergeSide::kOthers, {"base0", "mod1", "mod2", "base0"}, {3, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side == MergeSide::kMine ? "mine" : "the mod's");
+        auto model = document_.OpenMod(folder_.path("mod.bin"), folder_.path("base.bin"));
+        model->SetSide(0, c.side);
+        const std::optional<AppliedMergeCounts> counts =
+            document_.ApplyMod(*model, Category::kObjects);
+        ASSERT_TRUE(counts);
+        EXPECT_EQ(counts->changes, c.counts.changes);
+        EXPECT_EQ(counts->conflictsMine, c.counts.conflictsMine);
+        EXPECT_EQ(counts->conflictsOthers, c.counts.conflictsOthers);
+        EXPECT_EQ(Tails(document_.records()), c.tails);
+        EXPECT_EQ(document_.records().objects.back().name, std::string_view("new\0", 4));
+        EXPECT_TRUE(document_.Modified());
+
+        const Step* step = document_.history().NextUndo();
+        ASSERT_NE(step, nullptr);
+        EXPECT_EQ(TextIn(Text::kUndoStep, Language::kRussian,
+                         {TextIn(StepName(*step), Language::kRussian)}),
+                  "Отменить: применение мода");
+        const std::vector<size_t> from_mod =
+            c.side == MergeSide::kMine ? std::vector<size_t>{2, 3} : std::vector<size_t>{1, 2, 3};
+        const Touched touched = TouchedRows(*step, document_.records(), false);
+        EXPECT_EQ(touched.category, Category::kObjects);
+        EXPECT_EQ(touched.rows, from_mod);
+        EXPECT_EQ(model->AppliedText(*counts),
+                  "Применено изменений мода: 3; конфликтов решено в пользу этой сцены: " +
+                      std::to_string(c.counts.conflictsMine) +
+                      ", в пользу мода: " + std::to_string(c.counts.conflictsOthers));
+
+        const SceneDocument merged = document_.records();
+        document_.Undo();
+        EXPECT_EQ(document_.records(), opened_);
+        EXPECT_FALSE(document_.Modified());
+        document_.Redo();
+        EXPECT_EQ(document_.records(), merged);
+        document_.Undo();
+    }
+    // A change after the undo drops the undone merge, and what it brought in goes.
+    EXPECT_TRUE(document_.Delete(Category::kObjects, {0}));
+    EXPECT_EQ(document_.history().size(), 1u);
+}
+
+TEST_F(ApplyMod, ASourceThatCannotBeReadChangesNothingAndNamesIt) {
+    folder_.Write("broken.bin", "not a scene");
+    for (const auto& [mod, original, named] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"mod.bin", "broken.bin", "broken.bin"},
+             {"broken.bin", "base.bin", "broken.bin"},
+             {"mod.bin", "none.bin", "none.bin"}}) {
+        try {
+            document_.OpenMod(folder_.path(mod), folder_.path(original));
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(document_.records(), opened_);
+        EXPECT_EQ(document_.history().size(), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace velmoran::testing
