@@ -13,7 +13,8 @@
 // objects <= 1 s and its undo <= 1 s, the step's memory <= the removed records + 16 bytes each;
 // the other scene's dialog <= 1.5x the document open of that scene, importing all of its
 // records <= 1 s after that; the record view of a 16 MB record shown <= 0.2 s; the compare of a
-// million-record scene <= 1.5x the editor's open of it; the resident
+// million-record scene <= 1.5x the editor's open of it; applying a mod of a million objects
+// (a few thousand changed, added and removed) <= 2 s and its undo <= 1 s; the resident
 // memory after 20 cycles of renaming all of a million objects and undoing it <= the first
 // cycle's + 10 %; the heap after 8 cycles of importing a million objects from another scene and
 // deleting them <= the third cycle's + 10 %.
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -318,6 +320,100 @@ void BM_ImportAllFromSceneMillion(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImportAllFromSceneMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The million objects as a mod changes them: `changed` objects with another last tail byte,
+// `removed` gone and `added` copies under new names at the end, each every `step`-th object
+// from `first` on.
+void ModOfMillion(SceneDocument& d, size_t first, size_t step) {
+    constexpr size_t kChanged = 3000, kRemoved = 2000, kAdded = 2000;
+    for (size_t n = 0, at = first; n < kChanged; ++n, at += step) {
+        standobj& object = d.objects[at % d.objects.size()];
+        std::string tail(object.tail.view());
+        if (tail.empty())
+            continue;
+        tail.back() = static_cast<char>(tail.back() ^ 0x55);
+        object.tail = d.Keep(tail);
+    }
+    for (size_t n = 0; n < kAdded; ++n) {
+        standobj object = d.objects[(first + n * step) % d.objects.size()];
+        const std::string name = "mod" + std::to_string(first) + "_" + std::to_string(n);
+        object.size = static_cast<uint32_t>(object.size - object.name.size() + name.size() + 1);
+        object.nameSize = static_cast<int32_t>(name.size() + 1 + standobj::kNameCountBias);
+        object.name = d.Keep({name, std::string_view("\0", 1)});
+        d.objects.push_back(object);
+    }
+    std::vector<standobj> kept;
+    kept.reserve(d.objects.size());
+    for (size_t i = 0; i < d.objects.size(); ++i) {
+        if (i >= kRemoved * step || i % step != (first + step / 2) % step)
+            kept.push_back(d.objects[i]);
+    }
+    d.objects = std::move(kept);
+    FixRootSize(d);
+}
+
+GeneratorOptions MillionOptions() {
+    GeneratorOptions options;
+    options.objects = kNames;
+    options.definitions = 10;
+    options.uvScrollings = 10;
+    options.initScripts = 10;
+    options.maxTail = 8;
+    return options;
+}
+
+// The open scene and the mod: two mods of MillionNames() that change different records, but
+// for a few that both change or one changes and the other removes.
+const std::string& MillionMine() {
+    static const SceneFile file(MillionOptions(), "mine.bin",
+                                [](SceneDocument& d) { ModOfMillion(d, 0, 97); });
+    return file.path();
+}
+const std::string& MillionMod() {
+    static const SceneFile file(MillionOptions(), "mod.bin",
+                                [](SceneDocument& d) { ModOfMillion(d, 31, 89); });
+    return file.path();
+}
+
+// The apply-mod dialog's reading of the mod and its original, and "Применить" with every
+// conflict decided for the mod; then its undo.
+void BM_ApplyModMillion(benchmark::State& state) {
+    MemorySettings settings;
+    Document document(Env::Default(), settings);
+    document.Open(MillionMine(), {});
+    const std::string& mod_path = MillionMod();  // made before the clock starts
+    const std::string& original = MillionNames();
+    const auto opening = std::chrono::steady_clock::now();
+    std::unique_ptr<ModMergeModel> mod = document.OpenMod(mod_path, original);
+    state.counters["dialog_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening)
+            .count();
+    for (size_t row = 0; row < mod->ConflictCount(); ++row)
+        mod->SetSide(row, MergeSide::kOthers);
+    state.counters["conflicts"] = static_cast<double>(mod->ConflictCount());
+    for (auto _ : state) {
+        if (!document.ApplyMod(*mod, Category::kObjects))
+            state.SkipWithError("nothing applied");
+        state.PauseTiming();
+        document.Undo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ApplyModMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_UndoApplyModMillion(benchmark::State& state) {
+    MemorySettings settings;
+    Document document(Env::Default(), settings);
+    document.Open(MillionMine(), {});
+    std::unique_ptr<ModMergeModel> mod = document.OpenMod(MillionMod(), MillionNames());
+    for (auto _ : state) {
+        state.PauseTiming();
+        document.ApplyMod(*mod, Category::kObjects);
+        state.ResumeTiming();
+        document.Undo();
+    }
+}
+BENCHMARK(BM_UndoApplyModMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The resident memory of this process, from /proc.
 size_t ResidentBytes() {
