@@ -22,6 +22,11 @@ constexpr const char* kTitleSuffix = " — Velmoran";
 constexpr size_t kClashesNamed = 5;
 // How often a save that waits for another program's lock looks again.
 constexpr int kLockPollMilliseconds = 100;
+// Where the settings keep the window's language and a file dialog's state.
+constexpr const char* kLanguageKey = "language";
+std::string DialogKey(const FileDialog& dialog, const char* what) {
+    return "dialogs/" + dialog.name() + "/" + what;
+}
 
 bool EndsWithDnc(const std::string& path) {
     if (path.size() < 4)
@@ -145,11 +150,14 @@ Presenter::Presenter(Window& window, Dialogs& dialogs, Env* env, SettingsStore* 
       window_(window),
       dialogs_(dialogs),
       ownSettings_(settings ? nullptr : std::make_unique<MemorySettings>()),
-      document_(env, settings ? *settings : *ownSettings_, historyLimit),
+      settings_(settings ? *settings : *ownSettings_),
+      // Russian unless English was chosen in an earlier run.
+      language_(ReadLanguage(settings_, kLanguageKey)),
+      document_(env, settings_, historyLimit),
       statusText_(Say(Text::kNoCount)) {
     for (FileDialog* dialog :
          {&sceneopen_, &opendnc_, &SaveDialog1_, &compareopen_, &sceneimport_, &exportfolder_})
-        document_.RecallDialog(*dialog);
+        RecallDialog(*dialog);
 }
 
 Presenter::~Presenter() = default;
@@ -164,8 +172,11 @@ void Presenter::Guard(Body&& body) noexcept {
     } catch (const std::bad_alloc&) {
         ShowError(kOutOfMemory);
     } catch (const FileError& error) {
-        // A long path is shortened in the box; its details hold the whole.
-        ShowError(error.what(), error.details());
+        // The file on a second line, its control characters visible; a long path is
+        // shortened there and the details hold the whole.
+        const std::string shown = ShownPath(error.file());
+        std::string whole = VisibleText(error.file());
+        ShowError(error.message() + "\n" + shown, whole == shown ? std::string() : whole);
     } catch (const std::exception& error) {
         // velmoran::Error among them: its text is the message shown.
         ShowError(error.what());
@@ -225,6 +236,16 @@ void Presenter::ShowCount() {
 void Presenter::ShowStatus(Text text, std::string first, std::string second) {
     status_ = Status{text, std::move(first), std::move(second)};
     ShowStatus();
+}
+
+void Presenter::RecallDialog(FileDialog& dialog) const {
+    dialog.Folder = ReadPath(settings_, DialogKey(dialog, "folder")).value_or("");
+    dialog.FileName = ReadPath(settings_, DialogKey(dialog, "fileName")).value_or("");
+}
+
+void Presenter::RememberDialog(const FileDialog& dialog) {
+    WriteText(settings_, DialogKey(dialog, "folder"), dialog.Folder);
+    WriteText(settings_, DialogKey(dialog, "fileName"), dialog.FileName);
 }
 
 void Presenter::ShowStatus() {
@@ -325,12 +346,12 @@ std::string Presenter::RowText(size_t row) const noexcept {
 
 void Presenter::FormCreate() {
     // The language chosen in an earlier run shows at once (and its item is checked).
-    window_.SetLanguage(document_.language());
+    window_.SetLanguage(language_);
     ShowStatus();
     DisableControls();
     UpdateTitle();
     window_.EnableSceneCommands(document_.isOpen());
-    window_.SetRecentScenes(document_.recentScenes().MenuItems());
+    window_.SetRecentScenes(RecentSceneMenu(document_.recentScenes().paths()));
     window_.CheckNameCodePage(document_.codePage());
 }
 
@@ -353,7 +374,8 @@ void Presenter::CodePageClick(NameCodePage page) {
 }
 
 void Presenter::LanguageClick(Language language) {
-    document_.SetLanguage(language);
+    language_ = language;
+    WriteLanguage(settings_, kLanguageKey, language);
     window_.SetLanguage(language);
     ShowStatus();
     UpdateTitle();
@@ -393,7 +415,7 @@ void Presenter::OpenScene(const std::string& path) {
     panel.Completed();
     window_.EnableSceneCommands(true);
     UpdateTitle();
-    window_.SetRecentScenes(document_.recentScenes().MenuItems());
+    window_.SetRecentScenes(RecentSceneMenu(document_.recentScenes().paths()));
     // The list shows exactly the new object names, and Objects is checked.
     ShowObjects();
     panel.Hide();
@@ -421,7 +443,7 @@ void Presenter::scene2bin1Click() {
     // A cancelled dialog does nothing, also when it still holds an earlier scene's name.
     if (!sceneopen_.Execute(dialogs_) || sceneopen_.FileName.empty())
         return;
-    document_.RememberDialog(sceneopen_);
+    RememberDialog(sceneopen_);
     if (!MayDropChanges())
         return;
     OpenScene(sceneopen_.FileName);
@@ -512,7 +534,7 @@ void Presenter::ImportIntoScene(const std::vector<std::string>& paths) {
             sceneopen_.Folder = FolderOf(paths.front());
         if (!sceneopen_.Execute(dialogs_) || sceneopen_.FileName.empty())
             return;
-        document_.RememberDialog(sceneopen_);
+        RememberDialog(sceneopen_);
         OpenScene(sceneopen_.FileName);
     }
     ImportFiles(paths);
@@ -521,7 +543,7 @@ void Presenter::ImportIntoScene(const std::vector<std::string>& paths) {
 void Presenter::dnc1Click() {
     if (!opendnc_.Execute(dialogs_))
         return;
-    document_.RememberDialog(opendnc_);
+    RememberDialog(opendnc_);
     ImportFiles(std::vector<std::string>(opendnc_.Files));
 }
 
@@ -538,7 +560,7 @@ void Presenter::dnc2Click() {
         // A cancelled dialog passes over this record.
         if (!SaveDialog1_.Execute(dialogs_))
             continue;
-        document_.RememberDialog(SaveDialog1_);
+        RememberDialog(SaveDialog1_);
         document_.Export(category, row, SaveDialog1_.FileName + ".dnc");
     }
 }
@@ -554,8 +576,7 @@ void Presenter::RecordViewClick() {
     }
     if (!row || *row >= rows_ || *row >= RecordCount(document_.records(), shown_))
         return;
-    const RecordViewModel view(document_.records(), shown_, *row, document_.codePage(),
-                               document_.language());
+    const RecordViewModel view(document_.records(), shown_, *row, document_.codePage(), language_);
     window_.ShowRecordView(view);
 }
 
@@ -564,7 +585,7 @@ void Presenter::CompareClick() {
         return;
     if (!compareopen_.Execute(dialogs_))
         return;
-    document_.RememberDialog(compareopen_);
+    RememberDialog(compareopen_);
     std::vector<size_t> rows = document_.RecordsNotIn(shown_, compareopen_.FileName);
     // Only rows the list holds can be selected.
     std::erase_if(rows, [this](size_t row) { return row >= rows_; });
@@ -591,14 +612,14 @@ void Presenter::DeleteClick() {
 void Presenter::ImportSceneClick() {
     if (!sceneimport_.Execute(dialogs_) || sceneimport_.FileName.empty())
         return;
-    document_.RememberDialog(sceneimport_);
+    RememberDialog(sceneimport_);
     std::unique_ptr<SceneImportModel> other;
     {
         // A large scene takes a while: its reading shows on the loading panel.
         LoadPanelInUse panel(*this);
         panel.Show(kReadingOtherLook, Say(Text::kReadingOther));
         panel.SetProgress(0);
-        other = document_.OpenOtherScene(sceneimport_.FileName,
+        other = document_.OpenOtherScene(sceneimport_.FileName, language_,
                                          [&panel](int percent) { panel.SetProgress(percent); });
     }
     if (!dialogs_.RunSceneImport(*other) || !document_.ImportFrom(*other))
@@ -614,7 +635,7 @@ void Presenter::ExportFolderClick() {
     const std::vector<size_t> rows = SelectedRecords();
     if (rows.empty() || !exportfolder_.Execute(dialogs_))
         return;
-    document_.RememberDialog(exportfolder_);
+    RememberDialog(exportfolder_);
     std::vector<FolderExportFile> files =
         document_.PlanFolderExport(category, rows, exportfolder_.FileName);
     // One question for the whole export about the files that are there already.

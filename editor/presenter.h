@@ -33,8 +33,8 @@ namespace velmoran {
 class Presenter {
   public:
     // `window`, `dialogs`, `env` and `settings` must outlive the presenter. The settings keep
-    // the recent scenes, the name code page and each file dialog's folder and file name
-    // between runs; without a store they last for this run only. `historyLimit` is the
+    // the recent scenes, the name code page, the language and each file dialog's folder and
+    // file name between runs; without a store they last for this run only. `historyLimit` is the
     // document's (see Document).
     Presenter(Window& window, Dialogs& dialogs, Env* env = Env::Default(),
               SettingsStore* settings = nullptr, std::optional<size_t> historyLimit = {});
@@ -184,10 +184,13 @@ class Presenter {
     void ShowStatus(Text text, std::string first = {}, std::string second = {});
     // The status bar shows its text anew in the window's language.
     void ShowStatus();
+    // A file dialog starts where it was last confirmed, also in an earlier run.
+    void RecallDialog(FileDialog& dialog) const;
+    void RememberDialog(const FileDialog& dialog);
     // The editor's text in the window's language, "%1", "%2", ... replaced by `arguments`.
     template <typename... Arguments>
     std::string Say(Text text, const Arguments&... arguments) const {
-        return TextIn(text, document_.language(), {std::string_view(arguments)...});
+        return TextIn(text, language_, {std::string_view(arguments)...});
     }
 
     FileDialog sceneopen_;
@@ -199,6 +202,9 @@ class Presenter {
     Window& window_;
     Dialogs& dialogs_;
     std::unique_ptr<SettingsStore> ownSettings_;  // when no store was given
+    SettingsStore& settings_;                     // the one given, or ownSettings_
+    // The window's language, remembered when chosen.
+    Language language_;
     Document document_;
     std::optional<Category> checked_;
     Category shown_ = Category::kObjects;  // the collection whose names the list shows

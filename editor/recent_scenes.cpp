@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "editor/layout.h"
 #include "editor/shown_text.h"
 
 namespace velmoran {
 namespace {
+
+static_assert(RecentScenes::kMaxCount == kRecentSceneCommands, "one command for each recent scene");
 
 #ifdef _WIN32
 constexpr bool kWindowsPaths = true;
@@ -110,22 +113,22 @@ void RecentScenes::Add(const std::string& path) {
         paths_.resize(kMaxCount);
 }
 
-std::vector<RecentSceneItem> RecentScenes::MenuItems() const {
+std::vector<RecentSceneItem> RecentSceneMenu(const std::vector<std::string>& paths) {
     std::vector<std::vector<std::string>> parts;
-    for (const auto& path : paths_)
+    for (const auto& path : paths)
         parts.push_back(PartsOf(path));
-    auto name_of = [&](size_t i) { return parts[i].empty() ? paths_[i] : parts[i].back(); };
+    auto name_of = [&](size_t i) { return parts[i].empty() ? paths[i] : parts[i].back(); };
     // The part `depth` folders up from the file name, or nothing past the top.
     auto folder_part = [&](size_t i, size_t depth) -> const std::string* {
         return depth < parts[i].size() ? &parts[i][parts[i].size() - 1 - depth] : nullptr;
     };
 
     std::vector<RecentSceneItem> items;
-    for (size_t i = 0; i < paths_.size(); ++i) {
+    for (size_t i = 0; i < paths.size(); ++i) {
         const std::string name = name_of(i);
         // As many folders as it takes to tell this scene from each other one of its name.
         size_t folders = 0;
-        for (size_t j = 0; j < paths_.size(); ++j) {
+        for (size_t j = 0; j < paths.size(); ++j) {
             if (j == i || name_of(j) != name)
                 continue;
             size_t depth = 1;
@@ -145,12 +148,12 @@ std::vector<RecentSceneItem> RecentScenes::MenuItems() const {
                     folder += kSeparator;
                 folder += parts[i][k];
             }
-            if (shown == available && !paths_[i].empty() && IsSeparator(paths_[i][0]))
+            if (shown == available && !paths[i].empty() && IsSeparator(paths[i][0]))
                 folder.insert(folder.begin(), kSeparator);
             if (!folder.empty())
                 caption += " — " + ShownPath(folder);
         }
-        items.push_back({caption, VisibleText(paths_[i]), paths_[i]});
+        items.push_back({caption, VisibleText(paths[i]), paths[i]});
     }
     return items;
 }

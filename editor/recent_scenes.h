@@ -1,20 +1,19 @@
 #pragma once
 
 // The recent scenes: the last scenes opened successfully, most recent first, each file once,
-// kept in the settings between runs, and shown as menu items.
+// kept in the settings between runs; and their menu items.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "editor/layout.h"
 #include "editor/settings.h"
-#include "editor/window.h"
 
 namespace velmoran {
 
 class RecentScenes {
   public:
-    static constexpr size_t kMaxCount = kRecentSceneCommands;
+    static constexpr size_t kMaxCount = 8;  // one command each (kRecentSceneCommands)
     static constexpr const char* kSettingsKey = "recentScenes";
 
     // The list kept in `store`; whatever of it cannot be read, or cannot be a path
@@ -31,14 +30,23 @@ class RecentScenes {
     // Most recent first.
     const std::vector<std::string>& paths() const { return paths_; }
 
-    // Numbered from 1 with the file name; where files share a name, each also shows as much of
-    // its folder, from the end, as tells it from the others: "2 scene2.bin — maps/city". The
-    // name and the folder are shown as ShownName and ShownPath show them.
-    std::vector<RecentSceneItem> MenuItems() const;
-
   private:
     std::vector<std::string> paths_;
 };
+
+// One menu item of a recent scene.
+struct RecentSceneItem {
+    std::string caption;  // plain text, e.g. "1 scene2.bin", whose first character (the
+                          // number) is the item's access key
+    std::string hint;     // the full path, its control characters made visible
+    std::string path;     // the scene to open
+};
+
+// The menu items of the recent scenes at `paths`, most recent first: numbered from 1 with the
+// file name; where files share a name, each also shows as much of its folder, from the end, as
+// tells it from the others: "2 scene2.bin — maps/city". The name and the folder are shown as
+// ShownName and ShownPath show them.
+std::vector<RecentSceneItem> RecentSceneMenu(const std::vector<std::string>& paths);
 
 // `path` as the recent scenes keep it: made absolute against the current folder, with its
 // symbolic links (to the file or to a folder on the way) followed and its "." and ".." taken

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "editor/name_folding.h"
-#include "editor/shown_text.h"
 #include "ops/exchange.h"
 #include "ops/export_folder.h"
 #include "ops/scene_diff.h"
@@ -18,28 +17,20 @@
 namespace velmoran {
 namespace {
 
-// Where the settings keep the name code page and a file dialog's state.
+// Where the settings keep the name code page.
 constexpr const char* kCodePageKey = "nameCodePage";
-constexpr const char* kLanguageKey = "language";
-std::string DialogKey(const FileDialog& dialog, const char* what) {
-    return "dialogs/" + dialog.name() + "/" + what;
-}
 
-// The whole path in the details when the text shows it shortened.
-std::string PathDetails(const std::string& file) {
-    std::string whole = VisibleText(file);
-    return whole == ShownPath(file) ? std::string() : whole;
-}
-
-// Runs `body`; a file error it throws names `file` on a second line.
+// Runs `body`; a file error it throws names `file` (unless it names a file already).
 template <typename Body>
 decltype(auto) NamingFile(const std::string& file, Body&& body) {
     try {
         return body();
+    } catch (const FileError&) {
+        throw;
     } catch (const Error& error) {
         if (!error.isIo() || file.empty())
             throw;
-        throw FileError(error, file);
+        throw FileError(file, error);
     }
 }
 
@@ -60,9 +51,6 @@ class SaveLock {
 
 }  // namespace
 
-FileError::FileError(const Error& error, const std::string& file)
-    : Error(error.message() + "\n" + ShownPath(file), error.code()), details_(PathDetails(file)) {}
-
 Document::Document(Env* env, SettingsStore& settings, std::optional<size_t> historyLimit)
     : env_(env),
       settings_(settings),
@@ -71,9 +59,7 @@ Document::Document(Env* env, SettingsStore& settings, std::optional<size_t> hist
       // A code page chosen in an earlier run; without one, the system's.
       codePage_(ReadNameCodePage(settings, kCodePageKey)),
       fold_(MakeNameFoldingTable(codePage_)),
-      recent_(RecentScenes::Load(settings)),
-      // Russian unless English was chosen in an earlier run.
-      language_(ReadLanguage(settings, kLanguageKey)) {}
+      recent_(RecentScenes::Load(settings)) {}
 
 void Document::Open(const std::string& path, const std::function<void(int)>& progress) {
     NamingFile(path, [&] { scene_->Open(path, progress); });
@@ -181,9 +167,9 @@ bool Document::Delete(Category category, std::vector<size_t> rows) {
 }
 
 std::unique_ptr<SceneImportModel> Document::OpenOtherScene(
-    const std::string& path, const std::function<void(int)>& progress) const {
+    const std::string& path, Language language, const std::function<void(int)>& progress) const {
     return NamingFile(path, [&] {
-        return std::make_unique<SceneImportModel>(env_, path, codePage_, language_, progress);
+        return std::make_unique<SceneImportModel>(env_, path, codePage_, language, progress);
     });
 }
 
@@ -274,21 +260,6 @@ std::string Document::Decode(std::string_view bytes) const {
 
 std::optional<size_t> Document::Find(Category category, size_t rows, std::string_view text) const {
     return FindName(scene_->document(), category, rows, text, codePage_, fold_);
-}
-
-void Document::SetLanguage(Language language) {
-    language_ = language;
-    WriteLanguage(settings_, kLanguageKey, language);
-}
-
-void Document::RecallDialog(FileDialog& dialog) const {
-    dialog.Folder = ReadPath(settings_, DialogKey(dialog, "folder")).value_or("");
-    dialog.FileName = ReadPath(settings_, DialogKey(dialog, "fileName")).value_or("");
-}
-
-void Document::RememberDialog(const FileDialog& dialog) {
-    WriteText(settings_, DialogKey(dialog, "folder"), dialog.Folder);
-    WriteText(settings_, DialogKey(dialog, "fileName"), dialog.FileName);
 }
 
 }  // namespace velmoran

@@ -2,13 +2,12 @@
 
 // The scene the editor works on, without a window: the open scene file and its records, the
 // history of their changes, the code page its names are read and typed in, the save under the
-// scene file's lock with the look at the file on disk, and what is kept between runs (the
-// recent scenes, the code page, the window's language, the file dialogs' folders). The
-// Presenter shows it; tests use
-// it alone.
+// scene file's lock with the look at the file on disk, and what of it is kept between runs (the
+// recent scenes, the code page). The Presenter shows it, and keeps what only the window needs
+// (its language, the file dialogs' folders, how paths and the recent scenes are shown); tests
+// use the document alone.
 //
-// A file error of an open, a save, an import or an export names the file on a second line of
-// its text, as ShownPath shows it (a FileError).
+// A file error of an open, a save, an import or an export is a FileError that names the file.
 
 #include <array>
 #include <cstddef>
@@ -19,7 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/dialogs.h"
 #include "editor/history.h"
 #include "editor/mod_merge_model.h"
 #include "editor/recent_scenes.h"
@@ -33,17 +31,6 @@
 #include "scene/scene.h"
 
 namespace velmoran {
-
-// A file error with the file on the second line of its text, its control characters visible and
-// a long path shortened in the middle; the whole path is in `details` then (empty otherwise).
-class FileError : public Error {
-  public:
-    FileError(const Error& error, const std::string& file);
-    const std::string& details() const { return details_; }
-
-  private:
-    std::string details_;
-};
 
 // What a save asks of the one who runs it while it goes on.
 class SaveWatcher {
@@ -70,8 +57,8 @@ struct FolderExportFile {
 
 class Document {
   public:
-    // `env` and `settings` must outlive the document. The code page, the recent scenes and
-    // the dialogs' folders are read from `settings`. The history keeps its steps in at most
+    // `env` and `settings` must outlive the document. The code page and the recent scenes
+    // are read from `settings`. The history keeps its steps in at most
     // `historyLimit` bytes; without one, in HistoryLimit of each scene opened.
     Document(Env* env, SettingsStore& settings, std::optional<size_t> historyLimit = {});
     Document(const Document&) = delete;
@@ -122,9 +109,9 @@ class Document {
     bool Delete(Category category, std::vector<size_t> rows);
 
     // Opens the scene at `path` read-only for the import-from-scene dialog, its names in the
-    // document's code page.
+    // document's code page, its captions in `language`.
     std::unique_ptr<SceneImportModel> OpenOtherScene(
-        const std::string& path, const std::function<void(int)>& progress) const;
+        const std::string& path, Language language, const std::function<void(int)>& progress) const;
     // Appends the records chosen in the dialog, as exporting and importing each would. True
     // when a record was appended.
     bool ImportFrom(const SceneImportModel& other);
@@ -169,12 +156,6 @@ class Document {
     // ---- kept between runs
 
     const RecentScenes& recentScenes() const { return recent_; }
-    // The language the window shows this document in, and remembers it when chosen.
-    Language language() const { return language_; }
-    void SetLanguage(Language language);
-    // A file dialog starts where it was last confirmed, also in an earlier run.
-    void RecallDialog(FileDialog& dialog) const;
-    void RememberDialog(const FileDialog& dialog);
 
   private:
     Env* env_;
@@ -185,7 +166,6 @@ class Document {
     NameCodePage codePage_ = NameCodePage::kSystemDefault;
     std::array<unsigned char, 256> fold_{};
     RecentScenes recent_;
-    Language language_ = Language::kRussian;
 };
 
 }  // namespace velmoran

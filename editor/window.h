@@ -11,20 +11,13 @@
 #include <vector>
 
 #include "editor/layout.h"
+#include "editor/recent_scenes.h"
 #include "platform/codepage.h"
 #include "scene/records.h"
 
 namespace velmoran {
 
 class RecordViewModel;
-
-// One menu item of a recent scene.
-struct RecentSceneItem {
-    std::string caption;  // plain text, e.g. "1 scene2.bin", whose first character (the
-                          // number) is the item's access key
-    std::string hint;     // the full path, its control characters made visible
-    std::string path;     // the scene to open
-};
 
 // A caption as a menu that takes '&' as the mark of an access key wants it: the character at
 // `accessKey` marked, every '&' of the text doubled.

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace velmoran {
 
@@ -39,6 +40,18 @@ class Error : public std::runtime_error {
 
   private:
     int code_;
+};
+
+// An error met while working on a file: the error as it came (its text and code) and that
+// file. Where it is shown, the file is named beside the text: the tool as "FILE: text", the
+// editor on a second line.
+class FileError : public Error {
+  public:
+    FileError(std::string file, const Error& error) : Error(error), file_(std::move(file)) {}
+    const std::string& file() const { return file_; }
+
+  private:
+    std::string file_;
 };
 
 // "File not found", "Disk full", ..., or "I/O error <code>" for codes without a text.

@@ -305,7 +305,7 @@ void BM_ImportAllFromSceneMillion(benchmark::State& state) {
     MemorySettings settings;
     Document document(Env::Default(), settings);
     document.Open(MillionNames(), {});
-    std::unique_ptr<SceneImportModel> other = document.OpenOtherScene(MillionNames(), {});
+    std::unique_ptr<SceneImportModel> other = document.OpenOtherScene(MillionNames(), Language::kRussian, {});
     std::vector<size_t> all(other->RowCount());
     for (size_t row = 0; row < all.size(); ++row)
         all[row] = row;
@@ -467,7 +467,7 @@ void BM_ImportDeleteCyclesMemory(benchmark::State& state) {
     MemorySettings settings;
     Document document(Env::Default(), settings);
     document.Open(MillionNames(), {});
-    std::unique_ptr<SceneImportModel> other = document.OpenOtherScene(MillionNames(), {});
+    std::unique_ptr<SceneImportModel> other = document.OpenOtherScene(MillionNames(), Language::kRussian, {});
     std::vector<size_t> all(other->RowCount());
     for (size_t row = 0; row < all.size(); ++row)
         all[row] = row;

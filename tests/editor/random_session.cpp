@@ -91,7 +91,7 @@ std::string RecentProblem(const RecentScenes& recent) {
                 return "a scene is twice in the recent scenes: " + paths[i];
         }
     }
-    const std::vector<RecentSceneItem> items = recent.MenuItems();
+    const std::vector<RecentSceneItem> items = RecentSceneMenu(recent.paths());
     for (size_t i = 0; i < items.size(); ++i) {
         if (items[i].path != paths[i] ||
             items[i].caption.rfind(std::to_string(i + 1) + " ", 0) != 0)
@@ -456,7 +456,7 @@ bool RandomSession::State::Play(Input& in) {
             break;
         }
         case 24: {  // a recent scene from the menu
-            const std::vector<RecentSceneItem> items = recent.MenuItems();
+            const std::vector<RecentSceneItem> items = RecentSceneMenu(recent.paths());
             if (items.empty())
                 break;
             const RecentSceneItem& item = items[in.Byte() % items.size()];

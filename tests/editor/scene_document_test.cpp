@@ -128,8 +128,9 @@ TEST(SceneDocument, FileErrorsNameTheFile) {
     try {
         document.Open(missing, [](int) {});
         ADD_FAILURE() << "opened a missing file";
-    } catch (const Error& error) {
-        EXPECT_EQ(error.message(), "File not found\n" + missing);
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.message(), "File not found");
+        EXPECT_EQ(error.file(), missing);
         EXPECT_EQ(error.code(), kFileNotFound);
     }
     EXPECT_FALSE(document.isOpen());

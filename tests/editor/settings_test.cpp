@@ -222,7 +222,7 @@ TEST(RecentScenes, CaptionsShowAsMuchOfTheFolderAsTellsScenesOfOneNameApart) {
         RecentScenes recent;
         for (const auto& path : c.added)
             recent.Add(path);
-        const auto items = recent.MenuItems();
+        const auto items = RecentSceneMenu(recent.paths());
         std::vector<std::string> captions;
         for (size_t i = 0; i < items.size(); ++i) {
             captions.push_back(items[i].caption);
@@ -251,7 +251,7 @@ TEST(RecentScenes, WaysToOneFileGiveOneEntry) {
         recent.Add(resolved);
     }
     EXPECT_EQ(recent.paths(), std::vector<std::string>{real});
-    EXPECT_EQ(recent.MenuItems().front().caption, "1 scene2.bin");
+    EXPECT_EQ(RecentSceneMenu(recent.paths()).front().caption, "1 scene2.bin");
     // A path that does not exist (any more) is kept as far as it can be resolved.
     EXPECT_EQ(ResolvedScenePath(folder.path("linked/gone/../x.bin")),
               ResolvedScenePath(folder.path("maps")) + "/x.bin");
@@ -261,7 +261,7 @@ TEST(RecentScenes, CaptionsTellScenesApartOnEveryDrive) {
     RecentScenes recent;
     recent.Add("C:\\mods\\scene2.bin");
     recent.Add("D:\\mods\\scene2.bin");
-    const auto items = recent.MenuItems();
+    const auto items = RecentSceneMenu(recent.paths());
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].caption, "1 scene2.bin — D:\\mods");
     EXPECT_EQ(items[1].caption, "2 scene2.bin — C:\\mods");
