@@ -12,6 +12,7 @@
 #include "editor/presenter.h"
 #include "editor/recent_scenes.h"
 #include "editor/settings.h"
+#include "editor/start_arguments.h"
 #include "fake_window.h"
 #include "platform/error.h"
 #include "platform/memory_env.h"
@@ -53,6 +54,30 @@ const char* const kSettingsValues[] = {"",
                                        "/scenes/",
                                        "/a"};
 const char* const kStartPaths[] = {"/scenes/scene2.bin", "/scenes/gone.bin", "scene2.bin", ""};
+// The editor's command lines: a scene, an exchange file to import into a scene asked for, help
+// and version alone or with more, two scenes, unknown options, "--" before a name with a dash.
+const std::vector<std::string> kStartArguments[] = {
+    {"/scenes/plain.bin"},
+    {"/scenes/obj.dnc"},
+    {"/scenes/init.dnc"},
+    {"/scenes/gone.dnc"},
+    {"--", "/scenes/scene2.bin"},
+    {"--", "-x.bin"},
+    {"-"},
+    {},
+    {"--help"},
+    {"-h", "/scenes/scene2.bin"},
+    {"--version", "--"},
+    {"/scenes/scene2.bin", "/scenes/plain.bin"},
+    {"--bogus"},
+    {"/scenes/odd.dnc", "--", "--help"},
+};
+// Faults armed for whatever the next events do with files: the locks, the backup copy a save
+// in place makes beside the scene or in the user's folder, and the calls around them.
+const FaultOp kArmedFaults[] = {
+    FaultOp::kLock,          FaultOp::kBusyLock, FaultOp::kCreateBackup, FaultOp::kCreateUserBackup,
+    FaultOp::kRefuseReplace, FaultOp::kOpen,     FaultOp::kRead,         FaultOp::kTruncate,
+    FaultOp::kReserve};
 const char* const kSeparators[] = {",", ".", "", ",,", "\xD9\xAB"};
 
 // A settings store that fails the next reads or writes it is told to.
@@ -196,6 +221,8 @@ struct RandomSession::State {
     std::string savedBytes;   // the scene as it was last opened or saved
     bool everEnabled = false;
     bool changedOnDisk = false;  // by the last event, from outside
+    bool armed = false;          // faults wait in `env` for the next calls
+    bool openedAnyway = false;   // by the last event, also where an error box followed
     int events = 0;
     std::string log;
     // What the window keeps between runs: the recent scenes and the name code page.
@@ -207,7 +234,9 @@ struct RandomSession::State {
 };
 
 bool RandomSession::State::Play(Input& in) {
-    const unsigned op = in.Byte() % 33;
+    // The events added last take the top bytes, so that recorded sessions keep their meaning.
+    const unsigned byte = in.Byte();
+    const unsigned op = byte < 231 ? byte % 33 : 33 + byte % 3;
     const bool panel1 = window.Visible(Panel::kPanel1);
     const bool panel2 = window.Visible(Panel::kPanel2);
     const bool list = window.listEnabled;
@@ -235,8 +264,10 @@ bool RandomSession::State::Play(Input& in) {
         }
         case 1: {  // "Сохранить изменения", perhaps with a fault of the file layer
             const unsigned fault = in.Byte() % 8;
+            if (!armed)
+                env.Clear();  // calls counted from here
             if (fault < std::size(kSaveFaults))
-                env.FailNth(kSaveFaults[fault], 1, kAccessDenied);
+                env.AlsoFailNth(kSaveFaults[fault], 1, kAccessDenied);  // besides those armed
             // Another program holds the scene's lock for a few looks; the user may give up
             // waiting.
             const unsigned busy = in.Byte() % 8;
@@ -255,6 +286,7 @@ bool RandomSession::State::Play(Input& in) {
             else
                 presenter.Run(Command::kSave);
             env.Clear();
+            armed = false;
             window.giveUpAt = 0;
             break;
         }
@@ -562,6 +594,7 @@ bool RandomSession::State::Play(Input& in) {
             Note("export to folder, fault " + std::to_string(fault));
             presenter.Run(Command::kExportToFolder);
             env.Clear();
+            armed = false;
             dialogs.ForgetAnswers();
             break;
         }
@@ -605,13 +638,82 @@ bool RandomSession::State::Play(Input& in) {
                 problem = "the compare selected other records than the other scene lacks";
             break;
         }
-        default:  // the program starts with a scene named on its command line
+        case 32:  // the program starts with a scene named on its command line
             if (!presenter.document().isOpen()) {
                 const std::string path = in.Pick(kStartPaths);
                 Note("start with " + path);
                 presenter.OpenAtStart(path);
             }
             break;
+        case 33: {  // "Свойства записи...", Alt+Enter, a double-click: the record view
+            const unsigned caret = in.Byte() % 4;
+            if (caret == 0)
+                window.caret.reset();
+            else
+                window.caret =
+                    window.rows == 0 ? 0 : (caret == 3 ? window.rows : in.Byte() % window.rows);
+            const size_t shownBefore = window.recordViews.size();
+            Note("record view, caret " + (window.caret ? std::to_string(*window.caret) : "none"));
+            presenter.Run(Command::kRecordView);
+            std::optional<size_t> row = window.caret;
+            if (!row && !window.selected.empty())
+                row = *window.selected.begin();
+            const std::optional<Category> shown = presenter.CheckedCategory();
+            const bool expected = row && shown && *row < window.rows &&
+                                  *row < RecordCount(presenter.document().records(), *shown);
+            if (window.recordViews.size() != shownBefore + (expected ? 1 : 0)) {
+                problem = "the record view was shown for no record, or not for one";
+                break;
+            }
+            if (!expected)
+                break;
+            const FakeWindow::ShownRecordView& view = window.recordViews.back();
+            const std::string chunk = ChunkBytes(presenter.document().records(), *shown, *row);
+            if (view.rows != (chunk.size() + 15) / 16 || view.title.empty() ||
+                view.firstRow.rfind("00000000  ", 0) != 0 || view.properties.empty())
+                problem = "the record view does not show the record's chunk";
+            break;
+        }
+        case 34: {  // the program starts with a command line
+            const std::vector<std::string>& arguments = in.Pick(kStartArguments);
+            std::string line;
+            for (const std::string& argument : arguments)
+                line += " " + argument;
+            const StartRequest request = ReadStartArguments(arguments);
+            Note("command line" + line);
+            if (request.kind == StartRequest::Kind::kUsageError) {
+                if (!request.message.ends_with(kStartUsageLine))
+                    problem = "a usage error does not end with the usage";
+                break;
+            }
+            if (request.kind != StartRequest::Kind::kEditor || request.scene.empty() ||
+                presenter.document().isOpen())
+                break;
+            // An exchange file asks for the scene to import it into.
+            const unsigned which = in.Byte() % 5;
+            if (which == 4)
+                dialogs.Cancel();
+            else
+                dialogs.Answer({kFolder + kScenes[which]});
+            presenter.OpenAtStart(request.scene);
+            // The scene opened, even when the exchange file then failed to import.
+            openedAnyway = presenter.document().isOpen();
+            break;
+        }
+        default: {  // faults armed for the next events: locks, backups and the calls around them
+            env.Clear();
+            const int faults = 1 + static_cast<int>(in.Byte() % 2);
+            std::string armedText;
+            for (int i = 0; i < faults; ++i) {
+                const FaultOp fault = in.Pick(kArmedFaults);
+                env.AlsoFailNth(fault, 1 + static_cast<int>(in.Byte() % 3),
+                                in.Byte() % 2 ? kAccessDenied : kDeviceError);
+                armedText += " " + std::to_string(static_cast<int>(fault));
+            }
+            Note("faults armed:" + armedText);
+            armed = true;
+            break;
+        }
     }
     return true;
 }
@@ -674,8 +776,9 @@ std::string RandomSession::State::Check(const std::string& documentBefore, size_
         return "the focus is on " + focus + ", which cannot take it";
     if (focus.empty() && (window.listEnabled || waits))
         return "the focus is lost";
-    // A command that failed changed neither the document nor the history.
-    if (dialogs.errors.size() > errorsBefore &&
+    // A command that failed changed neither the document nor the history (a scene opened to
+    // import into stays open when the import fails).
+    if (dialogs.errors.size() > errorsBefore && !openedAnyway &&
         (bytes != documentBefore || presenter.document().history().size() != stepsBefore ||
          presenter.document().history().done() != doneBefore))
         return "a failed command (" + dialogs.errors.back() + ") changed the document or history";
@@ -702,12 +805,14 @@ std::string RandomSession::Run(std::string_view input) {
         const size_t opensBefore = s.window.loadingSteps;
         ++s.events;
         s.changedOnDisk = false;
+        s.openedAnyway = false;
         s.problem.clear();
         const bool open = s.Play(in);
         s.dialogs.ForgetAnswers();  // answers no dialog asked for are no later dialog's
         // A scene opened when the loading progress moved without an error box; a save wrote
         // the file.
-        if (s.dialogs.errors.size() == errorsBefore && s.window.loadingSteps != opensBefore) {
+        if ((s.dialogs.errors.size() == errorsBefore && s.window.loadingSteps != opensBefore) ||
+            s.openedAnyway) {
             s.openedBytes = s.savedBytes = s.FileBytes();
             // The window keeps the scene among the recent ones.
             s.recent.Add(s.presenter.document().path());

@@ -5,10 +5,14 @@
 // questions, including cancels and files that do not exist, compares with other scenes,
 // deleting records, importing them from another scene through its dialog, exporting them into a
 // folder (with faults of the file layer half-way), another program changing the scene on disk
-// or holding its lock during a save, and faults of the file layer during saves), and what the
-// window does around the editor: keeping the recent scenes and the name code page in a settings
-// store that fails or is damaged now and then, starting again from it, opening a recent scene
-// or one named at the start, placing its frame on a screen, a new decimal separator. They drive
+// or holding its lock during a save, faults of the file layer during saves, and faults armed
+// for whatever comes next: locks, the backup copies of a save in place, opens and reads), the
+// record view of the row with the caret or the first selected one, and what the window does
+// around the editor: keeping the recent scenes and the name code page in a settings store that
+// fails or is damaged now and then, starting again from it, opening a recent scene or one
+// named at the start, reading its command line (a scene, an exchange file to import into a
+// scene asked for, options right and wrong), placing its frame on a screen, a new decimal
+// separator. They drive
 // an editor over the fake window with its files in memory; after every event the session
 // checks:
 //   - the list shows the checked category's names;
@@ -25,7 +29,10 @@
 //   - a code page's folding table folds each letter once and for all; a window frame lies on
 //     the screen, moved only when it had to be;
 //   - a compare with another scene changes no scene and selects exactly the records of the
-//     category shown that the other does not hold byte for byte.
+//     category shown that the other does not hold byte for byte;
+//   - the record view opens exactly when there is a record to show, with a title, its
+//     properties and a row for each 16 bytes of the record's chunk;
+//   - a usage error of the command line ends with the usage.
 // The tests run seeded sessions; a fuzz target decodes its input into one.
 
 #include <cstdint>
