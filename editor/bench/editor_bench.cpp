@@ -305,7 +305,8 @@ void BM_ImportAllFromSceneMillion(benchmark::State& state) {
     MemorySettings settings;
     Document document(Env::Default(), settings);
     document.Open(MillionNames(), {});
-    std::unique_ptr<SceneImportModel> other = document.OpenOtherScene(MillionNames(), Language::kRussian, {});
+    std::unique_ptr<SceneImportModel> other =
+        document.OpenOtherScene(MillionNames(), Language::kRussian, {});
     std::vector<size_t> all(other->RowCount());
     for (size_t row = 0; row < all.size(); ++row)
         all[row] = row;
@@ -384,7 +385,7 @@ void BM_ApplyModMillion(benchmark::State& state) {
     const std::string& mod_path = MillionMod();  // made before the clock starts
     const std::string& original = MillionNames();
     const auto opening = std::chrono::steady_clock::now();
-    std::unique_ptr<ModMergeModel> mod = document.OpenMod(mod_path, original);
+    std::unique_ptr<ModMergeModel> mod = document.OpenMod(mod_path, original, Language::kRussian);
     state.counters["dialog_ms"] =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening)
             .count();
@@ -405,7 +406,8 @@ void BM_UndoApplyModMillion(benchmark::State& state) {
     MemorySettings settings;
     Document document(Env::Default(), settings);
     document.Open(MillionMine(), {});
-    std::unique_ptr<ModMergeModel> mod = document.OpenMod(MillionMod(), MillionNames());
+    std::unique_ptr<ModMergeModel> mod =
+        document.OpenMod(MillionMod(), MillionNames(), Language::kRussian);
     for (auto _ : state) {
         state.PauseTiming();
         document.ApplyMod(*mod, Category::kObjects);
@@ -467,7 +469,8 @@ void BM_ImportDeleteCyclesMemory(benchmark::State& state) {
     MemorySettings settings;
     Document document(Env::Default(), settings);
     document.Open(MillionNames(), {});
-    std::unique_ptr<SceneImportModel> other = document.OpenOtherScene(MillionNames(), Language::kRussian, {});
+    std::unique_ptr<SceneImportModel> other =
+        document.OpenOtherScene(MillionNames(), Language::kRussian, {});
     std::vector<size_t> all(other->RowCount());
     for (size_t row = 0; row < all.size(); ++row)
         all[row] = row;

@@ -66,7 +66,8 @@ class ApplyMod : public ::testing::Test {
 };
 
 TEST_F(ApplyMod, TheDialogShowsTheModsChangesAndConflictsEachOnTheOpenScenesSide) {
-    const auto model = document_.OpenMod(folder_.path("mod.bin"), folder_.path("base.bin"));
+    const auto model =
+        document_.OpenMod(folder_.path("mod.bin"), folder_.path("base.bin"), Language::kRussian);
     EXPECT_EQ(model->ChangesText(Category::kObjects),
               "Objects: изменено 2, добавлено 1, удалено 1");
     EXPECT_EQ(model->ChangesText(Category::kDefinitions),
@@ -89,7 +90,8 @@ TEST_F(ApplyMod, OneUndoStepEachSideOfTheConflictAndTheModsRecordsSelected) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.side == MergeSide::kMine ? "mine" : "the mod's");
-        auto model = document_.OpenMod(folder_.path("mod.bin"), folder_.path("base.bin"));
+        auto model = document_.OpenMod(folder_.path("mod.bin"), folder_.path("base.bin"),
+                                       Language::kRussian);
         model->SetSide(0, c.side);
         const std::optional<AppliedMergeCounts> counts =
             document_.ApplyMod(*model, Category::kObjects);
@@ -137,7 +139,7 @@ TEST_F(ApplyMod, ASourceThatCannotBeReadChangesNothingAndNamesIt) {
              {"broken.bin", "base.bin", "broken.bin"},
              {"mod.bin", "none.bin", "none.bin"}}) {
         try {
-            document_.OpenMod(folder_.path(mod), folder_.path(original));
+            document_.OpenMod(folder_.path(mod), folder_.path(original), Language::kRussian);
             ADD_FAILURE() << "no error";
         } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
