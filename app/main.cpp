@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
     if (!HasDisplay()) {
         std::fputs(
             "velmoran: the editor is a desktop program and needs a graphical session (X11 or "
-            "Wayland).\nRun it on a desktop, or under a virtual display: xvfb-run velmoran "
-            "[SCENE]\nWithout a display, velmoran-cli lists, checks, exports and imports "
+            "Wayland).\nRun it on a desktop, or under a virtual display: xvfb-run -a "
+            "velmoran [SCENE]\nWithout a display, velmoran-cli lists, checks, exports and imports "
             "records.\n",
             stderr);
         return 1;

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -92,7 +93,16 @@ RecordViewDialog::RecordViewDialog(const RecordViewModel& view, QWidget* parent)
     copy_->setAutoDefault(false);
     close_->setAutoDefault(false);
     connect(copy_, &QPushButton::clicked, this, [this] {
-        QGuiApplication::clipboard()->setText(QString::fromStdString(view_.DumpText()));
+        // A dump of many megabytes takes a moment: the wait cursor shows meanwhile. The UTF-8
+        // text goes as soon as the clipboard's copy is made.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        QString text;
+        {
+            const std::string dump = view_.DumpText();
+            text = QString::fromUtf8(dump.data(), static_cast<qsizetype>(dump.size()));
+        }
+        QGuiApplication::clipboard()->setText(text);
     });
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
 

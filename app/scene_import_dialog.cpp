@@ -68,11 +68,9 @@ SceneImportDialog::SceneImportDialog(SceneImportModel& model, QWidget* parent)
                 button->setAutoDefault(true);
                 button->setDefault(entry.command == Command::kSceneImportApply);
                 if (entry.command == Command::kSceneImportApply) {
+                    apply_ = button;
                     connect(button, &QPushButton::clicked, this, [this] {
-                        std::vector<size_t> rows;
-                        for (const QModelIndex& index : list_->selectionModel()->selectedRows())
-                            rows.push_back(static_cast<size_t>(index.row()));
-                        model_.Accept(rows);
+                        model_.AcceptRanges(SelectedRanges());
                         accept();
                     });
                 } else {
@@ -99,8 +97,24 @@ SceneImportDialog::SceneImportDialog(SceneImportModel& model, QWidget* parent)
               [](const auto* a, const auto* b) { return a->tabPosition < b->tabPosition; });
     for (size_t i = 1; i < tabOrder.size(); ++i)
         QWidget::setTabOrder(Control(tabOrder[i - 1]->name), Control(tabOrder[i]->name));
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { SelectionChanged(); });
     ShowRows();
     list_->setFocus();
+}
+
+RowRanges SceneImportDialog::SelectedRanges() const {
+    RowRanges ranges;
+    for (const QItemSelectionRange& range : list_->selectionModel()->selection()) {
+        if (range.isValid())
+            ranges.push_back({static_cast<size_t>(range.top()),
+                              static_cast<size_t>(range.bottom() - range.top() + 1)});
+    }
+    return ranges;
+}
+
+void SceneImportDialog::SelectionChanged() {
+    apply_->setEnabled(list_->selectionModel()->hasSelection());
 }
 
 QWidget* SceneImportDialog::Control(std::string_view name) const {
@@ -114,10 +128,26 @@ QWidget* SceneImportDialog::Control(std::string_view name) const {
 void SceneImportDialog::ShowRows() {
     rows_->Reset(model_.RowCount());
     count_->setText(QString::fromStdString(model_.CountText()));
+    // What was selected in this category when it was left comes back, in one go; the first
+    // row carries the caret, so that Shift+End selects from there.
+    QItemSelection selection;
+    for (const RowRange& range : model_.Selection())
+        selection.select(rows_->index(static_cast<int>(range.first), 0),
+                         rows_->index(static_cast<int>(range.first + range.count - 1), 0));
+    QItemSelectionModel* selected = list_->selectionModel();
+    if (!selection.isEmpty())
+        selected->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (model_.RowCount() > 0) {
+        const QModelIndex caret =
+            selection.isEmpty() ? rows_->index(0, 0) : QModelIndex(selection.first().topLeft());
+        selected->setCurrentIndex(caret, QItemSelectionModel::NoUpdate);
+        list_->scrollTo(caret);
+    }
+    SelectionChanged();
 }
 
 void SceneImportDialog::CategoryClick(Category category) {
-    if (model_.CategoryClick(category))
+    if (model_.CategoryClick(category, SelectedRanges()))
         ShowRows();
 }
 

@@ -12,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 
 namespace velmoran {
@@ -31,6 +32,10 @@ class SceneImportDialog final : public QDialog {
     void CategoryClick(Category category);
     void SearchChanged();
     void ShowRows();
+    // The rows selected now, as ranges (a million rows are one range, read at once).
+    RowRanges SelectedRanges() const;
+    // "Импортировать" can be pressed while a row is selected.
+    void SelectionChanged();
 
     SceneImportModel& model_;
     std::vector<QWidget*> controls_;  // in the order of kSceneImportControls
@@ -38,6 +43,7 @@ class SceneImportDialog final : public QDialog {
     NameListModel* rows_ = nullptr;
     QLineEdit* find_ = nullptr;
     QLabel* count_ = nullptr;
+    QPushButton* apply_ = nullptr;
 };
 
 }  // namespace velmoran

@@ -428,8 +428,7 @@ void TForm1::ConnectEvents() {
     }
     connect(find, &QLineEdit::textChanged, this, [this] { presenter_->SearchTextChanged(); });
     for (const auto& [action, command] : actions_) {
-        connect(action, &QAction::triggered, this,
-                [this, command = command] { presenter_->Run(command); });
+        connect(action, &QAction::triggered, this, [this, command = command] { Send(command); });
     }
 
     // Keys without a menu item (Ctrl+F). An edit box with the focus keeps Ctrl+Z for its own
@@ -493,6 +492,11 @@ void TForm1::Send(Command command) {
         // The window's own: it ends the wait on the loading panel.
         gaveUp_ = true;
         emit gaveUp();
+        return;
+    }
+    if (command == Command::kExit) {
+        // As the close box: unsaved changes are asked about first.
+        close();
         return;
     }
     presenter_->Run(command);
@@ -617,6 +621,13 @@ void TForm1::SetStatusText(const std::string& text) {
     statusPanel_->setText(QString::fromStdString(text));
 }
 
+bool TForm1::StatusTextFits(const std::string& text) const {
+    const QRect room = statusPanel_->contentsRect();
+    const int margin = 2 * statusPanel_->margin() + statusPanel_->indent();
+    return statusPanel_->fontMetrics().horizontalAdvance(QString::fromStdString(text)) <=
+           std::max(room.width(), statusPanel_->width()) - std::max(margin, 0);
+}
+
 void TForm1::SetTitle(const std::string& title, const std::string& fullPath) {
     setWindowTitle(ToQString(title));
     setWindowFilePath(ToQString(fullPath));
@@ -657,9 +668,11 @@ void TForm1::SetRecentScenes(const std::vector<RecentSceneItem>& items) {
     recentSeparator_ = nullptr;
     if (items.empty())
         return;
-    recentSeparator_ = menu->addSeparator();
+    QAction* before = Action(kRecentScenesBefore);
+    recentSeparator_ = menu->insertSeparator(before);
     for (size_t i = 0; i < items.size(); ++i) {
-        QAction* action = menu->addAction(ToQString(AccessKeyCaption(items[i].caption, 0)));
+        auto* action = new QAction(ToQString(AccessKeyCaption(items[i].caption, 0)), menu);
+        menu->insertAction(before, action);
         action->setToolTip(ToQString(items[i].hint));
         action->setStatusTip(action->toolTip());
         connect(action, &QAction::triggered, this,

@@ -165,6 +165,7 @@ class TForm1 : public QMainWindow, public Window {
     std::string FieldText(Field field) const override;
     void SetFieldText(Field field, const std::string& text) override;
     void SetStatusText(const std::string& text) override;
+    bool StatusTextFits(const std::string& text) const override;
     void SetTitle(const std::string& title, const std::string& fullPath) override;
     void FocusField(Field field) override;
     void FocusList() override;

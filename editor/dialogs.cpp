@@ -33,6 +33,16 @@ std::string NameOf(const std::string& path) {
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
+std::string FolderName(const std::string& folder) {
+    std::string path = folder;
+    // A trailing separator ("C:\\mods\\") names the same folder; a root keeps its own.
+    while (path.size() > 1 && LastSeparator(path) == path.size() - 1 &&
+           !(path.size() == 3 && path[1] == ':'))
+        path.pop_back();
+    const std::string name = NameOf(path);
+    return name.empty() ? path : name;
+}
+
 std::string AbsolutePath(const std::string& path) {
     const std::u8string in(path.begin(), path.end());
     const std::u8string out = std::filesystem::absolute(std::filesystem::path(in)).u8string();
@@ -46,9 +56,9 @@ FileDialog::FileDialog(std::string name, FileDialogKind kind, std::string filter
       filterLabel_(std::move(filterLabel)),
       filterPattern_(std::move(filterPattern)) {}
 
-bool FileDialog::Execute(Dialogs& dialogs) {
+bool FileDialog::Execute(Dialogs& dialogs, const std::string& title) {
     Files.clear();
-    FileDialogRequest request{name_, kind_, filterLabel_, filterPattern_, FileName, Folder};
+    FileDialogRequest request{name_, kind_, filterLabel_, filterPattern_, FileName, Folder, title};
     std::vector<std::string> chosen = dialogs.RunFileDialog(request);
     if (chosen.empty())
         return false;

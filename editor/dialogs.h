@@ -27,6 +27,7 @@ struct FileDialogRequest {
     std::string filterPattern;  // "*.bin"
     std::string fileName;       // the proposed name: a bare name, a full path, or empty
     std::string folder;         // the folder to start in: the one last used, or empty
+    std::string title = {};     // the dialog's title; empty for the platform's own
 };
 
 // The answer to "save the changes first?".
@@ -99,8 +100,9 @@ class FileDialog {
     FileDialog(std::string name, FileDialogKind kind, std::string filterLabel,
                std::string filterPattern);
 
-    // Shows the dialog through `dialogs`; true when the user confirmed.
-    bool Execute(Dialogs& dialogs);
+    // Shows the dialog through `dialogs`, titled `title` (empty: the platform's title); true
+    // when the user confirmed.
+    bool Execute(Dialogs& dialogs, const std::string& title = {});
 
     const std::string& name() const { return name_; }
 
@@ -119,6 +121,8 @@ class FileDialog {
 // Windows, '\\' as separators.
 std::string FolderOf(const std::string& path);
 std::string NameOf(const std::string& path);
+// How a folder is named to the user: its last part, or the whole path for a root ("/", "C:\\").
+std::string FolderName(const std::string& folder);
 // A UTF-8 path made absolute against the current folder.
 std::string AbsolutePath(const std::string& path);
 

@@ -68,6 +68,7 @@ enum class Command {
     // The import-from-scene dialog's buttons (its category buttons send kObjects to kOther).
     kSceneImportApply,   // "Импортировать", also Enter in the dialog
     kSceneImportCancel,  // "Отмена", also Esc and closing the dialog
+    kExit,               // the window's own: "Выход" closes it as its close box does
     // The recent scenes at the end of "Файл", most recent first (RecentSceneClick).
     kRecentScene1,
     kRecentScene2,
@@ -405,12 +406,15 @@ struct MenuLayout {
 };
 
 // The menu in order: no pictures; check marks only on the choices.
-inline constexpr std::array<MenuLayout, 31> kMenu = {{
+inline constexpr std::array<MenuLayout, 33> kMenu = {{
     {"N1", "", MenuEntryKind::kMenu, "Файл", "File", Command::kNone, true},
     {"scene2bin1", "N1", MenuEntryKind::kItem, "Открыть scene2.bin", "Open scene2.bin",
      Command::kOpenScene, true},
     {"N3", "N1", MenuEntryKind::kItem, "Сохранить изменения", "Save Changes", Command::kSave,
      false},
+    // The recent scenes come in here (kRecentScenesBefore).
+    {"N13", "N1", MenuEntryKind::kSeparator, "", "", Command::kNone, true},
+    {"Exit1", "N1", MenuEntryKind::kItem, "Выход", "Exit", Command::kExit, true},
     {"N2", "", MenuEntryKind::kMenu, "Функции", "Functions", Command::kNone, true},
     {"dnc1", "N2", MenuEntryKind::kItem, "Импорт dnc", "Import dnc", Command::kImport, false},
     {"ImportScene1", "N2", MenuEntryKind::kItem, "Импорт из сцены...", "Import from Scene...",
@@ -491,6 +495,7 @@ constexpr bool NeedsScene(Command command) {
         case Command::kGiveUp:
         case Command::kSceneImportApply:
         case Command::kSceneImportCancel:
+        case Command::kExit:
         case Command::kRecentScene1:
         case Command::kRecentScene2:
         case Command::kRecentScene3:
@@ -524,9 +529,23 @@ constexpr std::string_view CaptionIn(const MenuLayout& entry, Language language)
     return Caption{entry.caption, entry.english}.In(language);
 }
 
-// The recent scenes follow the layout's items of this menu, after a separator of their own
-// (none while the list is empty).
+// The recent scenes lie in this menu just before the entry kRecentScenesBefore (the separator
+// above "Выход"), after a separator of their own (none while the list is empty).
 inline constexpr std::string_view kRecentScenesMenu = "N1";
+inline constexpr std::string_view kRecentScenesBefore = "N13";
+// How many of the layout's entries of kRecentScenesMenu come before kRecentScenesBefore: the
+// place of the recent scenes' separator in that menu.
+inline constexpr int kRecentScenesPosition = [] {
+    int position = 0;
+    for (const MenuLayout& entry : kMenu) {
+        if (entry.name == kRecentScenesBefore)
+            return position;
+        if (entry.menu == kRecentScenesMenu)
+            ++position;
+    }
+    return -1;
+}();
+static_assert(kRecentScenesPosition >= 0, "the recent scenes have their place in the menu");
 
 // Enter and Esc on a panel: Enter does what the focused button says, and from an edit box
 // what the panel's default button (`enter`) says; Esc does `escape`. Elsewhere they press
@@ -605,7 +624,7 @@ inline constexpr std::array<ControlLayout, 9> kSceneImportControls = {{
     {.name = "ImportObjects",
      .kind = ControlKind::kRadioButton,
      .parent = "",
-     .rect = {8, 472, 81, 17},
+     .rect = {8, 472, 72, 17},
      .font = LayoutFont::kLucida11,
      .text = "Objects",
      .tabPosition = 1,
@@ -614,7 +633,7 @@ inline constexpr std::array<ControlLayout, 9> kSceneImportControls = {{
     {.name = "ImportDefinitions",
      .kind = ControlKind::kRadioButton,
      .parent = "",
-     .rect = {80, 472, 113, 17},
+     .rect = {80, 472, 96, 17},
      .font = LayoutFont::kLucida11,
      .text = "Definitions",
      .tabPosition = 2,

@@ -4,6 +4,7 @@
 #include "editor/presenter.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -233,8 +234,9 @@ void Presenter::ShowCount() {
     ShowStatus(Text::kCount, std::to_string(rows_));
 }
 
-void Presenter::ShowStatus(Text text, std::string first, std::string second) {
-    status_ = Status{text, std::move(first), std::move(second)};
+void Presenter::ShowStatus(Text text, std::string first, std::string second, std::string third,
+                           bool name) {
+    status_ = Status{text, std::move(first), std::move(second), std::move(third), name};
     ShowStatus();
 }
 
@@ -249,8 +251,29 @@ void Presenter::RememberDialog(const FileDialog& dialog) {
 }
 
 void Presenter::ShowStatus() {
-    statusText_ = Say(status_.text, status_.first, status_.second);
+    const Status& s = status_;
+    statusText_ = Say(s.text, s.first, s.second, s.third);
+    // A long folder name gives up its middle, down to a character and "…", before the numbers
+    // are cut off by the bar's edge.
+    for (size_t limit = s.first.size();
+         s.name && limit > 2 && !window_.StatusTextFits(statusText_);) {
+        limit = limit > 40 ? 40 : limit - 1;
+        statusText_ = Say(s.text, ShortenedText(s.first, limit), s.second, s.third);
+    }
     window_.SetStatusText(statusText_);
+}
+
+template <typename Work>
+decltype(auto) Presenter::WithLoadPanel(Text caption, Work&& work) {
+    LoadPanelInUse panel(*this);
+    panel.Show(kReadingOtherLook, Say(caption));
+    panel.SetProgress(0);
+    return work([&panel](int percent) { panel.SetProgress(percent); });
+}
+
+void Presenter::StartBesideScene(FileDialog& dialog) const {
+    if (dialog.Folder.empty() && document_.isOpen())
+        dialog.Folder = FolderOf(document_.path());
 }
 
 void Presenter::Refill(Category category) {
@@ -532,7 +555,12 @@ void Presenter::ImportIntoScene(const std::vector<std::string>& paths) {
         // With no folder of its own yet, the dialog starts beside the exchange file.
         if (sceneopen_.Folder.empty())
             sceneopen_.Folder = FolderOf(paths.front());
-        if (!sceneopen_.Execute(dialogs_) || sceneopen_.FileName.empty())
+        // The title says what the scene chosen is for.
+        std::string files = ShownName(NameOf(paths.front()));
+        if (paths.size() > 1)
+            files += ", …";
+        if (!sceneopen_.Execute(dialogs_, Say(Text::kSceneForRecords, files)) ||
+            sceneopen_.FileName.empty())
             return;
         RememberDialog(sceneopen_);
         OpenScene(sceneopen_.FileName);
@@ -583,15 +611,21 @@ void Presenter::RecordViewClick() {
 void Presenter::CompareClick() {
     if (!document_.isOpen() || !checked_)
         return;
+    StartBesideScene(compareopen_);
     if (!compareopen_.Execute(dialogs_))
         return;
     RememberDialog(compareopen_);
-    std::vector<size_t> rows = document_.RecordsNotIn(shown_, compareopen_.FileName);
-    // Only rows the list holds can be selected.
+    std::vector<size_t> rows =
+        WithLoadPanel(Text::kReadingOther, [this](const std::function<void(int)>& progress) {
+            return document_.RecordsNotIn(shown_, compareopen_.FileName, progress);
+        });
+    // Only rows the list holds can be selected; with nothing missing the user's selection
+    // stays as it was.
     std::erase_if(rows, [this](size_t row) { return row >= rows_; });
-    window_.SelectRows(rows);
-    if (!rows.empty())
+    if (!rows.empty()) {
+        window_.SelectRows(rows);
         window_.MoveCaret(rows.front());
+    }
     ShowStatus(Text::kNotInOtherScene, std::to_string(rows.size()));
 }
 
@@ -610,19 +644,20 @@ void Presenter::DeleteClick() {
 }
 
 void Presenter::ImportSceneClick() {
+    StartBesideScene(sceneimport_);
     if (!sceneimport_.Execute(dialogs_) || sceneimport_.FileName.empty())
         return;
     RememberDialog(sceneimport_);
-    std::unique_ptr<SceneImportModel> other;
-    {
-        // A large scene takes a while: its reading shows on the loading panel.
-        LoadPanelInUse panel(*this);
-        panel.Show(kReadingOtherLook, Say(Text::kReadingOther));
-        panel.SetProgress(0);
-        other = document_.OpenOtherScene(sceneimport_.FileName, language_,
-                                         [&panel](int percent) { panel.SetProgress(percent); });
-    }
-    if (!dialogs_.RunSceneImport(*other) || !document_.ImportFrom(*other))
+    // A large scene takes a while: its reading and the copy show on the loading panel.
+    std::unique_ptr<SceneImportModel> other =
+        WithLoadPanel(Text::kReadingOther, [this](const std::function<void(int)>& progress) {
+            return document_.OpenOtherScene(sceneimport_.FileName, language_, progress);
+        });
+    if (!dialogs_.RunSceneImport(*other))
+        return;
+    if (!WithLoadPanel(Text::kImporting, [this, &other](const std::function<void(int)>&) {
+            return document_.ImportFrom(*other);
+        }))
         return;
     // The list shows the new records' category with them selected.
     ShowTouched(document_.history().NextUndo(), false);
@@ -633,9 +668,11 @@ void Presenter::ExportFolderClick() {
         return;
     const Category category = *checked_;
     const std::vector<size_t> rows = SelectedRecords();
+    StartBesideScene(exportfolder_);
     if (rows.empty() || !exportfolder_.Execute(dialogs_))
         return;
     RememberDialog(exportfolder_);
+    const std::string folderName = FolderName(exportfolder_.FileName);
     std::vector<FolderExportFile> files =
         document_.PlanFolderExport(category, rows, exportfolder_.FileName);
     // One question for the whole export about the files that are there already.
@@ -651,7 +688,7 @@ void Presenter::ExportFolderClick() {
     if (existing > 0) {
         if (existing > kClashesNamed)
             clashes += "\n…";
-        const std::string question = Say(Text::kExistingFiles, NameOf(exportfolder_.FileName),
+        const std::string question = Say(Text::kExistingFiles, ShownPath(exportfolder_.FileName),
                                          std::to_string(existing), clashes);
         switch (dialogs_.AskExistingFiles(
             kAppTitle, question,
@@ -662,7 +699,8 @@ void Presenter::ExportFolderClick() {
                 skipExisting = true;
                 break;
             case ExistingFilesChoice::kCancel:
-                return;
+                // Nothing was written: an earlier export's status no longer stands.
+                return ShowCount();
         }
     }
     size_t written = 0;
@@ -670,10 +708,10 @@ void Presenter::ExportFolderClick() {
     // The status bar says how many files were written, also when a write failed half-way.
     const auto showWritten = [&] {
         if (skipped > 0)
-            ShowStatus(Text::kFilesWrittenSkipped, std::to_string(written),
-                       std::to_string(skipped));
+            ShowStatus(Text::kFilesWrittenSkipped, folderName, std::to_string(written),
+                       std::to_string(skipped), true);
         else
-            ShowStatus(Text::kFilesWritten, std::to_string(written));
+            ShowStatus(Text::kFilesWritten, folderName, std::to_string(written), {}, true);
     };
     try {
         for (const FolderExportFile& file : files) {
@@ -778,7 +816,8 @@ void Presenter::Run(Command command) noexcept {
             return;
         switch (command) {
             case Command::kNone:
-            case Command::kGiveUp:
+            case Command::kGiveUp:  // the window's own
+            case Command::kExit:    // the window's own: it closes as by its close box
                 return;
             case Command::kOpenScene:
                 return scene2bin1Click();

@@ -180,13 +180,23 @@ class Presenter {
     void ShowTouched(const Step* step, bool undone);
     void ShowCount();
     // The status bar shows `text` with its arguments in the window's language, and keeps
-    // them to show them anew when the language changes.
-    void ShowStatus(Text text, std::string first = {}, std::string second = {});
+    // them to show them anew when the language changes. A `name` first argument is shortened
+    // in the middle as far as the text needs to fit in the status bar.
+    void ShowStatus(Text text, std::string first = {}, std::string second = {},
+                    std::string third = {}, bool name = false);
     // The status bar shows its text anew in the window's language.
     void ShowStatus();
     // A file dialog starts where it was last confirmed, also in an earlier run.
     void RecallDialog(FileDialog& dialog) const;
     void RememberDialog(const FileDialog& dialog);
+    // Runs `work` with the loading panel showing `caption` and a bar, which `work` moves
+    // through the callback it is given; the panel goes again on every way out. For every
+    // command that may take longer than a moment.
+    template <typename Work>
+    decltype(auto) WithLoadPanel(Text caption, Work&& work);
+    // The folder a scene or folder dialog without one of its own starts in: beside the open
+    // scene.
+    void StartBesideScene(FileDialog& dialog) const;
     // The editor's text in the window's language, "%1", "%2", ... replaced by `arguments`.
     template <typename... Arguments>
     std::string Say(Text text, const Arguments&... arguments) const {
@@ -217,6 +227,8 @@ class Presenter {
         Text text = Text::kNoCount;
         std::string first;
         std::string second;
+        std::string third;
+        bool name = false;  // `first` is a name that may be shortened to fit
     };
     Status status_;
     std::string statusText_;

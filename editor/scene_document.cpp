@@ -34,6 +34,60 @@ decltype(auto) NamingFile(const std::string& file, Body&& body) {
     }
 }
 
+// Runs `body`, which reads a scene other than the open one; any error it throws names that
+// scene, so that a damaged chunk there does not read as the open scene's.
+template <typename Body>
+decltype(auto) NamingOtherScene(const std::string& file, Body&& body) {
+    try {
+        return body();
+    } catch (const FileError&) {
+        throw;
+    } catch (const Error& error) {
+        throw FileError(error, file);
+    }
+}
+
+// A file being read that tells `progress` how far its reading has come, in percent, each time
+// that changes.
+class ProgressFile final : public File {
+  public:
+    ProgressFile(File& file, const std::function<void(int)>& progress)
+        : file_(file), progress_(progress), size_(file.Size()) {}
+
+    void Read(void* buffer, size_t n) override {
+        file_.Read(buffer, n);
+        Tell();
+    }
+    void Write(const void* data, size_t n) override { file_.Write(data, n); }
+    void Seek(uint64_t position) override {
+        file_.Seek(position);
+        Tell();
+    }
+    uint64_t Position() override { return file_.Position(); }
+    uint64_t Size() override { return file_.Size(); }
+    void Truncate(uint64_t length) override { file_.Truncate(length); }
+    void Reserve(uint64_t length) override { file_.Reserve(length); }
+    void Sync() override { file_.Sync(); }
+    void Close() override { file_.Close(); }
+    FileStamp Stamp() override { return file_.Stamp(); }
+    void Lock(LockMode mode) override { file_.Lock(mode); }
+    bool TryLock(LockMode mode) override { return file_.TryLock(mode); }
+    const std::string& Path() const override { return file_.Path(); }
+
+  private:
+    void Tell() {
+        const uint64_t at = std::min(file_.Position(), size_);
+        const int percent = size_ == 0 ? 100 : static_cast<int>(at * 100 / size_);
+        if (percent != told_)
+            progress_(told_ = percent);
+    }
+
+    File& file_;
+    const std::function<void(int)>& progress_;
+    uint64_t size_;
+    int told_ = -1;
+};
+
 // The scene file's lock while a save needs it: let go on every way out.
 class SaveLock {
   public:
@@ -149,10 +203,14 @@ void Document::Export(Category category, size_t index, const std::string& path) 
     NamingFile(path, [&] { ExportRecord(*env_, path, scene_->document(), category, index); });
 }
 
-std::vector<size_t> Document::RecordsNotIn(Category category, const std::string& path) const {
-    return NamingFile(path, [&] {
+std::vector<size_t> Document::RecordsNotIn(Category category, const std::string& path,
+                                           const std::function<void(int)>& progress) const {
+    return NamingOtherScene(path, [&] {
         std::unique_ptr<File> other = env_->Open(path, OpenMode::kReadOnly);
-        return velmoran::RecordsNotIn(scene_->document(), category, *other);
+        if (!progress)
+            return velmoran::RecordsNotIn(scene_->document(), category, *other);
+        ProgressFile watched(*other, progress);
+        return velmoran::RecordsNotIn(scene_->document(), category, watched);
     });
 }
 
@@ -168,7 +226,7 @@ bool Document::Delete(Category category, std::vector<size_t> rows) {
 
 std::unique_ptr<SceneImportModel> Document::OpenOtherScene(
     const std::string& path, Language language, const std::function<void(int)>& progress) const {
-    return NamingFile(path, [&] {
+    return NamingOtherScene(path, [&] {
         return std::make_unique<SceneImportModel>(env_, path, codePage_, language, progress);
     });
 }

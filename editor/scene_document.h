@@ -132,7 +132,9 @@ class Document {
     // record, in index order, matched with the first of the other scene's records of the same
     // bytes that no earlier one took), ascending. Neither scene changes; a scene that cannot be
     // read throws as opening it does.
-    std::vector<size_t> RecordsNotIn(Category category, const std::string& path) const;
+    // `progress` hears how far the other scene has been read, in percent.
+    std::vector<size_t> RecordsNotIn(Category category, const std::string& path,
+                                     const std::function<void(int)>& progress = {}) const;
     // The files an export of the records at `rows` of `category` into `folder` writes, in
     // ascending order of the rows (positions beyond the collection are passed over), named
     // after the records (see ExportFileNames).

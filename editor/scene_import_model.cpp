@@ -6,15 +6,41 @@
 
 namespace velmoran {
 
+RowRanges NormalizedRanges(RowRanges ranges, size_t rows) {
+    std::erase_if(ranges, [rows](const RowRange& r) { return r.count == 0 || r.first >= rows; });
+    std::sort(ranges.begin(), ranges.end(),
+              [](const RowRange& a, const RowRange& b) { return a.first < b.first; });
+    RowRanges joined;
+    joined.reserve(ranges.size());
+    for (RowRange r : ranges) {
+        r.count = std::min(r.count, rows - r.first);
+        if (!joined.empty() && r.first <= joined.back().first + joined.back().count) {
+            RowRange& last = joined.back();
+            last.count = std::max(last.first + last.count, r.first + r.count) - last.first;
+        } else {
+            joined.push_back(r);
+        }
+    }
+    return joined;
+}
+
+size_t RowsIn(const RowRanges& ranges) {
+    size_t rows = 0;
+    for (const RowRange& r : ranges)
+        rows += r.count;
+    return rows;
+}
+
 SceneImportModel::SceneImportModel(Env* env, const std::string& path, NameCodePage page,
                                    Language language, const ProgressCallback& progress)
     : scene_(env), page_(page), language_(language), fold_(MakeNameFoldingTable(page)) {
     scene_.Open(path, progress, SceneLock::kSharedWhileReading);
 }
 
-bool SceneImportModel::CategoryClick(Category category) {
+bool SceneImportModel::CategoryClick(Category category, const RowRanges& selectedNow) {
     if (category == category_)
         return false;
+    kept_[static_cast<size_t>(category_)] = NormalizedRanges(selectedNow, RowCount());
     category_ = category;
     chosen_.clear();
     return true;
@@ -40,6 +66,17 @@ std::string SceneImportModel::CountText() const {
 
 std::optional<size_t> SceneImportModel::SearchChanged(std::string_view text) const {
     return FindName(scene_.document(), category_, RowCount(), text, page_, fold_);
+}
+
+void SceneImportModel::AcceptRanges(const RowRanges& selected) {
+    const RowRanges ranges = NormalizedRanges(selected, RowCount());
+    std::vector<size_t> chosen;
+    chosen.reserve(RowsIn(ranges));
+    for (const RowRange& r : ranges) {
+        for (size_t row = r.first; row < r.first + r.count; ++row)
+            chosen.push_back(row);
+    }
+    chosen_ = std::move(chosen);
 }
 
 void SceneImportModel::Accept(const std::vector<size_t>& selectedRows) {

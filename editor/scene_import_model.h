@@ -7,6 +7,7 @@
 // from kSceneImportControls), forwards the dialog's events to it and paints the list from
 // RowCount and RowText.
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -21,6 +22,22 @@
 #include "scene/scene.h"
 
 namespace velmoran {
+
+// Rows [first, first + count) of a list: a selection of a million rows is a few ranges, not a
+// million numbers.
+struct RowRange {
+    size_t first = 0;
+    size_t count = 0;
+
+    bool operator==(const RowRange&) const = default;
+};
+using RowRanges = std::vector<RowRange>;
+
+// `ranges` in ascending order, each row once (ranges that overlap or touch joined), rows from
+// `rows` on and empty ranges dropped.
+RowRanges NormalizedRanges(RowRanges ranges, size_t rows);
+// How many rows the ranges hold.
+size_t RowsIn(const RowRanges& ranges);
 
 class SceneImportModel {
   public:
@@ -38,10 +55,12 @@ class SceneImportModel {
     Language language() const { return language_; }
 
     // The category shown. A click on its button when it is shown already does nothing and
-    // returns false; otherwise the list shows that category from its first row, nothing
-    // selected, and the window resets its list to RowCount.
+    // returns false; otherwise the rows selected in the category left (`selectedNow`) are kept
+    // for it, the list shows the new category from its first row, and the window resets its
+    // list to RowCount and selects Selection(): what was selected there when it was left.
     Category category() const { return category_; }
-    bool CategoryClick(Category category);
+    bool CategoryClick(Category category, const RowRanges& selectedNow = {});
+    const RowRanges& Selection() const { return kept_[static_cast<size_t>(category_)]; }
 
     // The virtual list: one row per record of the category shown. RowText is UTF-8, empty
     // for a row out of range; safe at any time.
@@ -58,6 +77,7 @@ class SceneImportModel {
     // "Импортировать": the rows selected then (any order, duplicates and rows out of range
     // are dropped). The records to import are `chosen()` of `category()`, ascending.
     void Accept(const std::vector<size_t>& selectedRows);
+    void AcceptRanges(const RowRanges& selected);
     const std::vector<size_t>& chosen() const { return chosen_; }
 
   private:
@@ -66,6 +86,7 @@ class SceneImportModel {
     Language language_;
     NameFoldingTable fold_;
     Category category_ = Category::kObjects;
+    std::array<RowRanges, 4> kept_;  // each category's selection when it was left
     std::vector<size_t> chosen_;
 };
 

@@ -35,13 +35,14 @@ enum class Text {
     kNoCount,              // the status bar before the first count
     kCount,                // the status bar: how many rows the list has
     kNotInOtherScene,      // the status bar after a compare
-    kFilesWritten,         // the status bar after an export into a folder
+    kFilesWritten,         // the status bar after an export into a folder: the folder, the count
     kFilesWrittenSkipped,  // the same, with the files left as they were
     kSaveComplete,         // the status bar after a save, the same in both languages
     kModApplied,           // the status bar after a mod's changes were merged in
     kLoading,              // the loading panel while a scene opens
     kSaving,               // the loading panel while a save writes
-    kReadingOther,         // the loading panel while another scene is read for an import
+    kReadingOther,         // the loading panel while another scene is read
+    kImporting,            // the loading panel while chosen records are copied in
     kWaitingForLock,       // the loading panel while a save waits for another program
     kUndo,                 // the undo item with nothing to undo
     kRedo,                 // the redo item with nothing to redo
@@ -85,20 +86,22 @@ enum class Text {
     kNoSubBlock,     // an object without a subBlock
     kCopyDumpButton,
     kCloseButton,
+    kSceneForRecords,  // the title of the scene dialog for exchange files given without a scene
 };
 
-inline constexpr std::array<Caption, 50> kTexts = {{
+inline constexpr std::array<Caption, 52> kTexts = {{
     {"Объекты:", "Objects:"},
     {"Объекты: %1", "Objects: %1"},
     {"Нет в другой сцене: %1", "Not in the other scene: %1"},
-    {"Записано файлов: %1", "Files written: %1"},
-    {"Записано файлов: %1, пропущено: %2", "Files written: %1, skipped: %2"},
+    {"«%1»: записано %2", "“%1”: %2 written"},
+    {"«%1»: %2, пропущено %3", "“%1”: %2, %3 skipped"},
     {"Save complete."},
     {"Применено изменений мода: %1; конфликтов решено в пользу этой сцены: %2, в пользу мода: %3",
      "Changes of the mod applied: %1; conflicts decided for this scene: %2, for the mod: %3"},
     {"Загрузка...", "Loading..."},
     {"Сохранение...", "Saving..."},
     {"Чтение другой сцены...", "Reading the other scene..."},
+    {"Импорт...", "Importing..."},
     {"Файл «%1» занят другой программой. Сохранение ждёт…",
      "Another program is using “%1”. The save waits…"},
     {"Отменить", "Undo"},
@@ -143,8 +146,9 @@ inline constexpr std::array<Caption, 50> kTexts = {{
     {"нет", "none"},
     {"Копировать дамп", "Copy Dump"},
     {"Закрыть", "Close"},
+    {"Сцена, в которую импортировать «%1»", "Scene to receive the records of “%1”"},
 }};
-static_assert(kTexts.size() == static_cast<size_t>(Text::kCloseButton) + 1,
+static_assert(kTexts.size() == static_cast<size_t>(Text::kSceneForRecords) + 1,
               "one row for each text");
 
 constexpr const Caption& CaptionOf(Text text) {

@@ -89,6 +89,8 @@ class Window {
     virtual void SetFieldText(Field field, const std::string& text) = 0;
     // The text of the status bar's one panel.
     virtual void SetStatusText(const std::string& text) = 0;
+    // Whether `text` fits whole in the status bar's panel, in the window's font.
+    virtual bool StatusTextFits(const std::string& text) const = 0;
     // The window's caption; `fullPath` is the open scene's path, its control characters made
     // visible, for a tooltip or wherever the platform shows it (empty before any open).
     virtual void SetTitle(const std::string& title, const std::string& fullPath) = 0;

@@ -34,10 +34,13 @@ std::string TagText(uint16_t tag) {
     return text;
 }
 
-// How a byte shows in the dump.
+// How a byte shows in the dump: one character a byte, so that the columns stay aligned.
 std::string Character(uint8_t byte, NameCodePage page) {
     std::string text = DecodeName(std::string(1, static_cast<char>(byte)), page);
     if (text.empty() || byte < 0x20 || byte == 0x7F)
+        return ".";
+    // A byte the code page leaves undefined (U+FFFD).
+    if (text == "\xEF\xBF\xBD")
         return ".";
     // A control character of the code page's upper half (U+0080 to U+009F).
     if (text.size() == 2 && static_cast<uint8_t>(text[0]) == 0xC2 &&
@@ -101,12 +104,17 @@ void RecordView::BytesField(std::string name, uint64_t length) {
 }
 
 std::string RecordView::Row(size_t row) const {
+    std::string out;
+    AppendRow(out, row);
+    return out;
+}
+
+void RecordView::AppendRow(std::string& out, size_t row) const {
     static const char kDigits[] = "0123456789ABCDEF";
     if (row >= rowCount())
-        return {};  // also a row whose offset would wrap round past the largest number
+        return;  // also a row whose offset would wrap round past the largest number
     const size_t start = row * kRowBytes;
     const size_t n = std::min(kRowBytes, chunk_.size() - start);
-    std::string out;
     for (int shift = 28; shift >= 0; shift -= 4)
         out += kDigits[(start >> shift) & 15];
     out += "  ";
@@ -133,13 +141,22 @@ std::string RecordView::Row(size_t row) const {
         out += "  ";
         out += (field - 1)->name;
     }
-    return out;
 }
 
 std::string RecordView::DumpText() const {
+    // Made once, in place: the length of a row is known but for its characters (up to four
+    // bytes each) and the field's name, so the text is reserved a little generously.
     std::string text;
+    size_t longestField = 0;
+    for (const RecordField& field : fields_)
+        longestField = std::max(longestField, field.name.size());
+    size_t widestCharacter = 1;
+    for (const std::string& character : characters_)
+        widestCharacter = std::max(widestCharacter, character.size());
+    text.reserve(rowCount() * (8 + 2 + kRowBytes * 3 + 1 + 1 + kRowBytes * widestCharacter + 2 +
+                               longestField + 1));
     for (size_t row = 0; row < rowCount(); ++row) {
-        text += Row(row);
+        AppendRow(text, row);
         text += '\n';
     }
     return text;

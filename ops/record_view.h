@@ -52,7 +52,8 @@ class RecordView {
 
     // The dump: one row per 16 bytes, made when asked for: the offset from the chunk's start
     // (8 hex digits), the bytes in hex, the bytes as characters of the code page ("." for a
-    // control character) and the name of the field the row starts in.
+    // control character and a byte the code page leaves undefined, so that each byte is one
+    // character) and the name of the field the row starts in.
     size_t rowCount() const { return (chunk_.size() + kRowBytes - 1) / kRowBytes; }
     std::string Row(size_t row) const;
     // Every row, each ended by a newline: the text a copy of the dump gives.
@@ -60,6 +61,8 @@ class RecordView {
 
   private:
     void Field(std::string name, uint64_t length, std::string value);
+    // Row `row` at the end of `out`.
+    void AppendRow(std::string& out, size_t row) const;
     void BytesField(std::string name, uint64_t length);
 
     Category category_;

@@ -154,6 +154,14 @@ windows_msi() {
   "$wine" reg query 'HKCU\Software\Classes\.dnc\OpenWithProgids' /v Velmoran.Dnc >/dev/null 2>&1 &&
     "$wine" reg query 'HKCU\Software\Classes\Velmoran.Scene\shell\open\command' /ve |
     tr -d '\r' | grep -qF 'Velmoran\velmoran.exe" "%1"' || { echo "no open command"; return 1; }
+  # "Apps & features": the folder the programs are in and their size, in the product's entry.
+  local entry
+  entry=$(for hive in HKCU HKLM; do
+    "$wine" reg query "$hive\Software\Microsoft\Windows\CurrentVersion\Uninstall" /s 2>/dev/null
+  done | tr -d '\r' | awk 'BEGIN { RS = "" } /DisplayName +REG_SZ +Velmoran/')
+  grep -Eq 'InstallLocation +REG_SZ +.*\\Programs\\Velmoran\\$' <<<"$entry" &&
+    grep -Eq '^ *Size +REG_SZ +[1-9][0-9]*$' <<<"$entry" ||
+    { echo "no install location or size for Apps & features:"; echo "$entry"; return 1; }
   "$wine" msiexec /x "$msi" /qn || { echo "msiexec /x failed"; return 1; }
   wineserver -w
   for key in "${keys[@]}" 'HKCU\Software\Velmoran'; do

@@ -43,7 +43,9 @@ echo "package-windows: build-windows/$name.zip"
 # The installer takes the same stripped programs and the editor's icon.
 rm -f "build-windows/$name.msi"
 cp win32/velmoran.ico "$stage/velmoran.ico"
+# "Apps & features" shows the installed size: the two programs, in kilobytes.
+size_kb=$(( ($(stat -c %s "$stage/velmoran.exe") + $(stat -c %s "$stage/velmoran-cli.exe") + 1023) / 1024 ))
 (cd "$stage" && wixl -a x64 -D Version="$version" -D BinDir=. -D IconFile=velmoran.ico \
-  -o "../../$name.msi" ../../../win32/installer/velmoran.wxs)
+  -D SizeKb="$size_kb" -o "../../$name.msi" ../../../win32/installer/velmoran.wxs)
 rm "$stage/velmoran.ico"
 echo "package-windows: build-windows/$name.msi"

@@ -2,9 +2,10 @@
 # Builds the editor and starts it on a fresh copy of the sample scene (never on the committed
 # sample itself). Extra arguments go to the editor instead of the copy's path. Without a
 # display (a console, an SSH session) it says so and shows the command-line tool instead.
+# Only the two programs are built: the tests and benchmarks are scripts/test.sh's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+VELMORAN_BUILD_TARGETS="velmoran velmoran-cli" bash scripts/build.sh
 
 cli_on_sample() {
   echo "\$ build/bin/velmoran-cli list samples/scene2.bin"

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 
 #include "platform/utf16.h"
 #include "win32/scene_import_dialog.h"
@@ -32,6 +33,12 @@ LRESULT CALLBACK RenameButtons(int code, WPARAM wParam, LPARAM lParam) {
         for (const auto& button : *g_captions)
             ::SetDlgItemTextW(box, button.id, button.caption.c_str());
         if (g_defaultButton != 0) {
+            // One default frame: the box's own default (its first button) loses it.
+            for (const auto& button : *g_captions) {
+                if (button.id != g_defaultButton)
+                    ::SendDlgItemMessageW(box, button.id, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+            }
+            ::SendDlgItemMessageW(box, g_defaultButton, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
             ::SendMessageW(box, DM_SETDEFID, static_cast<WPARAM>(g_defaultButton), 0);
             // After the activation: the focus, and with it the default frame, moves there.
             ::PostMessageW(box, WM_NEXTDLGCTL,
@@ -100,7 +107,7 @@ std::vector<std::string> ChosenFiles(const wchar_t* buffer, size_t fileOffset) {
 
 std::vector<std::string> Win32Dialogs::RunFileDialog(const FileDialogRequest& request) {
     if (request.kind == FileDialogKind::kFolder)
-        return RunFolderDialog(request.folder);
+        return RunFolderDialog(request.folder, request.title);
     KeepFocus keep;
     std::wstring filter = FileDialogFilter(request.filterLabel, request.filterPattern);
     std::wstring folder = Utf8ToWide(request.folder);
@@ -116,6 +123,8 @@ std::vector<std::string> Win32Dialogs::RunFileDialog(const FileDialogRequest& re
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = static_cast<DWORD>(buffer.size());
     dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    const std::wstring title = Utf8ToWide(request.title);
+    dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
     if (request.kind == FileDialogKind::kOpenMany)
         dialog.Flags |= OFN_ALLOWMULTISELECT;
@@ -175,33 +184,41 @@ bool Win32Dialogs::AskOverwrite(const std::string& title, const std::string& que
                IDCANCEL) == IDOK;
 }
 
-namespace {
-
-// Starts the folder dialog in the folder given as its data.
-int CALLBACK StartInFolder(HWND dialog, UINT message, LPARAM, LPARAM data) {
-    if (message == BFFM_INITIALIZED && data != 0)
-        ::SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, data);
-    return 0;
-}
-
-}  // namespace
-
-std::vector<std::string> Win32Dialogs::RunFolderDialog(const std::string& folder) {
+std::vector<std::string> Win32Dialogs::RunFolderDialog(const std::string& folder,
+                                                       const std::string& title) {
     KeepFocus keep;
-    const std::wstring start = Utf8ToWide(folder);
-    // The dialog of the newer style needs COM on this thread.
+    // The shell's own dialog, which shows a folder's path and takes a typed one; it needs COM
+    // on this thread.
     const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    BROWSEINFOW browse{};
-    browse.hwndOwner = owner_;
-    browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-    browse.lpfn = StartInFolder;
-    browse.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
     std::vector<std::string> chosen;
-    if (PIDLIST_ABSOLUTE item = ::SHBrowseForFolderW(&browse)) {
-        std::vector<wchar_t> path(32768, L'\0');
-        if (::SHGetPathFromIDListEx(item, path.data(), static_cast<DWORD>(path.size()), 0))
-            chosen.push_back(WideToUtf8(path.data()));
-        ::CoTaskMemFree(item);
+    IFileOpenDialog* dialog = nullptr;
+    if (SUCCEEDED(::CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IFileOpenDialog, reinterpret_cast<void**>(&dialog)))) {
+        FILEOPENDIALOGOPTIONS options = 0;
+        dialog->GetOptions(&options);
+        dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST |
+                           FOS_NOCHANGEDIR);
+        // It starts in the folder last chosen (or the one the editor proposes), not wherever
+        // the shell last was.
+        IShellItem* start = nullptr;
+        if (!folder.empty() && SUCCEEDED(::SHCreateItemFromParsingName(
+                                   Utf8ToWide(folder).c_str(), nullptr, IID_IShellItem,
+                                   reinterpret_cast<void**>(&start)))) {
+            dialog->SetFolder(start);
+            start->Release();
+        }
+        if (!title.empty())
+            dialog->SetTitle(Utf8ToWide(title).c_str());
+        IShellItem* result = nullptr;
+        if (SUCCEEDED(dialog->Show(owner_)) && SUCCEEDED(dialog->GetResult(&result))) {
+            PWSTR path = nullptr;
+            if (SUCCEEDED(result->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path) {
+                chosen.push_back(WideToUtf8(path));
+                ::CoTaskMemFree(path);
+            }
+            result->Release();
+        }
+        dialog->Release();
     }
     if (SUCCEEDED(com))
         ::CoUninitialize();
@@ -225,7 +242,7 @@ ExistingFilesChoice Win32Dialogs::AskExistingFiles(const std::string& title,
 
 bool Win32Dialogs::RunSceneImport(SceneImportModel& model) {
     KeepFocus keep;
-    SceneImportDialog dialog(model, owner_, fonts_);
+    SceneImportDialog dialog(model, owner_, fonts_, dpi_ ? dpi_() : 0);
     return dialog.Run();
 }
 

@@ -23,10 +23,12 @@ std::vector<std::string> ChosenFiles(const wchar_t* buffer, size_t fileOffset);
 class Win32Dialogs final : public Dialogs {
   public:
     // The window the boxes belong to; they are modal for it. `fonts` gives its layout's
-    // fonts, for the import-from-scene dialog.
-    void SetOwner(HWND owner, std::function<HFONT(LayoutFont)> fonts = {}) {
+    // fonts and `dpi` its layout's scale, for the import-from-scene dialog.
+    void SetOwner(HWND owner, std::function<HFONT(LayoutFont)> fonts = {},
+                  std::function<UINT()> dpi = {}) {
         owner_ = owner;
         fonts_ = std::move(fonts);
+        dpi_ = std::move(dpi);
     }
 
     std::vector<std::string> RunFileDialog(const FileDialogRequest& request) override;
@@ -41,11 +43,12 @@ class Win32Dialogs final : public Dialogs {
     bool RunSceneImport(SceneImportModel& model) override;
 
   private:
-    // The folder dialog: one existing folder, starting in `folder`.
-    std::vector<std::string> RunFolderDialog(const std::string& folder);
+    // The folder dialog: one existing folder, typed or chosen, starting in `folder`.
+    std::vector<std::string> RunFolderDialog(const std::string& folder, const std::string& title);
 
     HWND owner_ = nullptr;
     std::function<HFONT(LayoutFont)> fonts_;
+    std::function<UINT()> dpi_;
 };
 
 }  // namespace velmoran::win32

@@ -57,8 +57,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     try {
         velmoran::win32::RegistrySettings settings;
         velmoran::win32::MainWindow window(dialogs, velmoran::Env::Default(), 0, &settings);
-        dialogs.SetOwner(window.hwnd(),
-                         [&window](velmoran::LayoutFont font) { return window.Font(font); });
+        dialogs.SetOwner(
+            window.hwnd(), [&window](velmoran::LayoutFont font) { return window.Font(font); },
+            [&window] { return window.dpi(); });
         window.Show(showCommand);
         if (!request.scene.empty())
             window.presenter().OpenAtStart(request.scene);

@@ -65,6 +65,18 @@ int Scale(int pixels, UINT dpi) {
     return ::MulDiv(pixels, static_cast<int>(dpi), 96);
 }
 
+ScreenRect WorkAreaNear(HWND hwnd) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    const HMONITOR on = hwnd ? ::MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST)
+                             : ::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    if (::GetMonitorInfoW(on, &monitor)) {
+        const RECT& work = monitor.rcWork;
+        return {work.left, work.top, work.right - work.left, work.bottom - work.top};
+    }
+    return {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+}
+
 namespace {
 
 // Whether a font family of this name is installed.
@@ -188,8 +200,10 @@ HMENU BuildMenu() {
 }
 
 // Visits each entry of the layout's menu in `bar` with the menu it lies in and its place there.
+// `recentShown` items (the recent scenes and their separator) lie in kRecentScenesMenu from
+// kRecentScenesPosition on.
 template <typename Visit>
-void ForEachMenuEntry(HMENU bar, Visit&& visit) {
+void ForEachMenuEntry(HMENU bar, int recentShown, Visit&& visit) {
     struct Place {
         std::string_view name;
         HMENU menu;
@@ -202,7 +216,9 @@ void ForEachMenuEntry(HMENU bar, Visit&& visit) {
         if (in == menus.end())
             continue;
         const HMENU menu = in->menu;
-        const UINT position = in->next++;
+        UINT position = in->next++;
+        if (entry.menu == kRecentScenesMenu && position >= static_cast<UINT>(kRecentScenesPosition))
+            position += static_cast<UINT>(recentShown);
         visit(entry, menu, position);
         if (entry.kind == MenuEntryKind::kMenu) {
             if (HMENU submenu = ::GetSubMenu(menu, static_cast<int>(position)))
@@ -527,6 +543,11 @@ void MainWindow::Send(velmoran::Command command) {
         gaveUp_ = true;  // the window's own: it ends the wait on the loading panel
         return;
     }
+    if (command == velmoran::Command::kExit) {
+        // As the close box: unsaved changes are asked about first.
+        ::PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+        return;
+    }
     if (presenter_)
         presenter_->Run(command);
 }
@@ -544,6 +565,15 @@ void MainWindow::MarkDefaultButton(HWND focused) {
 bool MainWindow::PreTranslate(MSG& msg) {
     const bool ours = msg.hwnd == hwnd_ || ::IsChild(hwnd_, msg.hwnd);
     const bool ctrlDown = ::GetKeyState(VK_CONTROL) < 0;
+    // The Alt of an Alt+Enter that the list took: let go, it would open the menu bar as an Alt
+    // pressed alone does (and the next key, Ctrl+Z say, would go to the menu).
+    if (altTaken_ && (msg.message == WM_SYSKEYUP || msg.message == WM_KEYUP) &&
+        msg.wParam == VK_MENU) {
+        altTaken_ = false;
+        return true;
+    }
+    if (msg.message == WM_KEYDOWN || (msg.message == WM_SYSKEYDOWN && msg.wParam != VK_MENU))
+        altTaken_ = false;
     if (msg.message == WM_KEYDOWN && ours && !ctrlDown) {
         switch (msg.wParam) {
             case VK_TAB:
@@ -592,6 +622,7 @@ bool MainWindow::PreTranslate(MSG& msg) {
     if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_RETURN && msg.hwnd == control(kListBox1)) {
         for (const ListKeyLayout& key : kListKeys) {
             if (key.key == "Alt+Enter") {
+                altTaken_ = true;
                 Command(CommandId(key.command), 0);
                 return true;
             }
@@ -982,6 +1013,26 @@ void MainWindow::SetStatusText(const std::string& text) {
     ::SendMessageW(control(kStatusBar), SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
 
+bool MainWindow::StatusTextFits(const std::string& text) const {
+    HWND bar = control(kStatusBar);
+    RECT part{};
+    ::SendMessageW(bar, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&part));
+    // The bar draws its text inside the part's border with a small inset on each side.
+    int borders[3] = {};
+    ::SendMessageW(bar, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
+    const int room =
+        part.right - part.left - 2 * std::max(borders[0], borders[2]) - 2 * Scale(2, dpi_);
+    const std::wstring wide = Utf8ToWide(text);
+    HDC dc = ::GetDC(bar);
+    HGDIOBJ previous =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(bar, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(bar, dc);
+    return size.cx <= room;
+}
+
 void MainWindow::SetTitle(const std::string& title, const std::string& /*fullPath*/) {
     // A Win32 caption has no tooltip; the name in the title is what the user sees.
     ::SetWindowTextW(hwnd_, Utf8ToWide(title).c_str());
@@ -1034,15 +1085,18 @@ void MainWindow::SetRecentScenes(const std::vector<RecentSceneItem>& items) {
     for (const RecentSceneItem& item : items)
         recentHints_.push_back(item.hint);
     for (; recentShown_ > 0; --recentShown_)
-        ::DeleteMenu(menu, static_cast<UINT>(::GetMenuItemCount(menu) - 1), MF_BYPOSITION);
+        ::DeleteMenu(menu, static_cast<UINT>(kRecentScenesPosition), MF_BYPOSITION);
     if (items.empty())
         return;
-    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    ::InsertMenuW(menu, static_cast<UINT>(kRecentScenesPosition), MF_BYPOSITION | MF_SEPARATOR, 0,
+                  nullptr);
     ++recentShown_;
     for (size_t i = 0; i < items.size(); ++i) {
         // A Win32 menu has no hints; the caption shows as much of the folder as tells the
         // scenes apart.
-        ::AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(CommandId(RecentSceneCommand(i))),
+        ::InsertMenuW(menu, static_cast<UINT>(kRecentScenesPosition + recentShown_),
+                      MF_BYPOSITION | MF_STRING,
+                      static_cast<UINT_PTR>(CommandId(RecentSceneCommand(i))),
                       Utf8ToWide(AccessKeyCaption(items[i].caption, 0)).c_str());
         ++recentShown_;
     }
@@ -1087,21 +1141,23 @@ void MainWindow::SetLanguage(Language language) {
         ::SetWindowTextW(control(id), Utf8ToWide(std::string(TextIn(entry, language))).c_str());
     }
     HMENU bar = ::GetMenu(hwnd_);
-    ForEachMenuEntry(bar, [language](const MenuLayout& entry, HMENU menu, UINT position) {
-        // The undo and redo items show the history: the presenter sets them.
-        if (entry.kind == MenuEntryKind::kSeparator || entry.command == velmoran::Command::kUndo ||
-            entry.command == velmoran::Command::kRedo)
-            return;
-        const std::string_view caption = CaptionIn(entry, language);
-        std::wstring text = entry.kind == MenuEntryKind::kMenu
-                                ? Utf8ToWide(std::string(caption))
-                                : MenuCaption(caption, entry.command);
-        MENUITEMINFOW info{};
-        info.cbSize = sizeof info;
-        info.fMask = MIIM_STRING;
-        info.dwTypeData = text.data();
-        ::SetMenuItemInfoW(menu, position, TRUE, &info);
-    });
+    ForEachMenuEntry(bar, recentShown_,
+                     [language](const MenuLayout& entry, HMENU menu, UINT position) {
+                         // The undo and redo items show the history: the presenter sets them.
+                         if (entry.kind == MenuEntryKind::kSeparator ||
+                             entry.command == velmoran::Command::kUndo ||
+                             entry.command == velmoran::Command::kRedo)
+                             return;
+                         const std::string_view caption = CaptionIn(entry, language);
+                         std::wstring text = entry.kind == MenuEntryKind::kMenu
+                                                 ? Utf8ToWide(std::string(caption))
+                                                 : MenuCaption(caption, entry.command);
+                         MENUITEMINFOW info{};
+                         info.cbSize = sizeof info;
+                         info.fMask = MIIM_STRING;
+                         info.dwTypeData = text.data();
+                         ::SetMenuItemInfoW(menu, position, TRUE, &info);
+                     });
     ::CheckMenuRadioItem(bar, static_cast<UINT>(CommandId(velmoran::Command::kLanguageRussian)),
                          static_cast<UINT>(CommandId(velmoran::Command::kLanguageEnglish)),
                          static_cast<UINT>(CommandId(LanguageCommand(language))), MF_BYCOMMAND);

@@ -54,6 +54,8 @@ inline constexpr int kRedo1 = CommandId(Command::kRedo);
 // 96 dpi scaled for `dpi`.
 UINT WindowDpi(HWND hwnd);
 int Scale(int pixels, UINT dpi);
+// The work area (the screen without the task bar) of the monitor `hwnd` is on, or nearest to.
+ScreenRect WorkAreaNear(HWND hwnd);
 
 class MainWindow final : public Window {
   public:
@@ -106,6 +108,7 @@ class MainWindow final : public Window {
     std::string FieldText(Field field) const override;
     void SetFieldText(Field field, const std::string& text) override;
     void SetStatusText(const std::string& text) override;
+    bool StatusTextFits(const std::string& text) const override;
     void SetTitle(const std::string& title, const std::string& fullPath) override;
     void FocusField(Field field) override;
     void FocusList() override;
@@ -156,9 +159,10 @@ class MainWindow final : public Window {
     int rowHeight_ = 16;
     bool caretShown_ = false;                 // a row carries the focus mark
     HWND focusBeforeDeactivation_ = nullptr;  // given back when the window is active again
-    bool quiet_ = false;   // the window itself changes a control: no handler runs
-    bool gaveUp_ = false;  // the user gave up the wait on `loadpanel`
-    int recentShown_ = 0;  // recent scenes at the end of "Файл" (and their separator)
+    bool quiet_ = false;     // the window itself changes a control: no handler runs
+    bool gaveUp_ = false;    // the user gave up the wait on `loadpanel`
+    bool altTaken_ = false;  // Alt+Enter went to the list: the Alt's release is not the menu's
+    int recentShown_ = 0;    // recent scenes in "Файл" above "Выход" (and their separator)
     std::vector<std::string> recentHints_;  // their full paths, shown while one is highlighted
     bool hintShown_ = false;                // the status bar shows one of them now
     std::vector<std::string> pendingErrors_;

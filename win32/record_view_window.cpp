@@ -31,6 +31,55 @@ std::wstring WindowsLines(const std::string& text) {
     return out;
 }
 
+}  // namespace
+
+// The part of `text` from `at` that one call of MultiByteToWideChar (which takes an int)
+// converts: up to a gigabyte, ended at a line's end, so that no character is cut.
+static size_t PartOf(std::string_view text, size_t at) {
+    const size_t most = std::min<size_t>(text.size() - at, size_t{1} << 30);
+    if (at + most == text.size())
+        return most;
+    const size_t end = text.rfind('\n', at + most - 1);
+    return end == std::string_view::npos || end < at ? most : end + 1 - at;
+}
+
+HGLOBAL ClipboardText(std::string_view text) {
+    // The UTF-16 text is made once, in the clipboard's own memory: the UTF-8 converted in
+    // place, then each "\n" widened to "\r\n" from the end backwards.
+    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    size_t units = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t part = PartOf(text, at);
+        units += static_cast<size_t>(::MultiByteToWideChar(CP_UTF8, 0, text.data() + at,
+                                                           static_cast<int>(part), nullptr, 0));
+        at += part;
+    }
+    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (units + lines + 1) * sizeof(wchar_t));
+    if (!memory)
+        throw std::bad_alloc();
+    auto* out = static_cast<wchar_t*>(::GlobalLock(memory));
+    size_t written = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t part = PartOf(text, at);
+        written += static_cast<size_t>(::MultiByteToWideChar(CP_UTF8, 0, text.data() + at,
+                                                             static_cast<int>(part), out + written,
+                                                             static_cast<int>(units - written)));
+        at += part;
+    }
+    size_t to = written + lines;
+    out[to] = L'\0';
+    for (size_t from = written; from > 0;) {
+        const wchar_t c = out[--from];
+        out[--to] = c;
+        if (c == L'\n')
+            out[--to] = L'\r';
+    }
+    ::GlobalUnlock(memory);
+    return memory;
+}
+
+namespace {
+
 // The properties box is read-only text: Tab, Enter and Esc go to the window, as in a dialog.
 LRESULT CALLBACK PropertiesProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                 DWORD_PTR) noexcept {
@@ -207,6 +256,20 @@ void RecordViewWindow::CreateControls() {
     ::SetWindowPos(hwnd_, nullptr, owner.left + Scale(24, dpi_), owner.top + Scale(24, dpi_),
                    frame.right - frame.left, frame.bottom - frame.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
+    FitInto(WorkAreaNear(owner_ ? owner_ : hwnd_));
+}
+
+void RecordViewWindow::FitInto(const ScreenRect& work) {
+    // No larger than the work area (the window can be made larger again by its frame), and
+    // moved as far as it must be to lie wholly there.
+    RECT frame{};
+    ::GetWindowRect(hwnd_, &frame);
+    const ScreenRect wanted{frame.left, frame.top,
+                            std::min<int>(frame.right - frame.left, work.width),
+                            std::min<int>(frame.bottom - frame.top, work.height)};
+    const ScreenRect placed = PlaceOnScreen(wanted, work);
+    ::SetWindowPos(hwnd_, nullptr, placed.left, placed.top, placed.width, placed.height,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
     Arrange();
 }
 
@@ -237,14 +300,13 @@ void RecordViewWindow::DrawRow(const DRAWITEMSTRUCT& item) {
 }
 
 void RecordViewWindow::CopyDump() {
-    std::wstring text = WindowsLines(view_.DumpText());
-    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
-    if (!memory)
-        throw std::bad_alloc();
-    void* at = ::GlobalLock(memory);
-    std::memcpy(at, text.c_str(), bytes);
-    ::GlobalUnlock(memory);
+    // A dump of many megabytes takes a moment: the wait cursor shows meanwhile.
+    HCURSOR before = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    struct RestoreCursor {
+        HCURSOR cursor;
+        ~RestoreCursor() { ::SetCursor(cursor); }
+    } restore{before};
+    HGLOBAL memory = ClipboardText(view_.DumpText());
     if (!::OpenClipboard(hwnd_)) {
         ::GlobalFree(memory);
         throw std::runtime_error("The clipboard is in use by another program");

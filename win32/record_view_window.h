@@ -7,11 +7,20 @@
 
 #include "platform/windows_api.h"
 
+#include <string_view>
+
+#include "editor/window.h"
+
 namespace velmoran {
 class RecordViewModel;
 }
 
 namespace velmoran::win32 {
+
+// `text` (UTF-8, lines ended by "\n") as CF_UNICODETEXT wants it: UTF-16 with "\r\n" and a
+// final NUL, in movable global memory that the caller owns (or gives to the clipboard). About
+// two bytes of memory per byte of text besides the text itself.
+HGLOBAL ClipboardText(std::string_view text);
 
 class RecordViewWindow {
   public:
@@ -33,6 +42,9 @@ class RecordViewWindow {
     bool closed() const { return closed_; }
     // Keeps the owner disabled and handles the messages until the window is closed.
     void RunModal();
+    // Makes the window no larger than `work` and moves it to lie wholly there; it opens so in
+    // its owner's work area.
+    void FitInto(const ScreenRect& work);
 
   private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam,

@@ -70,7 +70,7 @@ HWND SceneImportDialog::Current() {
 }
 
 SceneImportDialog::SceneImportDialog(SceneImportModel& model, HWND owner,
-                                     std::function<HFONT(LayoutFont)> fonts)
+                                     std::function<HFONT(LayoutFont)> fonts, UINT dpi)
     : model_(model), owner_(owner), fonts_(std::move(fonts)) {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     static bool registered = false;
@@ -85,7 +85,9 @@ SceneImportDialog::SceneImportDialog(SceneImportModel& model, HWND owner,
         ::RegisterClassExW(&window);
         registered = true;
     }
-    dpi_ = owner ? WindowDpi(owner) : WindowDpi(nullptr);
+    // The owner's layout scale, which fits its work area; the dialog is smaller than the main
+    // window, so it fits there too.
+    dpi_ = dpi != 0 ? dpi : WindowDpi(owner);
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     RECT rect{0, 0, Scale(kSceneImportWidth, dpi_), Scale(kSceneImportHeight, dpi_)};
     ::AdjustWindowRectEx(&rect, style, FALSE, WS_EX_DLGMODALFRAME);
@@ -150,6 +152,19 @@ SceneImportDialog::SceneImportDialog(SceneImportModel& model, HWND owner,
     ::SendMessageW(list, LB_SETITEMHEIGHT, 0, rowHeight_);
     ScrollWholeList(list);
     ShowRows();
+    FitInto(WorkAreaNear(owner ? owner : hwnd_));
+}
+
+void SceneImportDialog::FitInto(const ScreenRect& work) {
+    RECT frame{};
+    ::GetWindowRect(hwnd_, &frame);
+    RECT at{frame.left, frame.top, 0, 0};
+    if (owner_)
+        ::GetWindowRect(owner_, &at);
+    const ScreenRect placed =
+        PlaceOnScreen({at.left, at.top, frame.right - frame.left, frame.bottom - frame.top}, work);
+    ::SetWindowPos(hwnd_, nullptr, placed.left, placed.top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 SceneImportDialog::~SceneImportDialog() {
@@ -179,13 +194,8 @@ bool SceneImportDialog::Run() {
     ::SetFocus(Control("ImportList"));
     MSG msg{};
     while (!done_ && ::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        // Enter on "Отмена" is "Отмена": the dialog manager would send the default button's
-        // command for a button that is not the default one.
-        if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN &&
-            msg.hwnd == Control("ImportCancel")) {
-            Finish(false);
+        if (PreTranslate(msg))
             continue;
-        }
         if (!::IsDialogMessageW(hwnd_, &msg)) {
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
@@ -201,17 +211,54 @@ bool SceneImportDialog::Run() {
     return imported_;
 }
 
-void SceneImportDialog::Finish(bool imported) {
-    if (imported) {
-        HWND list = Control("ImportList");
-        const LRESULT count = ::SendMessageW(list, LB_GETSELCOUNT, 0, 0);
-        std::vector<int> rows(static_cast<size_t>(std::max<LRESULT>(count, 0)));
-        const LRESULT got = count > 0 ? ::SendMessageW(list, LB_GETSELITEMS, rows.size(),
-                                                       reinterpret_cast<LPARAM>(rows.data()))
-                                      : 0;
-        rows.resize(static_cast<size_t>(std::max<LRESULT>(got, 0)));
-        model_.Accept(std::vector<size_t>(rows.begin(), rows.end()));
+RowRanges SceneImportDialog::SelectedRanges() const {
+    HWND list = Control("ImportList");
+    const LRESULT count = ::SendMessageW(list, LB_GETSELCOUNT, 0, 0);
+    std::vector<int> rows(static_cast<size_t>(std::max<LRESULT>(count, 0)));
+    const LRESULT got = count > 0 ? ::SendMessageW(list, LB_GETSELITEMS, rows.size(),
+                                                   reinterpret_cast<LPARAM>(rows.data()))
+                                  : 0;
+    rows.resize(static_cast<size_t>(std::max<LRESULT>(got, 0)));
+    // The list gives the rows ascending: runs of neighbours become one range each.
+    RowRanges ranges;
+    for (const int row : rows) {
+        const auto at = static_cast<size_t>(row);
+        if (!ranges.empty() && ranges.back().first + ranges.back().count == at)
+            ++ranges.back().count;
+        else
+            ranges.push_back({at, 1});
     }
+    return ranges;
+}
+
+void SceneImportDialog::SelectionChanged() {
+    const bool any = ::SendMessageW(Control("ImportList"), LB_GETSELCOUNT, 0, 0) > 0;
+    ::EnableWindow(Control("ImportApply"), any ? TRUE : FALSE);
+}
+
+bool SceneImportDialog::PreTranslate(const MSG& msg) {
+    // Enter on "Отмена" is "Отмена": the dialog manager would send the default button's
+    // command for a button that is not the default one.
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN &&
+        msg.hwnd == Control("ImportCancel")) {
+        Finish(false);
+        return true;
+    }
+    // Ctrl+A on the list selects every row, as on the main window's list.
+    if (msg.message == WM_KEYDOWN && msg.wParam == 'A' && ::GetKeyState(VK_CONTROL) < 0 &&
+        msg.hwnd == Control("ImportList")) {
+        const LRESULT rows = ::SendMessageW(msg.hwnd, LB_GETCOUNT, 0, 0);
+        if (rows > 0)
+            ::SendMessageW(msg.hwnd, LB_SELITEMRANGEEX, 0, rows - 1);
+        SelectionChanged();
+        return true;
+    }
+    return false;
+}
+
+void SceneImportDialog::Finish(bool imported) {
+    if (imported)
+        model_.AcceptRanges(SelectedRanges());
     imported_ = imported;
     done_ = true;
 }
@@ -221,9 +268,20 @@ void SceneImportDialog::ShowRows() {
     ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
     ::SendMessageW(list, LB_SETCOUNT, model_.RowCount(), 0);
+    // What was selected in this category when it was left comes back; the caret and the
+    // anchor start on the first row (or the first selected one), so that Shift+End selects
+    // from there without Home first.
+    for (const RowRange& range : model_.Selection())
+        ::SendMessageW(list, LB_SELITEMRANGEEX, range.first, range.first + range.count - 1);
+    if (model_.RowCount() > 0) {
+        const size_t first = model_.Selection().empty() ? 0 : model_.Selection().front().first;
+        ::SendMessageW(list, LB_SETANCHORINDEX, first, 0);
+        ::SendMessageW(list, LB_SETCARETINDEX, first, FALSE);
+    }
     ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     ::InvalidateRect(list, nullptr, TRUE);
     ::SetWindowTextW(Control("ImportCount"), Utf8ToWide(model_.CountText()).c_str());
+    SelectionChanged();
 }
 
 LRESULT CALLBACK SceneImportDialog::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
@@ -267,6 +325,10 @@ LRESULT SceneImportDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void SceneImportDialog::Command(int id, int code) {
     if (id == IDOK || id == IDCANCEL) {
+        // Enter while nothing is chosen presses nothing: "Импортировать" is greyed out.
+        SelectionChanged();
+        if (id == IDOK && !::IsWindowEnabled(Control("ImportApply")))
+            return;
         if (code == BN_CLICKED || code == 0)
             Finish(id == IDOK);
         return;
@@ -275,9 +337,11 @@ void SceneImportDialog::Command(int id, int code) {
     if (index < 0 || index >= static_cast<int>(kSceneImportControls.size()))
         return;
     const ControlLayout& entry = kSceneImportControls[static_cast<size_t>(index)];
-    if (entry.kind == ControlKind::kRadioButton && code == BN_CLICKED) {
+    if (entry.kind == ControlKind::kList && code == LBN_SELCHANGE) {
+        SelectionChanged();
+    } else if (entry.kind == ControlKind::kRadioButton && code == BN_CLICKED) {
         if (const auto category = CategoryOfCommand(entry.command);
-            category && model_.CategoryClick(*category))
+            category && model_.CategoryClick(*category, SelectedRanges()))
             ShowRows();
     } else if (entry.kind == ControlKind::kEdit && code == EN_CHANGE) {
         HWND edit = controls_[static_cast<size_t>(index)];

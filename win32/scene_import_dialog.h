@@ -13,13 +13,17 @@
 
 #include "editor/layout.h"
 #include "editor/scene_import_model.h"
+#include "editor/window.h"
 
 namespace velmoran::win32 {
 
 class SceneImportDialog {
   public:
-    // `fonts` gives the layout's fonts at the owner's DPI (null: the system's dialog font).
-    SceneImportDialog(SceneImportModel& model, HWND owner, std::function<HFONT(LayoutFont)> fonts);
+    // `fonts` gives the layout's fonts at `dpi`, the owner's layout scale (null: the system's
+    // dialog font; 0: the DPI of the owner's monitor). It opens over the owner's top-left
+    // corner, moved as far as it must be to lie wholly in the owner's work area.
+    SceneImportDialog(SceneImportModel& model, HWND owner, std::function<HFONT(LayoutFont)> fonts,
+                      UINT dpi = 0);
     ~SceneImportDialog();
     SceneImportDialog(const SceneImportDialog&) = delete;
     SceneImportDialog& operator=(const SceneImportDialog&) = delete;
@@ -29,6 +33,12 @@ class SceneImportDialog {
     bool Run();
 
     HWND hwnd() const { return hwnd_; }
+    // The dialog's own keys for a message taken from the queue (Enter on "Отмена", Ctrl+A on
+    // the list); true when handled.
+    bool PreTranslate(const MSG& msg);
+    // Moves the dialog to lie wholly in `work` (its owner's top-left corner where it can).
+    void FitInto(const ScreenRect& work);
+    UINT dpi() const { return dpi_; }
     // The control of the layout's name, or null.
     HWND Control(std::string_view name) const;
     // The dialog being shown, for tests that work it from another thread; null when none.
@@ -41,6 +51,10 @@ class SceneImportDialog {
     void Command(int id, int code);
     void DrawRow(const DRAWITEMSTRUCT& item);
     void ShowRows();
+    // The rows selected now, as ranges.
+    RowRanges SelectedRanges() const;
+    // "Импортировать" can be pressed while a row is selected.
+    void SelectionChanged();
     void Finish(bool imported);
 
     SceneImportModel& model_;

@@ -1,8 +1,11 @@
 // Editor benchmarks, run offscreen: opening and listing a scene with a million objects,
 // refilling the list with a million names, renaming all of them and undoing and redoing that,
-// deleting all of them and undoing that, importing a million objects from another scene.
+// deleting all of them and undoing that, importing a million objects from another scene
+// through the real dialog (Ctrl+A on its list, then "Импортировать"), copying the dump of a
+// 16 MB record through the real record view.
 // Targets: the rename, its undo and its redo <= 1 s each; the deletion and its undo <= 1 s
-// each; the other scene's dialog <= 1.5x the open; importing all <= 1 s after that.
+// each; the other scene's dialog <= 1.5x the open; importing all <= 1 s after that; the copy
+// of the dump <= 1 s.
 //
 //   velmoran_app_bench [--benchmark_filter=...]
 
@@ -10,18 +13,26 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 
+#include "app/dialogs.h"
+#include "app/record_view_dialog.h"
+#include "app/scene_import_dialog.h"
 #include "app/unit1.h"
 #include "editor/bench/no_dialogs.h"
+#include "scene/chunks.h"
 #include "scene/scene_writer.h"
 #include "tools/scenegen/scene_generator.h"
 
@@ -49,6 +60,51 @@ const std::string& LargeScenePath() {
     }();
     return path;
 }
+
+// A scene of one object whose tail is 16 MB: its record view's dump.
+const std::string& HugeRecordScenePath() {
+    static QTemporaryDir folder;
+    static const std::string path = [] {
+        velmoran::GeneratorOptions options;
+        options.objects = 1;
+        velmoran::SceneDocument document = velmoran::GenerateScene(options);
+        velmoran::standobj& object = document.objects[0];
+        const uint64_t before = velmoran::ChunkLength(object);
+        static const std::string tail(16u << 20, 'x');  // the record's bytes point into it
+        object.tail = velmoran::Bytes(std::string_view(tail));
+        object.size += static_cast<uint32_t>(velmoran::ChunkLength(object) - before);
+        velmoran::FixRootSize(document);
+        const std::string file = folder.filePath(QStringLiteral("scene2.bin")).toStdString();
+        std::ofstream out(file, std::ios::binary);
+        const std::string bytes = velmoran::SceneToBytes(document);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return file;
+    }();
+    return path;
+}
+
+// The real import dialog, worked as a user does: Ctrl+A on its list, then "Импортировать"
+// (or "Отмена" without `importScene`). The other boxes answer as NoDialogs does.
+class RealImportDialog final : public NoDialogs {
+  public:
+    bool RunSceneImport(velmoran::SceneImportModel& model) override {
+        ++sceneImportsShown;
+        const bool import = importScene;
+        QTimer::singleShot(0, [import] {
+            auto* dialog =
+                dynamic_cast<velmoran::SceneImportDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr)
+                return;
+            QTest::keyClick(dialog->list(), Qt::Key_A, Qt::ControlModifier);
+            static_cast<QPushButton*>(dialog->Control(import ? "ImportApply" : "ImportCancel"))
+                ->click();
+        });
+        return qt_.RunSceneImport(model);
+    }
+
+  private:
+    velmoran::QtDialogs qt_;
+};
 
 int Rows(const velmoran::TForm1& window) {
     return window.ListBox1->model()->rowCount();
@@ -110,6 +166,7 @@ void BM_SearchLastOfMillion(benchmark::State& state) {
 BENCHMARK(BM_SearchLastOfMillion)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The window with the million objects open and all of them selected.
+template <typename Answers = NoDialogs>
 struct AllSelected {
     AllSelected() : window(&dialogs) {
         window.show();
@@ -124,12 +181,12 @@ struct AllSelected {
         window.Button1->click();
         QApplication::processEvents();
     }
-    NoDialogs dialogs;
+    Answers dialogs;
     velmoran::TForm1 window;
 };
 
 void BM_RenameAllOfMillion(benchmark::State& state) {
-    AllSelected s;
+    AllSelected<> s;
     for (auto _ : state) {
         s.Rename();
         state.PauseTiming();
@@ -141,7 +198,7 @@ void BM_RenameAllOfMillion(benchmark::State& state) {
 BENCHMARK(BM_RenameAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_UndoRenameAllOfMillion(benchmark::State& state) {
-    AllSelected s;
+    AllSelected<> s;
     s.Rename();
     for (auto _ : state) {
         s.window.Undo1->trigger();
@@ -157,7 +214,7 @@ void BM_UndoRenameAllOfMillion(benchmark::State& state) {
 BENCHMARK(BM_UndoRenameAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RedoRenameAllOfMillion(benchmark::State& state) {
-    AllSelected s;
+    AllSelected<> s;
     s.Rename();
     for (auto _ : state) {
         state.PauseTiming();
@@ -171,7 +228,7 @@ void BM_RedoRenameAllOfMillion(benchmark::State& state) {
 BENCHMARK(BM_RedoRenameAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DeleteAllOfMillion(benchmark::State& state) {
-    AllSelected s;
+    AllSelected<> s;
     for (auto _ : state) {
         state.PauseTiming();
         s.window.ListBox1->selectAll();
@@ -189,7 +246,7 @@ void BM_DeleteAllOfMillion(benchmark::State& state) {
 BENCHMARK(BM_DeleteAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_UndoDeleteAllOfMillion(benchmark::State& state) {
-    AllSelected s;
+    AllSelected<> s;
     for (auto _ : state) {
         state.PauseTiming();
         s.window.ListBox1->selectAll();
@@ -207,7 +264,7 @@ BENCHMARK(BM_UndoDeleteAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(
 // The import from another scene of a million objects: its dialog's model read (the dialog
 // cancelled), and then every object imported, the window showing them selected.
 void BM_OtherSceneDialogMillion(benchmark::State& state) {
-    AllSelected s;
+    AllSelected<RealImportDialog> s;
     s.dialogs.files = {LargeScenePath()};
     s.dialogs.importScene = false;
     for (auto _ : state) {
@@ -218,7 +275,7 @@ void BM_OtherSceneDialogMillion(benchmark::State& state) {
 BENCHMARK(BM_OtherSceneDialogMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ImportAllFromSceneMillion(benchmark::State& state) {
-    AllSelected s;
+    AllSelected<RealImportDialog> s;
     s.dialogs.files = {LargeScenePath()};
     for (auto _ : state) {
         s.window.Action("ImportScene1")->trigger();
@@ -232,6 +289,38 @@ void BM_ImportAllFromSceneMillion(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImportAllFromSceneMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// "Копировать дамп" in the record view of a 16 MB record: the click until the clipboard holds
+// the text.
+void BM_CopyDumpOf16MB(benchmark::State& state) {
+    NoDialogs dialogs;
+    velmoran::TForm1 window(&dialogs);
+    window.show();
+    window.presenter().OpenAtStart(HugeRecordScenePath());
+    QApplication::processEvents();
+    for (auto _ : state) {
+        double seconds = 0;
+        qsizetype copied = 0;
+        QTimer::singleShot(0, [&seconds, &copied] {
+            auto* view =
+                dynamic_cast<velmoran::RecordViewDialog*>(QApplication::activeModalWidget());
+            if (view == nullptr)
+                return;
+            const auto start = std::chrono::steady_clock::now();
+            view->copyButton()->click();
+            seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            copied = QGuiApplication::clipboard()->text().size();
+            view->closeButton()->click();
+        });
+        window.MoveCaret(0);
+        window.Action("RecordView1")->trigger();
+        state.SetIterationTime(seconds);
+        if (copied < (16 << 20) * 4)
+            state.SkipWithError("the dump was not copied");
+    }
+}
+BENCHMARK(BM_CopyDumpOf16MB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 }  // namespace
 

@@ -73,6 +73,7 @@ class NullWindow final : public Window {
     }
     void SetFieldText(Field, const std::string&) override {}
     void SetStatusText(const std::string&) override {}
+    bool StatusTextFits(const std::string&) const override { return true; }
     void SetTitle(const std::string&, const std::string&) override {}
     void SelectRows(const std::vector<size_t>& chosen) override { selected = chosen.size(); }
     void FocusField(Field) override {}

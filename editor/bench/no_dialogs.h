@@ -11,7 +11,7 @@
 
 namespace velmoran::bench {
 
-class NoDialogs final : public Dialogs {
+class NoDialogs : public Dialogs {
   public:
     // The file dialogs answer `files` (nothing: cancelled).
     std::vector<std::string> RunFileDialog(const FileDialogRequest&) override { return files; }

@@ -121,6 +121,8 @@ class WindowTest : public QObject {
     void deleteByDelOnTheListAndTheNewItemsReachThePresenter();
     void existingFilesQuestionOffersThreeAnswers();
     void sceneImportDialogShowsTheOtherSceneAndReturnsTheSelection();
+    void sceneImportDialogKeysGreyingAndKeptChoices();
+    void statusTextsFitTheBarInBothLanguages();
 
     void recentScenesAndCodePageInTheMenu();
     void captionsInTheChosenLanguage();
@@ -543,8 +545,13 @@ void WindowTest::closeAsksAboutUnsavedChanges() {
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
     QCOMPARE(e.dialogs.questions.size(), size_t{1});
+    // "Выход" asks as the close box does.
+    e.dialogs.AnswerUnsaved(UnsavedChoice::kCancel);
+    w.Action("Exit1")->trigger();
+    QVERIFY(w.isVisible());
+    QCOMPARE(e.dialogs.questions.size(), size_t{2});
     e.dialogs.AnswerUnsaved(UnsavedChoice::kDiscard);
-    QVERIFY(w.close());
+    w.Action("Exit1")->trigger();
     QVERIFY(!w.isVisible());
 }
 
@@ -993,20 +1000,23 @@ void WindowTest::recentScenesAndCodePageInTheMenu() {
     e.window = std::make_unique<TForm1>(&e.dialogs, Env::Default(), &store);
     TForm1& w = e.w();
     const int layoutItems = static_cast<int>(w.N1->actions().size());
-    QVERIFY(!w.N1->actions().back()->isSeparator());  // no recent scenes yet
+    QCOMPARE(w.N1->actions().back(), w.Action("Exit1"));  // no recent scenes yet
     const std::string first = e.WriteScene(MakeScene(SearchNames()), "a&b.bin");
     const std::string second = e.WriteScene(MakeScene(3, 1, 1, 1));
     e.Open(first);
     e.Open(second);
-    // After the layout's items: a separator, then the scenes, most recent first, each with
-    // its full path as the hint.
+    // Before the separator above "Выход": a separator, then the scenes, most recent first,
+    // each with its full path as the hint.
     const QList<QAction*> items = w.N1->actions();
     QCOMPARE(items.size(), layoutItems + 3);
-    QVERIFY(items[layoutItems]->isSeparator());
-    QCOMPARE(items[layoutItems + 1]->text(), QStringLiteral("&1 scene2.bin"));
-    QCOMPARE(items[layoutItems + 1]->toolTip(), QString::fromStdString(second));
-    QCOMPARE(items[layoutItems + 2]->text(), QStringLiteral("&2 a&&b.bin"));
-    items[layoutItems + 2]->trigger();
+    const int at = kRecentScenesPosition;
+    QVERIFY(items[at]->isSeparator());
+    QCOMPARE(items[at + 1]->text(), QStringLiteral("&1 scene2.bin"));
+    QCOMPARE(items[at + 1]->toolTip(), QString::fromStdString(second));
+    QCOMPARE(items[at + 2]->text(), QStringLiteral("&2 a&&b.bin"));
+    QVERIFY(items[at + 3]->isSeparator());
+    QCOMPARE(items.back(), w.Action("Exit1"));
+    items[at + 2]->trigger();
     QCOMPARE(w.presenter().document().path(), first);
     QCOMPARE(w.N1->actions().size(), layoutItems + 3);
 
@@ -1276,6 +1286,115 @@ void WindowTest::sceneImportDialogShowsTheOtherSceneAndReturnsTheSelection() {
             ->click();
     });
     QVERIFY(!dialogs.RunSceneImport(model));
+}
+
+// The import dialog's list as the main one: Ctrl+A selects every row, Shift+End from the start
+// selects to the end without Home first; "Импортировать" is greyed out while nothing is chosen;
+// each category keeps its selection while another is shown.
+void WindowTest::sceneImportDialogKeysGreyingAndKeptChoices() {
+    QtEditor e;
+    QVERIFY(e.Show());
+    QtDialogs dialogs(&e.w());
+    const SceneDocument other = MakeScene(5, 3, 2, 2, 13);
+    SceneImportModel model(Env::Default(), e.WriteScene(other, "other.bin"), NameCodePage::k1251);
+    bool greyedAtFirst = false;
+    bool enabledAfterCtrlA = false;
+    int selectedAfterCtrlA = 0;
+    int selectedAfterShiftEnd = 0;
+    bool greyedOnEmpty = false;
+    int keptObjects = 0;
+    WhenModal([&](QWidget* box) {
+        auto* dialog = static_cast<SceneImportDialog*>(box);
+        auto* apply = static_cast<QPushButton*>(dialog->Control("ImportApply"));
+        NameListView* list = dialog->list();
+        greyedAtFirst = !apply->isEnabled();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        selectedAfterCtrlA = static_cast<int>(list->selectionModel()->selectedRows().size());
+        enabledAfterCtrlA = apply->isEnabled();
+        // Definitions: nothing chosen there yet; Shift+End from the first row.
+        ClickIndicator(static_cast<QRadioButton*>(dialog->Control("ImportDefinitions")));
+        greyedOnEmpty = !apply->isEnabled();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_End, Qt::ShiftModifier);
+        selectedAfterShiftEnd = static_cast<int>(list->selectionModel()->selectedRows().size());
+        // Back to Objects: its rows are selected again; then back to Definitions to import.
+        ClickIndicator(static_cast<QRadioButton*>(dialog->Control("ImportObjects")));
+        keptObjects = static_cast<int>(list->selectionModel()->selectedRows().size());
+        ClickIndicator(static_cast<QRadioButton*>(dialog->Control("ImportDefinitions")));
+        apply->click();
+    });
+    QVERIFY(dialogs.RunSceneImport(model));
+    QVERIFY(greyedAtFirst);
+    QCOMPARE(selectedAfterCtrlA, 5);
+    QVERIFY(enabledAfterCtrlA);
+    QVERIFY(greyedOnEmpty);
+    QCOMPARE(selectedAfterShiftEnd, 3);
+    QCOMPARE(keptObjects, 5);
+    QCOMPARE(model.category(), Category::kDefinitions);
+    QCOMPARE(model.chosen(), (std::vector<size_t>{0, 1, 2}));
+}
+
+// Each status text, with the largest counts a scene holds (and an export's few hundred files)
+// and a short folder name, fits in the status bar's panel in both languages; a longer folder
+// name is shortened to fit.
+void WindowTest::statusTextsFitTheBarInBothLanguages() {
+    QtEditor e;
+    TForm1& w = e.w();
+    QVERIFY(e.Show());
+    const std::string many = "1000000";
+    const std::string folder = "mods";
+    for (const Language language : kLanguages) {
+        const struct {
+            Text text;
+            std::vector<std::string> arguments;
+        } cases[] = {
+            {Text::kNoCount, {}},
+            {Text::kCount, {many}},
+            {Text::kNotInOtherScene, {many}},
+            {Text::kFilesWritten, {folder, "999"}},
+            {Text::kFilesWrittenSkipped, {folder, "999", "999"}},
+        };
+        for (const auto& c : cases) {
+            std::vector<std::string_view> arguments(c.arguments.begin(), c.arguments.end());
+            std::string text;
+            switch (arguments.size()) {
+                case 0:
+                    text = TextIn(c.text, language, {});
+                    break;
+                case 1:
+                    text = TextIn(c.text, language, {arguments[0]});
+                    break;
+                case 2:
+                    text = TextIn(c.text, language, {arguments[0], arguments[1]});
+                    break;
+                default:
+                    text = TextIn(c.text, language, {arguments[0], arguments[1], arguments[2]});
+            }
+            QVERIFY2(w.StatusTextFits(text),
+                     (text + " is " +
+                      std::to_string(w.StatusBar->fontMetrics().horizontalAdvance(
+                          QString::fromStdString(text))) +
+                      " pixels")
+                         .c_str());
+        }
+        QVERIFY(w.StatusTextFits("Save complete."));
+    }
+    QVERIFY(!w.StatusTextFits(std::string(200, 'W')));
+    // An export into a folder of a long name: the status names it shortened, whole numbers
+    // and all, in the bar.
+    e.Open(e.WriteScene(MakeScene(3, 1, 1, 1)));
+    const std::string longName = "Моды для сцены с очень длинным именем папки";
+    std::filesystem::create_directory(std::filesystem::u8path(e.folder.path(longName)));
+    ClickRow(w.ListBox1, 0);
+    e.dialogs.Answer({e.folder.path(longName)});
+    w.Action("ExportFolder1")->trigger();
+    QCOMPARE(e.dialogs.errors, std::vector<std::string>{});
+    const std::string status = w.presenter().StatusText();
+    QVERIFY2(w.StatusTextFits(status), status.c_str());
+    QVERIFY2(
+        status.find("…") != std::string::npos && status.find("»: записано 1") != std::string::npos,
+        status.c_str());
 }
 
 void WindowTest::damagedIniFileKeepsWhatItHolds() {

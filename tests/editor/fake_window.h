@@ -4,6 +4,7 @@
 // fields and lets a test select rows as a user would. Scripted dialogs answer the file
 // dialogs and questions from queues and record every box they were asked for.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -80,6 +81,13 @@ class FakeWindow final : public Window {
         fields[static_cast<size_t>(field)] = text;
     }
     void SetStatusText(const std::string& text) override { status = text; }
+    // The bar holds `statusRoom` characters.
+    bool StatusTextFits(const std::string& text) const override {
+        return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+                   return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+               })) <= statusRoom;
+    }
+    size_t statusRoom = 48;
     void SetTitle(const std::string& text, const std::string& path) override {
         title = text;
         fullPath = path;

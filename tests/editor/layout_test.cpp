@@ -127,8 +127,8 @@ TEST(Layout, EveryRussianCaptionHasAnEnglishOne) {
     EXPECT_EQ(TextIn(Text::kUnsavedQuestion, Language::kEnglish, {"a.bin"}),
               "Save the changes to “a.bin”?");
     // Each argument in its place, once; one that holds a placeholder stays as it is.
-    EXPECT_EQ(TextIn(Text::kFilesWrittenSkipped, Language::kRussian, {"%2", "4"}),
-              "Записано файлов: %2, пропущено: 4");
+    EXPECT_EQ(TextIn(Text::kFilesWrittenSkipped, Language::kRussian, {"%2", "4", "1"}),
+              "«%2»: 4, пропущено 1");
     EXPECT_EQ(TextIn(Text::kExistingFiles, Language::kEnglish, {"out", "2", "\na.dnc\nb.dnc"}),
               "The folder “out” holds files of these names already (2):\na.dnc\nb.dnc\n"
               "Replace them?");
@@ -274,6 +274,30 @@ TEST(Layout, EveryCommandReachesItsHandler) {
     presenter.Run(Command::kNone);
     EXPECT_FALSE(presenter.Modified());
     EXPECT_TRUE(dialogs.errors.empty());
+}
+
+}  // namespace
+}  // namespace velmoran::testing
+
+namespace velmoran::testing {
+namespace {
+
+// A control that overlaps another hides part of it (a category button's circle under the
+// next button): no two controls of the import dialog overlap, and each lies inside it.
+TEST(Layout, TheImportDialogsControlsDoNotOverlap) {
+    const auto overlap = [](const LayoutRect& a, const LayoutRect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+               b.y < a.y + a.height;
+    };
+    for (size_t i = 0; i < kSceneImportControls.size(); ++i) {
+        const ControlLayout& a = kSceneImportControls[i];
+        EXPECT_LE(a.rect.x + a.rect.width, kSceneImportWidth) << a.name;
+        EXPECT_LE(a.rect.y + a.rect.height, kSceneImportHeight) << a.name;
+        for (size_t j = i + 1; j < kSceneImportControls.size(); ++j) {
+            const ControlLayout& b = kSceneImportControls[j];
+            EXPECT_FALSE(overlap(a.rect, b.rect)) << a.name << " and " << b.name;
+        }
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "editor/start_arguments.h"
 #include "fake_window.h"
 #include "ops/draw_distance.h"
+#include "ops/record_view.h"
 #include "platform/codepage.h"
 #include "platform/error.h"
 #include "scene/scene_reader.h"
@@ -1725,6 +1726,8 @@ TEST(EditorDrop, ExchangeFilesWithoutASceneAskForTheSceneFirst) {
             ASSERT_EQ(s.dialogs.calls.size(), 1u);
             EXPECT_EQ(s.dialogs.calls[0].name, "sceneopen");
             EXPECT_EQ(s.dialogs.calls[0].folder, s.folder.root());
+            // The title says which file's records the scene chosen receives.
+            EXPECT_EQ(s.dialogs.calls[0].title, "Сцена, в которую импортировать «a.dnc»");
             EXPECT_EQ(s.Read(path), SceneFileBytes(scene));  // imported, not saved
             if (!chooseScene) {
                 ExpectFreshStart(s.window, s.presenter);
@@ -2226,9 +2229,16 @@ TEST(EditorCompare, SelectsTheRecordsTheOtherSceneDoesNotHold) {
         SCOPED_TRACE(c.file);
         s.Click(c.category);
         s.window.caret.reset();
+        s.window.selected = {1};
         s.dialogs.Answer({c.file});
+        const size_t steps = s.window.progressSteps.size();
         s.presenter.Run(Command::kCompare);
-        EXPECT_EQ(s.window.SelectedRows(), c.selected);
+        // The loading panel's bar went through the reading, and the panel is gone.
+        EXPECT_GT(s.window.progressSteps.size(), steps + 2);
+        EXPECT_FALSE(s.window.Visible(Panel::kLoadPanel));
+        // With nothing missing, the user's selection stays.
+        EXPECT_EQ(s.window.SelectedRows(),
+                  c.selected.empty() ? std::vector<size_t>{1} : c.selected);
         EXPECT_EQ(s.window.caret,
                   c.selected.empty() ? std::nullopt : std::optional<size_t>(c.selected[0]));
         EXPECT_EQ(s.window.status, "Нет в другой сцене: " + std::to_string(c.selected.size()));
@@ -2257,8 +2267,9 @@ TEST(EditorCompare, SelectsTheRecordsTheOtherSceneDoesNotHold) {
             copies.objects.push_back(scene.objects[index]);
         s.folder.Write("copies.bin", SceneFileBytes(copies));
         s.dialogs.Answer({s.folder.path("copies.bin")});
+        s.window.selected = {0};
         s.presenter.Run(Command::kCompare);
-        EXPECT_EQ(s.window.SelectedRows(), missing);
+        EXPECT_EQ(s.window.SelectedRows(), missing.empty() ? std::vector<size_t>{0} : missing);
     }
 
     // A cancel, or a file that is no scene, changes nothing; the error names the file.
@@ -2268,10 +2279,25 @@ TEST(EditorCompare, SelectsTheRecordsTheOtherSceneDoesNotHold) {
     s.presenter.Run(Command::kCompare);
     s.dialogs.Answer({s.folder.path("broken.bin")});
     s.presenter.Run(Command::kCompare);
-    ASSERT_EQ(s.dialogs.errors.size(), 1u);
-    EXPECT_NE(s.dialogs.errors[0].find("\n" + s.folder.path("broken.bin")), std::string::npos);
+    // An init script of the other scene with a tag no record has: the error is the other
+    // scene's, not the open one's.
+    std::string damaged = SceneFileBytes(scene);
+    const uint64_t at = SavedChunkOffset(scene, Category::kInitScripts, 0);
+    damaged[at] = '\xF4';
+    damaged[at + 1] = '\xEE';
+    s.folder.Write("damaged.bin", damaged);
+    s.dialogs.Answer({s.folder.path("damaged.bin")});
+    s.presenter.Run(Command::kCompare);
+    ASSERT_EQ(s.dialogs.errors.size(), 2u);
+    for (const auto& [error, file] : {std::pair{s.dialogs.errors[0], "broken.bin"},
+                                      std::pair{s.dialogs.errors[1], "damaged.bin"}}) {
+        EXPECT_NE(error.find("\n" + s.folder.path(file)), std::string::npos) << error;
+    }
+    EXPECT_NE(s.dialogs.errors[1].find("0xEEF4"), std::string::npos) << s.dialogs.errors[1];
     EXPECT_EQ(s.window.SelectedRows(), std::vector<size_t>{1});
     EXPECT_EQ(s.window.status, status);
+    // The reading showed on the loading panel, which is gone again.
+    EXPECT_FALSE(s.window.panels[static_cast<size_t>(Panel::kLoadPanel)]);
 }
 
 }  // namespace

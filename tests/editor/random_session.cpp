@@ -611,6 +611,7 @@ bool RandomSession::State::Play(Input& in) {
             }
             const std::string before = DocumentBytes();
             const size_t errors = dialogs.errors.size();
+            const std::vector<size_t> selectedBefore = window.SelectedRows();
             presenter.Run(Command::kCompare);
             if (DocumentBytes() != before)
                 problem = "the compare changed the scene";
@@ -633,7 +634,9 @@ bool RandomSession::State::Play(Input& in) {
                 else
                     found->clear();  // taken (no chunk is empty)
             }
-            if (window.SelectedRows() != missing ||
+            // Nothing missing: the selection stays as the user left it.
+            const std::vector<size_t>& selected = missing.empty() ? selectedBefore : missing;
+            if (window.SelectedRows() != selected ||
                 window.status != "Нет в другой сцене: " + std::to_string(missing.size()))
                 problem = "the compare selected other records than the other scene lacks";
             break;

@@ -165,7 +165,8 @@ TEST(EditorImportFromScene, AppendsTheChosenRecordsAsTheirExportsAndImportsWould
     EXPECT_EQ(e.window.selected, (std::set<size_t>{2, 3}));
     EXPECT_EQ(e.window.undo, "Отменить: импорт из сцены");
     EXPECT_EQ(e.dialogs.calls.back().name, "sceneimport");
-    EXPECT_EQ(e.dialogs.calls.back().folder, "");
+    // Its first use starts beside the open scene.
+    EXPECT_EQ(e.dialogs.calls.back().folder, FolderOf(e.editor.document().path()));
 
     e.editor.Run(Command::kUndo);
     EXPECT_EQ(e.Bytes(), opened);
@@ -260,8 +261,10 @@ TEST(EditorExportToFolder, WritesEachSelectedRecordUnderItsName) {
                                                    "record-4.dnc"}));
     EXPECT_EQ(e.Read("box (2).dnc"), ChunkBytes(e.document, Category::kObjects, 1));
     EXPECT_EQ(e.Read("record-4.dnc"), ChunkBytes(e.document, Category::kObjects, 4));
-    EXPECT_EQ(e.window.status, "Записано файлов: 5");
+    EXPECT_EQ(e.window.status, "«out»: записано 5");
     EXPECT_EQ(e.dialogs.calls.back().kind, FileDialogKind::kFolder);
+    // The first use starts beside the open scene.
+    EXPECT_EQ(e.dialogs.calls.back().folder, FolderOf(e.editor.document().path()));
     EXPECT_TRUE(e.dialogs.questions.empty());
     // Nothing selected: no dialog.
     const size_t calls = e.dialogs.calls.size();
@@ -277,19 +280,26 @@ TEST(EditorExportToFolder, ExistingFilesAreAskedAboutOnceForTheWholeExport) {
         bool written;     // box (2).dnc, which did not exist
         std::string status;
     } cases[] = {
-        {ExistingFilesChoice::kReplace, "", true, "Записано файлов: 2"},
-        {ExistingFilesChoice::kSkip, "old", true, "Записано файлов: 1, пропущено: 1"},
+        {ExistingFilesChoice::kReplace, "", true, "«out»: записано 2"},
+        {ExistingFilesChoice::kSkip, "old", true, "«out»: 1, пропущено 1"},
+        // An earlier export's status goes: this one wrote nothing.
         {ExistingFilesChoice::kCancel, "old", false, "Объекты: 5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.answer));
         FolderExport e;
+        e.window.selected = {4};
+        e.Export();
+        ASSERT_EQ(e.window.status, "«out»: записано 1");
         e.folder.Write("out/Box.dnc", "old");
         e.window.selected = {0, 1};
         e.dialogs.AnswerExisting(c.answer);
         e.Export();
         ASSERT_EQ(e.dialogs.questions.size(), 1u);
+        EXPECT_EQ(e.dialogs.calls.back().folder, e.out);  // the folder last chosen
         EXPECT_NE(e.dialogs.questions[0].find("Box.dnc"), std::string::npos);
+        // The question names the folder chosen, whole.
+        EXPECT_NE(e.dialogs.questions[0].find("«" + e.out + "»"), std::string::npos);
         EXPECT_EQ(e.Read("Box.dnc"),
                   c.box.empty() ? ChunkBytes(e.document, Category::kObjects, 0) : c.box);
         EXPECT_EQ(std::filesystem::exists(e.folder.root() / "out" / "box (2).dnc"), c.written);
@@ -309,7 +319,28 @@ TEST(EditorExportToFolder, AFullDiskHalfWayLeavesWholeFilesOnly) {
     // The first file is whole, the second is not there at all, the third was not begun.
     EXPECT_EQ(e.Files(), std::vector<std::string>{"Box.dnc"});
     EXPECT_EQ(e.Read("Box.dnc"), ChunkBytes(e.document, Category::kObjects, 0));
-    EXPECT_EQ(e.window.status, "Записано файлов: 1");
+    EXPECT_EQ(e.window.status, "«out»: записано 1");
+}
+
+// A long folder name gives up its middle so that the status fits in the bar, numbers whole;
+// switching the language measures anew.
+TEST(EditorExportToFolder, TheStatusFitsInTheBar) {
+    FolderExport e;
+    const std::string longName = "очень-длинное-имя-папки-с-модами-для-сцены";
+    std::filesystem::create_directory(e.folder.root() / longName);
+    e.window.statusRoom = 32;
+    e.window.selected = {0, 1};
+    e.dialogs.Answer({e.folder.path(longName)});
+    e.editor.Run(Command::kExportToFolder);
+    ASSERT_EQ(e.dialogs.errors, std::vector<std::string>{});
+    EXPECT_TRUE(e.window.StatusTextFits(e.window.status)) << e.window.status;
+    // Its beginning and its end, "…" between them.
+    EXPECT_EQ(e.window.status.rfind("«оче", 0), 0u) << e.window.status;
+    EXPECT_NE(e.window.status.find("…"), std::string::npos) << e.window.status;
+    EXPECT_NE(e.window.status.find("ены»: записано 2"), std::string::npos) << e.window.status;
+    e.editor.Run(Command::kLanguageEnglish);
+    EXPECT_TRUE(e.window.StatusTextFits(e.window.status)) << e.window.status;
+    EXPECT_NE(e.window.status.find("ены”: 2 written"), std::string::npos) << e.window.status;
 }
 
 }  // namespace

@@ -90,6 +90,43 @@ TEST(SceneImportModel, ChosenRowsAreAscendingOnceEachAndInsideTheList) {
     EXPECT_TRUE(model.chosen().empty());
 }
 
+TEST(SceneImportModel, RangesOfRowsAreJoinedClippedAndChosen) {
+    const struct {
+        RowRanges in;
+        RowRanges out;
+    } cases[] = {
+        {{}, {}},
+        {{{3, 2}, {0, 1}}, {{0, 1}, {3, 2}}},        // sorted
+        {{{0, 2}, {2, 1}}, {{0, 3}}},                // touching: joined
+        {{{1, 3}, {0, 2}, {2, 1}}, {{0, 4}}},        // overlapping, one inside another
+        {{{3, 10}, {5, 0}, {9, 1}}, {{3, 2}}},       // past the end and empty: dropped
+        {{{0, static_cast<size_t>(-1)}}, {{0, 5}}},  // every row, however it is said
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NormalizedRanges(c.in, 5), c.out);
+    }
+    OtherScene other;
+    SceneImportModel model(Env::Default(), other.path(), NameCodePage::k1251);
+    model.AcceptRanges({{3, 9}, {0, 2}});
+    EXPECT_EQ(model.chosen(), (std::vector<size_t>{0, 1, 3, 4}));
+}
+
+// Switching the category keeps what was selected in the one left, to be selected again when
+// it comes back; the choice of the category shown is the one imported.
+TEST(SceneImportModel, EachCategoryKeepsItsSelection) {
+    OtherScene other;
+    SceneImportModel model(Env::Default(), other.path(), NameCodePage::k1251);
+    EXPECT_TRUE(model.Selection().empty());
+    ASSERT_TRUE(model.CategoryClick(Category::kDefinitions, {{1, 2}, {4, 1}}));
+    EXPECT_TRUE(model.Selection().empty());
+    ASSERT_TRUE(model.CategoryClick(Category::kObjects, {{0, 1}}));
+    EXPECT_EQ(model.Selection(), (RowRanges{{1, 2}, {4, 1}}));
+    ASSERT_TRUE(model.CategoryClick(Category::kDefinitions, {}));
+    EXPECT_EQ(model.Selection(), (RowRanges{{0, 1}}));
+    ASSERT_TRUE(model.CategoryClick(Category::kObjects, model.Selection()));
+    EXPECT_EQ(model.Selection(), RowRanges{});
+}
+
 TEST(SceneImportModel, AnUnreadableSceneThrowsTheOpensError) {
     TempDir folder;
     try {

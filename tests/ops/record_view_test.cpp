@@ -92,6 +92,37 @@ TEST(RecordView, HexRowsWithCharactersAndTheFieldEachStartsIn) {
         EXPECT_EQ(view.Row(row), "") << row;
 }
 
+// Each byte is one character of the text column, in every code page: a byte the code page
+// leaves undefined (0x98 in Windows-1251, 0x81 in Windows-1252) shows as ".", not as U+FFFD,
+// so that the columns stay aligned.
+TEST(RecordView, EachByteIsOneCharacterOfTheTextColumn) {
+    std::string every;
+    for (int byte = 0; byte < 256; ++byte)
+        every += static_cast<char>(byte);
+    const std::string chunk = ByteBuilder().initScript(Name("n"), every, 1);
+    const std::string prefix = chunk.substr(0, chunk.size() - every.size());
+    for (const NameCodePage page : kNameCodePages) {
+        SCOPED_TRACE(static_cast<int>(page));
+        const RecordView view = ViewOf(chunk, page);
+        for (size_t row = 0; row + 1 < view.rowCount(); ++row) {
+            const std::string text = view.Row(row);
+            // The characters run from column 60 to the two spaces before the field's name.
+            const std::string characters = text.substr(60, text.rfind("  ") - 60);
+            size_t codePoints = 0;
+            for (const char c : characters)
+                codePoints += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            EXPECT_EQ(codePoints, RecordView::kRowBytes) << text;
+            EXPECT_EQ(characters.find("\xEF\xBF\xBD"), std::string::npos) << text;
+        }
+    }
+    // 0x98, undefined in Windows-1251, alone on the last row.
+    const RecordView view = ViewOf(
+        ByteBuilder().initScript(Name("n"), std::string(15, 'a') + "\x98", 1), NameCodePage::k1251);
+    const std::string last = view.Row(view.rowCount() - 1);
+    EXPECT_EQ(last.substr(0, 12), "00000020  98") << last;
+    EXPECT_EQ(last.substr(60, 2), ". ") << last;
+}
+
 TEST(RecordView, AHugeTailCostsItsBytesAndNoRowUntilAskedFor) {
     RecordView view = ViewOf(ByteBuilder().object(Name("big"), std::string(16 << 20, 'x')));
     EXPECT_EQ(view.rowCount(), ((16u << 20) + 16 + 15) / 16);

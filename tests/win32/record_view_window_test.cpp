@@ -21,7 +21,7 @@ std::wstring Text(HWND hwnd) {
     return text;
 }
 
-std::wstring ClipboardText() {
+std::wstring ClipboardNow() {
     std::wstring text;
     if (!::OpenClipboard(nullptr))
         return L"(clipboard busy)";
@@ -87,8 +87,33 @@ TEST_F(RecordViewWindowTest, ShowsTheModelAndCopiesTheDump) {
             expected += L'\r';
         expected += c;
     }
-    EXPECT_EQ(ClipboardText(), expected);
+    EXPECT_EQ(ClipboardNow(), expected);
     EXPECT_FALSE(view.closed());
+}
+
+// The clipboard's text: UTF-16, "\r\n" for each "\n", a final NUL and nothing after it.
+TEST(RecordViewClipboard, TextIsWidenedWithWindowsLineEnds) {
+    const struct {
+        std::string in;
+        std::wstring out;
+    } cases[] = {
+        {"", L""},
+        {"\n", L"\r\n"},
+        {"a", L"a"},
+        {"00000000  C4 .\n00000010  \xD0\x94om\n", L"00000000  C4 .\r\n00000010  Дom\r\n"},
+        {"\n\nx\n", L"\r\n\r\nx\r\n"},
+        {"\xF0\x9F\x98\x80\n", L"\U0001F600\r\n"},  // a surrogate pair
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        HGLOBAL memory = ClipboardText(c.in);
+        ASSERT_NE(memory, nullptr);
+        const auto* text = static_cast<const wchar_t*>(::GlobalLock(memory));
+        EXPECT_EQ(std::wstring(text), c.out);
+        EXPECT_GE(::GlobalSize(memory), (c.out.size() + 1) * sizeof(wchar_t));
+        ::GlobalUnlock(memory);
+        ::GlobalFree(memory);
+    }
 }
 
 // The labels and the buttons in the model's language; the format's field names stay.

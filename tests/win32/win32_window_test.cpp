@@ -14,10 +14,12 @@
 #include <functional>
 #include <thread>
 
+#include "editor/record_view_model.h"
 #include "editor/scene_import_model.h"
 #include "platform/utf16.h"
 #include "support/temp_dir.h"
 #include "win32/dialogs_win32.h"
+#include "win32/record_view_window.h"
 #include "win32/scene_import_dialog.h"
 #include "win32/settings_registry.h"
 
@@ -468,13 +470,17 @@ TEST_F(Win32WindowTest, RecentScenesAndCodePageInTheMenu) {
     const std::string other = dir_.path("a&b.bin");
     window.presenter().OpenAtStart(scene_);
     window.presenter().OpenAtStart(other);
-    // A separator, then the scenes, most recent first, each with its number as access key.
+    // A separator, then the scenes, most recent first, each with its number as access key,
+    // above the separator and "Выход" at the end.
     ASSERT_EQ(::GetMenuItemCount(file), layoutItems + 3);
+    const int first = kRecentScenesPosition + 1;
     wchar_t text[128] = {};
-    ::GetMenuStringW(file, static_cast<UINT>(layoutItems + 1), text, 128, MF_BYPOSITION);
+    ::GetMenuStringW(file, static_cast<UINT>(first), text, 128, MF_BYPOSITION);
     EXPECT_EQ(std::wstring(text), L"&1 a&&b.bin");
-    ::GetMenuStringW(file, static_cast<UINT>(layoutItems + 2), text, 128, MF_BYPOSITION);
+    ::GetMenuStringW(file, static_cast<UINT>(first + 1), text, 128, MF_BYPOSITION);
     EXPECT_EQ(std::wstring(text), L"&2 scene2.bin");
+    EXPECT_EQ(::GetMenuItemID(file, layoutItems + 2),
+              static_cast<UINT>(CommandId(velmoran::Command::kExit)));
     // A highlighted item shows its full path in the status bar until the menu closes.
     HWND status = window.control(kStatusBar);
     const std::wstring count = StatusText(status);
@@ -810,6 +816,25 @@ TEST_F(Win32WindowTest, RecordViewOpensFromTheItemAltEnterAndDoubleClick) {
     EXPECT_TRUE(dialogs_.errors.empty());
 }
 
+// Alt+Enter on an empty list opens nothing, and the release of its Alt does not put the window
+// into menu mode (the next key would go to the menu); an Alt pressed alone still does.
+TEST_F(Win32WindowTest, AltEnterOnAnEmptyListLeavesNoMenuMode) {
+    HWND list = Control(kListBox1);
+    window_.ResetList(0);
+    ::SetFocus(list);
+    MSG enter{list, WM_SYSKEYDOWN, VK_RETURN, 0x20000000, 0, {}};
+    EXPECT_TRUE(window_.PreTranslate(enter));
+    MSG enterUp{list, WM_SYSKEYUP, VK_RETURN, static_cast<LPARAM>(0xE0000000), 0, {}};
+    EXPECT_FALSE(window_.PreTranslate(enterUp));
+    MSG altUp{list, WM_KEYUP, VK_MENU, static_cast<LPARAM>(0xC0000000), 0, {}};
+    EXPECT_TRUE(window_.PreTranslate(altUp));
+    MSG altDown{list, WM_SYSKEYDOWN, VK_MENU, 0x20000000, 0, {}};
+    EXPECT_FALSE(window_.PreTranslate(altDown));
+    MSG altAlone{list, WM_SYSKEYUP, VK_MENU, static_cast<LPARAM>(0xC0000000), 0, {}};
+    EXPECT_FALSE(window_.PreTranslate(altAlone));
+    EXPECT_TRUE(dialogs_.errors.empty());
+}
+
 TEST_F(Win32WindowTest, ListIsVirtualAndReachesRowsPastSixteenBits) {
     window_.ResetList(1'000'000);
     EXPECT_EQ(List(LB_GETCOUNT), 1'000'000);
@@ -1056,6 +1081,141 @@ TEST(Win32Dialogs, SceneImportDialogShowsTheOtherSceneAndReturnsTheSelection) {
         });
         EXPECT_FALSE(dialogs.RunSceneImport(model));
     }
+}
+
+// Every window of the editor lies wholly on the work area at the main window's fitted scale:
+// at 96 to 192 dpi on small screens the main window is laid out smaller, and the import dialog
+// (at that scale) and the record view (no larger than the work area) follow it.
+TEST(Win32Dialogs, EveryWindowFitsTheWorkAreaAtEveryDpi) {
+    testing::TempDir dir;
+    std::filesystem::copy_file(VELMORAN_SOURCE_DIR "/samples/scene2.bin", dir.root() / "other.bin");
+    SceneImportModel model(Env::Default(), dir.path("other.bin"), NameCodePage::k1251);
+    const RecordViewModel view(model.document(), Category::kObjects, 0, NameCodePage::k1251);
+    Win32Dialogs dialogs;
+    MainWindow window(dialogs, Env::Default(), 96);
+    dialogs.SetOwner(
+        window.hwnd(), [&window](LayoutFont font) { return window.Font(font); },
+        [&window] { return window.dpi(); });
+    const auto inside = [](HWND hwnd, const ScreenRect& work) {
+        RECT frame{};
+        ::GetWindowRect(hwnd, &frame);
+        EXPECT_GE(frame.left, work.left);
+        EXPECT_GE(frame.top, work.top);
+        EXPECT_LE(frame.right, work.left + work.width);
+        EXPECT_LE(frame.bottom, work.top + work.height);
+    };
+    for (const ScreenRect work :
+         {ScreenRect{0, 0, 800, 600}, ScreenRect{0, 0, 1024, 768}, ScreenRect{0, 0, 1366, 768}}) {
+        for (const UINT dpi : {96u, 120u, 144u, 168u, 192u}) {
+            SCOPED_TRACE(std::to_string(dpi) + " dpi on " + std::to_string(work.width) + "x" +
+                         std::to_string(work.height));
+            // The main window at its layout's place, scaled for the monitor, then fitted.
+            window.FitInto(work, dpi,
+                           POINT{::MulDiv(kWindowLeft, static_cast<int>(dpi), 96),
+                                 ::MulDiv(kWindowTop, static_cast<int>(dpi), 96)});
+            inside(window.hwnd(), work);
+            SceneImportDialog dialog(
+                model, window.hwnd(), [&window](LayoutFont font) { return window.Font(font); },
+                window.dpi());
+            dialog.FitInto(work);
+            inside(dialog.hwnd(), work);
+            RECT client{};
+            ::GetClientRect(dialog.hwnd(), &client);
+            EXPECT_EQ(client.bottom, Scale(kSceneImportHeight, window.dpi()));
+            RecordViewWindow record(view, window.hwnd(), window.dpi());
+            record.FitInto(work);
+            inside(record.hwnd(), work);
+            // Its buttons are on it.
+            RECT copy{};
+            RECT recordFrame{};
+            ::GetWindowRect(record.control(RecordViewWindow::kCopy), &copy);
+            ::GetWindowRect(record.hwnd(), &recordFrame);
+            EXPECT_LE(copy.bottom, recordFrame.bottom);
+        }
+    }
+    // The dialog the editor shows takes the main window's scale, not the monitor's.
+    window.FitInto({0, 0, 800, 600}, 192, POINT{864, 400});
+    ASSERT_LT(window.dpi(), 192u);
+    RECT client{};
+    {
+        SceneImportAnswerer answer([&](HWND dialog) {
+            ::GetClientRect(dialog, &client);
+            ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+        });
+        EXPECT_FALSE(dialogs.RunSceneImport(model));
+    }
+    EXPECT_EQ(client.right, Scale(kSceneImportWidth, window.dpi()));
+}
+
+// The import dialog's list as the main one: Ctrl+A selects every row, Shift+End from the start
+// selects to the end without Home first; "Импортировать" is greyed out while nothing is chosen;
+// each category keeps its selection while another is shown.
+TEST(Win32Dialogs, SceneImportDialogKeysGreyingAndKeptChoices) {
+    testing::TempDir dir;
+    std::filesystem::copy_file(VELMORAN_SOURCE_DIR "/samples/scene2.bin", dir.root() / "other.bin");
+    SceneImportModel model(Env::Default(), dir.path("other.bin"), NameCodePage::k1251);
+    const auto objects = static_cast<LRESULT>(model.RowCount());
+    const auto definitions =
+        static_cast<LRESULT>(RecordCount(model.document(), Category::kDefinitions));
+    ASSERT_GT(definitions, 1);
+    SceneImportDialog dialog(model, nullptr, {});
+    HWND list = dialog.Control("ImportList");
+    HWND apply = dialog.Control("ImportApply");
+    const auto selected = [list] { return ::SendMessageW(list, LB_GETSELCOUNT, 0, 0); };
+    const auto withKeys = [](bool control, bool shift, const std::function<void()>& press) {
+        BYTE keys[256] = {};
+        ::GetKeyboardState(keys);
+        keys[VK_CONTROL] = control ? 0x80 : 0;
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        ::SetKeyboardState(keys);
+        press();
+        keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
+        ::SetKeyboardState(keys);
+    };
+    EXPECT_FALSE(::IsWindowEnabled(apply));
+    withKeys(true, false, [&] {
+        MSG key{list, WM_KEYDOWN, 'A', 0, 0, {}};
+        EXPECT_TRUE(dialog.PreTranslate(key));
+    });
+    EXPECT_EQ(selected(), objects);
+    EXPECT_TRUE(::IsWindowEnabled(apply));
+    // Definitions: nothing chosen there yet; Shift+End from the first row.
+    ::SendMessageW(dialog.Control("ImportDefinitions"), BM_CLICK, 0, 0);
+    EXPECT_EQ(selected(), 0);
+    EXPECT_FALSE(::IsWindowEnabled(apply));
+    withKeys(false, true, [&] { ::SendMessageW(list, WM_KEYDOWN, VK_END, 0); });
+    EXPECT_EQ(selected(), definitions);
+    EXPECT_TRUE(::IsWindowEnabled(apply));
+    // Back to Objects: its rows are selected again; and back to Definitions.
+    ::SendMessageW(dialog.Control("ImportObjects"), BM_CLICK, 0, 0);
+    EXPECT_EQ(selected(), objects);
+    ::SendMessageW(dialog.Control("ImportDefinitions"), BM_CLICK, 0, 0);
+    EXPECT_EQ(selected(), definitions);
+}
+
+// Each status text, with the largest counts a scene holds (and an export's few hundred files)
+// and a short folder name, fits in the status bar's panel in both languages, measured in the
+// bar's own font.
+TEST_F(Win32WindowTest, StatusTextsFitTheBarInBothLanguages) {
+    const std::string many = "1000000";
+    const std::string folder = "mods";
+    for (const UINT dpi : {96u, 144u}) {
+        window_.Layout(dpi);
+        for (const Language language : kLanguages) {
+            SCOPED_TRACE(std::to_string(dpi) + " dpi");
+            const std::string texts[] = {
+                TextIn(Text::kNoCount, language, {}),
+                TextIn(Text::kCount, language, {many}),
+                TextIn(Text::kNotInOtherScene, language, {many}),
+                TextIn(Text::kFilesWritten, language, {folder, "999"}),
+                TextIn(Text::kFilesWrittenSkipped, language, {folder, "999", "999"}),
+                "Save complete.",
+            };
+            for (const std::string& text : texts)
+                EXPECT_TRUE(window_.StatusTextFits(text)) << text;
+        }
+    }
+    EXPECT_FALSE(window_.StatusTextFits(std::string(200, 'W')));
 }
 
 // The dialog speaks the model's language.

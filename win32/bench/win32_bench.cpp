@@ -1,6 +1,8 @@
 // The Win32 window with a million objects: opening and listing, refilling the list, searching
-// for the last name, renaming every object and undoing and redoing that. Prints the figures;
-// run under Wine inside an X display:
+// for the last name, renaming every object and undoing and redoing that, importing a million
+// objects through the real import dialog (Ctrl+A on its list, then "Импортировать"); and the
+// copy of a 16 MB record's dump through the real record view. Prints the figures; run under
+// Wine inside an X display:
 //
 //   cmake --build build-windows --target velmoran-bench-win32
 //   wine build-windows/bin/velmoran-bench-win32.exe [folder for the generated scene]
@@ -16,10 +18,15 @@
 #include <vector>
 
 #include "editor/bench/no_dialogs.h"
+#include "editor/record_view_model.h"
 #include "platform/utf16.h"
+#include "scene/chunks.h"
 #include "scene/scene_writer.h"
 #include "tools/scenegen/scene_generator.h"
+#include "win32/dialogs_win32.h"
 #include "win32/main_window.h"
+#include "win32/record_view_window.h"
+#include "win32/scene_import_dialog.h"
 
 namespace {
 
@@ -28,6 +35,50 @@ using velmoran::win32::MainWindow;
 constexpr size_t kObjects = 1'000'000;
 
 using velmoran::bench::NoDialogs;
+
+// The real import dialog, worked as a user does once it shows: Ctrl+A on its list, then
+// "Импортировать" (or "Отмена" without `importScene`). The other boxes answer as NoDialogs.
+class RealImportDialog final : public NoDialogs {
+  public:
+    explicit RealImportDialog(MainWindow*& window) : window_(window) {}
+
+    bool RunSceneImport(velmoran::SceneImportModel& model) override {
+        ++sceneImportsShown;
+        velmoran::win32::Win32Dialogs real;
+        MainWindow* window = window_;
+        real.SetOwner(
+            window->hwnd(), [window](velmoran::LayoutFont font) { return window->Font(font); },
+            [window] { return window->dpi(); });
+        import_ = importScene;
+        ::SetTimer(nullptr, 0, 0, Answer);
+        const bool imported = real.RunSceneImport(model);
+        BYTE keys[256] = {};
+        ::GetKeyboardState(keys);
+        keys[VK_CONTROL] = 0;
+        ::SetKeyboardState(keys);
+        return imported;
+    }
+
+  private:
+    // Runs in the dialog's message loop.
+    static void CALLBACK Answer(HWND, UINT, UINT_PTR timer, DWORD) {
+        HWND dialog = velmoran::win32::SceneImportDialog::Current();
+        if (dialog == nullptr)
+            return;
+        ::KillTimer(nullptr, timer);
+        HWND list = ::GetDlgItem(dialog, 301);
+        // Ctrl+A, as the keyboard sends it, with Ctrl held while the dialog takes it.
+        BYTE keys[256] = {};
+        ::GetKeyboardState(keys);
+        keys[VK_CONTROL] = 0x80;
+        ::SetKeyboardState(keys);
+        ::PostMessageW(list, WM_KEYDOWN, 'A', 0);
+        ::PostMessageW(dialog, WM_COMMAND, import_ ? IDOK : IDCANCEL, 0);
+    }
+
+    MainWindow*& window_;
+    static inline bool import_ = true;
+};
 
 // Milliseconds of each of `runs` runs of `body`: the fastest and the median. `between` runs
 // after each, untimed.
@@ -64,8 +115,10 @@ int main(int argc, char** argv) {
         std::ofstream out(path, std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    NoDialogs dialogs;
+    MainWindow* shown = nullptr;
+    RealImportDialog dialogs(shown);
     MainWindow window(dialogs);
+    shown = &window;
     window.Show(SW_SHOW);
     HWND list = window.control(velmoran::win32::kListBox1);
     HWND find = window.control(velmoran::win32::kFind);
@@ -166,6 +219,31 @@ int main(int argc, char** argv) {
             paint();
         },
         undo);
+    if (::SendMessageW(list, LB_GETCOUNT, 0, 0) != static_cast<LRESULT>(kObjects)) {
+        std::fprintf(stderr, "the undo of the import did not leave a million rows\n");
+        return 1;
+    }
+    window.presenter().Run(velmoran::Command::kImportFromScene);
+    if (::SendMessageW(list, LB_GETCOUNT, 0, 0) != static_cast<LRESULT>(2 * kObjects)) {
+        std::fprintf(stderr, "the dialog did not import every object\n");
+        return 1;
+    }
     std::filesystem::remove(path);
+
+    // "Копировать дамп" in the record view of a record of 16 MB.
+    velmoran::GeneratorOptions options;
+    options.objects = 1;
+    velmoran::SceneDocument huge = velmoran::GenerateScene(options);
+    velmoran::standobj& object = huge.objects[0];
+    const uint64_t before = velmoran::ChunkLength(object);
+    const std::string tail(16u << 20, 'x');  // the record's bytes point into it
+    object.tail = velmoran::Bytes(std::string_view(tail));
+    object.size += static_cast<uint32_t>(velmoran::ChunkLength(object) - before);
+    velmoran::FixRootSize(huge);
+    const velmoran::RecordViewModel model(huge, velmoran::Category::kObjects, 0,
+                                          velmoran::NameCodePage::k1251);
+    velmoran::win32::RecordViewWindow view(model, window.hwnd(), window.dpi());
+    HWND copy = view.control(velmoran::win32::RecordViewWindow::kCopy);
+    Measure("copy the dump of a 16 MB record", 3, [&] { ::SendMessageW(copy, BM_CLICK, 0, 0); });
     return 0;
 }
