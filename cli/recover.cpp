@@ -12,9 +12,7 @@ namespace velmoran::cli {
 
 void AddRecoverCommand(CLI::App& app, Action& action) {
     auto* command = app.add_subcommand(
-        "recover",
-        "Replay the unsaved changes in an editor's recovery journal onto the scene it was made "
-        "on and save the result into --output; the scene itself is never written");
+        "recover", "Replay an editor's recovery journal onto its scene and save it into --output");
     struct Options {
         std::string journal;
         std::string output;
