@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QSessionManager>
 #include <QStringList>
 #include <QTimer>
 
@@ -16,6 +17,7 @@
 #include "app/dialogs.h"
 #include "app/settings_qt.h"
 #include "app/unit1.h"
+#include "editor/journal.h"
 #include "editor/start_arguments.h"
 
 namespace {
@@ -78,7 +80,14 @@ int main(int argc, char** argv) {
     velmoran::QtSettingsStore settings;
     velmoran::TForm1 window(&dialogs, velmoran::Env::Default(), &settings);
     dialogs.setParent(&window);
+    window.presenter().KeepJournalsIn(velmoran::RecoveryFolder());
+    // A logout or shutdown asks nothing: every change shown is in the recovery journal already,
+    // which is offered back on the next start.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager&) { window.presenter().SessionEnding(); });
     window.show();
+    if (request.scene.empty())
+        QTimer::singleShot(0, &window, [&window] { window.presenter().OfferRecoveryAtStart(); });
     if (!request.scene.empty()) {
 #ifdef _WIN32
         // The scene follows "--" when that comes first.

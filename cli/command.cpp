@@ -253,6 +253,7 @@ int Run(int argc, const char* const* argv, Context& context) {
     AddShowCommand(app, action);
     AddDiffCommand(app, action);
     AddMergeCommand(app, action);
+    AddRecoverCommand(app, action);
     SetUpHelp(app);
     // The first argument is the command, or one of the tool's own options.
     const std::string first = argc > 1 ? argv[1] : "";

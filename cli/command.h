@@ -49,6 +49,7 @@ void AddCopyCommand(CLI::App& app, Action& action);
 void AddShowCommand(CLI::App& app, Action& action);
 void AddDiffCommand(CLI::App& app, Action& action);
 void AddMergeCommand(CLI::App& app, Action& action);
+void AddRecoverCommand(CLI::App& app, Action& action);
 
 // "--category objects|definitions|init-scripts|other" on a subcommand.
 CLI::Option* AddCategoryOption(CLI::App& command, Category& category);

@@ -237,6 +237,7 @@ std::string ToolHelp(const CLI::App& app) {
              "rename scene2.bin --category objects --index 0,3 --prefix new_",
              "draw-distance scene2.bin 250.5",
              "merge scene2.bin original.bin mod.bin --output both.bin",
+             "recover 5f3a9c0e21d4b786-1.journal --output recovered.bin",
              "help rename",
          })
         out << "\n  " << kTool << ' ' << example << '\n';

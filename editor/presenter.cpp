@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ctime>
 #include <new>
 #include <utility>
 
@@ -430,19 +431,90 @@ void Presenter::findChange() {
 }
 
 void Presenter::OpenScene(const std::string& path) {
-    LoadPanelInUse panel(*this);
-    panel.Show(kOpeningLook, Say(Text::kLoading));
-    panel.SetProgress(0);
-    // Nothing of a file that fails is kept: the window is as it was before the command.
-    document_.Open(path, [&panel](int percent) { panel.SetProgress(percent); });
-    panel.Completed();
-    window_.EnableSceneCommands(true);
-    UpdateTitle();
-    window_.SetRecentScenes(RecentSceneMenu(document_.recentScenes().paths()));
-    // The list shows exactly the new object names, and Objects is checked.
-    ShowObjects();
-    panel.Hide();
-    EnableControls();
+    {
+        LoadPanelInUse panel(*this);
+        panel.Show(kOpeningLook, Say(Text::kLoading));
+        panel.SetProgress(0);
+        // Nothing of a file that fails is kept: the window is as it was before the command.
+        document_.Open(path, [&panel](int percent) { panel.SetProgress(percent); });
+        panel.Completed();
+        window_.EnableSceneCommands(true);
+        UpdateTitle();
+        window_.SetRecentScenes(RecentSceneMenu(document_.recentScenes().paths()));
+        // The list shows exactly the new object names, and Objects is checked.
+        ShowObjects();
+        panel.Hide();
+        EnableControls();
+    }
+    // Unsaved changes of this scene that an editor lost are offered back.
+    OfferRecovery();
+}
+
+void Presenter::OfferRecovery() {
+    const std::optional<Recovery> recovery = document_.FindRecovery();
+    if (!recovery)
+        return;
+    const std::string scene = ShownName(NameOf(recovery->scene));
+    if (recovery->sceneOnDisk != SceneOnDisk::kSame) {
+        // Not replayed onto another file; the journal stays where it is.
+        const Text text = recovery->sceneOnDisk == SceneOnDisk::kGone ? Text::kRecoverySceneGone
+                                                                       : Text::kRecoverySceneChanged;
+        dialogs_.ShowError(kAppTitle, Say(text, scene, ShownPath(recovery->journal)),
+                           VisibleText(recovery->journal));
+        return;
+    }
+    char when[32] = "";
+    const auto seconds = static_cast<std::time_t>(recovery->lastChange);
+    if (const std::tm* local = std::localtime(&seconds))
+        std::strftime(when, sizeof when, "%d.%m.%Y %H:%M", local);
+    const std::string question = Say(Text::kRecoveryQuestion, scene,
+                                     std::to_string(recovery->changes + recovery->unreadable), when);
+    // Enter restores; Esc leaves the journal to be offered again next time.
+    switch (dialogs_.AskUnsaved(
+        kAppTitle, question,
+        {Say(Text::kRestoreButton), Say(Text::kRefuseButton), Say(Text::kLaterButton)})) {
+        case UnsavedChoice::kSave:
+            Restore(*recovery);
+            break;
+        case UnsavedChoice::kDiscard:
+            document_.DiscardRecovery(*recovery);
+            break;
+        case UnsavedChoice::kCancel:
+            break;
+    }
+}
+
+void Presenter::Restore(const Recovery& recovery) {
+    std::optional<Recovered> recovered;
+    {
+        LoadPanelInUse panel(*this);
+        panel.Show(kOpeningLook, Say(Text::kLoading));
+        panel.SetProgress(0);
+        // The window shows the document as it is also when the replay fails half-way.
+        const auto show = [&] {
+            panel.Completed();
+            window_.EnableSceneCommands(document_.isOpen());
+            UpdateTitle();
+            window_.SetRecentScenes(RecentSceneMenu(document_.recentScenes().paths()));
+            if (document_.isOpen())
+                ShowObjects();
+            panel.Hide();
+            EnableControls();
+        };
+        try {
+            recovered = document_.Recover(recovery,
+                                          [&panel](int percent) { panel.SetProgress(percent); });
+        } catch (...) {
+            show();
+            throw;
+        }
+        show();
+    }
+    if (recovered->unreadable > 0)
+        ShowStatus(Text::kRecoveredUnreadable, std::to_string(recovered->changes),
+                   std::to_string(recovered->unreadable));
+    else
+        ShowStatus(Text::kRecovered, std::to_string(recovered->changes));
 }
 
 bool Presenter::MayDropChanges() {
@@ -786,11 +858,35 @@ void Presenter::SearchTextChanged() noexcept {
 }
 
 bool Presenter::CloseRequested() noexcept {
+    // The session ends: nothing is asked, and the journal stays for the next start.
+    if (sessionEnding_)
+        return true;
     if (waiting_)
         return false;
     bool mayClose = false;
-    Guard([&] { mayClose = MayDropChanges(); });
+    Guard([&] {
+        mayClose = MayDropChanges();
+        // Saved, discarded or unchanged: nothing is left to recover.
+        if (mayClose)
+            document_.CloseJournal();
+    });
     return mayClose;
+}
+
+void Presenter::KeepJournalsIn(const std::string& folder) {
+    document_.KeepJournalsIn(folder);
+}
+
+void Presenter::OfferRecoveryAtStart() noexcept {
+    Guard([&] {
+        if (!document_.isOpen())
+            OfferRecovery();
+    });
+}
+
+bool Presenter::SessionEnding() noexcept {
+    sessionEnding_ = true;
+    return !Modified() || document_.JournalHoldsEveryChange();
 }
 
 void Presenter::FilesDropped(const std::vector<std::string>& paths) noexcept {

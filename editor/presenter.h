@@ -55,8 +55,20 @@ class Presenter {
     // ".dnc" is imported like a dropped one. A relative path is taken from the current folder.
     void OpenAtStart(const std::string& path) noexcept;
     // The user asks to close the window. With unsaved changes this asks save, discard or
-    // cancel first. True when the window may close.
+    // cancel first. True when the window may close; the scene's recovery journal goes then.
     bool CloseRequested() noexcept;
+    // Unsaved changes are journalled into `folder` (see RecoveryFolder) from now on, and a
+    // journal found there is offered back when a scene opens. Called before WindowCreated.
+    void KeepJournalsIn(const std::string& folder);
+    // At start without a scene: a journal of any scene left by an editor that ended without
+    // saving is offered back (the question names the scene; restoring opens it).
+    void OfferRecoveryAtStart() noexcept;
+    // The system ends the session (a shutdown, a restart for an update): no question is asked
+    // and the journal stays, to be offered on the next start. True when it holds every
+    // unsaved change (or there is none).
+    bool SessionEnding() noexcept;
+    // The session goes on after all (another program kept it): a close asks again.
+    void SessionContinues() noexcept { sessionEnding_ = false; }
     // Files dropped on the window: one scene file is opened (asking first about unsaved
     // changes); ".dnc" files are imported in the order given, into a scene chosen first when
     // none is open.
@@ -98,6 +110,11 @@ class Presenter {
 
   private:
     class LoadPanelInUse;
+
+    // The question about a journal found for the open scene (or, with none open, any scene),
+    // and what its answer does.
+    void OfferRecovery();
+    void Restore(const Recovery& recovery);
 
     // The handlers, under the layout's names.
     void FormCreate();
@@ -216,6 +233,8 @@ class Presenter {
     // The window's language, remembered when chosen.
     Language language_;
     Document document_;
+    // The system ends the session: a close asks nothing and keeps the journal.
+    bool sessionEnding_ = false;
     std::optional<Category> checked_;
     Category shown_ = Category::kObjects;  // the collection whose names the list shows
     size_t rows_ = 0;

@@ -4,14 +4,17 @@
 #include "editor/scene_document.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "editor/name_folding.h"
 #include "ops/exchange.h"
 #include "ops/export_folder.h"
 #include "ops/scene_diff.h"
+#include "ops/delete.h"
 #include "platform/error.h"
 #include "scene/file_lock.h"
+#include "platform/memory_env.h"
 #include "scene/scene_writer.h"
 
 namespace velmoran {
@@ -118,6 +121,15 @@ Document::Document(Env* env, SettingsStore& settings, std::optional<size_t> hist
 void Document::Open(const std::string& path, const std::function<void(int)>& progress) {
     NamingFile(path, [&] { scene_->Open(path, progress); });
     history_.Clear(historyLimit_.value_or(HistoryLimit(SceneByteLength(scene_->document()))));
+    // The user was asked about the unsaved changes of the scene before.
+    CloseJournal();
+    if (!journalFolder_.empty()) {
+        try {
+            identity_ = IdentifyScene(*env_, path, history_.limit());
+        } catch (const Error&) {
+            // Read a moment ago, gone now: no journal, as for a scene that cannot be saved.
+        }
+    }
     recent_.Add(ResolvedScenePath(path));
     recent_.Save(settings_);
 }
@@ -146,36 +158,68 @@ bool Document::Save(SaveWatcher& watcher) {
         scene_->Save([&watcher](int percent) { watcher.Progress(percent); });
         return true;
     });
-    if (saved)
+    if (saved) {
         history_.MarkSaved();
+        RestartJournal();
+    }
     return saved;
 }
 
 std::optional<Category> Document::Import(const std::vector<std::string>& paths,
                                          const ProgressCallback& progress) {
+    // The files are read once: the import and the journal take the same bytes.
+    std::vector<JournalImport::File> files;
+    files.reserve(paths.size());
+    std::string file;
+    NamingFile(file, [&] {
+        for (const std::string& path : paths) {
+            file = path;
+            files.push_back({path, ReadWholeFile(*env_, path)});
+        }
+    });
+    return ImportBytes(files, progress);
+}
+
+std::optional<Category> Document::ImportBytes(const std::vector<JournalImport::File>& files,
+                                              const ProgressCallback& progress) {
+    MemoryEnv read;
+    std::vector<std::string> paths;
+    paths.reserve(files.size());
+    for (const JournalImport::File& f : files) {
+        read.Put(f.path, f.bytes);
+        paths.push_back(f.path);
+    }
     SceneDocument& records = scene_->document();
     std::string file;
     std::optional<ImportStep> step =
         NamingFile(file, [&] {  // `file` is the one being read when an error comes
             return ImportFiles(
-                *env_, paths, records, [&file](const std::string& path) { file = path; }, progress);
+                read, paths, records, [&file](const std::string& path) { file = path; }, progress);
         });
     if (!step)
         return std::nullopt;
     const Category category = step->category;
-    history_.Add(std::move(*step), records);
+    AddStep(std::move(*step));
+    Journal(JournalImport{files});
     return category;
 }
 
 bool Document::Rename(Category category, std::vector<size_t> rows, std::string_view prefix,
                       std::string_view postfix) {
     // Text the code page cannot hold is refused before anything is renamed.
-    const std::string prefixBytes = EncodeNameExactly(prefix, codePage_);
-    const std::string postfixBytes = EncodeNameExactly(postfix, codePage_);
+    return RenameEncoded({category, ToRanges(rows), EncodeNameExactly(prefix, codePage_),
+                          EncodeNameExactly(postfix, codePage_), codePage_});
+}
+
+bool Document::RenameEncoded(const JournalRename& rename) {
     SceneDocument& records = scene_->document();
-    const size_t count = RecordCount(records, category);
-    std::erase_if(rows, [count](size_t row) { return row >= count; });
-    return history_.Rename(records, category, rows, prefixBytes, postfixBytes);
+    const std::vector<size_t> rows =
+        FromRanges(rename.rows, RecordCount(records, rename.category));
+    if (!history_.Rename(records, rename.category, rows, rename.prefix, rename.postfix))
+        return false;
+    NoteStep();
+    Journal(rename);
+    return true;
 }
 
 float Document::DrawDistance() const {
@@ -187,16 +231,53 @@ bool Document::SetDrawDistance(float value) {
     std::optional<DrawDistanceStep> step = ChangeDrawDistance(records, value);
     if (!step)
         return false;
-    history_.Add(*step, records);
+    AddStep(*step);
+    Journal(JournalDrawDistance{FloatBits(value)});
     return true;
 }
 
 const Step* Document::Undo() {
-    return history_.CanUndo() ? &history_.Undo(scene_->document()) : nullptr;
+    if (!history_.CanUndo())
+        return nullptr;
+    if (journalUndoable_ == 0) {
+        // A step from before the journal began: no entry of it can take it back.
+        journalEnded_ = true;
+    } else {
+        --journalUndoable_;
+        ++journalRedoable_;
+    }
+    const Step* step = &history_.Undo(scene_->document());
+    Journal(JournalUndo{});
+    return step;
 }
 
 const Step* Document::Redo() {
-    return history_.CanRedo() ? &history_.Redo(scene_->document()) : nullptr;
+    if (!history_.CanRedo())
+        return nullptr;
+    if (journalRedoable_ == 0) {
+        journalEnded_ = true;
+    } else {
+        --journalRedoable_;
+        ++journalUndoable_;
+    }
+    const Step* step = &history_.Redo(scene_->document());
+    Journal(JournalRedo{});
+    return step;
+}
+
+void Document::AddStep(Step step) {
+    history_.Add(std::move(step), scene_->document());
+    NoteStep();
+}
+
+void Document::NoteStep() {
+    journalRedoable_ = 0;
+    // The history may have dropped its oldest steps to make room.
+    journalUndoable_ = std::min(journalUndoable_ + 1, history_.done());
+}
+
+void Document::SaveCopy(const std::string& path) {
+    NamingFile(path, [&] { scene_->SaveCopy(path); });
 }
 
 void Document::Export(Category category, size_t index, const std::string& path) const {
@@ -220,7 +301,9 @@ bool Document::Delete(Category category, std::vector<size_t> rows) {
     std::erase_if(rows, [count](size_t row) { return row >= count; });
     if (rows.empty())
         return false;
-    history_.Add(DeleteRecords(records, category, std::move(rows)), records);
+    JournalDelete entry{category, ToRanges(rows)};
+    AddStep(DeleteRecords(records, category, std::move(rows)));
+    Journal(entry);
     return true;
 }
 
@@ -232,14 +315,46 @@ std::unique_ptr<SceneImportModel> Document::OpenOtherScene(
 }
 
 bool Document::ImportFrom(const SceneImportModel& other) {
-    if (other.chosen().empty())
+    std::vector<size_t> rows = other.chosen();
+    if (rows.empty())
         return false;
+    // In ascending order, as exporting and importing each would.
+    std::sort(rows.begin(), rows.end());
+    CheckRecordIndexes(other.document(), other.category(), rows);
+    JournalCopy copy{other.category(), {}};
+    copy.chunks.reserve(rows.size());
+    for (const size_t row : rows)
+        copy.chunks.push_back(RecordChunk(other.document(), other.category(), row));
+    return CopyChunks(copy);
+}
+
+bool Document::CopyChunks(const JournalCopy& copy) {
     SceneDocument& records = scene_->document();
-    std::optional<SceneImportStep> step =
-        CopyRecordsFrom(other.document(), other.category(), other.chosen(), records);
-    if (!step)
+    const auto counts = [&records] {
+        std::array<size_t, 4> count{};
+        for (size_t c = 0; c < count.size(); ++c)
+            count[c] = RecordCount(records, static_cast<Category>(c));
+        return count;
+    };
+    SceneImportStep step;
+    step.rootSize = records.sceneHeader.rootSize;
+    step.hadUvScrollingSection = records.hadUvScrollingSection;
+    const std::array<size_t, 4> before = counts();
+    ImportChunks(std::vector<std::string_view>(copy.chunks.begin(), copy.chunks.end()), records);
+    const std::array<size_t, 4> after = counts();
+    std::optional<Category> first;
+    // A record lands in the category its chunk's tag names; the chosen category is shown when
+    // one landed there.
+    for (size_t c = 0; c < after.size(); ++c) {
+        step.appended[c] = after[c] - before[c];
+        if (step.appended[c] > 0 && (!first || static_cast<Category>(c) == copy.category))
+            first = static_cast<Category>(c);
+    }
+    if (!first)
         return false;
-    history_.Add(std::move(*step), records);
+    step.category = *first;
+    AddStep(std::move(step));
+    Journal(copy);
     return true;
 }
 
@@ -304,6 +419,184 @@ std::vector<FolderExportFile> Document::PlanFolderExport(Category category,
 void Document::ExportWhole(Category category, const FolderExportFile& file) const {
     NamingFile(file.path, [&] {
         WriteFileWhole(*env_, file.path, RecordChunk(scene_->document(), category, file.index));
+    });
+}
+
+void Document::KeepJournalsIn(std::string folder) {
+    journalFolder_ = std::move(folder);
+}
+
+void Document::Journal(const JournalEntry& entry) {
+    if (replaying_ || journalEnded_ || !identity_ || journalFolder_.empty())
+        return;
+    try {
+        if (!journal_)
+            journal_ = JournalWriter::Create(*env_, journalFolder_, *identity_);
+        journal_->Append(entry);
+    } catch (const Error&) {
+        // A journal that misses a change must not be replayed without it: it goes, and the
+        // changes up to the next save are not journalled.
+        journalEnded_ = true;
+        CloseJournal();
+        journalEnded_ = true;
+    }
+}
+
+void Document::RestartJournal() {
+    journalUndoable_ = 0;
+    journalRedoable_ = 0;
+    journalEnded_ = false;
+    if (journalFolder_.empty())
+        return;
+    try {
+        identity_ = IdentifyScene(*env_, scene_->path(), history_.limit());
+        if (journal_)
+            journal_->Restart(*identity_);
+    } catch (const Error&) {
+        CloseJournal();
+        identity_.reset();
+    }
+}
+
+void Document::CloseJournal() {
+    if (journal_) {
+        try {
+            journal_->Remove();
+        } catch (const Error&) {
+            // Unlocked and unchanged since: offered once more, and then given up.
+        }
+        journal_.reset();
+    }
+    journalUndoable_ = 0;
+    journalRedoable_ = 0;
+    journalEnded_ = false;
+}
+
+std::optional<Recovery> Document::FindRecovery() const {
+    if (journalFolder_.empty())
+        return std::nullopt;
+    std::vector<Recovery> found;
+    std::string scene;
+    try {
+        scene = isOpen() ? env_->ResolveLinks(path()) : std::string();
+    } catch (const Error&) {
+        return std::nullopt;  // gone since it was opened
+    }
+    for (const std::string& journal : FindJournals(journalFolder_, scene)) {
+        if (journal_ && journal == journal_->path())
+            continue;
+        try {
+            const std::optional<std::string> bytes = ReadUnlockedJournal(*env_, journal);
+            if (!bytes)
+                continue;  // its editor is running
+            const JournalContents contents = ReadJournal(*bytes);
+            if (contents.entries.empty() && contents.unreadable == 0)
+                continue;  // saved, or nothing changed
+            if (!scene.empty() && contents.identity.path != scene)
+                continue;
+            Recovery recovery;
+            recovery.journal = journal;
+            recovery.scene = contents.identity.path;
+            recovery.sceneOnDisk = LookAtScene(*env_, contents.identity);
+            recovery.changes = contents.entries.size();
+            recovery.unreadable = contents.unreadable;
+            recovery.lastChange = env_->Stamp(journal).modifiedSeconds;
+            found.push_back(std::move(recovery));
+        } catch (const Error&) {
+            // Not a journal, or gone meanwhile: nothing to offer.
+        }
+    }
+    if (found.empty())
+        return std::nullopt;
+    return *std::max_element(found.begin(), found.end(), [](const Recovery& a, const Recovery& b) {
+        return a.lastChange < b.lastChange;
+    });
+}
+
+Recovered Document::Recover(const Recovery& recovery, const std::function<void(int)>& progress) {
+    const Recovered recovered = NamingFile(recovery.journal, [&] {
+        const std::optional<std::string> bytes = ReadUnlockedJournal(*env_, recovery.journal);
+        if (!bytes)
+            throw Error("Another editor is writing this recovery journal");
+        const JournalContents contents = ReadJournal(*bytes);
+        const auto notTheScene = [&] {
+            return Error("The scene " + contents.identity.path +
+                         " is not the one the recovery journal was made on");
+        };
+        if (LookAtScene(*env_, contents.identity) != SceneOnDisk::kSame)
+            throw notTheScene();
+        SceneIdentity opened = contents.identity;
+        if (identity_)
+            opened.historyLimit = identity_->historyLimit;
+        // A scene opened and not changed since is replayed onto; any other is opened anew.
+        if (!identity_ || *identity_ != opened || history_.size() != 0)
+            Open(contents.identity.path, progress);
+        if (!identity_)
+            identity_ = IdentifyScene(*env_, path(), contents.identity.historyLimit);
+        identity_->historyLimit = contents.identity.historyLimit;
+        // The file may have changed between the look above and the open.
+        if (*identity_ != contents.identity)
+            throw notTheScene();
+        history_.Clear(contents.identity.historyLimit);
+        CloseJournal();
+
+        Recovered result;
+        uint64_t intact = kJournalMagic.size() + FrameIdentity(contents.identity).size();
+        replaying_ = true;
+        try {
+            for (const JournalEntry& entry : contents.entries) {
+                Replay(entry);
+                intact += FrameEntry(entry).size();
+                ++result.changes;
+            }
+        } catch (const Error&) {
+            // Replayed as far as it goes; the rest is not read.
+        }
+        replaying_ = false;
+        result.unreadable = contents.unreadable + contents.entries.size() - result.changes;
+        // This document goes on writing the journal after what was replayed (a document that
+        // keeps no journals only reads it).
+        if (!journalFolder_.empty())
+            journal_ = JournalWriter::Continue(*env_, recovery.journal, intact);
+        return result;
+    });
+    return recovered;
+}
+
+void Document::Replay(const JournalEntry& entry) {
+    // Each kind goes through the member that made it; a kind without its line here does not
+    // compile.
+    struct Replayer {
+        Document& d;
+        bool operator()(const JournalRename& e) const { return d.RenameEncoded(e); }
+        bool operator()(const JournalDelete& e) const {
+            return d.Delete(e.category,
+                            FromRanges(e.rows, RecordCount(d.scene_->document(), e.category)));
+        }
+        bool operator()(const JournalDrawDistance& e) const {
+            return d.SetDrawDistance(std::bit_cast<float>(e.bits));
+        }
+        bool operator()(const JournalImport& e) const { return d.ImportBytes(e.files, {}).has_value(); }
+        bool operator()(const JournalCopy& e) const { return d.CopyChunks(e); }
+        bool operator()(const JournalUndo&) const { return d.Undo() != nullptr; }
+        bool operator()(const JournalRedo&) const { return d.Redo() != nullptr; }
+    };
+    // A change that changes nothing now was not made on this scene.
+    if (!std::visit(Replayer{*this}, entry))
+        throw Error("The recovery journal does not fit the scene");
+}
+
+void Document::DiscardRecovery(const Recovery& recovery) {
+    NamingFile(recovery.journal, [&] {
+        const std::optional<std::string> bytes = ReadUnlockedJournal(*env_, recovery.journal);
+        if (!bytes)
+            throw Error("Another editor is writing this recovery journal");
+        const std::string kept = recovery.journal + std::string(kDiscardedSuffix);
+        std::unique_ptr<File> file = env_->Create(kept);
+        file->Write(bytes->data(), bytes->size());
+        file->Sync();
+        file->Close();
+        env_->RemoveFile(recovery.journal);
     });
 }
 

@@ -20,6 +20,7 @@
 
 #include "editor/history.h"
 #include "editor/mod_merge_model.h"
+#include "editor/journal.h"
 #include "editor/recent_scenes.h"
 #include "editor/scene_import_model.h"
 #include "editor/settings.h"
@@ -48,6 +49,25 @@ class SaveWatcher {
 
 // One file of an export into a folder: the record, its file's name and path, and whether
 // something is at that path already.
+// A journal of unsaved changes that an editor left behind (it ended without saving them), found
+// when a scene is opened or the editor starts.
+struct Recovery {
+    std::string journal;  // its path
+    std::string scene;    // the scene it was made on
+    // Whether that scene is still the file the journal was made on; only then is it replayed.
+    SceneOnDisk sceneOnDisk = SceneOnDisk::kSame;
+    size_t changes = 0;     // the entries that can be read
+    size_t unreadable = 0;  // those after the first damaged one
+    int64_t lastChange = 0;  // when the last one was written, in seconds since 1970
+};
+
+// What a replay of a journal brought back.
+struct Recovered {
+    size_t changes = 0;
+    // The entries that could not be read, or not be replayed (those after them included).
+    size_t unreadable = 0;
+};
+
 struct FolderExportFile {
     size_t index = 0;
     std::string name;
@@ -75,6 +95,10 @@ class Document {
     // let go on every way out. False when the save was given up or declined (nothing
     // written).
     bool Save(SaveWatcher& watcher);
+
+    // Writes the scene into the file at `path` (never the scene file), which is made or
+    // replaced whole; the scene stays modified.
+    void SaveCopy(const std::string& path);
 
     bool isOpen() const { return scene_->isOpen(); }
     const std::string& path() const { return scene_->path(); }
@@ -143,6 +167,36 @@ class Document {
     // Writes one file of such an export, whole or not at all, replacing what is there.
     void ExportWhole(Category category, const FolderExportFile& file) const;
 
+    // ---- the recovery journal
+    //
+    // While the scene has unsaved changes, each change is appended to its journal as the
+    // command that made it and pushed to the disk before the call returns; a save starts the
+    // journal afresh, CloseJournal removes it. Each document writes a journal of its own and
+    // holds its lock.
+
+    // Journals are written into `folder` (see RecoveryFolder) from the next open on; none
+    // while it is empty, as at first.
+    void KeepJournalsIn(std::string folder);
+    // An unlocked journal of the open scene, or, with no scene open, of any scene; the newest
+    // first. Nothing when there is none.
+    std::optional<Recovery> FindRecovery() const;
+    // Replays the journal: onto the open scene, or onto the scene it names, which is opened
+    // first when none is open. The document, its history and Modified are as they were when
+    // the journal's last intact change was made; this document goes on writing that journal.
+    // Throws, changing nothing, when the scene is not the one the journal was made on.
+    Recovered Recover(const Recovery& recovery, const std::function<void(int)>& progress);
+    // The journal is given up: it is kept once more as NAME.discarded (an earlier one of that
+    // name goes), and offered no more.
+    void DiscardRecovery(const Recovery& recovery);
+    // The scene is closed without keeping its unsaved changes (or has none): its journal goes.
+    void CloseJournal();
+    // Every change since the scene was opened or last saved is in the journal (or there is
+    // none yet): false once one could not be written, or was an undo or redo of a step made
+    // before the last save, until the next open or save.
+    bool JournalHoldsEveryChange() const { return identity_.has_value() && !journalEnded_; }
+    // The journal written now; empty while there is none.
+    std::string journalPath() const { return journal_ ? journal_->path() : std::string(); }
+
     // ---- names in the code page
 
     NameCodePage codePage() const { return codePage_; }
@@ -160,6 +214,20 @@ class Document {
     const RecentScenes& recentScenes() const { return recent_; }
 
   private:
+    // Appends the change just made to the journal, beginning one first when there is none.
+    void Journal(const JournalEntry& entry);
+    // Makes the change an entry names, as the command that made it did.
+    void Replay(const JournalEntry& entry);
+    std::optional<Category> ImportBytes(const std::vector<JournalImport::File>& files,
+                                        const ProgressCallback& progress);
+    bool CopyChunks(const JournalCopy& copy);
+    bool RenameEncoded(const JournalRename& rename);
+    // Adds a step just made to the history, and counts it for the journal.
+    void AddStep(Step step);
+    void NoteStep();
+    // The scene was saved: the journal begins again from it.
+    void RestartJournal();
+
     Env* env_;
     SettingsStore& settings_;
     std::unique_ptr<Scene> scene_;
@@ -168,6 +236,17 @@ class Document {
     NameCodePage codePage_ = NameCodePage::kSystemDefault;
     std::array<unsigned char, 256> fold_{};
     RecentScenes recent_;
+    std::string journalFolder_;
+    // The scene as opened or last saved, when journals are kept.
+    std::optional<SceneIdentity> identity_;
+    std::unique_ptr<JournalWriter> journal_;
+    // Steps of the history that the journal's entries can undo and redo: undoing a step made
+    // before the journal began (before a save) is no command it can replay, and the journal
+    // ends there.
+    size_t journalUndoable_ = 0;
+    size_t journalRedoable_ = 0;
+    bool journalEnded_ = false;
+    bool replaying_ = false;
 };
 
 }  // namespace velmoran

@@ -87,9 +87,18 @@ enum class Text {
     kCopyDumpButton,
     kCloseButton,
     kSceneForRecords,  // the title of the scene dialog for exchange files given without a scene
+    // The recovery of unsaved changes from a journal.
+    kRecoveryQuestion,     // a journal of the scene was found: its name, changes, last one
+    kRecoverySceneChanged,  // its scene changed on disk since: the scene and the journal
+    kRecoverySceneGone,     // its scene is gone: the scene and the journal
+    kRecovered,            // the status bar after a recovery: how many changes came back
+    kRecoveredUnreadable,  // the same, with how many could not be read
+    kRestoreButton,
+    kRefuseButton,
+    kLaterButton,
 };
 
-inline constexpr std::array<Caption, 52> kTexts = {{
+inline constexpr std::array<Caption, 60> kTexts = {{
     {"Объекты:", "Objects:"},
     {"Объекты: %1", "Objects: %1"},
     {"Нет в другой сцене: %1", "Not in the other scene: %1"},
@@ -147,8 +156,26 @@ inline constexpr std::array<Caption, 52> kTexts = {{
     {"Копировать дамп", "Copy Dump"},
     {"Закрыть", "Close"},
     {"Сцена, в которую импортировать «%1»", "Scene to receive the records of “%1”"},
+    {"После аварийного завершения остались несохранённые изменения сцены «%1» (изменений: %2, "
+     "последнее — %3). Восстановить их?",
+     "Unsaved changes to “%1” were kept when the editor ended unexpectedly (changes: %2, the "
+     "last at %3). Restore them?"},
+    {"Файл «%1» изменён на диске после того, как были сделаны несохранённые изменения, "
+     "поэтому они не восстанавливаются. Журнал восстановления сохранён: %2",
+     "The file “%1” was changed on disk after the unsaved changes were made, so they are not "
+     "restored. The recovery journal is kept: %2"},
+    {"Файл «%1» удалён с диска, поэтому несохранённые изменения не восстанавливаются. Журнал "
+     "восстановления сохранён: %2",
+     "The file “%1” was removed from the disk, so the unsaved changes are not restored. The "
+     "recovery journal is kept: %2"},
+    {"Восстановлено изменений: %1", "Changes restored: %1"},
+    {"Восстановлено изменений: %1, не удалось прочитать: %2",
+     "Changes restored: %1, could not be read: %2"},
+    {"Восстановить", "Restore"},
+    {"Отказаться", "Discard"},
+    {"Позже", "Later"},
 }};
-static_assert(kTexts.size() == static_cast<size_t>(Text::kSceneForRecords) + 1,
+static_assert(kTexts.size() == static_cast<size_t>(Text::kLaterButton) + 1,
               "one row for each text");
 
 constexpr const Caption& CaptionOf(Text text) {

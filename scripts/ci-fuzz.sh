@@ -40,8 +40,8 @@ for target in "${targets[@]}"; do
   # A target's own dictionary, or the tags and counts of the format.
   dict=fuzz/$target.dict
   [[ -f $dict ]] || dict=fuzz/scene.dict
-  # Editing sessions are events, not scene bytes.
-  [[ $target == edit_session ]] && dict=
+  # Editing sessions are events and journals are their own format, not scene bytes.
+  [[ $target == edit_session || $target == journal ]] && dict=
 
   echo "== fuzz_$target: replaying $(ls "$corpus" | wc -l) seeds"
   if ! "$binary" -runs=0 "$corpus" 2>"$findings/$target-replay.log"; then

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/journal.h"
 #include "editor/start_arguments.h"
 #include "platform/utf16.h"
 #include "velmoran_version.h"
@@ -60,9 +61,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
         dialogs.SetOwner(
             window.hwnd(), [&window](velmoran::LayoutFont font) { return window.Font(font); },
             [&window] { return window.dpi(); });
+        window.presenter().KeepJournalsIn(velmoran::RecoveryFolder());
+        // Started again by Windows after a restart for an update (or a crash), without
+        // arguments: the recovery journal is offered then.
+        ::RegisterApplicationRestart(L"", 0);
         window.Show(showCommand);
         if (!request.scene.empty())
             window.presenter().OpenAtStart(request.scene);
+        else
+            window.presenter().OfferRecoveryAtStart();
         return window.RunMessageLoop();
     } catch (const std::exception& error) {
         dialogs.ShowError(velmoran::kAppTitle, error.what(), {});

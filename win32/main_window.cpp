@@ -719,6 +719,16 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (!presenter_ || presenter_->CloseRequested())
                 ::DestroyWindow(hwnd_);
             return 0;
+        case WM_QUERYENDSESSION:
+            // No question holds the shutdown up: the recovery journal holds every change shown,
+            // and it is offered on the next start.
+            if (presenter_)
+                presenter_->SessionEnding();
+            return TRUE;
+        case WM_ENDSESSION:
+            if (presenter_ && !wParam)
+                presenter_->SessionContinues();
+            return 0;
         case WM_DESTROY:
             ::PostQuitMessage(0);
             return 0;

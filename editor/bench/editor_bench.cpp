@@ -14,7 +14,9 @@
 // the other scene's dialog <= 1.5x the document open of that scene, importing all of its
 // records <= 1 s after that; the record view of a 16 MB record shown <= 0.2 s; the compare of a
 // million-record scene <= 1.5x the editor's open of it; applying a mod of a million objects
-// (a few thousand changed, added and removed) <= 2 s and its undo <= 1 s; the resident
+// (a few thousand changed, added and removed) <= 2 s and its undo <= 1 s; renaming and deleting
+// a million objects with the recovery journal <= 1.1x without it, the journal of each step
+// <= 4 KB, and the replay of a journal of 1,000 mixed changes <= 2x their making; the resident
 // memory after 20 cycles of renaming all of a million objects and undoing it <= the first
 // cycle's + 10 %; the heap after 8 cycles of importing a million objects from another scene and
 // deleting them <= the third cycle's + 10 %.
@@ -165,7 +167,10 @@ BENCHMARK(BM_SearchLastOfMillion)->Unit(benchmark::kMillisecond);
 
 // The editor with the million names open and every object selected.
 struct MillionSelected {
-    MillionSelected() : presenter(window, dialogs) {
+    // With `journals`, every change goes into a recovery journal there.
+    explicit MillionSelected(const std::string& journals = {}) : presenter(window, dialogs) {
+        if (!journals.empty())
+            presenter.KeepJournalsIn(journals);
         presenter.OpenAtStart(MillionNames());
         window.selection.resize(window.rows);
         for (size_t row = 0; row < window.rows; ++row)
@@ -272,6 +277,131 @@ void BM_UndoDeleteAllOfMillion(benchmark::State& state) {
         state.SkipWithError("the undo did not put back and select every object");
 }
 BENCHMARK(BM_UndoDeleteAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A folder for recovery journals, removed at the end.
+struct JournalFolder {
+    JournalFolder()
+        : path((std::filesystem::temp_directory_path() /
+                ("velmoran-bench-journals-" + std::to_string(std::random_device{}())))
+                   .string()) {}
+    ~JournalFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+// The journal's bytes once the first step is in it: the scene's identity and the step.
+double JournalKB(const Presenter& presenter) {
+    const std::string journal = presenter.document().journalPath();
+    return journal.empty() ? -1.0 : static_cast<double>(std::filesystem::file_size(journal)) / 1e3;
+}
+
+// Renaming and deleting all of a million objects with every change journalled: each <= 1.1x
+// the same without the journal (BM_RenameAllOfMillion, BM_DeleteAllOfMillion), the journal
+// of each step <= 4 KB.
+void BM_RenameAllOfMillionJournalled(benchmark::State& state) {
+    JournalFolder journals;
+    MillionSelected s(journals.path);
+    bool first = true;
+    for (auto _ : state) {
+        s.Rename();
+        state.PauseTiming();
+        if (first) {
+            first = false;
+            state.counters["journal_KB"] = JournalKB(s.presenter);
+        }
+        s.presenter.Run(Command::kUndo);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RenameAllOfMillionJournalled)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DeleteAllOfMillionJournalled(benchmark::State& state) {
+    JournalFolder journals;
+    MillionSelected s(journals.path);
+    bool first = true;
+    for (auto _ : state) {
+        s.presenter.Run(Command::kDelete);
+        state.PauseTiming();
+        if (first) {
+            first = false;
+            state.counters["journal_KB"] = JournalKB(s.presenter);
+        }
+        if (s.window.rows != 0)
+            state.SkipWithError("the list still shows objects");
+        s.presenter.Run(Command::kUndo);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DeleteAllOfMillionJournalled)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 1,000 mixed changes to the million-record scene (renames and deletions of a few records,
+// draw distances, undos and redos), journalled as made; then the journal replayed onto the
+// scene in another document: replay_ms <= 2x made_ms. The time shown is the replay's.
+void BM_ReplayThousandChangesOfMillion(benchmark::State& state) {
+    JournalFolder journals;
+    MemorySettings settings;
+    for (auto _ : state) {
+        std::string made;
+        double madeSeconds = 0;
+        {
+            Document document(Env::Default(), settings);
+            document.KeepJournalsIn(journals.path);
+            document.Open(MillionNames(), {});
+            const auto start = std::chrono::steady_clock::now();
+            for (size_t i = 0; i < 1000; ++i) {
+                const size_t row = i * 7919 % (kNames - 1000);
+                switch (i % 6) {
+                    case 0:
+                        document.Rename(Category::kObjects, {row, row + 1}, "r", "");
+                        break;
+                    case 1:
+                        document.Delete(Category::kObjects, {row});
+                        break;
+                    case 2:
+                        document.SetDrawDistance(static_cast<float>(i));
+                        break;
+                    case 3:
+                        document.Undo();
+                        break;
+                    case 4:
+                        document.Redo();
+                        break;
+                    case 5:
+                        document.Rename(Category::kDefinitions, {i % 10}, "", "d");
+                        break;
+                }
+            }
+            madeSeconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            made = SceneToBytes(document.records());
+        }  // dropped as a crash drops it: the journal stays
+        Document document(Env::Default(), settings);
+        document.KeepJournalsIn(journals.path);
+        document.Open(MillionNames(), {});
+        const std::optional<Recovery> recovery = document.FindRecovery();
+        if (!recovery) {
+            state.SkipWithError("no journal found");
+            break;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const Recovered recovered = document.Recover(*recovery, {});
+        const double replaySeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(replaySeconds);
+        state.counters["made_ms"] = madeSeconds * 1e3;
+        state.counters["replay_ms"] = replaySeconds * 1e3;
+        state.counters["changes"] = static_cast<double>(recovered.changes);
+        if (SceneToBytes(document.records()) != made)
+            state.SkipWithError("the replay did not give the scene as it was made");
+        document.CloseJournal();
+    }
+}
+BENCHMARK(BM_ReplayThousandChangesOfMillion)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 // The other scene's dialog up to its first paint: the scene read (read-only, under a shared
 // lock) and the rows counted; beside it the document open alone, as the tool does it.

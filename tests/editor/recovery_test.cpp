@@ -1,0 +1,570 @@
+// Unsaved work brought back from the recovery journal: editing sessions cut short at random
+// points (the document dropped, or the process killed) and recovered, a journal of a scene that
+// changed since, a damaged journal, two editors on one scene, and what a save, a close and a
+// discard do to the journal.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "editor/journal.h"
+#include "editor/presenter.h"
+#include "editor/scene_document.h"
+#include "editor/scene_import_model.h"
+#include "platform/error.h"
+#include "support/scene_fixtures.h"
+#include "support/temp_dir.h"
+#include "fake_window.h"
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace velmoran::testing {
+namespace {
+
+struct NoWaits final : SaveWatcher {
+    bool WaitForLock() override { return false; }
+    bool MayOverwrite(DiskState) override { return true; }
+    void Progress(int) override {}
+};
+
+// A scene file, exchange files and another scene to import from, and the journals' folder.
+struct Workspace {
+    Workspace() {
+        const SceneDocument scene = MakeScene(12, 6, 4, 3);
+        folder.Write("scene2.bin", SceneFileBytes(scene));
+        const SceneDocument other = MakeScene(5, 4, 3, 2, 11);
+        folder.Write("other.bin", SceneFileBytes(other));
+        folder.Write("a.dnc", ChunkBytes(other, Category::kObjects, 1));
+        folder.Write("b.dnc", ChunkBytes(other, Category::kInitScripts, 0));
+        folder.Write("bad.dnc", "\xFF\xFF not an exchange file");
+    }
+    std::unique_ptr<Document> Editor() {
+        auto document = std::make_unique<Document>(Env::Default(), settings);
+        document->KeepJournalsIn(journals());
+        return document;
+    }
+    std::string scene() const { return folder.path("scene2.bin"); }
+    std::string journals() const { return folder.path("state/velmoran/recovery"); }
+
+    TempDir folder;
+    MemorySettings settings;
+};
+
+// One random change, undo, redo or save; the same seed makes the same session.
+void RandomChange(Document& document, std::mt19937& random, Workspace& space, bool saves) {
+    const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    const auto category = static_cast<Category>(pick(4));
+    const size_t count = RecordCount(document.records(), category);
+    std::vector<size_t> rows;
+    for (size_t i = 0, n = 1 + pick(4); i < n && count > 0; ++i)
+        rows.push_back(pick(count + 1));  // now and then one beyond the end
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    try {
+        switch (pick(saves ? 10 : 9)) {
+            case 0:
+                document.Rename(category, rows, pick(2) ? "ж_" : "", pick(2) ? "_x" : "");
+                break;
+            case 1:
+                document.Delete(category, rows);
+                break;
+            case 2:
+                document.SetDrawDistance(static_cast<float>(pick(1000)));
+                break;
+            case 3:
+                document.Import({space.folder.path(pick(2) ? "a.dnc" : "b.dnc"),
+                                 space.folder.path(pick(4) ? "a.dnc" : "bad.dnc")});
+                break;
+            case 4: {
+                SceneImportModel other(Env::Default(), space.folder.path("other.bin"),
+                                       document.codePage());
+                other.CategoryClick(category);
+                other.Accept({pick(4), pick(4)});
+                document.ImportFrom(other);
+                break;
+            }
+            case 5:
+            case 6:
+                document.Undo();
+                break;
+            case 7:
+            case 8:
+                document.Redo();
+                break;
+            case 9: {
+                NoWaits watcher;
+                document.Save(watcher);
+                break;
+            }
+        }
+    } catch (const Error&) {
+        // A refused change (a name too long, a file that is no exchange file) changes nothing.
+    }
+}
+
+std::string UndoAll(Document& document) {
+    while (document.Undo() != nullptr) {
+    }
+    return SceneFileBytes(document.records());
+}
+
+TEST(Recovery, SessionsCutShortAtRandomComeBackExactly) {
+    int recovered_sessions = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Workspace space;
+        std::mt19937 random(seed);
+        auto lost = space.Editor();
+        lost->Open(space.scene(), {});
+        const size_t changes = 1 + random() % 30;
+        for (size_t i = 0; i < changes; ++i)
+            RandomChange(*lost, random, space, seed % 4 == 0);
+        const std::string bytes = SceneFileBytes(lost->records());
+        const bool modified = lost->Modified();
+        const size_t steps = lost->history().size();
+        const size_t done = lost->history().done();
+        const std::string onDisk = space.folder.Read("scene2.bin");
+        if (!lost->JournalHoldsEveryChange())
+            continue;  // an undo of a step made before a save
+        lost.reset();  // the crash: nothing is closed or removed
+
+        auto found = space.Editor();
+        found->Open(space.scene(), {});
+        const std::optional<Recovery> recovery = found->FindRecovery();
+        if (!recovery) {
+            EXPECT_FALSE(modified);
+            continue;
+        }
+        EXPECT_EQ(recovery->sceneOnDisk, SceneOnDisk::kSame);
+        EXPECT_EQ(recovery->scene, std::filesystem::canonical(space.scene()).string());
+        const Recovered recovered = found->Recover(*recovery, {});
+        ++recovered_sessions;
+        EXPECT_EQ(recovered.unreadable, 0u);
+        EXPECT_EQ(recovered.changes, recovery->changes);
+        EXPECT_EQ(SceneFileBytes(found->records()), bytes);
+        EXPECT_EQ(found->Modified(), modified);
+        if (seed % 4 != 0) {
+            EXPECT_EQ(found->history().size(), steps);
+            EXPECT_EQ(found->history().done(), done);
+        }
+        // Its history undoes back to the scene on disk, and redoes again.
+        const size_t recoveredDone = found->history().done();
+        EXPECT_EQ(UndoAll(*found), onDisk);
+        for (size_t i = 0; i < recoveredDone; ++i)
+            found->Redo();
+        EXPECT_EQ(SceneFileBytes(found->records()), bytes);
+
+        // It goes on writing the same journal: a second crash loses nothing either, and a
+        // save writes exactly the bytes.
+        EXPECT_EQ(found->journalPath(), recovery->journal);
+        found->SetDrawDistance(12345.0f);
+        const std::string later = SceneFileBytes(found->records());
+        found.reset();
+        auto again = space.Editor();
+        again->Open(space.scene(), {});
+        const std::optional<Recovery> second = again->FindRecovery();
+        ASSERT_TRUE(second);
+        again->Recover(*second, {});
+        EXPECT_EQ(SceneFileBytes(again->records()), later);
+        NoWaits watcher;
+        ASSERT_TRUE(again->Save(watcher));
+        EXPECT_EQ(space.folder.Read("scene2.bin"), later);
+    }
+    EXPECT_GE(recovered_sessions, 20);
+}
+
+TEST(Recovery, OnlyTheSceneTheJournalWasMadeOnIsReplayed) {
+    Workspace space;
+    auto lost = space.Editor();
+    lost->Open(space.scene(), {});
+    ASSERT_TRUE(lost->Rename(Category::kObjects, {0, 1, 2}, "p_", ""));
+    const std::string journal = lost->journalPath();
+    lost.reset();
+
+    // Changed on disk since: offered, said so, not replayed, kept.
+    const std::string original = space.folder.Read("scene2.bin");
+    space.folder.Write("scene2.bin", SceneFileBytes(MakeScene(3, 1, 1, 1, 5)));
+    auto editor = space.Editor();
+    editor->Open(space.scene(), {});
+    std::optional<Recovery> recovery = editor->FindRecovery();
+    ASSERT_TRUE(recovery);
+    EXPECT_EQ(recovery->sceneOnDisk, SceneOnDisk::kChanged);
+    EXPECT_THROW(editor->Recover(*recovery, {}), Error);
+    EXPECT_FALSE(editor->Modified());
+    EXPECT_TRUE(std::filesystem::exists(journal));
+
+    // Gone: the same.
+    std::filesystem::remove(space.scene());
+    auto empty = space.Editor();
+    recovery = empty->FindRecovery();
+    ASSERT_TRUE(recovery);
+    EXPECT_EQ(recovery->sceneOnDisk, SceneOnDisk::kGone);
+    EXPECT_THROW(empty->Recover(*recovery, {}), Error);
+
+    // Back as it was: an editor started without a scene opens it and replays.
+    space.folder.Write("scene2.bin", original);
+    recovery = empty->FindRecovery();
+    ASSERT_TRUE(recovery);
+    // The file was written anew: another file than the journal's, though with its bytes.
+    EXPECT_NE(recovery->sceneOnDisk, SceneOnDisk::kGone);
+}
+
+TEST(Recovery, AnEditorStartedWithoutASceneOpensTheJournalsScene) {
+    Workspace space;
+    auto lost = space.Editor();
+    lost->Open(space.scene(), {});
+    ASSERT_TRUE(lost->Delete(Category::kDefinitions, {0, 1}));
+    ASSERT_TRUE(lost->SetDrawDistance(3.5f));
+    ASSERT_NE(lost->Undo(), nullptr);
+    const std::string expected = SceneFileBytes(lost->records());
+    lost.reset();
+
+    auto editor = space.Editor();
+    const std::optional<Recovery> recovery = editor->FindRecovery();
+    ASSERT_TRUE(recovery);
+    EXPECT_EQ(recovery->changes, 3u);
+    editor->Recover(*recovery, {});
+    ASSERT_TRUE(editor->isOpen());
+    EXPECT_EQ(SceneFileBytes(editor->records()), expected);
+    ASSERT_NE(editor->Redo(), nullptr);
+    EXPECT_EQ(editor->DrawDistance(), 3.5f);
+}
+
+TEST(Recovery, ADamagedJournalRestoresItsIntactPart) {
+    Workspace space;
+    auto lost = space.Editor();
+    lost->Open(space.scene(), {});
+    ASSERT_TRUE(lost->Rename(Category::kObjects, {0}, "a", ""));
+    const std::string afterFirst = SceneFileBytes(lost->records());
+    const uint64_t firstEnd = std::filesystem::file_size(lost->journalPath());
+    ASSERT_TRUE(lost->Rename(Category::kObjects, {1}, "b", ""));
+    ASSERT_TRUE(lost->Rename(Category::kObjects, {2}, "c", ""));
+    const std::string journal = lost->journalPath();
+    lost.reset();
+
+    std::string bytes = space.folder.Read(std::filesystem::relative(journal, space.folder.root()).string());
+    bytes[firstEnd + 12] ^= 0x10;  // in the second change's body
+    space.folder.Write(std::filesystem::relative(journal, space.folder.root()).string(), bytes);
+
+    auto editor = space.Editor();
+    editor->Open(space.scene(), {});
+    const std::optional<Recovery> recovery = editor->FindRecovery();
+    ASSERT_TRUE(recovery);
+    EXPECT_EQ(recovery->changes, 1u);
+    EXPECT_EQ(recovery->unreadable, 2u);
+    const Recovered recovered = editor->Recover(*recovery, {});
+    EXPECT_EQ(recovered.changes, 1u);
+    EXPECT_EQ(recovered.unreadable, 2u);
+    EXPECT_EQ(SceneFileBytes(editor->records()), afterFirst);
+    // The damaged tail is cut off; the next change follows the intact part.
+    ASSERT_TRUE(editor->Rename(Category::kObjects, {3}, "d", ""));
+    const std::string expected = SceneFileBytes(editor->records());
+    editor.reset();
+    auto again = space.Editor();
+    const std::optional<Recovery> second = again->FindRecovery();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->unreadable, 0u);
+    again->Recover(*second, {});
+    EXPECT_EQ(SceneFileBytes(again->records()), expected);
+}
+
+TEST(Recovery, TwoEditorsOnOneSceneKeepAJournalEach) {
+    Workspace space;
+    auto first = space.Editor();
+    first->Open(space.scene(), {});
+    ASSERT_TRUE(first->SetDrawDistance(1.0f));
+    auto second = space.Editor();
+    second->Open(space.scene(), {});
+    // The first one's journal is locked while it runs: never offered to another editor.
+    EXPECT_FALSE(second->FindRecovery());
+    ASSERT_TRUE(second->SetDrawDistance(2.0f));
+    EXPECT_NE(first->journalPath(), second->journalPath());
+    first.reset();
+
+    auto third = space.Editor();
+    third->Open(space.scene(), {});
+    std::optional<Recovery> recovery = third->FindRecovery();
+    ASSERT_TRUE(recovery);
+    third->Recover(*recovery, {});
+    EXPECT_EQ(third->DrawDistance(), 1.0f);
+    second.reset();
+    auto fourth = space.Editor();
+    fourth->Open(space.scene(), {});
+    recovery = fourth->FindRecovery();
+    ASSERT_TRUE(recovery);
+    fourth->Recover(*recovery, {});
+    EXPECT_EQ(fourth->DrawDistance(), 2.0f);
+}
+
+TEST(Recovery, SaveCloseAndDiscard) {
+    Workspace space;
+    auto editor = space.Editor();
+    editor->Open(space.scene(), {});
+    EXPECT_TRUE(editor->journalPath().empty());  // no change, no journal
+    ASSERT_TRUE(editor->SetDrawDistance(9.0f));
+    const std::string journal = editor->journalPath();
+    ASSERT_TRUE(std::filesystem::exists(journal));
+    NoWaits watcher;
+    ASSERT_TRUE(editor->Save(watcher));
+    // Saved: nothing to offer, and the next change is replayed onto the saved scene.
+    ASSERT_TRUE(editor->Rename(Category::kOther, {0}, "", "_1"));
+    const std::string expected = SceneFileBytes(editor->records());
+    editor.reset();
+    editor = space.Editor();
+    editor->Open(space.scene(), {});
+    std::optional<Recovery> recovery = editor->FindRecovery();
+    ASSERT_TRUE(recovery);
+    EXPECT_EQ(recovery->changes, 1u);
+
+    // "Отказаться" keeps it once more as NAME.discarded, and it is offered no more.
+    editor->DiscardRecovery(*recovery);
+    EXPECT_FALSE(editor->FindRecovery());
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_TRUE(std::filesystem::exists(journal + ".discarded"));
+    EXPECT_NE(SceneFileBytes(editor->records()), expected);
+
+    // A close without keeping the changes removes the journal.
+    ASSERT_TRUE(editor->SetDrawDistance(4.0f));
+    const std::string next = editor->journalPath();
+    ASSERT_TRUE(std::filesystem::exists(next));
+    editor->CloseJournal();
+    EXPECT_FALSE(std::filesystem::exists(next));
+    editor.reset();
+    EXPECT_FALSE(space.Editor()->FindRecovery());
+}
+
+#ifndef _WIN32
+// A real kill: a child process edits and says after each change how many it made; it is
+// killed at once, and what it had reported is all there on recovery, replayed exactly.
+TEST(Recovery, AKilledEditorLosesNoChangeItHadMade) {
+    for (uint32_t seed = 100; seed < 104; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Workspace space;
+        int pipes[2];
+        ASSERT_EQ(::pipe(pipes), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipes[0]);
+            auto document = space.Editor();
+            document->Open(space.scene(), {});
+            std::mt19937 random(seed);
+            for (unsigned char step = 1;; step = static_cast<unsigned char>(step % 100 + 1)) {
+                RandomChange(*document, random, space, false);
+                if (::write(pipes[1], &step, 1) != 1)
+                    ::_exit(1);
+            }
+        }
+        ::close(pipes[1]);
+        const int madeBeforeKill = 5 + static_cast<int>(seed % 7);
+        unsigned char made = 0;
+        while (made < madeBeforeKill && ::read(pipes[0], &made, 1) == 1) {
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(pipes[0]);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        auto editor = space.Editor();
+        editor->Open(space.scene(), {});
+        const std::optional<Recovery> recovery = editor->FindRecovery();
+        ASSERT_TRUE(recovery);
+        const Recovered recovered = editor->Recover(*recovery, {});
+        EXPECT_EQ(recovered.unreadable, 0u);
+        // The same session made again in this process: the recovered document is as it was
+        // after one of its changes, no earlier than the last one the child reported.
+        auto same = space.Editor();
+        same->KeepJournalsIn("");
+        same->Open(space.scene(), {});
+        std::mt19937 random(seed);
+        bool matched = false;
+        for (int i = 1; i < 2000 && !matched; ++i) {
+            RandomChange(*same, random, space, false);
+            matched = i >= madeBeforeKill &&
+                      SceneFileBytes(same->records()) == SceneFileBytes(editor->records()) &&
+                      same->history().size() == editor->history().size() &&
+                      same->history().done() == editor->history().done();
+        }
+        EXPECT_TRUE(matched);
+    }
+}
+#endif
+
+
+// ---- the presenter's question and status
+
+// An editor window over a fake window, keeping its journals in the workspace's folder.
+struct EditorWindow {
+    explicit EditorWindow(Workspace& space) : presenter(window, dialogs, Env::Default(), &space.settings) {
+        presenter.KeepJournalsIn(space.journals());
+        presenter.WindowCreated();
+    }
+    void Open(const std::string& path) {
+        dialogs.Answer({path});
+        presenter.Run(Command::kOpenScene);
+    }
+    void TypeDrawDistance(const std::string& text) {
+        presenter.Run(Command::kDrawDistance);
+        window.Text(Field::kEdit1) = text;
+        presenter.Run(Command::kDrawDistanceApply);
+    }
+    FakeWindow window;
+    ScriptedDialogs dialogs;
+    Presenter presenter;
+};
+
+const UnsavedButtons kRecoveryButtons{"Восстановить", "Отказаться", "Позже"};
+
+TEST(RecoveryWindow, TheQuestionRestoresLaterAsksAgainAndDiscardKeepsACopy) {
+    Workspace space;
+    auto lost = std::make_unique<EditorWindow>(space);
+    lost->Open(space.scene());
+    lost->TypeDrawDistance("250");
+    lost->TypeDrawDistance("300");
+    const std::string journal = lost->presenter.document().journalPath();
+    ASSERT_FALSE(journal.empty());
+    lost.reset();
+
+    // Esc: nothing changes, and the next open asks again.
+    EditorWindow later(space);
+    later.presenter.OfferRecoveryAtStart();
+    ASSERT_EQ(later.dialogs.questions.size(), 1u);
+    EXPECT_NE(later.dialogs.questions[0].find("«scene2.bin»"), std::string::npos);
+    EXPECT_NE(later.dialogs.questions[0].find("изменений: 2"), std::string::npos);
+    EXPECT_EQ(later.dialogs.buttons.at(0), (std::vector<std::string>{kRecoveryButtons.save, kRecoveryButtons.discard, kRecoveryButtons.cancel}));
+    EXPECT_FALSE(later.presenter.document().isOpen());
+    later.Open(space.scene());
+    EXPECT_EQ(later.dialogs.questions.size(), 2u);
+    EXPECT_FALSE(later.presenter.Modified());
+
+    {
+        // Enter: the document, its history and the "*" come back; the status says how many.
+        EditorWindow restoring(space);
+        restoring.dialogs.AnswerUnsaved(UnsavedChoice::kSave);
+        restoring.presenter.OfferRecoveryAtStart();
+        EXPECT_TRUE(restoring.dialogs.errors.empty());
+        ASSERT_TRUE(restoring.presenter.document().isOpen());
+        EXPECT_EQ(restoring.window.title.substr(0, 11), "*scene2.bin");
+        EXPECT_EQ(restoring.window.status, "Восстановлено изменений: 2");
+        EXPECT_EQ(restoring.presenter.document().DrawDistance(), 300.0f);
+        EXPECT_EQ(restoring.presenter.UndoCaption(), "Отменить: дальность прорисовки");
+
+        // A close at the end of the session asks nothing and keeps the journal for the next start.
+        EXPECT_TRUE(restoring.presenter.SessionEnding());
+        const size_t asked = restoring.dialogs.questions.size();
+        EXPECT_TRUE(restoring.presenter.CloseRequested());
+        EXPECT_EQ(restoring.dialogs.questions.size(), asked);
+        EXPECT_TRUE(std::filesystem::exists(journal));
+        restoring.presenter.SessionContinues();
+    }  // ended: its lock goes, the journal stays
+
+    // "Отказаться": kept once as NAME.discarded, then offered no more.
+    {
+        EditorWindow refusing(space);
+        refusing.dialogs.AnswerUnsaved(UnsavedChoice::kDiscard);
+        refusing.Open(space.scene());
+    }
+    EXPECT_TRUE(std::filesystem::exists(journal + ".discarded"));
+    EditorWindow after(space);
+    after.presenter.OfferRecoveryAtStart();
+    EXPECT_TRUE(after.dialogs.questions.empty());
+}
+
+TEST(RecoveryWindow, ACloseThatDropsTheChangesRemovesTheJournal) {
+    Workspace space;
+    EditorWindow window(space);
+    window.Open(space.scene());
+    window.TypeDrawDistance("250");
+    const std::string journal = window.presenter.document().journalPath();
+    window.dialogs.AnswerUnsaved(UnsavedChoice::kDiscard);
+    EXPECT_TRUE(window.presenter.CloseRequested());
+    EXPECT_FALSE(std::filesystem::exists(journal));
+}
+
+TEST(RecoveryWindow, AChangedSceneIsNotReplayedAndTheBoxNamesTheJournal) {
+    Workspace space;
+    auto lost = std::make_unique<EditorWindow>(space);
+    lost->Open(space.scene());
+    lost->TypeDrawDistance("250");
+    const std::string journal = lost->presenter.document().journalPath();
+    lost.reset();
+    space.folder.Write("scene2.bin", SceneFileBytes(MakeScene(2, 1, 1, 1, 3)));
+
+    EditorWindow window(space);
+    window.Open(space.scene());
+    EXPECT_TRUE(window.dialogs.questions.empty());
+    ASSERT_EQ(window.dialogs.errors.size(), 1u);
+    EXPECT_NE(window.dialogs.errors[0].find("изменён на диске"), std::string::npos);
+    EXPECT_NE(window.dialogs.errorDetails[0].find(".journal"), std::string::npos);
+    EXPECT_FALSE(window.presenter.Modified());
+    EXPECT_TRUE(std::filesystem::exists(journal));
+}
+
+TEST(RecoveryWindow, ADamagedJournalSaysHowManyChangesCouldNotBeRead) {
+    Workspace space;
+    auto lost = std::make_unique<EditorWindow>(space);
+    lost->Open(space.scene());
+    lost->TypeDrawDistance("250");
+    lost->TypeDrawDistance("300");
+    const std::string journal = lost->presenter.document().journalPath();
+    lost.reset();
+    std::filesystem::resize_file(journal, std::filesystem::file_size(journal) - 1);
+
+    EditorWindow window(space);
+    window.dialogs.AnswerUnsaved(UnsavedChoice::kSave);
+    window.Open(space.scene());
+    EXPECT_EQ(window.window.status, "Восстановлено изменений: 1, не удалось прочитать: 1");
+    EXPECT_EQ(window.presenter.document().DrawDistance(), 250.0f);
+}
+
+
+#ifdef VELMORAN_CLI
+// The tool replays a journal the editor could not offer into another file, never over the
+// scene, and refuses a scene that is not the one the journal was made on.
+TEST(RecoveryTool, RecoverWritesTheRecoveredSceneIntoOutput) {
+    Workspace space;
+    auto lost = space.Editor();
+    lost->Open(space.scene(), {});
+    ASSERT_TRUE(lost->Rename(Category::kObjects, {0, 1, 2, 3}, "t_", ""));
+    ASSERT_TRUE(lost->Delete(Category::kOther, {1}));
+    const std::string expected = SceneFileBytes(lost->records());
+    const std::string journal = lost->journalPath();
+    lost.reset();
+    const std::string original = space.folder.Read("scene2.bin");
+
+    const auto run = [&](const std::string& output) {
+        const std::string command = std::string(VELMORAN_CLI) + " recover '" + journal +
+                                    "' --output '" + output + "' >'" +
+                                    space.folder.path("out.txt") + "' 2>'" +
+                                    space.folder.path("err.txt") + "'";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(run(space.folder.path("recovered.bin")), 0) << space.folder.Read("err.txt");
+    EXPECT_EQ(space.folder.Read("recovered.bin"), expected);
+    EXPECT_NE(space.folder.Read("out.txt").find("recovered 2 changes"), std::string::npos);
+    EXPECT_EQ(run(space.scene()), 2);  // never over the scene itself
+    EXPECT_EQ(space.folder.Read("scene2.bin"), original);
+
+    space.folder.Write("scene2.bin", SceneFileBytes(MakeScene(2, 1, 1, 1, 3)));
+    EXPECT_EQ(run(space.folder.path("again.bin")), 1);
+    EXPECT_NE(space.folder.Read("err.txt").find("is not the one the recovery journal was made on"),
+              std::string::npos)
+        << space.folder.Read("err.txt");
+    EXPECT_FALSE(std::filesystem::exists(space.folder.path("again.bin")));
+    EXPECT_TRUE(std::filesystem::exists(journal));  // kept
+}
+#endif
+
+}  // namespace
+}  // namespace velmoran::testing
