@@ -368,29 +368,6 @@ SceneOnDisk LookAtScene(Env& env, const SceneIdentity& identity) {
     return *now == identity ? SceneOnDisk::kSame : SceneOnDisk::kChanged;
 }
 
-std::vector<RowRange> ToRanges(const std::vector<size_t>& rows) {
-    std::vector<RowRange> ranges;
-    for (const size_t row : rows) {
-        if (!ranges.empty() && ranges.back().first + ranges.back().count == row)
-            ++ranges.back().count;
-        else
-            ranges.push_back({row, 1});
-    }
-    return ranges;
-}
-
-std::vector<size_t> FromRanges(const std::vector<RowRange>& ranges, uint64_t limit) {
-    std::vector<size_t> rows;
-    for (const RowRange& range : ranges) {
-        if (range.first >= limit)
-            continue;
-        const uint64_t end = range.first + std::min(range.count, limit - range.first);
-        for (uint64_t row = range.first; row < end; ++row)
-            rows.push_back(static_cast<size_t>(row));
-    }
-    return rows;
-}
-
 std::string FrameEntry(const JournalEntry& entry) {
     Body body;
     std::visit([&](const auto& e) { Encode(body, e); }, entry);

@@ -26,6 +26,7 @@
 #include <variant>
 #include <vector>
 
+#include "editor/row_ranges.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
 #include "scene/records.h"
@@ -56,17 +57,6 @@ SceneIdentity IdentifyScene(Env& env, const std::string& path, uint64_t historyL
 enum class SceneOnDisk { kSame, kChanged, kGone };
 // Whether the file at the identity's path is still the one it names, with the same bytes.
 SceneOnDisk LookAtScene(Env& env, const SceneIdentity& identity);
-
-// `count` rows from `first` on.
-struct RowRange {
-    uint64_t first = 0;
-    uint64_t count = 0;
-    bool operator==(const RowRange&) const = default;
-};
-// The rows, in their order, with each run of consecutive ascending rows as one range.
-std::vector<RowRange> ToRanges(const std::vector<size_t>& rows);
-// The rows of the ranges below `limit` (the others can name no record).
-std::vector<size_t> FromRanges(const std::vector<RowRange>& ranges, uint64_t limit);
 
 struct JournalRename {
     Category category = Category::kObjects;
@@ -108,8 +98,8 @@ struct JournalRedo {
     bool operator==(const JournalRedo&) const = default;
 };
 
-using JournalEntry = std::variant<JournalRename, JournalDelete, JournalDrawDistance,
-                                  JournalImport, JournalCopy, JournalUndo, JournalRedo>;
+using JournalEntry = std::variant<JournalRename, JournalDelete, JournalDrawDistance, JournalImport,
+                                  JournalCopy, JournalUndo, JournalRedo>;
 
 // One framed entry's bytes, and the framed identity.
 std::string FrameEntry(const JournalEntry& entry);

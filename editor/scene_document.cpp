@@ -46,7 +46,7 @@ decltype(auto) NamingOtherScene(const std::string& file, Body&& body) {
     } catch (const FileError&) {
         throw;
     } catch (const Error& error) {
-        throw FileError(error, file);
+        throw FileError(file, error);
     }
 }
 

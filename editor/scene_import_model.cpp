@@ -6,31 +6,6 @@
 
 namespace velmoran {
 
-RowRanges NormalizedRanges(RowRanges ranges, size_t rows) {
-    std::erase_if(ranges, [rows](const RowRange& r) { return r.count == 0 || r.first >= rows; });
-    std::sort(ranges.begin(), ranges.end(),
-              [](const RowRange& a, const RowRange& b) { return a.first < b.first; });
-    RowRanges joined;
-    joined.reserve(ranges.size());
-    for (RowRange r : ranges) {
-        r.count = std::min(r.count, rows - r.first);
-        if (!joined.empty() && r.first <= joined.back().first + joined.back().count) {
-            RowRange& last = joined.back();
-            last.count = std::max(last.first + last.count, r.first + r.count) - last.first;
-        } else {
-            joined.push_back(r);
-        }
-    }
-    return joined;
-}
-
-size_t RowsIn(const RowRanges& ranges) {
-    size_t rows = 0;
-    for (const RowRange& r : ranges)
-        rows += r.count;
-    return rows;
-}
-
 SceneImportModel::SceneImportModel(Env* env, const std::string& path, NameCodePage page,
                                    Language language, const ProgressCallback& progress)
     : scene_(env), page_(page), language_(language), fold_(MakeNameFoldingTable(page)) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "editor/name_folding.h"
+#include "editor/row_ranges.h"
 #include "editor/texts.h"
 #include "platform/codepage.h"
 #include "platform/env.h"
@@ -22,22 +23,6 @@
 #include "scene/scene.h"
 
 namespace velmoran {
-
-// Rows [first, first + count) of a list: a selection of a million rows is a few ranges, not a
-// million numbers.
-struct RowRange {
-    size_t first = 0;
-    size_t count = 0;
-
-    bool operator==(const RowRange&) const = default;
-};
-using RowRanges = std::vector<RowRange>;
-
-// `ranges` in ascending order, each row once (ranges that overlap or touch joined), rows from
-// `rows` on and empty ranges dropped.
-RowRanges NormalizedRanges(RowRanges ranges, size_t rows);
-// How many rows the ranges hold.
-size_t RowsIn(const RowRanges& ranges);
 
 class SceneImportModel {
   public:
