@@ -137,6 +137,27 @@ bool SameFile(Env& env, const std::string& a, const std::string& b) {
     }
 }
 
+// The tool's commands, in the order the help lists them; each AddCommand is in its own file.
+void AddListCommand(CLI::App& app, Action& action);
+void AddDumpCommand(CLI::App& app, Action& action);
+void AddSaveCommand(CLI::App& app, Action& action);
+void AddCheckCommand(CLI::App& app, Action& action);
+void AddExportCommand(CLI::App& app, Action& action);
+void AddImportCommand(CLI::App& app, Action& action);
+void AddRenameCommand(CLI::App& app, Action& action);
+void AddDrawDistanceCommand(CLI::App& app, Action& action);
+void AddDeleteCommand(CLI::App& app, Action& action);
+void AddCopyCommand(CLI::App& app, Action& action);
+void AddShowCommand(CLI::App& app, Action& action);
+void AddDiffCommand(CLI::App& app, Action& action);
+void AddMergeCommand(CLI::App& app, Action& action);
+void AddRecoverCommand(CLI::App& app, Action& action);
+constexpr AddCommand kCommands[] = {
+    AddListCommand,   AddDumpCommand,   AddSaveCommand,         AddCheckCommand,   AddExportCommand,
+    AddImportCommand, AddRenameCommand, AddDrawDistanceCommand, AddDeleteCommand,  AddCopyCommand,
+    AddShowCommand,   AddDiffCommand,   AddMergeCommand,        AddRecoverCommand,
+};
+
 bool CheckOutputIsNotScene(Context& context, const std::string& scene, const std::string& output) {
     if (output.empty() || !SameFile(*context.env, scene, output))
         return true;
@@ -148,7 +169,7 @@ bool CheckOutputIsNotScene(Context& context, const std::string& scene, const std
 int Guard(Context& context, const std::string& file, const std::function<int()>& body) {
     try {
         return body();
-    } catch (const ErrorIn& e) {
+    } catch (const FileError& e) {
         context.err << "velmoran-cli: " << e.file() << ": " << e.what() << '\n';
     } catch (const Error& e) {
         context.err << "velmoran-cli: " << file << ": " << e.what() << '\n';
@@ -161,12 +182,12 @@ int Guard(Context& context, const std::string& file, const std::function<int()>&
 void In(const std::string& file, const std::function<void()>& body) {
     try {
         body();
-    } catch (const ErrorIn&) {
+    } catch (const FileError&) {
         throw;
     } catch (const Error& e) {
-        throw ErrorIn(file, e);
+        throw FileError(file, e);
     } catch (const std::bad_alloc&) {
-        throw ErrorIn(file, Error(kOutOfMemory));
+        throw FileError(file, Error(kOutOfMemory));
     }
 }
 
@@ -240,20 +261,8 @@ int Run(int argc, const char* const* argv, Context& context) {
     app.require_subcommand(1);
     app.allow_windows_style_options(false);  // "/path" is a file on every platform
     Action action;
-    AddListCommand(app, action);
-    AddDumpCommand(app, action);
-    AddSaveCommand(app, action);
-    AddCheckCommand(app, action);
-    AddExportCommand(app, action);
-    AddImportCommand(app, action);
-    AddRenameCommand(app, action);
-    AddDrawDistanceCommand(app, action);
-    AddDeleteCommand(app, action);
-    AddCopyCommand(app, action);
-    AddShowCommand(app, action);
-    AddDiffCommand(app, action);
-    AddMergeCommand(app, action);
-    AddRecoverCommand(app, action);
+    for (const AddCommand add : kCommands)
+        add(app, action);
     SetUpHelp(app);
     // The first argument is the command, or one of the tool's own options.
     const std::string first = argc > 1 ? argv[1] : "";

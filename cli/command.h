@@ -35,21 +35,9 @@ struct Context {
 
 using Action = std::function<int(Context&)>;
 
-// Each adds one subcommand to `app` and sets `action` to run when it is chosen.
-void AddListCommand(CLI::App& app, Action& action);
-void AddDumpCommand(CLI::App& app, Action& action);
-void AddSaveCommand(CLI::App& app, Action& action);
-void AddCheckCommand(CLI::App& app, Action& action);
-void AddExportCommand(CLI::App& app, Action& action);
-void AddImportCommand(CLI::App& app, Action& action);
-void AddRenameCommand(CLI::App& app, Action& action);
-void AddDrawDistanceCommand(CLI::App& app, Action& action);
-void AddDeleteCommand(CLI::App& app, Action& action);
-void AddCopyCommand(CLI::App& app, Action& action);
-void AddShowCommand(CLI::App& app, Action& action);
-void AddDiffCommand(CLI::App& app, Action& action);
-void AddMergeCommand(CLI::App& app, Action& action);
-void AddRecoverCommand(CLI::App& app, Action& action);
+// Adds one subcommand to `app` and sets `action` to run when it is chosen. Each command has
+// one, defined in its own file; the tool's list of them is in command.cpp.
+using AddCommand = void (*)(CLI::App& app, Action& action);
 
 // "--category objects|definitions|init-scripts|other" on a subcommand.
 CLI::Option* AddCategoryOption(CLI::App& command, Category& category);
@@ -83,22 +71,12 @@ bool SameFile(Env& env, const std::string& a, const std::string& b);
 // link; nothing may be written there.
 bool CheckOutputIsNotScene(Context& context, const std::string& scene, const std::string& output);
 
-// A failure while working on another file than the one Guard was given: the error names it.
-class ErrorIn : public Error {
-  public:
-    ErrorIn(std::string file, const Error& error) : Error(error), file_(std::move(file)) {}
-    const std::string& file() const { return file_; }
-
-  private:
-    std::string file_;
-};
-
 // Runs `body` with errors that name `file`: a velmoran::Error becomes
 // "velmoran-cli: FILE: message" on err and exit 1; so does an allocation failure, as
-// "Out of memory".
+// "Out of memory". A FileError, met on another file, names its own.
 int Guard(Context& context, const std::string& file, const std::function<int()>& body);
 
-// Runs `body`, turning its errors into ErrorIn(file).
+// Runs `body`, turning its errors into FileError(file).
 void In(const std::string& file, const std::function<void()>& body);
 
 // Says once on err that a lock has been waited for a while: "waiting for FILE: another
@@ -123,7 +101,7 @@ int WalkScene(Context& context, const std::string& scene, SceneVisitor& visitor,
 int ChangeScene(Context& context, const std::string& scene, const std::string& output,
                 const std::function<int(SceneDocument&)>& change);
 
-// Writes to standard output and fails at once (ErrorIn "standard output") when it could not.
+// Writes to standard output and fails at once (FileError "standard output") when it could not.
 void Print(Context& context, std::string_view text);
 void FlushOutput(Context& context);
 

@@ -42,8 +42,8 @@ int ExportToFolder(Context& context, const Options& o, const RecordPicker& picke
             bool exists = false;
             In(path, [&] { exists = FileExists(*context.env, path); });
             if (exists) {
-                throw ErrorIn(path,
-                              Error("the file exists (--force replaces it); nothing written"));
+                throw FileError(path,
+                                Error("the file exists (--force replaces it); nothing written"));
             }
         }
     }
