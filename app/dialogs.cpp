@@ -188,6 +188,10 @@ ExistingFilesChoice QtDialogs::AskExistingFiles(const std::string& title,
                         1, 2)];
 }
 
+bool QtDialogs::RunModMerge(ModMergeDialog&) {
+    return false;
+}
+
 bool QtDialogs::RunSceneImport(SceneImportModel& model) {
     SceneImportDialog dialog(model, parent_);
     dialog.setWindowModality(Qt::ApplicationModal);

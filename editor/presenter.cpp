@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "editor/mod_merge_dialog.h"
 #include "editor/record_view_model.h"
 #include "editor/shown_text.h"
 #include "ops/draw_distance.h"
@@ -147,6 +148,8 @@ Presenter::Presenter(Window& window, Dialogs& dialogs, Env* env, SettingsStore* 
       compareopen_("compareopen", FileDialogKind::kOpen, "scene2.bin", "*.bin"),
       sceneimport_("sceneimport", FileDialogKind::kOpen, "scene2.bin", "*.bin"),
       exportfolder_("exportfolder", FileDialogKind::kFolder, "", ""),
+      modopen_("modopen", FileDialogKind::kOpen, "scene2.bin", "*.bin"),
+      modoriginal_("modoriginal", FileDialogKind::kOpen, "scene2.bin", "*.bin"),
       window_(window),
       dialogs_(dialogs),
       ownSettings_(settings ? nullptr : std::make_unique<MemorySettings>()),
@@ -156,7 +159,8 @@ Presenter::Presenter(Window& window, Dialogs& dialogs, Env* env, SettingsStore* 
       document_(env, settings_, historyLimit),
       statusText_(Say(Text::kNoCount)) {
     for (FileDialog* dialog :
-         {&sceneopen_, &opendnc_, &SaveDialog1_, &compareopen_, &sceneimport_, &exportfolder_})
+         {&sceneopen_, &opendnc_, &SaveDialog1_, &compareopen_, &sceneimport_, &exportfolder_,
+          &modopen_, &modoriginal_})
         RecallDialog(*dialog);
 }
 
@@ -233,8 +237,8 @@ void Presenter::ShowCount() {
     ShowStatus(Text::kCount, std::to_string(rows_));
 }
 
-void Presenter::ShowStatus(Text text, std::string first, std::string second) {
-    status_ = Status{text, std::move(first), std::move(second)};
+void Presenter::ShowStatus(Text text, std::string first, std::string second, std::string third) {
+    status_ = Status{text, std::move(first), std::move(second), std::move(third)};
     ShowStatus();
 }
 
@@ -249,7 +253,7 @@ void Presenter::RememberDialog(const FileDialog& dialog) {
 }
 
 void Presenter::ShowStatus() {
-    statusText_ = Say(status_.text, status_.first, status_.second);
+    statusText_ = Say(status_.text, status_.first, status_.second, status_.third);
     window_.SetStatusText(statusText_);
 }
 
@@ -628,6 +632,45 @@ void Presenter::ImportSceneClick() {
     ShowTouched(document_.history().NextUndo(), false);
 }
 
+void Presenter::ApplyModClick() {
+    if (!checked_)
+        return;
+    const auto read = [this](const std::string& mod, const std::string& original) {
+        std::unique_ptr<ModMergeModel> model;
+        try {
+            // Both folders are kept, whether typed or browsed to.
+            modopen_.FileName = mod;
+            modopen_.Folder = FolderOf(AbsolutePath(mod));
+            modoriginal_.FileName = original;
+            modoriginal_.Folder = FolderOf(AbsolutePath(original));
+            RememberDialog(modopen_);
+            RememberDialog(modoriginal_);
+            // Two large scenes take a while: their reading shows on the loading panel.
+            LoadPanelInUse panel(*this);
+            panel.Show(kReadingOtherLook, Say(Text::kReadingOther));
+            model = document_.OpenMod(mod, original);
+        } catch (const std::bad_alloc&) {
+            ShowError(kOutOfMemory);
+        } catch (const FileError& error) {
+            ShowError(error.what(), error.details());
+        } catch (const std::exception& error) {
+            ShowError(error.what());
+        }
+        return model;
+    };
+    ModMergeDialog dialog(dialogs_, modopen_, modoriginal_, read, language_);
+    if (!dialogs_.RunModMerge(dialog) || dialog.model() == nullptr)
+        return;
+    ModMergeModel& model = *dialog.model();
+    const std::optional<AppliedMergeCounts> counts = document_.ApplyMod(model, shown_);
+    if (!counts)
+        return;
+    // The list shows the category it showed, the records that came from the mod selected.
+    ShowTouched(document_.history().NextUndo(), false);
+    ShowStatus(Text::kModApplied, std::to_string(counts->changes),
+               std::to_string(counts->conflictsMine), std::to_string(counts->conflictsOthers));
+}
+
 void Presenter::ExportFolderClick() {
     if (!checked_)
         return;
@@ -827,6 +870,8 @@ void Presenter::Run(Command command) noexcept {
                 return ImportSceneClick();
             case Command::kExportToFolder:
                 return ExportFolderClick();
+            case Command::kApplyMod:
+                return ApplyModClick();
             case Command::kSceneImportApply:
             case Command::kSceneImportCancel:
                 // The import dialog's own buttons: the dialog answers them.

@@ -79,6 +79,7 @@ class ScriptedDialogs final : public Dialogs {
         model.Accept(rows);
         return true;
     }
+    bool RunModMerge(velmoran::ModMergeDialog&) override { return false; }
 };
 
 RECT RectInParent(HWND hwnd) {
