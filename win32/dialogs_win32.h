@@ -39,8 +39,7 @@ class Win32Dialogs final : public Dialogs {
     ExistingFilesChoice AskExistingFiles(const std::string& title, const std::string& question,
                                          const ExistingFilesButtons& buttons) override;
     bool RunSceneImport(SceneImportModel& model) override;
-    // The apply-mod dialog is not in this window yet: the command is cancelled.
-    bool RunModMerge(ModMergeDialog&) override { return false; }
+    bool RunModMerge(ModMergeDialog& dialog) override;
 
   private:
     // The folder dialog: one existing folder, starting in `folder`.
