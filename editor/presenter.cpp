@@ -637,7 +637,8 @@ void Presenter::ApplyModClick() {
         return;
     const auto read = [this](const std::string& mod, const std::string& original) {
         std::unique_ptr<ModMergeModel> model;
-        try {
+        // A source that cannot be read shows the usual error box, naming it.
+        Guard([&] {
             // Both folders are kept, whether typed or browsed to.
             modopen_.FileName = mod;
             modopen_.Folder = FolderOf(AbsolutePath(mod));
@@ -648,14 +649,8 @@ void Presenter::ApplyModClick() {
             // Two large scenes take a while: their reading shows on the loading panel.
             LoadPanelInUse panel(*this);
             panel.Show(kReadingOtherLook, Say(Text::kReadingOther));
-            model = document_.OpenMod(mod, original);
-        } catch (const std::bad_alloc&) {
-            ShowError(kOutOfMemory);
-        } catch (const FileError& error) {
-            ShowError(error.what(), error.details());
-        } catch (const std::exception& error) {
-            ShowError(error.what());
-        }
+            model = document_.OpenMod(mod, original, language_);
+        });
         return model;
     };
     ModMergeDialog dialog(dialogs_, modopen_, modoriginal_, read, language_);

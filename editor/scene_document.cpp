@@ -186,7 +186,8 @@ bool Document::ImportFrom(const SceneImportModel& other) {
 }
 
 std::unique_ptr<ModMergeModel> Document::OpenMod(const std::string& mod,
-                                                 const std::string& original) const {
+                                                 const std::string& original,
+                                                 Language language) const {
     std::unique_ptr<File> base;
     std::unique_ptr<SceneKeys> base_keys;
     NamingFile(original, [&] {
@@ -201,7 +202,7 @@ std::unique_ptr<ModMergeModel> Document::OpenMod(const std::string& mod,
     });
     return NamingFile(mod, [&] {
         return std::make_unique<ModMergeModel>(std::move(mod_file), *mod_keys, *base, *base_keys,
-                                               scene_->document(), codePage_, language_);
+                                               scene_->document(), codePage_, language);
     });
 }
 

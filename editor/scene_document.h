@@ -118,9 +118,9 @@ class Document {
 
     // Reads the mod's scene at `mod` and the original at `original` it was made from, each
     // under a shared lock held while the model lives, for the apply-mod dialog; a scene that
-    // cannot be read throws as opening it does, naming it.
-    std::unique_ptr<ModMergeModel> OpenMod(const std::string& mod,
-                                           const std::string& original) const;
+    // cannot be read throws as opening it does, naming it. Its texts are in `language`.
+    std::unique_ptr<ModMergeModel> OpenMod(const std::string& mod, const std::string& original,
+                                           Language language = Language::kRussian) const;
     // Applies the mod with the sides chosen in the dialog, one step of the history; its
     // records from the mod are those of `shown` the list selects. Nothing when the merge
     // changes nothing (no step then).

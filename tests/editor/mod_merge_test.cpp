@@ -142,8 +142,8 @@ TEST_F(ApplyMod, ASourceThatCannotBeReadChangesNothingAndNamesIt) {
         try {
             document_.OpenMod(folder_.path(mod), folder_.path(original));
             ADD_FAILURE() << "no error";
-        } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.file(), folder_.path(named)) << e.what();
         }
         EXPECT_EQ(document_.records(), opened_);
         EXPECT_EQ(document_.history().size(), 0u);
