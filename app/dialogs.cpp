@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "app/mod_merge_dialog.h"
 #include "app/scene_import_dialog.h"
 #include "platform/utf8.h"
 
@@ -186,6 +187,12 @@ ExistingFilesChoice QtDialogs::AskExistingFiles(const std::string& title,
                          {buttons.skip, QMessageBox::AcceptRole},
                          {buttons.cancel, QMessageBox::RejectRole}},
                         1, 2)];
+}
+
+bool QtDialogs::RunModMerge(ModMergeDialog& dialog) {
+    QtModMergeDialog box(dialog, parent_);
+    box.setWindowModality(Qt::ApplicationModal);
+    return box.exec() == QDialog::Accepted && dialog.model() != nullptr;
 }
 
 bool QtDialogs::RunSceneImport(SceneImportModel& model) {

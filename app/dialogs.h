@@ -25,6 +25,7 @@ class QtDialogs final : public Dialogs {
     ExistingFilesChoice AskExistingFiles(const std::string& title, const std::string& question,
                                          const ExistingFilesButtons& buttons) override;
     bool RunSceneImport(SceneImportModel& model) override;
+    bool RunModMerge(ModMergeDialog& dialog) override;
 
   private:
     QWidget* parent_;

@@ -10,6 +10,7 @@
 
 namespace velmoran {
 
+class ModMergeDialog;
 class SceneImportModel;
 
 enum class FileDialogKind {
@@ -87,6 +88,11 @@ class Dialogs {
     // "Импортировать" (true; the model then holds the chosen rows, see SceneImportModel::Accept)
     // or "Отмена" (false).
     virtual bool RunSceneImport(SceneImportModel& model) = 0;
+
+    // Shows the apply-mod dialog over the window, modal, in dialog.language(), until
+    // "Применить" with both sources read (true; dialog.model() then holds the sides chosen) or
+    // "Отмена" (false).
+    virtual bool RunModMerge(ModMergeDialog& dialog) = 0;
 };
 
 // A file dialog as a component of the window, with the state the commands rely on:

@@ -65,6 +65,7 @@ enum class Command {
     kDelete,              // "Удалить": the selected records go; also Del on the list
     kImportFromScene,     // "Импорт из сцены...": records of another scene appended
     kExportToFolder,  // "Экспорт dnc в папку...": the selected records into one folder
+    kApplyMod,        // "Применить мод...": another scene's changes to its original merged in
     // The import-from-scene dialog's buttons (its category buttons send kObjects to kOther).
     kSceneImportApply,   // "Импортировать", also Enter in the dialog
     kSceneImportCancel,  // "Отмена", also Esc and closing the dialog
@@ -406,7 +407,7 @@ struct MenuLayout {
 };
 
 // The menu in order: no pictures; check marks only on the choices.
-inline constexpr std::array<MenuLayout, 33> kMenu = {{
+inline constexpr std::array<MenuLayout, 34> kMenu = {{
     {"N1", "", MenuEntryKind::kMenu, "Файл", "File", Command::kNone, true},
     {"scene2bin1", "N1", MenuEntryKind::kItem, "Открыть scene2.bin", "Open scene2.bin",
      Command::kOpenScene, true},
@@ -419,6 +420,8 @@ inline constexpr std::array<MenuLayout, 33> kMenu = {{
     {"dnc1", "N2", MenuEntryKind::kItem, "Импорт dnc", "Import dnc", Command::kImport, false},
     {"ImportScene1", "N2", MenuEntryKind::kItem, "Импорт из сцены...", "Import from Scene...",
      Command::kImportFromScene, false},
+    {"ApplyMod1", "N2", MenuEntryKind::kItem, "Применить мод...", "Apply Mod...",
+     Command::kApplyMod, false},
     {"dnc2", "N2", MenuEntryKind::kItem, "Экспорт dnc", "Export dnc", Command::kExport, false},
     {"ExportFolder1", "N2", MenuEntryKind::kItem, "Экспорт dnc в папку...",
      "Export dnc to Folder...", Command::kExportToFolder, false},
@@ -480,6 +483,7 @@ constexpr bool NeedsScene(Command command) {
         case Command::kDelete:
         case Command::kImportFromScene:
         case Command::kExportToFolder:
+        case Command::kApplyMod:
             return true;
         case Command::kNone:
         case Command::kOpenScene:

@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "editor/mod_merge_dialog.h"
 #include "editor/record_view_model.h"
 #include "editor/shown_text.h"
 #include "ops/draw_distance.h"
@@ -149,6 +150,8 @@ Presenter::Presenter(Window& window, Dialogs& dialogs, Env* env, SettingsStore* 
       compareopen_("compareopen", FileDialogKind::kOpen, "scene2.bin", "*.bin"),
       sceneimport_("sceneimport", FileDialogKind::kOpen, "scene2.bin", "*.bin"),
       exportfolder_("exportfolder", FileDialogKind::kFolder, "", ""),
+      modopen_("modopen", FileDialogKind::kOpen, "scene2.bin", "*.bin"),
+      modoriginal_("modoriginal", FileDialogKind::kOpen, "scene2.bin", "*.bin"),
       window_(window),
       dialogs_(dialogs),
       ownSettings_(settings ? nullptr : std::make_unique<MemorySettings>()),
@@ -158,7 +161,8 @@ Presenter::Presenter(Window& window, Dialogs& dialogs, Env* env, SettingsStore* 
       document_(env, settings_, historyLimit),
       statusText_(Say(Text::kNoCount)) {
     for (FileDialog* dialog :
-         {&sceneopen_, &opendnc_, &SaveDialog1_, &compareopen_, &sceneimport_, &exportfolder_})
+         {&sceneopen_, &opendnc_, &SaveDialog1_, &compareopen_, &sceneimport_, &exportfolder_,
+          &modopen_, &modoriginal_})
         RecallDialog(*dialog);
 }
 
@@ -735,6 +739,40 @@ void Presenter::ImportSceneClick() {
     ShowTouched(document_.history().NextUndo(), false);
 }
 
+void Presenter::ApplyModClick() {
+    if (!checked_)
+        return;
+    const auto read = [this](const std::string& mod, const std::string& original) {
+        std::unique_ptr<ModMergeModel> model;
+        // A source that cannot be read shows the usual error box, naming it.
+        Guard([&] {
+            // Both folders are kept, whether typed or browsed to.
+            modopen_.FileName = mod;
+            modopen_.Folder = FolderOf(AbsolutePath(mod));
+            modoriginal_.FileName = original;
+            modoriginal_.Folder = FolderOf(AbsolutePath(original));
+            RememberDialog(modopen_);
+            RememberDialog(modoriginal_);
+            // Two large scenes take a while: their reading shows on the loading panel.
+            LoadPanelInUse panel(*this);
+            panel.Show(kReadingOtherLook, Say(Text::kReadingOther));
+            model = document_.OpenMod(mod, original, language_);
+        });
+        return model;
+    };
+    ModMergeDialog dialog(dialogs_, modopen_, modoriginal_, read, language_);
+    if (!dialogs_.RunModMerge(dialog) || dialog.model() == nullptr)
+        return;
+    ModMergeModel& model = *dialog.model();
+    const std::optional<AppliedMergeCounts> counts = document_.ApplyMod(model, shown_);
+    if (!counts)
+        return;
+    // The list shows the category it showed, the records that came from the mod selected.
+    ShowTouched(document_.history().NextUndo(), false);
+    ShowStatus(Text::kModApplied, std::to_string(counts->changes),
+               std::to_string(counts->conflictsMine), std::to_string(counts->conflictsOthers));
+}
+
 void Presenter::ExportFolderClick() {
     if (!checked_)
         return;
@@ -962,6 +1000,8 @@ void Presenter::Run(Command command) noexcept {
                 return ImportSceneClick();
             case Command::kExportToFolder:
                 return ExportFolderClick();
+            case Command::kApplyMod:
+                return ApplyModClick();
             case Command::kSceneImportApply:
             case Command::kSceneImportCancel:
                 // The import dialog's own buttons: the dialog answers them.

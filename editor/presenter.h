@@ -158,6 +158,10 @@ class Presenter {
     // "Импорт из сцены...": a scene file, then the dialog with its records; the chosen ones
     // are appended as one step and shown selected.
     void ImportSceneClick();
+    // "Применить мод...": the dialog with the mod's scene and its original; the mod's changes
+    // are merged in with the sides chosen, as one step, and what came from the mod is shown
+    // selected in the category shown.
+    void ApplyModClick();
     // "Экспорт dnc в папку...": a folder, then one file per selected record, named after it;
     // one question about files that are there already (replace, skip or cancel).
     void ExportFolderClick();
@@ -226,6 +230,8 @@ class Presenter {
     FileDialog compareopen_;   // the other scene of a compare
     FileDialog sceneimport_;   // "Импорт из сцены...": the other scene's file
     FileDialog exportfolder_;  // "Экспорт dnc в папку...": the folder
+    FileDialog modopen_;       // "Применить мод...": the mod's scene
+    FileDialog modoriginal_;   // "Применить мод...": the original the mod was made from
     Window& window_;
     Dialogs& dialogs_;
     std::unique_ptr<SettingsStore> ownSettings_;  // when no store was given

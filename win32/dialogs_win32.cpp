@@ -8,6 +8,7 @@
 #include <shobjidl.h>
 
 #include "platform/utf16.h"
+#include "win32/mod_merge_dialog.h"
 #include "win32/scene_import_dialog.h"
 
 namespace velmoran::win32 {
@@ -244,6 +245,12 @@ bool Win32Dialogs::RunSceneImport(SceneImportModel& model) {
     KeepFocus keep;
     SceneImportDialog dialog(model, owner_, fonts_, dpi_ ? dpi_() : 0);
     return dialog.Run();
+}
+
+bool Win32Dialogs::RunModMerge(ModMergeDialog& dialog) {
+    KeepFocus keep;
+    ModMergeWindow window(dialog, owner_, fonts_);
+    return window.Run() && dialog.model() != nullptr;
 }
 
 }  // namespace velmoran::win32

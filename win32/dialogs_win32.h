@@ -41,6 +41,7 @@ class Win32Dialogs final : public Dialogs {
     ExistingFilesChoice AskExistingFiles(const std::string& title, const std::string& question,
                                          const ExistingFilesButtons& buttons) override;
     bool RunSceneImport(SceneImportModel& model) override;
+    bool RunModMerge(ModMergeDialog& dialog) override;
 
   private:
     // The folder dialog: one existing folder, typed or chosen, starting in `folder`.

@@ -42,6 +42,9 @@ class NoDialogs : public Dialogs {
         return true;
     }
 
+    // No mod is applied through the window in a benchmark.
+    bool RunModMerge(ModMergeDialog&) override { return false; }
+
     std::vector<std::string> files;
     bool importScene = true;
     size_t sceneImportsShown = 0;

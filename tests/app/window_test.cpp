@@ -38,10 +38,13 @@
 #include <optional>
 
 #include "app/dialogs.h"
+#include "app/mod_merge_dialog.h"
 #include "app/record_view_dialog.h"
 #include "app/scene_import_dialog.h"
 #include "app/settings_qt.h"
 #include "editor/layout.h"
+#include "editor/mod_merge_dialog.h"
+#include "editor/scene_document.h"
 #include "editor/recent_scenes.h"
 #include "editor/scene_import_model.h"
 #include "ops/draw_distance.h"
@@ -123,6 +126,7 @@ class WindowTest : public QObject {
     void sceneImportDialogShowsTheOtherSceneAndReturnsTheSelection();
     void sceneImportDialogKeysGreyingAndKeptChoices();
     void statusTextsFitTheBarInBothLanguages();
+    void modMergeDialogByKeyboard();
 
     void recentScenesAndCodePageInTheMenu();
     void captionsInTheChosenLanguage();
@@ -1395,6 +1399,112 @@ void WindowTest::statusTextsFitTheBarInBothLanguages() {
     QVERIFY2(
         status.find("…") != std::string::npos && status.find("»: записано 1") != std::string::npos,
         status.c_str());
+// The object's tail becomes `tail`, its size following.
+void SetObjectTail(SceneDocument& d, size_t index, const std::string& tail) {
+    standobj& object = d.objects[index];
+    object.size = static_cast<uint32_t>(object.size - object.tail.size() + tail.size());
+    object.tail = d.Keep(tail);
+}
+
+void WindowTest::modMergeDialogByKeyboard() {
+    QtEditor e;
+    QVERIFY(e.Show());
+    QCOMPARE(e.w().Action("ApplyMod1")->text(), QStringLiteral("Применить мод..."));
+    // The open scene and the mod both changed object 1: one conflict.
+    SceneDocument base = MakeScene(3, 1, 1, 1);
+    for (size_t i = 0; i < base.objects.size(); ++i)
+        SetName(base.objects[i], "obj" + std::to_string(i));
+    FixRootSize(base);
+    SceneDocument mine = base;
+    SetObjectTail(mine, 1, "mine");
+    FixRootSize(mine);
+    SceneDocument mod = base;
+    SetObjectTail(mod, 1, "mod");
+    SetObjectTail(mod, 2, "mod2");
+    FixRootSize(mod);
+    const QString modPath = QString::fromStdString(e.WriteScene(mod, "mod.bin"));
+    const std::string basePath = e.WriteScene(base, "base.bin");
+    MemorySettings settings;
+    Document document(Env::Default(), settings);
+    document.Open(e.WriteScene(mine, "mine.bin"), [](int) {});
+    FileDialog modFile("modopen", FileDialogKind::kOpen, "scene2.bin", "*.bin");
+    FileDialog originalFile("modoriginal", FileDialogKind::kOpen, "scene2.bin", "*.bin");
+    ScriptedDialogs files;
+    const auto read = [&document](const std::string& m, const std::string& o) {
+        return document.OpenMod(m, o);
+    };
+    QtDialogs dialogs(&e.w());
+
+    // Typed mod, browsed original, the conflict taken from the mod, Enter on "Отмена".
+    {
+        ModMergeDialog dialog(files, modFile, originalFile, read, Language::kRussian);
+        files.Answer({basePath});
+        QString changes;
+        QStringList conflicts;
+        bool focusedField = false;
+        WhenModal([&](QWidget* box) {
+            auto* d = dynamic_cast<QtModMergeDialog*>(box);
+            if (d == nullptr)
+                return static_cast<QDialog*>(box)->reject();
+            focusedField = d->focusWidget() == d->modField();
+            QTest::keyClicks(d->modField(), modPath);
+            QTest::keyClick(d->modField(), Qt::Key_Tab);     // to the mod's browse button
+            QTest::keyClick(d->browseMod(), Qt::Key_Tab);    // to the original's field
+            QTest::keyClick(d->originalField(), Qt::Key_Tab);
+            QTest::keyClick(d->browseOriginal(), Qt::Key_Space);  // browse: then read
+            changes = d->changes(0)->text();
+            conflicts = ListTexts(*d->conflicts());
+            d->takeOthers()->setFocus();
+            QTest::keyClick(d->takeOthers(), Qt::Key_Space);
+            conflicts += ListTexts(*d->conflicts());
+            d->cancel()->setFocus();
+            QTest::keyClick(d->cancel(), Qt::Key_Return);
+            if (d->isVisible())
+                d->accept();
+        });
+        QVERIFY(!dialogs.RunModMerge(dialog));
+        QVERIFY(focusedField);
+        QCOMPARE(changes, QStringLiteral("Objects: изменено 2, добавлено 0, удалено 0"));
+        QCOMPARE(conflicts, (QStringList{QStringLiteral("[эта сцена] Objects «obj1»: изменена здесь и в моде"),
+                                         QStringLiteral("[мод] Objects «obj1»: изменена здесь и в моде")}));
+        QVERIFY(dialog.model() != nullptr);
+        QCOMPARE(dialog.model()->side(0), MergeSide::kOthers);
+        QCOMPARE(files.calls.size(), size_t{1});
+        QCOMPARE(files.calls[0].name, std::string("modoriginal"));
+    }
+    // Enter from the list applies once both fields are read; the sides come back.
+    {
+        ModMergeDialog dialog(files, modFile, originalFile, read, Language::kEnglish);
+        dialog.SetModPath(modPath.toStdString());
+        dialog.SetOriginalPath(basePath);
+        QString title;
+        QString apply;
+        WhenModal([&](QWidget* box) {
+            auto* d = dynamic_cast<QtModMergeDialog*>(box);
+            if (d == nullptr)
+                return static_cast<QDialog*>(box)->reject();
+            title = d->windowTitle();
+            apply = d->apply()->text();
+            // The fields were filled: the first Enter reads and shows them, the second applies.
+            d->conflicts()->setFocus();
+            QTest::keyClick(d->conflicts(), Qt::Key_Return);
+            QTest::keyClick(d->conflicts(), Qt::Key_Return);
+            if (d->isVisible())
+                d->reject();
+        });
+        QVERIFY(dialogs.RunModMerge(dialog));
+        QCOMPARE(title, QStringLiteral("Apply Mod"));
+        QCOMPARE(apply, QStringLiteral("Apply"));
+        QVERIFY(document.ApplyMod(*dialog.model(), Category::kObjects));
+        QCOMPARE(std::string(document.records().objects[1].tail.view()), std::string("mine"));
+        QCOMPARE(std::string(document.records().objects[2].tail.view()), std::string("mod2"));
+    }
+    // Esc is "Отмена".
+    {
+        ModMergeDialog dialog(files, modFile, originalFile, read, Language::kRussian);
+        WhenModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
+        QVERIFY(!dialogs.RunModMerge(dialog));
+    }
 }
 
 void WindowTest::damagedIniFileKeepsWhatItHolds() {

@@ -16,6 +16,7 @@
 
 #include "editor/dialogs.h"
 #include "editor/layout.h"
+#include "editor/mod_merge_dialog.h"
 #include "editor/record_view_model.h"
 #include "editor/scene_import_model.h"
 #include "editor/window.h"
@@ -204,12 +205,19 @@ class ScriptedDialogs final : public Dialogs {
     void AnswerSceneImport(std::function<bool(SceneImportModel&)> act) {
         sceneImportAnswers_.push_back(std::move(act));
     }
+    // The next apply-mod dialog: `act` works it as a user would (fields, browse buttons,
+    // sides) and returns whether "Применить" was pressed. A dialog shown with no answer left
+    // is cancelled.
+    void AnswerModMerge(std::function<bool(ModMergeDialog&)> act) {
+        modMergeAnswers_.push_back(std::move(act));
+    }
     void ForgetAnswers() {
         answers_.clear();
         unsavedAnswers_.clear();
         overwriteAnswers_.clear();
         existingAnswers_.clear();
         sceneImportAnswers_.clear();
+        modMergeAnswers_.clear();
     }
 
     std::vector<std::string> RunFileDialog(const FileDialogRequest& request) override {
@@ -272,7 +280,17 @@ class ScriptedDialogs final : public Dialogs {
         return act(model);
     }
 
+    bool RunModMerge(ModMergeDialog& dialog) override {
+        ++modMerges;
+        if (modMergeAnswers_.empty())
+            return false;
+        const auto act = std::move(modMergeAnswers_.front());
+        modMergeAnswers_.pop_front();
+        return act(dialog);
+    }
+
     std::vector<FileDialogRequest> calls;
+    int modMerges = 0;           // apply-mod dialogs shown
     int sceneImports = 0;        // import-from-scene dialogs shown
     size_t sceneImportRows = 0;  // the rows the last one showed at first
     std::vector<std::string> errors;
@@ -291,6 +309,7 @@ class ScriptedDialogs final : public Dialogs {
     std::deque<bool> overwriteAnswers_;
     std::deque<ExistingFilesChoice> existingAnswers_;
     std::deque<std::function<bool(SceneImportModel&)>> sceneImportAnswers_;
+    std::deque<std::function<bool(ModMergeDialog&)>> modMergeAnswers_;
 };
 
 }  // namespace velmoran::testing

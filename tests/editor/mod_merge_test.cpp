@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "editor/history.h"
+#include "editor/mod_merge_dialog.h"
 #include "editor/mod_merge_model.h"
+#include "editor/presenter.h"
 #include "editor/scene_document.h"
+#include "fake_window.h"
 #include "support/scene_fixtures.h"
 #include "support/temp_dir.h"
 #include "tools/scenegen/scene_generator.h"
@@ -141,12 +144,201 @@ TEST_F(ApplyMod, ASourceThatCannotBeReadChangesNothingAndNamesIt) {
         try {
             document_.OpenMod(folder_.path(mod), folder_.path(original), Language::kRussian);
             ADD_FAILURE() << "no error";
-        } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find(named), std::string::npos) << e.what();
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.file(), folder_.path(named)) << e.what();
         }
         EXPECT_EQ(document_.records(), opened_);
         EXPECT_EQ(document_.history().size(), 0u);
     }
+}
+
+// ---- "Применить мод..." through the presenter, over the fake window
+
+class ApplyModCommand : public ApplyMod {
+  protected:
+    void SetUp() override {
+        ApplyMod::SetUp();
+        editor_.WindowCreated();
+        dialogs_.Answer({folder_.path("mine.bin")});
+        editor_.Run(Command::kOpenScene);
+        ASSERT_EQ(dialogs_.errors, std::vector<std::string>{});
+        opened_bytes_ = Bytes();
+    }
+    std::string Bytes() const { return SceneFileBytes(editor_.document().records()); }
+    // The dialog filled as a user would: the mod typed, the original browsed to.
+    void FillAndRead(ModMergeDialog& dialog, const std::string& mod = "mod.bin",
+                     const std::string& original = "base.bin") {
+        dialog.SetModPath(folder_.path(mod));
+        dialogs_.Answer({folder_.path(original)});
+        EXPECT_TRUE(dialog.BrowseOriginal());
+        dialog.Read();
+    }
+
+    FakeWindow window_;
+    ScriptedDialogs dialogs_;
+    Presenter editor_{window_, dialogs_, Env::Default()};
+    std::string opened_bytes_;
+};
+
+TEST_F(ApplyModCommand, EachSideOfTheConflictOneStepWithTheModsRecordsSelected) {
+    const struct {
+        MergeSide side;
+        std::vector<std::string> tails;
+        std::set<size_t> selected;
+        std::string status;
+    } cases[] = {
+        {MergeSide::kMine, {"base0", "mine", "mod2", "base0"}, {2, 3},
+         "Применено изменений мода: 3; конфликтов решено в пользу этой сцены: 1, в пользу мода: 0"},
+        {MergeSide::kOthers, {"base0", "mod1", "mod2", "base0"}, {1, 2, 3},
+         "Применено изменений мода: 3; конфликтов решено в пользу этой сцены: 0, в пользу мода: 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side == MergeSide::kMine ? "mine" : "the mod's");
+        dialogs_.AnswerModMerge([&](ModMergeDialog& dialog) {
+            FillAndRead(dialog);
+            EXPECT_EQ(dialog.model()->ConflictCount(), 1u);
+            dialog.model()->SetSide(0, c.side);
+            return true;
+        });
+        editor_.Run(Command::kApplyMod);
+        ASSERT_EQ(dialogs_.errors, std::vector<std::string>{});
+        EXPECT_EQ(Tails(editor_.document().records()), c.tails);
+        EXPECT_EQ(window_.checked, Category::kObjects);
+        EXPECT_EQ(window_.rows, 4u);
+        EXPECT_EQ(editor_.RowText(3), "new");
+        EXPECT_EQ(window_.selected, c.selected);
+        EXPECT_EQ(window_.status, c.status);
+        EXPECT_EQ(window_.undo, "Отменить: применение мода");
+        EXPECT_TRUE(editor_.Modified());
+        const std::string merged = Bytes();
+
+        editor_.Run(Command::kUndo);
+        EXPECT_EQ(Bytes(), opened_bytes_);
+        EXPECT_EQ(window_.rows, 4u);
+        EXPECT_EQ(window_.redo, "Повторить: применение мода");
+        EXPECT_FALSE(editor_.Modified());
+        editor_.Run(Command::kRedo);
+        EXPECT_EQ(Bytes(), merged);
+        EXPECT_EQ(window_.selected, c.selected);
+        editor_.Run(Command::kUndo);
+    }
+    EXPECT_EQ(dialogs_.modMerges, 2);
+}
+
+TEST_F(ApplyModCommand, TheModsRecordsAreSelectedInTheCategoryShown) {
+    // The mod also renamed the definition; the list shows definitions when it is applied.
+    SceneDocument mod = opened_;
+    SetName(mod.definitions[0], "renamed");
+    FixRootSize(mod);
+    folder_.Write("mod.bin", SceneFileBytes(mod));
+    editor_.Run(Command::kDefinitions);
+    dialogs_.AnswerModMerge([&](ModMergeDialog& dialog) {
+        FillAndRead(dialog, "mod.bin", "mine.bin");
+        return true;
+    });
+    editor_.Run(Command::kApplyMod);
+    ASSERT_EQ(dialogs_.errors, std::vector<std::string>{});
+    EXPECT_EQ(window_.checked, Category::kDefinitions);
+    EXPECT_EQ(editor_.RowText(0), "renamed");
+    EXPECT_EQ(window_.selected, std::set<size_t>{0});
+}
+
+TEST_F(ApplyModCommand, CancelAndNothingToApplyLeaveTheSceneAndTheHistory) {
+    const struct {
+        const char* what;
+        std::function<bool(ModMergeDialog&)> act;
+    } cases[] = {
+        {"cancelled after reading",
+         [&](ModMergeDialog& dialog) {
+             FillAndRead(dialog);
+             dialog.model()->SetSide(0, MergeSide::kOthers);
+             return false;
+         }},
+        {"Применить with an empty field", [](ModMergeDialog&) { return true; }},
+        {"the mod is the open scene itself",
+         [&](ModMergeDialog& dialog) {
+             FillAndRead(dialog, "mine.bin", "base.bin");
+             return true;
+         }},
+        // The original changes after it was read: the applied merge is the one shown.
+        {"a field changed after reading drops what was read",
+         [&](ModMergeDialog& dialog) {
+             FillAndRead(dialog);
+             dialog.SetOriginalPath(folder_.path("mod.bin"));
+             return dialog.model() != nullptr;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs_.AnswerModMerge(c.act);
+        editor_.Run(Command::kApplyMod);
+        EXPECT_EQ(dialogs_.errors, std::vector<std::string>{});
+        EXPECT_EQ(Bytes(), opened_bytes_);
+        EXPECT_EQ(editor_.document().history().size(), 0u);
+        EXPECT_FALSE(editor_.Modified());
+        EXPECT_FALSE(window_.Visible(Panel::kLoadPanel));
+    }
+}
+
+TEST_F(ApplyModCommand, AnUnreadableSourceShowsTheErrorNamingItAndChangesNothing) {
+    folder_.Write("broken.bin", "not a scene");
+    for (const auto& [mod, original, named] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"mod.bin", "broken.bin", "broken.bin"},
+             {"broken.bin", "base.bin", "broken.bin"},
+             {"none.bin", "base.bin", "none.bin"}}) {
+        SCOPED_TRACE(mod + " " + original);
+        dialogs_.errors.clear();
+        bool read = true;
+        dialogs_.AnswerModMerge([&](ModMergeDialog& dialog) {
+            FillAndRead(dialog, mod, original);
+            read = dialog.model() != nullptr;
+            return true;  // a window never accepts then; the command must not apply anyway
+        });
+        editor_.Run(Command::kApplyMod);
+        EXPECT_FALSE(read);
+        ASSERT_EQ(dialogs_.errors.size(), 1u);
+        EXPECT_NE(dialogs_.errors[0].find(named), std::string::npos) << dialogs_.errors[0];
+        EXPECT_EQ(Bytes(), opened_bytes_);
+        EXPECT_EQ(editor_.document().history().size(), 0u);
+        EXPECT_FALSE(window_.Visible(Panel::kLoadPanel));
+    }
+}
+
+TEST_F(ApplyModCommand, TheBrowseButtonsStartInTheFoldersLastUsed) {
+    dialogs_.AnswerModMerge([&](ModMergeDialog& dialog) {
+        dialogs_.Answer({folder_.path("mod.bin")});
+        EXPECT_TRUE(dialog.BrowseMod());
+        FillAndRead(dialog);
+        return false;
+    });
+    editor_.Run(Command::kApplyMod);
+    dialogs_.AnswerModMerge([&](ModMergeDialog& dialog) {
+        dialogs_.Cancel();
+        EXPECT_FALSE(dialog.BrowseMod());
+        EXPECT_EQ(dialog.modPath(), "");
+        dialogs_.Cancel();
+        dialog.BrowseOriginal();
+        return false;
+    });
+    editor_.Run(Command::kApplyMod);
+    ASSERT_GE(dialogs_.calls.size(), 4u);
+    const FileDialogRequest& mod = dialogs_.calls[dialogs_.calls.size() - 2];
+    const FileDialogRequest& original = dialogs_.calls.back();
+    EXPECT_EQ(mod.name, "modopen");
+    EXPECT_EQ(original.name, "modoriginal");
+    EXPECT_EQ(mod.folder, FolderOf(folder_.path("mod.bin")));
+    EXPECT_EQ(original.folder, FolderOf(folder_.path("base.bin")));
+    EXPECT_EQ(original.fileName, folder_.path("base.bin"));
+}
+
+TEST_F(ApplyModCommand, NeedsAnOpenScene) {
+    FakeWindow window;
+    ScriptedDialogs dialogs;
+    Presenter editor(window, dialogs, Env::Default());
+    editor.WindowCreated();
+    editor.Run(Command::kApplyMod);
+    EXPECT_EQ(dialogs.modMerges, 0);
 }
 
 }  // namespace

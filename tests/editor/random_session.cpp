@@ -236,7 +236,7 @@ struct RandomSession::State {
 bool RandomSession::State::Play(Input& in) {
     // The events added last take the top bytes, so that recorded sessions keep their meaning.
     const unsigned byte = in.Byte();
-    const unsigned op = byte < 231 ? byte % 33 : 33 + byte % 3;
+    const unsigned op = byte < 231 ? byte % 33 : byte < 255 ? 33 + byte % 3 : 36;
     const bool panel1 = window.Visible(Panel::kPanel1);
     const bool panel2 = window.Visible(Panel::kPanel2);
     const bool list = window.listEnabled;
@@ -701,6 +701,35 @@ bool RandomSession::State::Play(Input& in) {
             presenter.OpenAtStart(request.scene);
             // The scene opened, even when the exchange file then failed to import.
             openedAnyway = presenter.document().isOpen();
+            break;
+        }
+        case 36: {  // "Применить мод...": the mod and its original (or an empty field), the
+                    // conflicts' sides, then "Применить" or "Отмена"
+            const unsigned mod = in.Byte() % 5;
+            const unsigned original = in.Byte() % 5;
+            const unsigned sides = in.Byte();
+            const bool apply = in.Byte() % 4 != 0;
+            Note(std::string("apply mod ") + (mod < 4 ? kScenes[mod] : "-") + " from " +
+                 (original < 4 ? kScenes[original] : "-") + (apply ? "" : ": cancel"));
+            const std::string before = DocumentBytes();
+            bool read = false;
+            dialogs.AnswerModMerge([&, mod, original, sides, apply](ModMergeDialog& dialog) {
+                if (mod < 4)
+                    dialog.SetModPath(kFolder + kScenes[mod]);
+                if (original < 4)
+                    dialog.SetOriginalPath(kFolder + kScenes[original]);
+                read = dialog.Read();
+                if (ModMergeModel* model = dialog.model()) {
+                    for (size_t row = 0; row < model->ConflictCount(); ++row)
+                        model->SetSide(row, (sides >> (row % 8)) & 1 ? MergeSide::kOthers
+                                                                     : MergeSide::kMine);
+                }
+                return apply;
+            });
+            presenter.Run(Command::kApplyMod);
+            dialogs.ForgetAnswers();
+            if ((!apply || !read) && DocumentBytes() != before)
+                problem = "an apply-mod that was cancelled or not read changed the scene";
             break;
         }
         default: {  // faults armed for the next events: locks, backups and the calls around them

@@ -3,7 +3,9 @@
 // Random editing sessions: a stream of bytes is read as a user's events (clicks on every
 // control and menu item, typed texts, selections, keys, answers to the file dialogs and the
 // questions, including cancels and files that do not exist, compares with other scenes,
-// deleting records, importing them from another scene through its dialog, exporting them into a
+// deleting records, importing them from another scene through its dialog, applying another
+// scene's changes to its original through the apply-mod dialog (each conflict on either side,
+// or cancelled), exporting them into a
 // folder (with faults of the file layer half-way), another program changing the scene on disk
 // or holding its lock during a save, faults of the file layer during saves, and faults armed
 // for whatever comes next: locks, the backup copies of a save in place, opens and reads), the
@@ -32,7 +34,8 @@
 //     category shown that the other does not hold byte for byte;
 //   - the record view opens exactly when there is a record to show, with a title, its
 //     properties and a row for each 16 bytes of the record's chunk;
-//   - a usage error of the command line ends with the usage.
+//   - a usage error of the command line ends with the usage;
+//   - an apply-mod that was cancelled or whose sources were not read changes nothing.
 // The tests run seeded sessions; a fuzz target decodes its input into one.
 
 #include <cstdint>

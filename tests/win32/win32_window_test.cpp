@@ -15,11 +15,15 @@
 #include <thread>
 
 #include "editor/record_view_model.h"
+#include "editor/mod_merge_dialog.h"
+#include "editor/scene_document.h"
 #include "editor/scene_import_model.h"
+#include "editor/settings.h"
 #include "platform/utf16.h"
 #include "support/temp_dir.h"
 #include "win32/dialogs_win32.h"
 #include "win32/record_view_window.h"
+#include "win32/mod_merge_dialog.h"
 #include "win32/scene_import_dialog.h"
 #include "win32/settings_registry.h"
 
@@ -81,6 +85,7 @@ class ScriptedDialogs final : public Dialogs {
         model.Accept(rows);
         return true;
     }
+    bool RunModMerge(velmoran::ModMergeDialog&) override { return false; }
 };
 
 RECT RectInParent(HWND hwnd) {
@@ -616,6 +621,7 @@ TEST_F(Win32WindowTest, DelOnTheListDeletesAndTheNewItemsReachThePresenter) {
     const int deleteId = CommandId(velmoran::Command::kDelete);
     EXPECT_EQ(MenuText(w, deleteId), L"Удалить\tDel");
     EXPECT_EQ(MenuText(w, CommandId(velmoran::Command::kImportFromScene)), L"Импорт из сцены...");
+    EXPECT_EQ(MenuText(w, CommandId(velmoran::Command::kApplyMod)), L"Применить мод...");
     EXPECT_EQ(MenuText(w, CommandId(velmoran::Command::kExportToFolder)),
               L"Экспорт dnc в папку...");
     window_.presenter().OpenAtStart(scene_);
@@ -1216,6 +1222,110 @@ TEST_F(Win32WindowTest, StatusTextsFitTheBarInBothLanguages) {
         }
     }
     EXPECT_FALSE(window_.StatusTextFits(std::string(200, 'W')));
+// Works the apply-mod dialog from another thread once it is shown.
+class ModMergeAnswerer {
+  public:
+    explicit ModMergeAnswerer(std::function<void(HWND)> answer)
+        : thread_([this, answer] {
+              for (int i = 0; i < 500 && !done_; ++i) {
+                  HWND dialog = ModMergeWindow::Current();
+                  if (dialog && ::IsWindowVisible(dialog)) {
+                      answer(dialog);
+                      return;
+                  }
+                  ::Sleep(10);
+              }
+          }) {}
+    ~ModMergeAnswerer() {
+        done_ = true;
+        thread_.join();
+    }
+
+  private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+TEST(Win32Dialogs, ModMergeDialogReadsTheSourcesAndAppliesOnlyFromApply) {
+    testing::TempDir dir;
+    for (const char* name : {"mine.bin", "mod.bin", "base.bin"})
+        std::filesystem::copy_file(VELMORAN_SOURCE_DIR "/samples/scene2.bin", dir.root() / name);
+    MemorySettings settings;
+    Document document(Env::Default(), settings);
+    document.Open(dir.path("mine.bin"), [](int) {});
+    FileDialog modFile("modopen", FileDialogKind::kOpen, "scene2.bin", "*.bin");
+    FileDialog originalFile("modoriginal", FileDialogKind::kOpen, "scene2.bin", "*.bin");
+    Win32Dialogs dialogs;
+    std::vector<std::string> errors;
+    const auto read = [&](const std::string& mod,
+                          const std::string& original) -> std::unique_ptr<ModMergeModel> {
+        try {
+            return document.OpenMod(mod, original);
+        } catch (const std::exception& e) {
+            errors.push_back(e.what());
+            return nullptr;
+        }
+    };
+    const auto field = [](HWND dialog, int id, const std::string& text) {
+        const std::wstring wide = Utf8ToWide(text);
+        ::SendMessageW(::GetDlgItem(dialog, id), WM_SETTEXT, 0,
+                       reinterpret_cast<LPARAM>(wide.c_str()));
+    };
+    // Typed fields are read by the first press of "Применить"; Enter on "Отмена" never applies.
+    {
+        ModMergeDialog dialog(dialogs, modFile, originalFile, read, Language::kRussian);
+        std::wstring title, changes, before;
+        {
+            ModMergeAnswerer answer([&](HWND d) {
+                title = Text(d);
+                field(d, ModMergeWindow::kModField, dir.path("mod.bin"));
+                field(d, ModMergeWindow::kOriginalField, dir.path("base.bin"));
+                before = Text(::GetDlgItem(d, ModMergeWindow::kChanges0));
+                ::SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                               reinterpret_cast<LPARAM>(::GetDlgItem(d, IDOK)));
+                changes = Text(::GetDlgItem(d, ModMergeWindow::kChanges0));
+                ::SetForegroundWindow(d);
+                ::PostMessageW(::GetDlgItem(d, IDCANCEL), WM_KEYDOWN, VK_RETURN, 0);
+            });
+            EXPECT_FALSE(dialogs.RunModMerge(dialog));
+        }
+        EXPECT_EQ(title, L"Применить мод");
+        EXPECT_EQ(before, L"");
+        EXPECT_EQ(changes, L"Objects: изменено 0, добавлено 0, удалено 0");
+        EXPECT_NE(dialog.model(), nullptr);
+        EXPECT_EQ(dialog.modPath(), dir.path("mod.bin"));
+        EXPECT_EQ(errors, std::vector<std::string>{});
+    }
+    // Filled and read: Enter on the conflicts' list applies.
+    {
+        ModMergeDialog dialog(dialogs, modFile, originalFile, read, Language::kEnglish);
+        dialog.SetModPath(dir.path("mod.bin"));
+        dialog.SetOriginalPath(dir.path("base.bin"));
+        ASSERT_TRUE(dialog.Read());
+        std::wstring title, apply, keep;
+        {
+            ModMergeAnswerer answer([&](HWND d) {
+                title = Text(d);
+                apply = Text(::GetDlgItem(d, IDOK));
+                keep = Text(::GetDlgItem(d, ModMergeWindow::kKeepMine));
+                ::SetForegroundWindow(d);
+                ::PostMessageW(::GetDlgItem(d, ModMergeWindow::kConflicts), WM_KEYDOWN, VK_RETURN,
+                               0);
+            });
+            EXPECT_TRUE(dialogs.RunModMerge(dialog));
+        }
+        EXPECT_EQ(title, L"Apply Mod");
+        EXPECT_EQ(apply, L"Apply");
+        EXPECT_EQ(keep, L"Keep &this scene");
+    }
+    // Esc is "Отмена".
+    {
+        ModMergeDialog dialog(dialogs, modFile, originalFile, read, Language::kRussian);
+        ModMergeAnswerer answer([](HWND d) {
+            ::PostMessageW(::GetDlgItem(d, ModMergeWindow::kModField), WM_KEYDOWN, VK_ESCAPE, 0);
+        });
+        EXPECT_FALSE(dialogs.RunModMerge(dialog));
+    }
 }
 
 // The dialog speaks the model's language.

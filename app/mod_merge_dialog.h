@@ -1,0 +1,67 @@
+#pragma once
+
+// The apply-mod dialog of the Qt window: the mod's scene and its original (a file field and a
+// browse button each), what the mod changes per category, its conflicts in a virtual list each
+// with its side, "Применить" and "Отмена". Its events go to the ModMergeDialog, which reads the
+// sources and holds the sides.
+
+#include <QDialog>
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "editor/mod_merge_dialog.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velmoran {
+
+class NameListModel;
+class NameListView;
+
+class QtModMergeDialog final : public QDialog {
+  public:
+    QtModMergeDialog(ModMergeDialog& dialog, QWidget* parent);
+
+    QLineEdit* modField() const { return modField_; }
+    QLineEdit* originalField() const { return originalField_; }
+    QPushButton* browseMod() const { return browseMod_; }
+    QPushButton* browseOriginal() const { return browseOriginal_; }
+    // Per category, in the order of Category.
+    QLabel* changes(size_t category) const { return changes_[category]; }
+    NameListView* conflicts() const { return conflicts_; }
+    // Decide the selected conflicts for the open scene or for the mod.
+    QPushButton* keepMine() const { return keepMine_; }
+    QPushButton* takeOthers() const { return takeOthers_; }
+    QPushButton* apply() const { return apply_; }
+    QPushButton* cancel() const { return cancel_; }
+
+  private:
+    // Reads the sources named in the fields, once both are filled; shows what was read.
+    void ReadSources();
+    void ShowModel();
+    void SetSelectedSides(MergeSide side);
+    void ApplyClick();
+    QString Say(const char* russian, const char* english) const;
+
+    ModMergeDialog& dialog_;
+    // The sources last tried: a pair that could not be read is not read again (its error was
+    // shown) until a field changes or a file is browsed to.
+    std::pair<std::string, std::string> tried_;
+    QLineEdit* modField_ = nullptr;
+    QLineEdit* originalField_ = nullptr;
+    QPushButton* browseMod_ = nullptr;
+    QPushButton* browseOriginal_ = nullptr;
+    std::array<QLabel*, 4> changes_{};
+    NameListView* conflicts_ = nullptr;
+    NameListModel* rows_ = nullptr;
+    QPushButton* keepMine_ = nullptr;
+    QPushButton* takeOthers_ = nullptr;
+    QPushButton* apply_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+};
+
+}  // namespace velmoran
