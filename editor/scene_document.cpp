@@ -10,6 +10,7 @@
 #include "editor/shown_text.h"
 #include "ops/exchange.h"
 #include "ops/export_folder.h"
+#include "ops/rename.h"
 #include "ops/scene_diff.h"
 #include "platform/error.h"
 #include "scene/file_lock.h"
@@ -114,6 +115,8 @@ bool Document::Save(SaveWatcher& watcher) {
 std::optional<Category> Document::Import(const std::vector<std::string>& paths,
                                          const ProgressCallback& progress) {
     SceneDocument& records = scene_->document();
+    // A scene that would grow past what its file holds is refused before a file is read.
+    CheckImportFits(*env_, paths, records);
     std::string file;
     std::optional<ImportStep> step =
         NamingFile(file, [&] {  // `file` is the one being read when an error comes
@@ -135,6 +138,7 @@ bool Document::Rename(Category category, std::vector<size_t> rows, std::string_v
     SceneDocument& records = scene_->document();
     const size_t count = RecordCount(records, category);
     std::erase_if(rows, [count](size_t row) { return row >= count; });
+    CheckRenamesFit(records, category, rows, prefixBytes, postfixBytes);
     return history_.Rename(records, category, rows, prefixBytes, postfixBytes);
 }
 
@@ -250,7 +254,9 @@ std::vector<FolderExportFile> Document::PlanFolderExport(Category category,
     files.reserve(named.size());
     for (size_t i = 0; i < named.size(); ++i) {
         const std::string path = PathInFolder(folder, names[i]);
-        const bool exists = NamingFile(path, [&] { return FileExists(*env_, path); });
+        // A link, a folder or a pipe at a name is refused here, before any file is written.
+        const bool exists = NamingFile(
+            path, [&] { return CheckWriteTarget(*env_, path, Replacing::kPlainFile); });
         files.push_back({named[i].index, names[i], path, exists});
     }
     return files;
@@ -258,7 +264,11 @@ std::vector<FolderExportFile> Document::PlanFolderExport(Category category,
 
 void Document::ExportWhole(Category category, const FolderExportFile& file) const {
     NamingFile(file.path, [&] {
-        WriteFileWhole(*env_, file.path, RecordChunk(scene_->document(), category, file.index));
+        // A file that was not there when the export was planned is not replaced: it may be
+        // one that this export wrote under a name the file system holds equal.
+        WriteFileWhole(*env_, file.path, RecordChunk(scene_->document(), category, file.index),
+                       file.exists ? Replacing::kPlainFile : Replacing::kNothing,
+                       /*flush=*/false);
     });
 }
 
