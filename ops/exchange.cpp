@@ -209,7 +209,10 @@ void CheckImportFits(Env& env, const std::vector<std::string>& paths,
     uint64_t added = 0;
     for (const std::string& path : paths) {
         try {
-            added += std::min(env.Stamp(path).size, kMaxExchangeFileSize + 1);
+            const uint64_t size = env.Stamp(path).size;
+            // One longer than any exchange file can be: the import itself says so.
+            if (size <= kMaxExchangeFileSize)
+                added += size;
         } catch (const Error&) {
             // The import itself says what is wrong with it.
         }

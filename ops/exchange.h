@@ -42,7 +42,8 @@ Category ImportDncFile(Env& env, const std::string& path, SceneDocument& documen
 
 // Throws, before any file is read, when importing the exchange files at `paths` would make
 // the scene longer than a scene file can be (CheckSceneLength), by the files' lengths now; a
-// file that cannot be looked at is left to the import to report. Counts every record once:
+// file that cannot be looked at, or is longer than an exchange file can be, is left to the
+// import to report. Counts every record once:
 // called once for a whole import.
 void CheckImportFits(Env& env, const std::vector<std::string>& paths,
                      const SceneDocument& document);
