@@ -923,14 +923,9 @@ TEST(PosixSave, KilledAtRandomMomentsEveryOutcomeIsAWholeSceneOrAWholeCopy) {
             continue;
         }
         std::string backup;
-        const std::string error = ErrorText([&] {
-            try {
-                Scene().Open(path);
-            } catch (const Error& e) {
-                throw NameLeftBackup(*Env::Default(), path, e);
-            }
-        });
-        const std::string marker = "before the interrupted save is at ";
+        // The failing open names the copy.
+        const std::string error = ErrorText([&] { Scene().Open(path); });
+        const std::string marker = ": a copy of the scene before the interrupted save is at ";
         ASSERT_NE(error.find(marker), std::string::npos) << error;
         backup = error.substr(error.find(marker) + marker.size());
         const std::string kept = ReadWholeFile(*Env::Default(), backup);
