@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <utility>
@@ -26,16 +27,46 @@ bool IsUtf8(const std::string& text) {
 
 }  // namespace
 
-QtSettingsStore::QtSettingsStore()
-    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                            QStringLiteral("Velmoran"),
-                                            QStringLiteral("velmoran"))) {
+namespace {
+
+// The INI file's path as the file layer takes it.
+std::string LocalPath(const QString& path) {
+#ifdef _WIN32
+    return path.toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
+}  // namespace
+
+QtSettingsStore::QtSettingsStore() {
+    // Where QSettings keeps the user's INI file, looked at before QSettings reads it.
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QStringLiteral("/Velmoran/velmoran.ini");
+    if (!MayBeRead(file))
+        return;
+    settings_ = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                            QStringLiteral("Velmoran"), QStringLiteral("velmoran"));
     KeepWhatADamagedFileHolds();
 }
 
-QtSettingsStore::QtSettingsStore(const QString& path)
-    : settings_(std::make_unique<QSettings>(path, QSettings::IniFormat)) {
+QtSettingsStore::QtSettingsStore(const QString& path) {
+    if (!MayBeRead(path))
+        return;
+    settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
     KeepWhatADamagedFileHolds();
+}
+
+bool QtSettingsStore::MayBeRead(const QString& path) {
+    // QSettings reads its file as it is made: a pipe or a device in the file's place is set
+    // aside first, since a read of it would wait for ever. Where it cannot be, the store is
+    // left alone this run.
+    if (SetAsideUnlessPlainFile(LocalPath(path)))
+        return true;
+    readOnly_ = true;
+    unreadable_ = true;
+    return false;
 }
 
 void QtSettingsStore::KeepWhatADamagedFileHolds() {
@@ -64,7 +95,7 @@ void QtSettingsStore::KeepWhatADamagedFileHolds() {
 }
 
 std::optional<std::string> QtSettingsStore::Read(const std::string& key) {
-    if (settings_->status() == QSettings::AccessError)
+    if (unreadable_ || settings_->status() == QSettings::AccessError)
         throw Error("The settings cannot be read");
     const QVariant value = settings_->value(QString::fromStdString(key));
     if (!value.isValid())

@@ -3,7 +3,8 @@
 // velmoran-cli export SCENE --category C --index N[,N...] --output-dir DIR [--force]: each
 // record into DIR as "<name>.dnc" (names made fit for a file name, see
 // ops/export_folder.h); an existing file is an error before anything is written, unless
-// --force replaces it. Each file is written whole or not at all.
+// --force replaces it; a link, a folder or a pipe at a name is always one. Each file is
+// written whole or not at all, through a temporary file that an interruption removes.
 // The code page is the one in which names are read for file names and messages; the chunks
 // are written as they are in any code page.
 
@@ -35,22 +36,24 @@ int ExportToFolder(Context& context, const Options& o, const RecordPicker& picke
     std::vector<std::string> paths;
     for (const auto& name : ExportFileNames(named))
         paths.push_back(PathInFolder(o.output_dir, name));
-    for (const auto& path : paths) {
+    // Every name is looked at before the first file is written: a link, a folder or a pipe
+    // at one is refused, --force or not, and so is a file there without --force.
+    std::vector<bool> exists(paths.size());
+    for (size_t k = 0; k < paths.size(); ++k) {
+        const std::string& path = paths[k];
         if (!CheckOutputIsNotScene(context, o.scene, path))
             return kExitUsage;
-        if (!o.force) {
-            bool exists = false;
-            In(path, [&] { exists = FileExists(*context.env, path); });
-            if (exists) {
-                throw FileError(path,
-                                Error("the file exists (--force replaces it); nothing written"));
-            }
-        }
+        In(path, [&] { exists[k] = CheckWriteTarget(*context.env, path, Replacing::kPlainFile); });
+        if (exists[k] && !o.force)
+            throw FileError(path, Error("the file exists (--force replaces it); nothing written"));
     }
+    // A name that was free is never replaced: a file there by now may be one this export
+    // wrote under a name the file system holds equal.
     for (size_t k = 0; k < paths.size(); ++k) {
         In(paths[k], [&] {
             WriteFileWhole(*context.env, paths[k], RecordChunk(records, o.category, k),
-                           WaitNotice(context));
+                           exists[k] ? Replacing::kPlainFile : Replacing::kNothing,
+                           /*flush=*/false, WaitNotice(context));
         });
     }
     return kExitOk;

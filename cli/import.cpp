@@ -21,7 +21,9 @@ void AddImportCommand(CLI::App& app, Action& action) {
         action = [o](Context& context) {
             return ChangeScene(context, o->scene, o->output, [&](SceneDocument& document) {
                 // A file that fails (one that is no exchange file among them) ends the command
-                // before anything is written: all of them or none.
+                // before anything is written: all of them or none. So does a scene that would
+                // grow past what a scene file holds, before any file is read.
+                CheckImportFits(*context.env, o->files, document);
                 for (const auto& file : o->files)
                     In(file, [&] { ImportDncFile(*context.env, file, document); });
                 return kExitOk;

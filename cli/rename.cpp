@@ -51,6 +51,7 @@ void AddRenameCommand(CLI::App& app, Action& action) {
             return ChangeScene(context, o->scene, o->output, [&](SceneDocument& document) {
                 if (!CheckIndexes(context, RecordCount(document, o->category), *indexes))
                     return kExitUsage;
+                CheckRenamesFit(document, o->category, *indexes, prefix, postfix);
                 for (size_t index : *indexes)
                     RenameRecord(document, o->category, index, prefix, postfix);
                 return kExitOk;

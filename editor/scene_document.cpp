@@ -8,13 +8,14 @@
 #include <utility>
 
 #include "editor/name_folding.h"
+#include "ops/delete.h"
 #include "ops/exchange.h"
 #include "ops/export_folder.h"
+#include "ops/rename.h"
 #include "ops/scene_diff.h"
-#include "ops/delete.h"
 #include "platform/error.h"
-#include "scene/file_lock.h"
 #include "platform/memory_env.h"
+#include "scene/file_lock.h"
 #include "scene/scene_writer.h"
 
 namespace velmoran {
@@ -167,6 +168,8 @@ bool Document::Save(SaveWatcher& watcher) {
 
 std::optional<Category> Document::Import(const std::vector<std::string>& paths,
                                          const ProgressCallback& progress) {
+    // A scene that would grow past what its file holds is refused before a file is read.
+    CheckImportFits(*env_, paths, scene_->document());
     // The files are read once: the import and the journal take the same bytes.
     std::vector<JournalImport::File> files;
     files.reserve(paths.size());
@@ -190,6 +193,7 @@ std::optional<Category> Document::ImportBytes(const std::vector<JournalImport::F
         paths.push_back(f.path);
     }
     SceneDocument& records = scene_->document();
+    CheckImportFits(read, paths, records);
     std::string file;
     std::optional<ImportStep> step =
         NamingFile(file, [&] {  // `file` is the one being read when an error comes
@@ -213,8 +217,8 @@ bool Document::Rename(Category category, std::vector<size_t> rows, std::string_v
 
 bool Document::RenameEncoded(const JournalRename& rename) {
     SceneDocument& records = scene_->document();
-    const std::vector<size_t> rows =
-        FromRanges(rename.rows, RecordCount(records, rename.category));
+    const std::vector<size_t> rows = FromRanges(rename.rows, RecordCount(records, rename.category));
+    CheckRenamesFit(records, rename.category, rows, rename.prefix, rename.postfix);
     if (!history_.Rename(records, rename.category, rows, rename.prefix, rename.postfix))
         return false;
     NoteStep();
@@ -410,7 +414,9 @@ std::vector<FolderExportFile> Document::PlanFolderExport(Category category,
     files.reserve(named.size());
     for (size_t i = 0; i < named.size(); ++i) {
         const std::string path = PathInFolder(folder, names[i]);
-        const bool exists = NamingFile(path, [&] { return FileExists(*env_, path); });
+        // A link, a folder or a pipe at a name is refused here, before any file is written.
+        const bool exists =
+            NamingFile(path, [&] { return CheckWriteTarget(*env_, path, Replacing::kPlainFile); });
         files.push_back({named[i].index, names[i], path, exists});
     }
     return files;
@@ -418,7 +424,11 @@ std::vector<FolderExportFile> Document::PlanFolderExport(Category category,
 
 void Document::ExportWhole(Category category, const FolderExportFile& file) const {
     NamingFile(file.path, [&] {
-        WriteFileWhole(*env_, file.path, RecordChunk(scene_->document(), category, file.index));
+        // A file that was not there when the export was planned is not replaced: it may be
+        // one that this export wrote under a name the file system holds equal.
+        WriteFileWhole(*env_, file.path, RecordChunk(scene_->document(), category, file.index),
+                       file.exists ? Replacing::kPlainFile : Replacing::kNothing,
+                       /*flush=*/false);
     });
 }
 
@@ -576,7 +586,9 @@ void Document::Replay(const JournalEntry& entry) {
         bool operator()(const JournalDrawDistance& e) const {
             return d.SetDrawDistance(std::bit_cast<float>(e.bits));
         }
-        bool operator()(const JournalImport& e) const { return d.ImportBytes(e.files, {}).has_value(); }
+        bool operator()(const JournalImport& e) const {
+            return d.ImportBytes(e.files, {}).has_value();
+        }
         bool operator()(const JournalCopy& e) const { return d.CopyChunks(e); }
         bool operator()(const JournalUndo&) const { return d.Undo() != nullptr; }
         bool operator()(const JournalRedo&) const { return d.Redo() != nullptr; }

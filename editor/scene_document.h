@@ -161,10 +161,13 @@ class Document {
                                      const std::function<void(int)>& progress = {}) const;
     // The files an export of the records at `rows` of `category` into `folder` writes, in
     // ascending order of the rows (positions beyond the collection are passed over), named
-    // after the records (see ExportFileNames).
+    // after the records (see ExportFileNames). A name at which something else than a plain
+    // file is (a link, a folder, a pipe) fails the plan, before anything is written.
     std::vector<FolderExportFile> PlanFolderExport(Category category, std::vector<size_t> rows,
                                                    const std::string& folder) const;
-    // Writes one file of such an export, whole or not at all, replacing what is there.
+    // Writes one file of such an export, whole or not at all (WriteFileWhole), replacing the
+    // plain file that was there when it was planned; a file made at its name since is not
+    // replaced.
     void ExportWhole(Category category, const FolderExportFile& file) const;
 
     // ---- the recovery journal

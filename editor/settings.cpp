@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/utf8.h"
 
@@ -28,6 +30,23 @@ std::optional<std::string> MemorySettings::Read(const std::string& key) {
 
 void MemorySettings::Write(const std::string& key, const std::string& value) {
     values[key] = value;
+}
+
+bool SetAsideUnlessPlainFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path file(std::u8string(path.begin(), path.end()));
+    std::error_code error;
+    const fs::file_type type = fs::status(file, error).type();
+    // A file that cannot be looked at cannot be read either, and a read of it fails at once.
+    if (type == fs::file_type::regular || type == fs::file_type::not_found ||
+        type == fs::file_type::none) {
+        return true;
+    }
+    fs::path aside = file;
+    aside += u8".damaged";
+    fs::remove(aside, error);
+    fs::rename(file, aside, error);
+    return !error;
 }
 
 std::optional<std::string> ReadText(SettingsStore& store, const std::string& key) {

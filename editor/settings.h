@@ -34,6 +34,13 @@ class MemorySettings : public SettingsStore {
     std::map<std::string, std::string> values;
 };
 
+// Whether the settings file at `path` may be read: true when nothing is there or it is a plain
+// file (or a link to one). Anything else, which a read would wait on for ever (a pipe) or fail
+// on (a device, a folder), is never opened: it is set aside as "PATH.damaged", as a damaged
+// file is, so that the settings start afresh; false when even that cannot be done, and then
+// the store must be neither read nor written this run.
+bool SetAsideUnlessPlainFile(const std::string& path);
+
 // The text under `key`; nothing when there is none or the store fails.
 std::optional<std::string> ReadText(SettingsStore& store, const std::string& key);
 // Keeps `value` under `key`; false when the store fails, which changes nothing else.

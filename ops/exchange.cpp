@@ -9,25 +9,15 @@
 #include <vector>
 
 #include "ops/chunk_bytes.h"
+#include "ops/export_folder.h"
 #include "platform/byte_order.h"
 #include "platform/error.h"
 #include "scene/chunks.h"
 #include "scene/file_io.h"
+#include "scene/scene_writer.h"
 
 namespace velmoran {
 namespace {
-
-template <typename Record>
-void ExportChunk(Env& env, const std::string& path, const Record& record,
-                 const LockWaitNotice& notice) {
-    // Another writer of the file is waited for and keeps out while this one writes.
-    const std::unique_ptr<File> lock = LockForWriting(env, path, notice);
-    auto file = env.Create(path);
-    FileWriter out(*file, 64 * 1024);  // exchange files are small
-    WriteRecordChunk(out, record);
-    out.Flush();
-    file->Close();
-}
 
 // An object's or definition's size must be the file's length: a scene marks the end of such
 // a chunk by its size alone, so a size that differs would end the record elsewhere when the
@@ -123,6 +113,10 @@ size_t ImportChunks(const std::vector<std::string_view>& chunks, SceneDocument& 
     const std::array<size_t, 4> counts = {document.objects.size(), document.definitions.size(),
                                           document.initScripts.size(),
                                           document.uvScrollings.size()};
+    uint64_t added = 0;
+    for (std::string_view chunk : chunks)
+        added += chunk.size();
+    CheckSceneFits(document, added);
     const uint32_t root_size = document.sceneHeader.rootSize;
     const bool had_uv_section = document.hadUvScrollingSection;
     size_t appended = 0;
@@ -173,8 +167,8 @@ void CopyRecords(const SceneDocument& source, Category category, std::vector<siz
 
 void ExportRecord(Env& env, const std::string& path, const SceneDocument& document,
                   Category category, size_t index, const LockWaitNotice& notice) {
-    WithCollection(document, category,
-                   [&](const auto& records) { ExportChunk(env, path, records.at(index), notice); });
+    WriteFileWhole(env, path, RecordChunk(document, category, index), Replacing::kThroughLinks,
+                   /*flush=*/true, notice);
 }
 
 Category ImportDncFile(Env& env, const std::string& path, SceneDocument& document,
@@ -208,6 +202,22 @@ Category ImportDncFile(Env& env, const std::string& path, SceneDocument& documen
         throw;
     }
     return Import({piece, length}, document);
+}
+
+void CheckImportFits(Env& env, const std::vector<std::string>& paths,
+                     const SceneDocument& document) {
+    uint64_t added = 0;
+    for (const std::string& path : paths) {
+        try {
+            const uint64_t size = env.Stamp(path).size;
+            // One longer than any exchange file can be: the import itself says so.
+            if (size <= kMaxExchangeFileSize)
+                added += size;
+        } catch (const Error&) {
+            // The import itself says what is wrong with it.
+        }
+    }
+    CheckSceneFits(document, added);
 }
 
 Category ImportDncBytes(std::string_view bytes, SceneDocument& document) {

@@ -15,9 +15,10 @@
 
 namespace velmoran {
 
-// Writes record `index` of `category` as exactly its chunk into a new file at `path`; an
-// existing file there is replaced, under its exclusive lock (waited for; `notice` hears of a
-// long wait). The index must lie inside the collection.
+// Writes record `index` of `category` as exactly its chunk into the file at `path`, whole or
+// not at all (WriteFileWhole, flushed): a file there, or the one a link there leads to, is
+// replaced, under its exclusive lock (waited for; `notice` hears of a long wait); a folder,
+// a pipe or a device is refused. The index must lie inside the collection.
 void ExportRecord(Env& env, const std::string& path, const SceneDocument& document,
                   Category category, size_t index, const LockWaitNotice& notice = {});
 
@@ -39,6 +40,14 @@ inline constexpr uint64_t kMaxExchangeFileSize = 0xFFFFFFFFu;
 Category ImportDncFile(Env& env, const std::string& path, SceneDocument& document,
                        const ProgressCallback& progress = {});
 
+// Throws, before any file is read, when importing the exchange files at `paths` would make
+// the scene longer than a scene file can be (CheckSceneLength), by the files' lengths now; a
+// file that cannot be looked at, or is longer than an exchange file can be, is left to the
+// import to report. Counts every record once:
+// called once for a whole import.
+void CheckImportFits(Env& env, const std::vector<std::string>& paths,
+                     const SceneDocument& document);
+
 // The same on bytes in memory, for tests and fuzzing; rootSize grows by bytes.size().
 Category ImportDncBytes(std::string_view bytes, SceneDocument& document);
 
@@ -47,7 +56,8 @@ Category ImportDncBytes(std::string_view bytes, SceneDocument& document);
 std::string RecordChunk(const SceneDocument& document, Category category, size_t index);
 
 // Imports the exchange-file bytes of `chunks` in order, as ImportDncBytes does each; all of
-// them or none: on an error nothing of the document changes and the error is thrown (the
+// them or none, and none when the scene would grow past what a scene file holds
+// (CheckSceneFits, before anything changes): on an error nothing of the document changes and the error is thrown (the
 // bytes kept for the records stay in its store until the document goes). Returns how many
 // were appended, all of `chunks`; bytes whose first u16 names no record kind fail with "Not an
 // exchange file".

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/error.h"
+#include "scene/scene_writer.h"
 
 namespace velmoran {
 namespace {
@@ -77,6 +78,24 @@ void CheckRename(const SceneDocument& document, Category category, size_t index,
                  std::string_view prefix, std::string_view postfix) {
     WithCollection(document, category,
                    [&](const auto& records) { Check(records.at(index), prefix, postfix); });
+}
+
+void CheckRenamesFit(const SceneDocument& document, Category category,
+                     const std::vector<size_t>& indexes, std::string_view prefix,
+                     std::string_view postfix) {
+    int64_t growth = 0;
+    WithCollection(document, category, [&](const auto& records) {
+        for (const size_t index : indexes) {
+            std::string_view stem = records.at(index).name;
+            if (prefix.empty() && postfix.empty() && !stem.empty() && stem.back() == '\0')
+                continue;  // the same bytes again
+            const uint64_t new_length =
+                prefix.size() + (stem.empty() ? 0 : stem.size() - 1) + postfix.size() + 1;
+            growth += static_cast<int64_t>(new_length) - static_cast<int64_t>(stem.size());
+        }
+    });
+    const int64_t length = static_cast<int64_t>(SceneByteLength(document)) + growth;
+    CheckSceneLength(length < 0 ? 0 : static_cast<uint64_t>(length));
 }
 
 void RenameRecord(SceneDocument& document, Category category, size_t index, std::string_view prefix,

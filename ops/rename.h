@@ -5,6 +5,7 @@
 // the name's new length, in 32-bit arithmetic.
 
 #include <string_view>
+#include <vector>
 
 #include "scene/records.h"
 
@@ -17,6 +18,13 @@ namespace velmoran {
 // passing 32 bits. Callers that rename several records check them all first.
 void CheckRename(const SceneDocument& document, Category category, size_t index,
                  std::string_view prefix, std::string_view postfix);
+
+// Throws, before anything changes, when renaming records `indexes` of `category` would make
+// the scene longer than a scene file can be (CheckSceneLength); counts every record once, so
+// it is called once for a whole rename. The indexes must lie inside the collection.
+void CheckRenamesFit(const SceneDocument& document, Category category,
+                     const std::vector<size_t>& indexes, std::string_view prefix,
+                     std::string_view postfix);
 
 // Renames record `index` of `category`, after CheckRename; on its error nothing changes.
 // `prefix` and `postfix` are bytes in the name code page (see EncodeName). The index must

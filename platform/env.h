@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/backups.h"
+
 namespace velmoran {
 
 // One state of one file: which file it is and what its content was when it was looked at.
@@ -77,6 +79,13 @@ class File {
     virtual const std::string& Path() const = 0;
 };
 
+// What a path names, a symbolic link not followed.
+enum class PathKind {
+    kMissing,    // nothing
+    kPlainFile,  // a plain file itself
+    kOther,      // a symbolic link (to anything), a folder, a pipe, a device, ...
+};
+
 enum class OpenMode {
     kReadWrite,  // an existing file, read and write; others may read and write it meanwhile
     kReadOnly,   // an existing file, read only
@@ -98,21 +107,29 @@ class Env {
     // it is replaced or removed, the file goes when the program is interrupted, and a later
     // call for the same `beside` clears one that an ended program left behind.
     virtual std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) = 0;
-    // Like CreateTemporaryBeside, for a copy of the old content of `beside` kept while it is
-    // written in place; it stays when the program is interrupted.
+    // A new, empty backup (see backups.h) under its partial name, beside `beside`, for a copy
+    // of the old content of that existing file kept while it is written in place; its path is
+    // File::Path(). It is held so that no other program takes it for a leftover while it is
+    // written; should the program be interrupted before KeepBackup, it goes.
     virtual std::unique_ptr<File> CreateBackupBeside(const std::string& beside) = 0;
     // Like CreateBackupBeside, in the user's backup folder (made when missing) for a file whose
     // own folder takes no new file: $XDG_CACHE_HOME/velmoran/backups (~/.cache/velmoran/backups
-    // without it) on POSIX systems, %LOCALAPPDATA%\Velmoran\backups on Windows. The name
-    // starts with the identity of the existing file `beside` (its device and file number,
-    // which a write in place keeps) and goes on with its name, so that FindBackup finds it
-    // again for the same file under the same name.
+    // without it) on POSIX systems, %LOCALAPPDATA%\Velmoran\backups on Windows.
     // Throws when there is no such folder or it takes no file.
     virtual std::unique_ptr<File> CreateBackupInUserFolder(const std::string& beside) = 0;
-    // A copy that a write in place of the file at `path` (links followed) left behind: one
-    // beside it, else one in the user's backup folder made for the same file. Empty when
-    // there is none.
+    // Gives the partial backup at `partial`, written whole and flushed, the name that says it
+    // holds `content`, which FindBackup looks for, and returns its path.
+    virtual std::string KeepBackup(const std::string& partial, const BackupContent& content);
+    // A whole copy that a write in place of the file at `path` (links followed) left behind:
+    // one beside it, else one in the user's backup folder, made of this same file (same whole
+    // path, same identity) and holding the bytes its name says; the newest where there are
+    // several. Empty when there is none. Partial backups of the path that no one is writing
+    // any more are removed on the way.
     virtual std::string FindBackup(const std::string& path) = 0;
+    // Removes every backup of the file at `path` (links followed), of any identity, beside it
+    // and in the user's backup folder, and the partial ones that no one is writing: called
+    // once a save of the file is on disk, when each of them holds an older content.
+    virtual void RemoveBackups(const std::string& path);
     // Puts `from` in the place of `to` in one step (rename over), giving it what `to` had:
     // owner, group, permissions and extended attributes. Both lie in one folder. Returns
     // false, with both files left as they were, when that cannot be done without losing
@@ -122,6 +139,8 @@ class Env {
     virtual void RemoveFile(const std::string& path) = 0;
     // The path with every symbolic link resolved; the path itself when it names no link.
     virtual std::string ResolveLinks(const std::string& path) = 0;
+    // What is at `path` itself, a link not followed. Never opens it.
+    virtual PathKind KindOf(const std::string& path);
     // The stamp of the file at `path`, links followed. Throws when there is none.
     virtual FileStamp Stamp(const std::string& path) {
         return Open(path, OpenMode::kReadOnly)->Stamp();

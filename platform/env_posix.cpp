@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/backups.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/positioned_file.h"
@@ -169,27 +171,31 @@ std::string TemporaryPrefix(const std::string& beside, const std::string& kind) 
     return "." + visible + kind;
 }
 
+// Removes the entry `name` of the open folder `dir` when it is what an ended program left: a
+// plain file of this user, with no other name, that no one holds locked (a write under way
+// holds its file locked).
+void RemoveIfLeftOver(DIR* dir, const std::string& name) {
+    int fd = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        st.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    }
+    ::close(fd);
+}
+
 // Removes what an ended program left of its temporary files `prefix` + six characters in
-// `folder`: plain files of this user that no one holds locked (a save under way holds its
-// temporary file locked).
+// `folder`.
 void RemoveLeftovers(const std::string& folder, const std::string& prefix) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr)
         return;
     while (const dirent* entry = ::readdir(dir)) {
         std::string name = entry->d_name;
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        int fd =
-            ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            st.st_nlink == 1 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            ::unlinkat(::dirfd(dir), name.c_str(), 0);
-        }
-        ::close(fd);
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            RemoveIfLeftOver(dir, name);
     }
     ::closedir(dir);
 }
@@ -452,8 +458,6 @@ std::unique_ptr<File> CreateUniqueBeside(const std::string& beside, const std::s
     return std::make_unique<PosixFile>(fd, name);
 }
 
-constexpr char kBackupKind[] = ".backup-";
-
 // The user's backup folder: $XDG_CACHE_HOME/velmoran/backups, or ~/.cache/velmoran/backups
 // where that is not set to an absolute path; empty when the user has no home folder.
 std::string UserBackupFolder() {
@@ -477,44 +481,100 @@ void MakeFolders(const std::string& folder) {
     }
 }
 
-// The start of the names of the backups in the user's folder of the file whose status is
-// `st`: its device and inode, which a write in place keeps.
-std::string IdentityPrefix(const struct stat& st) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%llx-%llx-", static_cast<unsigned long long>(st.st_dev),
-                  static_cast<unsigned long long>(st.st_ino));
-    return text;
+// `path` from the root: its folder with every link resolved, then its name; as it is where
+// the folder cannot be resolved.
+std::string AbsolutePath(const std::string& path) {
+    char* folder = ::realpath(FolderOf(path).c_str(), nullptr);
+    if (folder == nullptr)
+        return path;
+    std::string absolute = folder;
+    std::free(folder);
+    if (absolute != "/")
+        absolute += "/";
+    return absolute + BaseNameOf(path);
 }
 
-// The start of the names of the copies of `path` (whose status is `st`) in the user's backup
-// folder: the file's identity, then its name and the kind, so that a copy is found again
-// only for the same file under the same name.
-std::string UserBackupPrefix(const std::string& path, const struct stat& st) {
-    const std::string identity = IdentityPrefix(st);
-    return identity +
-           VisibleNamePart(BaseNameOf(path), identity.size() + sizeof kBackupKind - 1 + 6) +
-           kBackupKind;
+// The file at `target` (links already resolved) as its backups name it; throws when there is
+// none.
+BackupOwner OwnerOf(const std::string& target) {
+    BackupOwner owner;
+    owner.path = AbsolutePath(target);
+    struct statx stx {};
+    if (::statx(AT_FDCWD, target.c_str(), 0, STATX_INO | STATX_BTIME, &stx) == 0) {
+        owner.device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+        owner.fileId = stx.stx_ino;
+        if (stx.stx_mask & STATX_BTIME) {
+            owner.born = static_cast<uint64_t>(stx.stx_btime.tv_sec) * 1000000000u +
+                         stx.stx_btime.tv_nsec;
+        }
+        return owner;
+    }
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0)
+        ThrowPathError(errno, target);
+    owner.device = static_cast<uint64_t>(st.st_dev);
+    owner.fileId = static_cast<uint64_t>(st.st_ino);
+    return owner;
 }
 
-// The first plain file in `folder` whose name starts with `prefix` and is `length` bytes
-// long; empty when there is none.
-std::string FindFileIn(const std::string& folder, const std::string& prefix, size_t length) {
+// A new partial backup of the file `owner` in `folder`, held locked while it is written and
+// removed should the program be interrupted before it is kept.
+std::unique_ptr<File> CreatePartialBackup(const std::string& folder, const BackupOwner& owner,
+                                          bool hidden) {
+    std::string name;
+    int fd = CreateUniqueIn(folder, PartialBackupPrefix(owner, hidden), name,
+                            folder + "/" + BackupPathPrefix(owner, hidden));
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    WatchTemporary(name);
+    return std::make_unique<PosixFile>(fd, name);
+}
+
+// A whole backup found in a folder, with its modification time for picking the newest.
+struct FoundBackup {
+    std::string path;
+    BackupContent content;
+    int64_t modified = 0;
+};
+
+// The whole backups of `owner` in `folder` (hidden beside the file), newest first; the partial
+// backups of its path that no one writes any more are removed on the way, and, with
+// `remove_whole`, every whole one of its path too.
+std::vector<FoundBackup> ScanBackups(const std::string& folder, const BackupOwner& owner,
+                                     bool hidden, bool remove_whole) {
+    std::vector<FoundBackup> found;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr)
-        return {};
-    std::string found;
+        return found;
+    const std::string path_prefix = BackupPathPrefix(owner, hidden);
+    const std::string owner_prefix = BackupOwnerPrefix(owner, hidden);
     while (const dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0)
+        const std::string name = entry->d_name;
+        if (name.compare(0, path_prefix.size(), path_prefix) != 0)
             continue;
+        if (IsPartialBackupName(name, path_prefix)) {
+            RemoveIfLeftOver(dir, name);
+            continue;
+        }
         struct stat st {};
-        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode)) {
-            found = folder + "/" + name;
-            break;
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        if (remove_whole) {
+            if (IsWholeBackupName(name, path_prefix))
+                ::unlinkat(::dirfd(dir), name.c_str(), 0);
+            continue;
+        }
+        if (auto content = ParseWholeBackupName(name, owner_prefix)) {
+            found.push_back({folder + "/" + name, *content,
+                             static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                                 st.st_mtim.tv_nsec});
         }
     }
     ::closedir(dir);
+    std::stable_sort(found.begin(), found.end(), [](const FoundBackup& a, const FoundBackup& b) {
+        return a.modified > b.modified;
+    });
     return found;
 }
 
@@ -538,35 +598,71 @@ class PosixEnv final : public Env {
     }
 
     std::unique_ptr<File> CreateBackupBeside(const std::string& beside) override {
-        return CreateUniqueBeside(beside, kBackupKind, /*watched=*/false);
+        return CreatePartialBackup(FolderOf(beside), OwnerOf(beside), /*hidden=*/true);
     }
 
     std::unique_ptr<File> CreateBackupInUserFolder(const std::string& beside) override {
-        struct stat st {};
-        if (::stat(beside.c_str(), &st) != 0)
-            ThrowPathError(errno, beside);
+        const BackupOwner owner = OwnerOf(beside);
         const std::string folder = UserBackupFolder();
         if (folder.empty())
             throw Error::Io(kInvalidFilename);
         MakeFolders(folder);
-        const std::string prefix = UserBackupPrefix(beside, st);
-        std::string name;
-        int fd = CreateUniqueIn(folder, prefix, name, folder + "/" + prefix);
-        return std::make_unique<PosixFile>(fd, name);
+        return CreatePartialBackup(folder, owner, /*hidden=*/false);
+    }
+
+    std::string KeepBackup(const std::string& partial, const BackupContent& content) override {
+        const std::string whole = WholeBackupName(BaseNameOf(partial), content);
+        if (whole.empty())
+            throw Error::Io(kInvalidFilename);
+        const std::string folder = FolderOf(partial);
+        const std::string path = folder + "/" + whole;
+        if (::rename(partial.c_str(), path.c_str()) != 0)
+            ThrowPathError(errno, path);
+        ForgetTemporary(partial);
+        SyncFolder(folder);
+        return path;
     }
 
     std::string FindBackup(const std::string& path) override {
+        BackupOwner owner;
         const std::string target = ResolveLinks(path);
-        const std::string beside = TemporaryPrefix(target, kBackupKind);
-        std::string found = FindFileIn(FolderOf(target), beside, beside.size() + 6);
-        struct stat st {};
-        if (!found.empty() || ::stat(target.c_str(), &st) != 0)
-            return found;
+        try {
+            owner = OwnerOf(target);
+        } catch (const Error&) {
+            return {};  // nothing at the path: no copy can be told to be of it
+        }
+        for (const bool beside : {true, false}) {
+            const std::string folder = beside ? FolderOf(target) : UserBackupFolder();
+            if (folder.empty())
+                continue;
+            for (const FoundBackup& backup : ScanBackups(folder, owner, beside, false)) {
+                if (BackupHolds(*this, backup.path, backup.content))
+                    return backup.path;
+            }
+        }
+        return {};
+    }
+
+    void RemoveBackups(const std::string& path) override {
+        const std::string target = ResolveLinks(path);
+        BackupOwner owner;
+        owner.path = AbsolutePath(target);
+        ScanBackups(FolderOf(target), owner, /*hidden=*/true, /*remove_whole=*/true);
         const std::string folder = UserBackupFolder();
-        if (folder.empty())
-            return {};
-        const std::string prefix = UserBackupPrefix(target, st);
-        return FindFileIn(folder, prefix, prefix.size() + 6);
+        if (!folder.empty())
+            ScanBackups(folder, owner, /*hidden=*/false, /*remove_whole=*/true);
+    }
+
+    PathKind KindOf(const std::string& path) override {
+        if (path.empty())
+            return PathKind::kMissing;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                return PathKind::kMissing;
+            ThrowPathError(errno, path);
+        }
+        return S_ISREG(st.st_mode) ? PathKind::kPlainFile : PathKind::kOther;
     }
 
     bool ReplaceFile(const std::string& from, const std::string& to) override {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backups.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "platform/positioned_file.h"
@@ -405,7 +406,6 @@ std::unique_ptr<File> CreateUnique(const std::string& prefix) {
     }
 }
 
-constexpr char kBackupKind[] = ".backup-";
 
 // The user's backup folder, %LOCALAPPDATA%\Velmoran\backups; empty without LOCALAPPDATA.
 std::string UserBackupFolder() {
@@ -437,43 +437,88 @@ void MakeFolders(const std::string& folder) {
         throw Error::Io(kAccessDenied);
 }
 
-// The start of the names of the backups in the user's folder of the file with `stamp`: its
-// volume and file index, which a write in place keeps; its name follows, so that a copy is
-// found again only for the same file under the same name.
-std::string IdentityPrefix(const FileStamp& stamp) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%llx-%llx-", static_cast<unsigned long long>(stamp.device),
-                  static_cast<unsigned long long>(stamp.fileId));
-    return text;
+// `path` made whole with the current folder and drive; as it is where that cannot be done.
+std::string FullPath(const std::string& path) {
+    try {
+        const std::wstring wide = WidePath(path);
+        DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+        if (length == 0)
+            return path;
+        std::wstring full(length, L'\0');
+        length = ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+        if (length == 0 || length >= full.size())
+            return path;
+        full.resize(length);
+        return Narrow(full);
+    } catch (const Error&) {
+        return path;
+    }
 }
 
-// The first plain file whose path starts with `prefix` (a folder's path and the start of a
-// name); empty when there is none.
-std::string FindFileStartingWith(const std::string& prefix) {
+// Removes the file at `path` when no one has it open: a partial backup that a running save
+// is writing is open, one that an ended program left is not.
+void RemoveIfLeftOver(const std::string& path) {
+    HANDLE handle = ::CreateFileW(Widen(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                                  nullptr);
+    if (handle != INVALID_HANDLE_VALUE)
+        ::CloseHandle(handle);
+}
+
+// A whole backup found in a folder, with its modification time for picking the newest.
+struct FoundBackup {
+    std::string path;
+    BackupContent content;
+    uint64_t modified = 0;
+};
+
+// The whole backups of `owner` in the folder of `folder_prefix` (hidden beside the file),
+// newest first; the partial backups of its path that no one writes any more are removed on
+// the way, and, with `remove_whole`, every whole one of its path too.
+std::vector<FoundBackup> ScanBackups(const std::string& folder_prefix, const BackupOwner& owner,
+                                     bool hidden, bool remove_whole) {
+    std::vector<FoundBackup> found;
+    const std::string path_prefix = BackupPathPrefix(owner, hidden);
+    const std::string owner_prefix = BackupOwnerPrefix(owner, hidden);
     std::wstring pattern;
     try {
-        pattern = Widen(prefix + "*");
+        pattern = Widen(folder_prefix + path_prefix + "*");
     } catch (const Error&) {
-        return {};
+        return found;
     }
-    WIN32_FIND_DATAW found{};
-    HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    WIN32_FIND_DATAW entry{};
+    HANDLE search = ::FindFirstFileW(pattern.c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
-        return {};
-    const std::string name_start = BaseNameOf(prefix);
-    std::string path;
+        return found;
     do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
             continue;
-        std::string name = Narrow(found.cFileName);
-        // The pattern also matches short (8.3) names.
-        if (name.compare(0, name_start.size(), name_start) == 0) {
-            path = FolderPrefixOf(prefix) + name;
-            break;
+        std::string name;
+        try {
+            name = Narrow(entry.cFileName);
+        } catch (const Error&) {
+            continue;
         }
-    } while (::FindNextFileW(search, &found));
+        // The pattern also matches short (8.3) names.
+        if (name.compare(0, path_prefix.size(), path_prefix) != 0)
+            continue;
+        const std::string path = folder_prefix + name;
+        if (IsPartialBackupName(name, path_prefix)) {
+            RemoveIfLeftOver(path);
+        } else if (remove_whole) {
+            if (IsWholeBackupName(name, path_prefix))
+                ::DeleteFileW(Widen(path).c_str());
+        } else if (auto content = ParseWholeBackupName(name, owner_prefix)) {
+            found.push_back({path, *content,
+                             (static_cast<uint64_t>(entry.ftLastWriteTime.dwHighDateTime) << 32) |
+                                 entry.ftLastWriteTime.dwLowDateTime});
+        }
+    } while (::FindNextFileW(search, &entry));
     ::FindClose(search);
-    return path;
+    std::stable_sort(found.begin(), found.end(), [](const FoundBackup& a, const FoundBackup& b) {
+        return a.modified > b.modified;
+    });
+    return found;
 }
 
 class WindowsEnv final : public Env {
@@ -496,33 +541,79 @@ class WindowsEnv final : public Env {
     }
 
     std::unique_ptr<File> CreateBackupBeside(const std::string& beside) override {
-        return CreateUnique(TemporaryPrefix(beside, kBackupKind));
+        return CreateUnique(FolderPrefixOf(beside) + PartialBackupPrefix(OwnerOf(beside), true));
     }
 
     std::unique_ptr<File> CreateBackupInUserFolder(const std::string& beside) override {
-        const FileStamp stamp = Stamp(beside);
+        const BackupOwner owner = OwnerOf(beside);
         const std::string folder = UserBackupFolder();
         if (folder.empty())
             throw Error::Io(kInvalidFilename);
         MakeFolders(folder);
-        return CreateUnique(folder + "\\" + IdentityPrefix(stamp) + BaseNameOf(beside) +
-                            kBackupKind);
+        return CreateUnique(folder + "\\" + PartialBackupPrefix(owner, false));
+    }
+
+    std::string KeepBackup(const std::string& partial, const BackupContent& content) override {
+        const std::string whole = WholeBackupName(BaseNameOf(partial), content);
+        if (whole.empty())
+            throw Error::Io(kInvalidFilename);
+        const std::string path = FolderPrefixOf(partial) + whole;
+        Move(Widen(partial), Widen(path));
+        return path;
     }
 
     std::string FindBackup(const std::string& path) override {
         const std::string target = ResolveLinks(path);
-        std::string found = FindFileStartingWith(TemporaryPrefix(target, kBackupKind));
-        if (!found.empty())
-            return found;
-        const std::string folder = UserBackupFolder();
-        if (folder.empty())
-            return {};
+        BackupOwner owner;
         try {
-            return FindFileStartingWith(folder + "\\" + IdentityPrefix(Stamp(target)) +
-                                        BaseNameOf(target) + kBackupKind);
+            owner = OwnerOf(target);
         } catch (const Error&) {
-            return {};  // nothing at the path: no copy of it can be told
+            return {};  // nothing at the path: no copy can be told to be of it
         }
+        for (const bool beside : {true, false}) {
+            const std::string folder = beside ? FolderPrefixOf(target) : UserBackupFolder();
+            if (!beside && folder.empty())
+                continue;
+            const std::string prefix = beside ? folder : folder + "\\";
+            for (const FoundBackup& backup : ScanBackups(prefix, owner, beside, false)) {
+                if (BackupHolds(*this, backup.path, backup.content))
+                    return backup.path;
+            }
+        }
+        return {};
+    }
+
+    void RemoveBackups(const std::string& path) override {
+        const std::string target = ResolveLinks(path);
+        BackupOwner owner;
+        owner.path = FullPath(target);
+        ScanBackups(FolderPrefixOf(target), owner, true, true);
+        const std::string folder = UserBackupFolder();
+        if (!folder.empty())
+            ScanBackups(folder + "\\", owner, false, true);
+    }
+
+    PathKind KindOf(const std::string& path) override {
+        if (path.empty())
+            return PathKind::kMissing;
+        const std::wstring wide = WidePath(path);
+        const DWORD attributes = AttributesOf(wide);
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+                return PathKind::kMissing;
+            ThrowSystemError(error);
+        }
+        if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+            return PathKind::kOther;
+        // A device name (NUL, COM1) answers as a file would; its handle tells it apart.
+        HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return PathKind::kOther;
+        const DWORD type = ::GetFileType(handle);
+        ::CloseHandle(handle);
+        return type == FILE_TYPE_DISK ? PathKind::kPlainFile : PathKind::kOther;
     }
 
     bool ReplaceFile(const std::string& from, const std::string& to) override {
@@ -606,6 +697,16 @@ class WindowsEnv final : public Env {
         if (removed)
             throw Error::Io(kFileNotFound);
         return stamp;
+    }
+
+    // The file at `target` (links resolved) as its backups name it; throws when there is none.
+    BackupOwner OwnerOf(const std::string& target) {
+        const FileStamp stamp = Stamp(target);
+        BackupOwner owner;
+        owner.path = FullPath(target);
+        owner.device = stamp.device;
+        owner.fileId = stamp.fileId;  // NTFS gives a reused index a new sequence number
+        return owner;
     }
 
     std::string ResolveLinks(const std::string& path) override {

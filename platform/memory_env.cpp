@@ -111,12 +111,10 @@ std::unique_ptr<File> MemoryEnv::Create(const std::string& path) {
 
 namespace {
 
-constexpr char kBackupKind[] = ".backup-";
-
-// The start of the names of the copies of the file at `path` with `id` in the user's folder.
-std::string UserBackupPrefix(const std::string& path, uint64_t id) {
-    return MemoryEnv::kUserBackupFolder + std::to_string(id) + "-" +
-           path.substr(path.find_last_of('/') + 1) + kBackupKind;
+// The folder part of `path`, up to its last slash; empty when it has none.
+std::string FolderPartOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 }  // namespace
@@ -125,28 +123,76 @@ std::unique_ptr<File> MemoryEnv::CreateTemporaryBeside(const std::string& beside
     return Create(beside + ".saving-" + std::to_string(++temporary_counter_));
 }
 
-std::unique_ptr<File> MemoryEnv::CreateBackupBeside(const std::string& beside) {
-    return Create(beside + kBackupKind + std::to_string(++temporary_counter_));
+BackupOwner MemoryEnv::OwnerOf(const std::string& path) const {
+    BackupOwner owner;
+    owner.path = path;
+    owner.fileId = Find(path).identity->id;
+    return owner;
 }
 
-std::unique_ptr<File> MemoryEnv::CreateBackupInUserFolder(const std::string& beside) {
-    return Create(UserBackupPrefix(beside, Find(beside).identity->id) +
+std::unique_ptr<File> MemoryEnv::CreateBackupBeside(const std::string& beside) {
+    return Create(FolderPartOf(beside) + PartialBackupPrefix(OwnerOf(beside), true) +
                   std::to_string(++temporary_counter_));
 }
 
+std::unique_ptr<File> MemoryEnv::CreateBackupInUserFolder(const std::string& beside) {
+    return Create(kUserBackupFolder + PartialBackupPrefix(OwnerOf(beside), false) +
+                  std::to_string(++temporary_counter_));
+}
+
+std::string MemoryEnv::KeepBackup(const std::string& partial, const BackupContent& content) {
+    const std::string whole = WholeBackupName(partial.substr(partial.find_last_of('/') + 1),
+                                              content);
+    if (whole.empty())
+        throw Error::Io(kInvalidFilename);
+    const std::string path = FolderPartOf(partial) + whole;
+    Entry entry = Find(partial);
+    files_.erase(partial);
+    files_[path] = entry;
+    return path;
+}
+
+// One program holds every in-memory file: a partial backup met here is a leftover.
+std::vector<std::string> MemoryEnv::ScanBackups(const BackupOwner& owner, bool remove_whole) {
+    std::vector<std::string> found;
+    for (const bool beside : {true, false}) {
+        const std::string folder = beside ? FolderPartOf(owner.path) : kUserBackupFolder;
+        const std::string path_prefix = folder + BackupPathPrefix(owner, beside);
+        const std::string owner_prefix = BackupOwnerPrefix(owner, beside);
+        for (auto it = files_.lower_bound(path_prefix);
+             it != files_.end() && it->first.starts_with(path_prefix);) {
+            const std::string name = it->first.substr(folder.size());
+            const std::string prefix = path_prefix.substr(folder.size());
+            if (IsPartialBackupName(name, prefix) ||
+                (remove_whole && IsWholeBackupName(name, prefix))) {
+                it = files_.erase(it);
+                continue;
+            }
+            if (auto content = ParseWholeBackupName(name, owner_prefix);
+                content && BackupHolds(*this, it->first, *content)) {
+                found.push_back(it->first);
+            }
+            ++it;
+        }
+    }
+    return found;
+}
+
 std::string MemoryEnv::FindBackup(const std::string& path) {
-    const std::string beside = path + kBackupKind;
-    auto it = files_.lower_bound(beside);
-    if (it != files_.end() && it->first.compare(0, beside.size(), beside) == 0)
-        return it->first;
-    auto file = files_.find(path);
-    if (file == files_.end())
+    if (files_.count(path) == 0)
         return {};
-    const std::string prefix = UserBackupPrefix(path, file->second.identity->id);
-    it = files_.lower_bound(prefix);
-    if (it != files_.end() && it->first.compare(0, prefix.size(), prefix) == 0)
-        return it->first;
-    return {};
+    std::vector<std::string> found = ScanBackups(OwnerOf(path), false);
+    return found.empty() ? std::string() : found.front();
+}
+
+void MemoryEnv::RemoveBackups(const std::string& path) {
+    BackupOwner owner;
+    owner.path = path;
+    ScanBackups(owner, true);
+}
+
+PathKind MemoryEnv::KindOf(const std::string& path) {
+    return files_.count(path) != 0 ? PathKind::kPlainFile : PathKind::kMissing;
 }
 
 bool MemoryEnv::ReplaceFile(const std::string& from, const std::string& to) {

@@ -65,9 +65,12 @@ class MemoryEnv final : public Env {
     std::unique_ptr<File> Create(const std::string& path) override;
     std::unique_ptr<File> CreateTemporaryBeside(const std::string& beside) override;
     std::unique_ptr<File> CreateBackupBeside(const std::string& beside) override;
-    // In kUserBackupFolder, named after the file's id.
+    // In kUserBackupFolder; the file's id is its identity.
     std::unique_ptr<File> CreateBackupInUserFolder(const std::string& beside) override;
+    std::string KeepBackup(const std::string& partial, const BackupContent& content) override;
     std::string FindBackup(const std::string& path) override;
+    void RemoveBackups(const std::string& path) override;
+    PathKind KindOf(const std::string& path) override;
     bool ReplaceFile(const std::string& from, const std::string& to) override;
     void RemoveFile(const std::string& path) override;
     std::string ResolveLinks(const std::string& path) override { return path; }
@@ -93,6 +96,10 @@ class MemoryEnv final : public Env {
         std::shared_ptr<MemoryFileIdentity> identity;
     };
     void NewFile(const std::string& path, std::string bytes);
+    BackupOwner OwnerOf(const std::string& path) const;
+    // The whole backups of `owner` that hold what their names say, by path; removes the
+    // partial ones, and with `remove_whole` every whole one of its path.
+    std::vector<std::string> ScanBackups(const BackupOwner& owner, bool remove_whole);
     const Entry& Find(const std::string& path) const;
 
     std::map<std::string, Entry> files_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "platform/error.h"
 #include "scene/file_io.h"
 #include "scene/scene_writer.h"
@@ -22,6 +23,15 @@ void RemoveQuietly(Env& env, const std::string& path) {
         env.RemoveFile(path);
     } catch (const Error&) {
         // Nothing more can be done about it; the error that matters is another one.
+    }
+}
+
+// Once a save of `target` is on disk, every backup of it holds an older content: it goes,
+// with what killed saves left of theirs. The save stands whatever happens here.
+void RemoveOlderBackups(Env& env, const std::string& target) {
+    try {
+        env.RemoveBackups(target);
+    } catch (const Error&) {
     }
 }
 
@@ -153,6 +163,55 @@ uint64_t WriteDocument(File& file, const SceneDocument& document,
     return out.written();
 }
 
+// The bytes of a save in place, with the header's first bytes (up to and with titleSize) held
+// back: they go to the file last. Until then the file's titleSize says "being written", a
+// title longer than the file (so that a read fails at once), and a save killed part way
+// never leaves a file that reads as a scene: it fails to open and names the copy of the old
+// content.
+class HeaderLast final : public ByteSink {
+  public:
+    static constexpr size_t kHeld = scene2params::kTitleOffset;
+
+    explicit HeaderLast(File& file) : file_(file) {}
+
+    // Marks the file as being written, before anything else of it changes.
+    void MarkBeingWritten() {
+        uint8_t marker[4];
+        StoreU32(marker, 0x7FFFFFFFu);
+        file_.Seek(scene2params::kTitleSizeOffset);
+        file_.Write(marker, sizeof marker);
+        file_.Sync();
+    }
+
+    void Write(const void* data, size_t n) override {
+        const auto* bytes = static_cast<const char*>(data);
+        while (n > 0 && at_ < kHeld) {
+            held_[at_++] = *bytes++;
+            --n;
+        }
+        if (n == 0)
+            return;
+        if (!positioned_) {
+            file_.Seek(at_);
+            positioned_ = true;
+        }
+        file_.Write(bytes, n);
+        at_ += n;
+    }
+
+    // The held bytes in their place: the file reads as the new scene from now on.
+    void Finish() {
+        file_.Seek(0);
+        file_.Write(held_, std::min<size_t>(at_, kHeld));
+    }
+
+  private:
+    File& file_;
+    char held_[kHeld] = {};
+    uint64_t at_ = 0;
+    bool positioned_ = false;
+};
+
 }  // namespace
 
 std::optional<FileStamp> Scene::ReplaceThroughTemporary(const std::string& target,
@@ -236,17 +295,26 @@ std::string Scene::WriteBackup(File& file, uint64_t length, const std::string& t
         }
         const std::string path = backup->Path();
         try {
+            // Written under its partial name, flushed, and only then given the name that says
+            // what it holds: a copy cut short by a failure or a kill is never offered.
+            BackupHasher hasher;
             std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(length, 1 << 20)));
             for (uint64_t at = 0; at < length;) {
                 size_t n = static_cast<size_t>(std::min<uint64_t>(length - at, buffer.size()));
                 file.Seek(at);
                 file.Read(buffer.data(), n);
+                hasher.Add(buffer.data(), n);
                 backup->Write(buffer.data(), n);
                 at += n;
             }
             backup->Sync();
-            backup->Close();
-            return path;
+            const std::string kept = env_->KeepBackup(path, {length, hasher.Hash()});
+            try {
+                backup->Close();
+            } catch (const Error&) {
+                // Flushed and named already: the copy stands.
+            }
+            return kept;
         } catch (const Error& e) {
             failure = e;
             backup.reset();
@@ -288,8 +356,15 @@ FileStamp Scene::WriteInPlace(File& file, const std::string& target,
         throw;
     }
     try {
-        file.Seek(0);
-        file.Truncate(WriteDocument(file, document_, progress));
+        HeaderLast sink(file);
+        sink.MarkBeingWritten();
+        FileWriter out(sink, WriteBufferSize(document_));
+        out.ReportProgress(SceneByteLength(document_), progress);
+        WriteScene(out, document_);
+        out.Flush();
+        file.Truncate(out.written());
+        file.Sync();
+        sink.Finish();
         file.Sync();
     } catch (const Error& e) {
         if (backup.empty())
@@ -306,6 +381,7 @@ void Scene::Save(const ProgressCallback& progress) {
         throw Error::Io(kFileNotOpen);
     if (readOnly_)
         throw Error::Io(kAccessDenied);
+    CheckSceneFits(document_);
     std::string target = env_->ResolveLinks(path_);
     std::optional<FileStamp> replaced =
         ReplaceThroughTemporary(target, lock_ ? &lock_ : nullptr, progress);
@@ -318,10 +394,12 @@ void Scene::Save(const ProgressCallback& progress) {
         }
         stamp_ = WriteInPlace(*sceneFile_, target, progress);
         NoteChunkOffsets(document_);
+        RemoveOlderBackups(*env_, target);
         return;
     }
     stamp_ = *replaced;
     NoteChunkOffsets(document_);
+    RemoveOlderBackups(*env_, target);
     // The scene file is now the new one; keep it open in place of the old.
     try {
         sceneFile_ = env_->Open(path_, OpenMode::kReadWrite);
@@ -334,12 +412,15 @@ void Scene::Save(const ProgressCallback& progress) {
 }
 
 void Scene::SaveCopy(const std::string& path) {
+    CheckSceneFits(document_);
     std::string target = env_->ResolveLinks(path);
     // Held to the end of the write, as a save in place holds the scene file's lock: another
     // writer of the file waits, and this one waits for it.
     std::unique_ptr<File> lock = LockForWriting(*env_, target, lockWaitNotice_);
-    if (ReplaceThroughTemporary(target, &lock, {}))
+    if (ReplaceThroughTemporary(target, &lock, {})) {
+        RemoveOlderBackups(*env_, target);
         return;
+    }
     std::unique_ptr<File> file;
     bool created = false;
     try {
@@ -360,6 +441,7 @@ void Scene::SaveCopy(const std::string& path) {
         }
         throw;
     }
+    RemoveOlderBackups(*env_, target);
 }
 
 }  // namespace velmoran

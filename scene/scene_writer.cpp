@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/error.h"
 #include "platform/memory_env.h"
 #include "scene/chunks.h"
 
@@ -103,6 +104,18 @@ uint64_t SceneByteLength(const SceneDocument& document) {
         length += SectionLength(document.uvScrollings);
     length += SectionLength(document.initScripts);
     return length;
+}
+
+void CheckSceneLength(uint64_t length) {
+    if (length > kMaxSceneLength) {
+        throw Error("Too large for a scene: the result would be " + std::to_string(length) +
+                    " bytes, more than " + std::to_string(kMaxSceneLength));
+    }
+}
+
+void CheckSceneFits(const SceneDocument& document, uint64_t added) {
+    const uint64_t length = SceneByteLength(document);
+    CheckSceneLength(added > UINT64_MAX - length ? UINT64_MAX : length + added);
 }
 
 size_t WriteBufferSize(const SceneDocument& document) {

@@ -27,6 +27,20 @@ void NoteChunkOffsets(SceneDocument& document);
 // The number of bytes WriteScene writes for `document`.
 uint64_t SceneByteLength(const SceneDocument& document);
 
+// The most bytes a scene file can hold: rootSize and each section's size are 32 bits, and
+// no record's chunk (whose size an object or a definition also keeps in 32 bits) is longer
+// than the file, so a scene within this length has every size field right.
+inline constexpr uint64_t kMaxSceneLength = 0xFFFFFFFFu;
+
+// Throws, naming both lengths, when a scene of `length` bytes would pass kMaxSceneLength:
+// "Too large for a scene: the result would be N bytes, more than 4294967295". Every
+// operation that makes a scene longer calls it (or CheckSceneFits) before it changes
+// anything, and every save before it writes anything.
+void CheckSceneLength(uint64_t length);
+// CheckSceneLength for `document` made longer by `added` bytes. Counts every record, so an
+// operation calls it once, not once per record.
+void CheckSceneFits(const SceneDocument& document, uint64_t added = 0);
+
 // The header block's length in a file, its title included.
 uint64_t HeaderLength(const scene2params& header);
 

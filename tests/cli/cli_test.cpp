@@ -17,10 +17,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
+#include "platform/backups.h"
 #include "platform/byte_order.h"
+#include "platform/env.h"
 #include "support/temp_dir.h"
 #include "support/test_support.h"
 
@@ -854,22 +857,35 @@ TEST_F(CliTest, LargeExchangeFilesUnderAMemoryCap) {
 }
 
 // A read that fails on a scene for which an interrupted save in place left a copy names the
-// copy: beside the scene, or in the user's backup folder under the scene's identity.
+// copy: beside the scene, or in the user's backup folder, made of this same file and whole. A
+// copy that the kill cut short is never named.
 TEST_F(CliTest, AFailedReadNamesTheCopyAnInterruptedSaveLeft) {
     testing::UserBackupFolder backups;
     dir_.Write("scene2.bin", bytes_.substr(0, bytes_.size() / 2));  // cut off by the kill
-    struct stat st {};
-    ASSERT_EQ(::stat(scene_.c_str(), &st), 0);
-    char identity[64];
-    std::snprintf(identity, sizeof identity, "%llx-%llx-",
-                  static_cast<unsigned long long>(st.st_dev),
-                  static_cast<unsigned long long>(st.st_ino));
-    std::filesystem::create_directories(backups.path());
-    const std::string in_user_folder = backups.path() + "/" + identity + "scene2.bin.backup-Zx81Qa";
-    const std::string beside = dir_.path(".scene2.bin.backup-Qa19bT");
-    for (const std::string& copy : {in_user_folder, beside}) {
+    Env& env = *Env::Default();
+    {
+        std::unique_ptr<File> partial = env.CreateBackupBeside(scene_);
+        partial->Write(bytes_.data(), bytes_.size() / 3);
+    }
+    EXPECT_EQ(LastLine(RunCli({"check", scene_}).err),
+              "velmoran-cli: " + scene_ + ": Read beyond end of file");
+    BackupHasher hasher;
+    hasher.Add(bytes_.data(), bytes_.size());
+    const auto make_copy = [&](bool beside) {
+        std::unique_ptr<File> file =
+            beside ? env.CreateBackupBeside(scene_) : env.CreateBackupInUserFolder(scene_);
+        file->Write(bytes_.data(), bytes_.size());
+        std::string kept = env.KeepBackup(file->Path(), {bytes_.size(), hasher.Hash()});
+        file->Close();
+        return kept;
+    };
+    const std::string in_user_folder = make_copy(false);
+    const std::string beside = make_copy(true);
+    EXPECT_EQ(dir_.List().size(), 2u) << "the partial copy stayed";
+    for (const std::string& copy : {beside, in_user_folder}) {
         SCOPED_TRACE(copy);
-        std::ofstream(copy, std::ios::binary) << bytes_;
+        if (copy == in_user_folder)
+            std::filesystem::remove(beside);
         for (const char* command : {"check", "list", "dump"}) {
             Result r = RunCli({command, scene_});
             EXPECT_EQ(r.code, 1) << command;
@@ -883,7 +899,6 @@ TEST_F(CliTest, AFailedReadNamesTheCopyAnInterruptedSaveLeft) {
             << r.err;
     }
     // Another file of the same name elsewhere has no copy.
-    std::filesystem::remove(beside);
     std::filesystem::create_directory(dir_.path("other"));
     dir_.Write("other/scene2.bin", "cut");
     Result r = RunCli({"check", dir_.path("other/scene2.bin")});
@@ -1100,6 +1115,71 @@ TEST_F(CliTest, ExportIntoAFolderNamesTheFilesAfterTheRecords) {
         std::vector<std::string> full = {"export", scene, "--category", "objects"};
         full.insert(full.end(), args.begin(), args.end());
         EXPECT_EQ(RunCli(full).code, 2) << args.back();
+    }
+}
+
+// A link planted at an export's name, dangling or not, a folder or a pipe there is refused
+// before the first file is written, --force or not: nothing outside the folder is made or
+// changed, and no other file of the export is written.
+TEST_F(CliTest, ExportIntoAFolderNeverWritesThroughWhatIsNoPlainFile) {
+    namespace fs = std::filesystem;
+    fs::create_directory(dir_.path("outside"));
+    dir_.Write("outside/victim.txt", "the victim");
+    const std::string d2 = dir_.path("d2");
+    // The second file of the export, after "tree.dnc".
+    const std::string planted = d2 + "/\xD0\xB4\xD0\xBE\xD0\xBC.dnc";
+    const std::vector<std::function<void()>> plants = {
+        [&] { fs::create_symlink("../outside/new.dnc", planted); },
+        [&] { fs::create_symlink("../outside/victim.txt", planted); },
+        [&] { fs::create_directory(planted); },
+        [&] { ASSERT_EQ(::mkfifo(planted.c_str(), 0644), 0); },
+    };
+    for (size_t k = 0; k < plants.size(); ++k) {
+        for (const bool force : {false, true}) {
+            SCOPED_TRACE(std::to_string(k) + (force ? " --force" : ""));
+            fs::remove_all(d2);
+            fs::create_directory(d2);
+            plants[k]();
+            std::vector<std::string> args = {"export",  scene_, "--category",   "objects",
+                                             "--index", "1,0",  "--output-dir", d2};
+            if (force)
+                args.push_back("--force");
+            Result r = RunCli(args);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(LastLine(r.err), "velmoran-cli: " + planted +
+                                           ": Not a plain file (a link, a folder, a pipe or a "
+                                           "device): nothing is written over it");
+            EXPECT_EQ(std::distance(fs::directory_iterator(d2), fs::directory_iterator()), 1);
+            EXPECT_EQ(dir_.Read("outside/victim.txt"), "the victim");
+            EXPECT_FALSE(fs::exists(dir_.path("outside/new.dnc")));
+        }
+    }
+}
+
+// Two exchange files of 2 GiB each would make a scene past 4 GiB - 1 bytes, which its 32-bit
+// rootSize and section sizes cannot count: refused before either file is read, and the scene
+// stays as it was.
+TEST_F(CliTest, ImportThatWouldPassFourGibibytesIsRefusedBeforeReading) {
+    const std::string chunk = ByteBuilder().object(Name("big"), "x").str();
+    for (const char* name : {"a.dnc", "b.dnc"}) {
+        dir_.Write(name, chunk);
+        std::filesystem::resize_file(dir_.path(name), uint64_t{2} << 30);  // sparse
+    }
+    for (const bool output : {false, true}) {
+        std::vector<std::string> args = {"import", scene_, dir_.path("a.dnc"), dir_.path("b.dnc")};
+        if (output) {
+            args.push_back("--output");
+            args.push_back(dir_.path("out.bin"));
+        }
+        Result r = RunCli(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(EndsWith(LastLine(r.err),
+                             "Too large for a scene: the result would be " +
+                                 std::to_string(bytes_.size() + (uint64_t{4} << 30)) +
+                                 " bytes, more than 4294967295"))
+            << r.err;
+        EXPECT_EQ(dir_.Read("scene2.bin"), bytes_);
+        EXPECT_FALSE(std::filesystem::exists(dir_.path("out.bin")));
     }
 }
 

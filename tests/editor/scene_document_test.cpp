@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "editor/history.h"
+#include "ops/export_folder.h"
 #include "platform/error.h"
 #include "support/scene_fixtures.h"
 #include "support/temp_dir.h"
+#include "support/test_support.h"
 #include "tools/scenegen/scene_generator.h"
 
 namespace velmoran::testing {
@@ -136,6 +140,49 @@ TEST(SceneDocument, FileErrorsNameTheFile) {
     EXPECT_FALSE(document.isOpen());
     EXPECT_TRUE(document.recentScenes().paths().empty());
 }
+
+#ifndef _WIN32
+// An export into a folder where a link (to a file outside, or to nowhere) or a folder stands at
+// a record's name fails its plan, before any file is written; a file made at a name after the
+// plan found it free is not written over.
+TEST(SceneDocument, FolderExportNeverWritesThroughALinkNorOverAFileMadeMeanwhile) {
+    namespace fs = std::filesystem;
+    TempDir folder;
+    folder.Write("scene2.bin", SceneFileBytes(SceneWithTree()));
+    fs::create_directory(folder.path("out"));
+    fs::create_directory(folder.path("outside"));
+    folder.Write("outside/victim.txt", "the victim");
+    MemorySettings settings;
+    Document document(Env::Default(), settings);
+    document.Open(folder.path("scene2.bin"), [](int) {});
+    const std::string tree = folder.path("out/\xD0\x94\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE.dnc");
+    for (const auto& plant : std::vector<std::function<void()>>{
+             [&] { fs::create_symlink("../outside/victim.txt", tree); },
+             [&] { fs::create_symlink("../outside/new.dnc", tree); },
+             [&] { fs::create_directory(tree); }}) {
+        plant();
+        EXPECT_EQ(ErrorText([&] {
+                      document.PlanFolderExport(Category::kObjects, {0, 1}, folder.path("out"));
+                  }),
+                  std::string(kNotPlainFileText) + "\n" + tree);
+        fs::remove(tree);
+    }
+    EXPECT_EQ(folder.Read("outside/victim.txt"), "the victim");
+    EXPECT_FALSE(fs::exists(folder.path("outside/new.dnc")));
+
+    const std::vector<FolderExportFile> files =
+        document.PlanFolderExport(Category::kObjects, {0, 1}, folder.path("out"));
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_FALSE(files[1].exists);
+    folder.Write("out/\xD0\x94\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE.dnc", "written meanwhile");
+    EXPECT_EQ(ErrorText([&] { document.ExportWhole(Category::kObjects, files[1]); }),
+              std::string(kMadeMeanwhileText) + "\n" + tree);
+    EXPECT_EQ(folder.Read("out/\xD0\x94\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE.dnc"),
+              "written meanwhile");
+    document.ExportWhole(Category::kObjects, files[0]);
+    EXPECT_EQ(fs::path(files[0].path).parent_path(), fs::path(folder.path("out")));
+}
+#endif
 
 // Each document reads, searches and types names in its own code page: two side by side in one
 // process do not disturb each other.

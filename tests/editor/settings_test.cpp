@@ -5,6 +5,11 @@
 
 #include <filesystem>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "editor/recent_scenes.h"
 #include "editor/settings.h"
 #include "editor/shown_text.h"
@@ -265,6 +270,39 @@ TEST(RecentScenes, CaptionsTellScenesApartOnEveryDrive) {
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].caption, "1 scene2.bin — D:\\mods");
     EXPECT_EQ(items[1].caption, "2 scene2.bin — C:\\mods");
+}
+#endif
+
+#ifndef _WIN32
+// A pipe in the settings file's place would hold a read of it for ever: it is never opened,
+// but set aside as a damaged file is, and so is a folder; a plain file, a link to one and no
+// file at all are left as they are.
+TEST(Settings, WhatIsNoPlainFileInTheSettingsFilesPlaceIsSetAsideUnopened) {
+    namespace fs = std::filesystem;
+    testing::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.path("pipe.ini").c_str(), 0600), 0);
+    fs::create_directory(dir.path("folder.ini"));
+    dir.Write("plain.ini", "[General]\nlanguage=en\n");
+    fs::create_symlink("plain.ini", dir.path("link.ini"));
+    dir.Write("pipe.ini.damaged", "an older damaged file");
+    for (const char* name : {"pipe.ini", "folder.ini"}) {
+        EXPECT_TRUE(SetAsideUnlessPlainFile(dir.path(name))) << name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path(name)))) << name;
+    }
+    EXPECT_TRUE(fs::is_fifo(dir.path("pipe.ini.damaged")));
+    EXPECT_TRUE(fs::is_directory(dir.path("folder.ini.damaged")));
+    for (const char* name : {"plain.ini", "link.ini", "missing.ini"})
+        EXPECT_TRUE(SetAsideUnlessPlainFile(dir.path(name))) << name;
+    EXPECT_EQ(dir.Read("plain.ini"), "[General]\nlanguage=en\n");
+    EXPECT_TRUE(fs::is_symlink(dir.path("link.ini")));
+    // One that cannot be set aside (its folder takes no change) is left alone, unread.
+    if (::geteuid() != 0) {
+        fs::create_directory(dir.path("locked"));
+        ASSERT_EQ(::mkfifo(dir.path("locked/settings.ini").c_str(), 0600), 0);
+        fs::permissions(dir.path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_FALSE(SetAsideUnlessPlainFile(dir.path("locked/settings.ini")));
+        fs::permissions(dir.path("locked"), fs::perms::owner_all);
+    }
 }
 #endif
 

@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <filesystem>
 
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
+
 #include "ops/exchange.h"
 #include "ops/rename.h"
 #include "platform/error.h"
 #include "platform/memory_env.h"
+#include "scene/scene.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
 #include "support/scene_fixtures.h"
@@ -296,6 +301,84 @@ TEST(ImportChunks, AllOrNone) {
     EXPECT_TRUE(d == before);
     EXPECT_EQ(ImportChunks({good_uv, good_uv}, d), 2u);
 }
+
+#ifndef _WIN32
+// Bytes that are never touched: reserved address space, no memory behind it until read.
+class UntouchedBytes {
+  public:
+    explicit UntouchedBytes(size_t size) : size_(size) {
+        void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                          -1, 0);
+        data_ = at == MAP_FAILED ? nullptr : static_cast<const char*>(at);
+    }
+    ~UntouchedBytes() {
+        if (data_ != nullptr)
+            ::munmap(const_cast<char*>(data_), size_);
+    }
+    std::string_view view() const { return {data_, size_}; }
+    bool ok() const { return data_ != nullptr; }
+
+  private:
+    const char* data_ = nullptr;
+    size_t size_;
+};
+
+// A result past 4 GiB - 1 bytes, which rootSize and the section sizes cannot count, is
+// refused before anything changes: by an import, a copy, a rename and a save.
+TEST(Limits, AResultPastWhatAScenesSizeFieldsCountIsRefusedBeforeAnythingChanges) {
+    // A scene 100 bytes short of the limit: one object's tail fills it.
+    SceneDocument d = testing::MakeScene({{"tree"}, {"d"}, {"i"}, {"u"}});
+    const uint64_t room =
+        kMaxSceneLength - 100 - (SceneByteLength(d) - d.objects[0].tail.size());
+    UntouchedBytes tail(static_cast<size_t>(room));
+    ASSERT_TRUE(tail.ok());
+    d.objects[0].tail = tail.view();
+    ASSERT_EQ(SceneByteLength(d), kMaxSceneLength - 100);
+    const SceneDocument before_counts = testing::MakeScene({{"tree"}, {"d"}, {"i"}, {"u"}});
+    const std::string too_large = "Too large for a scene: the result would be ";
+
+    const std::string small = ByteBuilder().initScript(Name("s"), "x").str();
+    const std::string large = ByteBuilder().initScript(Name("s"), std::string(100, 'x')).str();
+    EXPECT_EQ(ImportChunks({small}, d), 1u);  // fits
+    d.initScripts.pop_back();
+    d.sceneHeader.rootSize -= static_cast<uint32_t>(small.size());
+    EXPECT_EQ(testing::ErrorText([&] { ImportChunks({small, large}, d); }),
+              too_large + std::to_string(kMaxSceneLength - 100 + small.size() + large.size()) +
+                  " bytes, more than 4294967295");
+    EXPECT_EQ(d.initScripts.size(), before_counts.initScripts.size());
+
+    // Renaming: 101 bytes more than the scene holds now, spread over two records.
+    const std::string prefix(51, 'p');
+    EXPECT_EQ(testing::ErrorText([&] {
+                  CheckRenamesFit(d, Category::kDefinitions, {0}, prefix, "");
+              }),
+              "(no error)");
+    d.definitions.push_back(d.definitions[0]);
+    EXPECT_TRUE(testing::ErrorText([&] {
+                    CheckRenamesFit(d, Category::kDefinitions, {0, 1}, prefix, "");
+                }).starts_with(too_large));
+
+    // Imported from files by their length, before one is read.
+    testing::TempDir dir;
+    dir.Write("a.dnc", large);
+    EXPECT_TRUE(testing::ErrorText([&] {
+                    CheckImportFits(*Env::Default(), {dir.path("a.dnc")}, d);
+                }).starts_with(too_large));
+
+    // Saved: refused before the file is touched.
+    d.objects.push_back(d.objects[0]);
+    dir.Write("scene2.bin", "old");
+    MemoryEnv env;
+    env.Put("/scene2.bin", testing::SceneFileBytes(before_counts));
+    Scene scene(&env);
+    scene.Open("/scene2.bin");
+    scene.document() = std::move(d);
+    EXPECT_TRUE(testing::ErrorText([&] { scene.Save(); }).starts_with(too_large));
+    EXPECT_TRUE(testing::ErrorText([&] { scene.SaveCopy("/copy.bin"); }).starts_with(too_large));
+    EXPECT_EQ(env.Get("/scene2.bin"), testing::SceneFileBytes(before_counts));
+    EXPECT_EQ(env.FileCount(), 1u);
+}
+#endif
 
 }  // namespace
 }  // namespace velmoran

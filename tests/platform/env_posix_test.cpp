@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -16,8 +17,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <thread>
 
+#include "ops/export_folder.h"
+#include "platform/backups.h"
 #include "platform/env.h"
 #include "platform/error.h"
 #include "scene/scene.h"
@@ -682,6 +686,265 @@ TEST(PosixSave, LockIsHeldAcrossSavesAndAnotherOpenWaitsForIt) {
     first.reset();
     EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     ::close(fd);
+}
+
+// ---- backups
+
+// A backup of `path` holding `bytes`, made as a save in place makes it; `keep` gives it its
+// whole name, as the save does once it is flushed. Returns its path.
+std::string MakeBackup(Env& env, const std::string& path, const std::string& bytes, bool keep,
+                       bool beside = true) {
+    std::unique_ptr<File> backup =
+        beside ? env.CreateBackupBeside(path) : env.CreateBackupInUserFolder(path);
+    backup->Write(bytes.data(), bytes.size());
+    std::string kept = backup->Path();
+    if (keep) {
+        BackupHasher hasher;
+        hasher.Add(bytes.data(), bytes.size());
+        kept = env.KeepBackup(backup->Path(), {bytes.size(), hasher.Hash()});
+    }
+    backup->Close();
+    return kept;
+}
+
+std::string NameOf(const std::string& path) {
+    return fs::path(path).filename().string();
+}
+
+TEST(PosixBackups, OnlyAWholeCopyOfTheSameFileIsOfferedAndASaveRemovesEveryOne) {
+    testing::UserBackupFolder backups;
+    TempDir dir;
+    Env& env = *Env::Default();
+    const std::string scene = dir.path("scene2.bin");
+    dir.Write("scene2.bin", "the old scene");
+    dir.Write("other.bin", "another scene");
+    EXPECT_EQ(env.FindBackup(scene), "");
+
+    // Killed while it was written: under its partial name, never offered, and removed once
+    // found, unless the program that writes it is still at it (it holds it locked).
+    const std::string partial = MakeBackup(env, scene, "the old", false);
+    std::unique_ptr<File> in_use = env.CreateBackupBeside(scene);
+    EXPECT_EQ(env.FindBackup(scene), "");
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_TRUE(fs::exists(in_use->Path()));
+    const std::string in_use_path = in_use->Path();
+    in_use.reset();
+    EXPECT_EQ(env.FindBackup(scene), "");
+    EXPECT_FALSE(fs::exists(in_use_path));
+
+    // Whole, flushed and named: offered, with the scene's name at its start, hidden.
+    const std::string whole = MakeBackup(env, scene, "the old scene", true);
+    EXPECT_EQ(env.FindBackup(scene), whole);
+    EXPECT_TRUE(NameOf(whole).starts_with(".scene2.bin.backup-")) << whole;
+    EXPECT_LE(NameOf(whole).size(), 255u);
+    // A newer one whose bytes are no longer what its name says is passed over.
+    const std::string damaged = MakeBackup(env, scene, "a newer scene", true);
+    fs::resize_file(damaged, 4);
+    EXPECT_EQ(env.FindBackup(scene), whole);
+    // Another scene's copy is not this one's.
+    const std::string others = MakeBackup(env, dir.path("other.bin"), "another scene", true);
+    EXPECT_EQ(env.FindBackup(dir.path("other.bin")), others);
+
+    // In the user's folder when there is none beside it; the one beside comes first.
+    const std::string in_user_folder = MakeBackup(env, scene, "the old scene", true, false);
+    EXPECT_EQ(fs::path(in_user_folder).parent_path(), fs::path(backups.path()));
+    EXPECT_EQ(env.FindBackup(scene), whole);
+    fs::remove(whole);
+    EXPECT_EQ(env.FindBackup(scene), in_user_folder);
+
+    // Once a save is on disk, every copy of the scene goes, here and in the user's folder;
+    // the other scene's stays.
+    MakeBackup(env, scene, "the old", false, false);
+    env.RemoveBackups(scene);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{NameOf(others), "other.bin", "scene2.bin"}));
+    EXPECT_EQ(backups.List(), std::vector<std::string>{});
+}
+
+TEST(PosixBackups, AnotherFileAtThePathOrANameSharingALongStartGetsNoCopy) {
+    testing::UserBackupFolder backups;
+    TempDir dir;
+    Env& env = *Env::Default();
+    // Two names whose first 240 bytes are the same, too long to be kept whole in a backup's
+    // name.
+    const std::string x = std::string(240, 'n') + "-x.bin";
+    const std::string y = std::string(240, 'n') + "-y.bin";
+    dir.Write(x, "scene x");
+    dir.Write(y, "scene y");
+    const std::string of_y = MakeBackup(env, dir.path(y), "scene y", true);
+    const std::string of_y_in_user_folder =
+        MakeBackup(env, dir.path(y), "scene y", true, false);
+    EXPECT_LE(NameOf(of_y).size(), 255u);
+    EXPECT_EQ(env.FindBackup(dir.path(x)), "");
+    EXPECT_EQ(env.FindBackup(dir.path(y)), of_y);
+    env.RemoveBackups(dir.path(x));
+    EXPECT_TRUE(fs::exists(of_y));
+    EXPECT_TRUE(fs::exists(of_y_in_user_folder));
+
+    // The scene removed and another file made at its path: the copy is not that file's,
+    // whether or not the new file got the old one's number.
+    dir.Write("scene2.bin", "the old scene");
+    const std::string copy = MakeBackup(env, dir.path("scene2.bin"), "the old scene", true);
+    const std::string moved = MakeBackup(env, dir.path("scene2.bin"), "the old scene", true,
+                                         false);
+    fs::remove(dir.path("scene2.bin"));
+    dir.Write("spacer", "");  // takes the freed number where the system gives it again
+    dir.Write("scene2.bin", "a new file");
+    struct statx stx {};
+    const bool born_known = ::statx(AT_FDCWD, dir.path("scene2.bin").c_str(), 0, STATX_BTIME,
+                                    &stx) == 0 &&
+                            (stx.stx_mask & STATX_BTIME) != 0;
+    if (born_known || InodeOf(dir.path("scene2.bin")) != InodeOf(dir.path("spacer")))
+        EXPECT_EQ(env.FindBackup(dir.path("scene2.bin")), "");
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_TRUE(fs::exists(moved));
+}
+
+TEST(PosixFiles, KindOfTellsAPlainFileFromEverythingElseWithoutFollowingLinks) {
+    TempDir dir;
+    dir.Write("plain", "x");
+    fs::create_directory(dir.path("folder"));
+    ASSERT_EQ(::mkfifo(dir.path("pipe").c_str(), 0644), 0);
+    fs::create_symlink("plain", dir.path("link"));
+    fs::create_symlink("nowhere", dir.path("dangling"));
+    Env& env = *Env::Default();
+    const struct {
+        std::string path;
+        PathKind kind;
+    } cases[] = {
+        {dir.path("plain"), PathKind::kPlainFile},  {dir.path("missing"), PathKind::kMissing},
+        {dir.path("plain/x"), PathKind::kMissing},  {dir.path("folder"), PathKind::kOther},
+        {dir.path("pipe"), PathKind::kOther},       {dir.path("link"), PathKind::kOther},
+        {dir.path("dangling"), PathKind::kOther},   {"/dev/null", PathKind::kOther},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(env.KindOf(c.path), c.kind) << c.path;
+}
+
+// ---- exports
+
+TEST(PosixExport, ALinkAFolderOrAPipeAtANameIsNeverWrittenThrough) {
+    TempDir dir;
+    fs::create_directory(dir.path("d2"));
+    fs::create_directory(dir.path("outside"));
+    dir.Write("outside/victim.txt", "the victim");
+    fs::create_symlink("../outside/new.dnc", dir.path("d2/dangling.dnc"));
+    fs::create_symlink("../outside/victim.txt", dir.path("d2/victim.dnc"));
+    fs::create_directory(dir.path("d2/folder.dnc"));
+    ASSERT_EQ(::mkfifo(dir.path("d2/pipe.dnc").c_str(), 0644), 0);
+    Env& env = *Env::Default();
+    for (const char* name : {"dangling.dnc", "victim.dnc", "folder.dnc", "pipe.dnc"}) {
+        for (Replacing replacing : {Replacing::kNothing, Replacing::kPlainFile}) {
+            SCOPED_TRACE(name);
+            const std::string path = dir.path(std::string("d2/") + name);
+            EXPECT_EQ(ErrorText([&] { CheckWriteTarget(env, path, replacing); }),
+                      kNotPlainFileText);
+            EXPECT_EQ(ErrorText([&] { WriteFileWhole(env, path, "chunk", replacing, true); }),
+                      kNotPlainFileText);
+        }
+    }
+    EXPECT_EQ(dir.Read("outside/victim.txt"), "the victim");
+    EXPECT_FALSE(fs::exists(dir.path("outside/new.dnc")));
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"d2", "outside"}));
+    EXPECT_EQ(fs::path(fs::read_symlink(dir.path("d2/victim.dnc"))), "../outside/victim.txt");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path("d2")), fs::directory_iterator()),
+              4);
+    // A file the user chose by name is written through its link, as a saved copy is.
+    WriteFileWhole(env, dir.path("d2/victim.dnc"), "chosen", Replacing::kThroughLinks, true);
+    EXPECT_EQ(dir.Read("outside/victim.txt"), "chosen");
+    EXPECT_TRUE(fs::is_symlink(dir.path("d2/victim.dnc")));
+}
+
+TEST(PosixExportDeathTest, InterruptedExportRemovesItsTemporaryFileAndLeavesTheOldOne) {
+    // Forked, not started afresh: the child must work in this test's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    for (int signal_number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal_number);
+        TempDir dir;
+        dir.Write("old.dnc", "the old export");
+        EXPECT_EXIT(
+            {
+                InterruptingEnv env(Env::Default(), signal_number);
+                WriteFileWhole(env, dir.path("old.dnc"), std::string(100000, 'n'),
+                               Replacing::kPlainFile, false);
+                WriteFileWhole(env, dir.path("new.dnc"), std::string(100000, 'n'),
+                               Replacing::kNothing, false);
+            },
+            ::testing::KilledBySignal(signal_number), "");
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"old.dnc"});
+        EXPECT_EQ(dir.Read("old.dnc"), "the old export");
+    }
+}
+
+// ---- killed at random
+
+// SIGKILL at moments drawn from a fixed seed while a scene is saved in place over and over
+// (it has a second name, so it cannot be replaced): after every kill the scene holds one of
+// the two contents the saves alternate between, or it fails to open and names a copy that
+// holds one of them exactly, the one before the interrupted save.
+TEST(PosixSave, KilledAtRandomMomentsEveryOutcomeIsAWholeSceneOrAWholeCopy) {
+    testing::UserBackupFolder backups;
+    TempDir dir;
+    SceneDocument first = testing::MakeScene(400, 100, 20, 5);
+    const std::string a = SceneToBytes(first);
+    SetDrawDistance(first.sceneHeader, 123.0f);
+    first.initScripts.pop_back();
+    const std::string b = SceneToBytes(first);
+    ASSERT_NE(a.size(), b.size());
+    const std::string path = dir.path("scene2.bin");
+    dir.Write("scene2.bin", a);
+    fs::create_hard_link(path, dir.path("second-name.bin"));
+    std::mt19937 random(20261218);
+    int outcomes[2] = {};  // whole, damaged with a whole copy named
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                Scene scene;
+                scene.Open(path);
+                for (const std::string* next = &b;; next = next == &a ? &b : &a) {
+                    scene.document() = ReadSceneFromBytes(*next);
+                    scene.Save();
+                }
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saves failed";
+        const std::string now = dir.Read("scene2.bin");
+        if (now == a || now == b) {
+            ++outcomes[0];
+            continue;
+        }
+        std::string backup;
+        // The failing open names the copy.
+        const std::string error = ErrorText([&] { Scene().Open(path); });
+        const std::string marker = ": a copy of the scene before the interrupted save is at ";
+        ASSERT_NE(error.find(marker), std::string::npos) << error;
+        backup = error.substr(error.find(marker) + marker.size());
+        const std::string kept = ReadWholeFile(*Env::Default(), backup);
+        ASSERT_TRUE(kept == a || kept == b) << backup;
+        ++outcomes[1];
+        // Put back as the user would, through the file, so that its second name sees it.
+        std::unique_ptr<File> file = Env::Default()->Open(path, OpenMode::kReadWrite);
+        file->Truncate(0);
+        file->Write(kept.data(), kept.size());
+        file->Close();
+    }
+    RecordProperty("whole", outcomes[0]);
+    RecordProperty("damaged", outcomes[1]);
+    // The next successful save leaves no copy of the scene behind.
+    Scene scene;
+    scene.Open(path);
+    scene.Save();
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"scene2.bin", "second-name.bin"}));
+    EXPECT_EQ(backups.List(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -510,8 +510,8 @@ TEST_P(SaveFaults, WhatHappensAroundTheSaveShowsInItsOutcome) {
     EXPECT_TRUE(place->Read("scene2.bin") == SceneToBytes(scene.document()));
     env.after_replace = nullptr;
 
-    // Written in place, but the copy of the old content cannot be removed afterwards: the
-    // save stands, and the copy stays.
+    // Written in place, but the copy of the old content cannot be removed right afterwards:
+    // the save stands, and the copy goes with the scene's other older backups.
     place->Write("scene2.bin", OldBytes());
     scene.Open(place->path("scene2.bin"));
     ChangeDocument(scene.document());
@@ -520,7 +520,7 @@ TEST_P(SaveFaults, WhatHappensAroundTheSaveShowsInItsOutcome) {
     EXPECT_EQ(ErrorText([&] { scene.Save(); }), "(no error)");
     env.refuse_remove = false;
     EXPECT_TRUE(place->Read("scene2.bin") == SceneToBytes(scene.document()));
-    EXPECT_EQ(place->FileCount(), 2u) << "the copy of the old content";
+    EXPECT_EQ(place->FileCount(), 1u) << "the copy of the old content stayed";
 
     // A save in place that cannot tell which file is at the scene's path writes nothing.
     const std::string before = place->Read("scene2.bin");
@@ -554,6 +554,61 @@ TEST_P(SaveFaults, FailedFirstOpenLeavesNoSceneToSave) {
     env.Clear();
     EXPECT_EQ(ErrorText([&] { scene.Save(); }), "I/O error 103");
     EXPECT_TRUE(place->Read("b.bin") == OldBytes());
+}
+
+// The copy a failing open names, or nothing.
+std::string NamedBackup(const std::string& error) {
+    const std::string marker = ": a copy of the scene before the interrupted save is at ";
+    const size_t at = error.find(marker);
+    return at == std::string::npos ? std::string() : error.substr(at + marker.size());
+}
+
+// Killed at each write of a save in place (the copy's writes, then the scene's), partway
+// through it: the scene file then holds the old scene or the new one, or it fails to open and
+// names a copy that holds the old scene exactly; a later successful save leaves no copy and no
+// partial one behind.
+TEST_P(SaveFaults, KilledAtEachWriteOfASaveInPlaceLosesNothing) {
+    int outcomes[3] = {};  // old, new, damaged with a named copy
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        auto place = GetParam().make();
+        place->Write("scene2.bin", OldBytes());
+        ErrorEnv dying(place->env());
+        Scene scene(&dying);
+        scene.Open(place->path("scene2.bin"));
+        ChangeDocument(scene.document());
+        const std::string changed = SceneToBytes(scene.document());
+        dying.KillAtNth(FaultOp::kShortWrite, nth);
+        dying.AlsoFailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);  // written in place
+        try {
+            scene.Save();
+        } catch (const testing::Killed&) {
+        }
+        const bool killed = dying.killed();
+
+        Scene after(place->env());
+        const std::string error = ErrorText([&] { after.Open(place->path("scene2.bin")); });
+        if (error == "(no error)") {
+            const std::string now = place->Read("scene2.bin");
+            ASSERT_TRUE(now == OldBytes() || now == changed);
+            ++outcomes[now == OldBytes() ? 0 : 1];
+        } else {
+            const std::string backup = NamedBackup(error);
+            ASSERT_FALSE(backup.empty()) << error;
+            ASSERT_TRUE(place->ReadPath(backup) == OldBytes()) << backup;
+            ++outcomes[2];
+            // The user puts the copy back.
+            place->Write("scene2.bin", place->ReadPath(backup));
+            after.Open(place->path("scene2.bin"));
+        }
+        ChangeDocument(after.document());
+        after.Save();
+        EXPECT_EQ(place->FileCount(), 1u) << "a copy or a partial one stayed";
+        if (!killed)
+            break;
+    }
+    EXPECT_GT(outcomes[2], 0) << "no kill fell between the first and the last write in place";
+    EXPECT_GT(outcomes[0], 0) << "no kill fell while the copy was written";
 }
 
 INSTANTIATE_TEST_SUITE_P(

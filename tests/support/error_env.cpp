@@ -20,12 +20,23 @@ class ErrorFile final : public ForwardingFile {
     }
     void Write(const void* data, size_t n) override {
         Check(FaultOp::kWrite);
-        if (env_.Hit(FaultOp::kShortWrite)) {
+        bool short_write = false;
+        try {
+            short_write = env_.Hit(FaultOp::kShortWrite);
+        } catch (const Killed&) {
+            base().Write(data, n / 2);  // killed part way through the write
+            throw;
+        }
+        if (short_write) {
             // Part of the bytes reach the file, then the disk is full.
             base().Write(data, n / 2);
             throw Error::Io(kDiskFull);
         }
         base().Write(data, n);
+    }
+    void Close() override {
+        env_.Alive();
+        base().Close();
     }
     void Truncate(uint64_t length) override {
         Check(FaultOp::kTruncate);
@@ -33,6 +44,13 @@ class ErrorFile final : public ForwardingFile {
     }
     void Reserve(uint64_t length) override {
         Check(FaultOp::kReserve);
+        if (env_.Hit(FaultOp::kGrowingReserve)) {
+            // As a reservation on a full disk may: the file is longer, and the call fails.
+            const uint64_t size = base().Size();
+            if (length > size)
+                base().Truncate(size + (length - size + 1) / 2);
+            throw Error::Io(kDiskFull);
+        }
         base().Reserve(length);
     }
     void Sync() override {
@@ -62,9 +80,14 @@ class ErrorFile final : public ForwardingFile {
 }  // namespace
 
 bool ErrorEnv::Hit(FaultOp op) {
+    Alive();
     int count = ++counts_[static_cast<int>(op)];
     for (const auto& fault : faults_) {
         if (fault.op == op && fault.nth == count) {
+            if (fault.code == kKill) {
+                killed_ = true;
+                throw Killed{};
+            }
             code_ = fault.code;
             fired_ = true;
             return true;
@@ -84,6 +107,7 @@ std::unique_ptr<File> ErrorEnv::Open(const std::string& path, OpenMode mode) {
 }
 
 std::unique_ptr<File> ErrorEnv::Create(const std::string& path) {
+    Alive();
     return Wrap(ForwardingEnv::Create(path));
 }
 
@@ -111,6 +135,41 @@ bool ErrorEnv::ReplaceFile(const std::string& from, const std::string& to) {
     if (Hit(FaultOp::kRefuseReplace))
         return false;
     return ForwardingEnv::ReplaceFile(from, to);
+}
+
+std::string ErrorEnv::KeepBackup(const std::string& partial, const BackupContent& content) {
+    Alive();
+    return ForwardingEnv::KeepBackup(partial, content);
+}
+
+std::string ErrorEnv::FindBackup(const std::string& path) {
+    Alive();
+    return ForwardingEnv::FindBackup(path);
+}
+
+void ErrorEnv::RemoveBackups(const std::string& path) {
+    Alive();
+    ForwardingEnv::RemoveBackups(path);
+}
+
+void ErrorEnv::RemoveFile(const std::string& path) {
+    Alive();
+    ForwardingEnv::RemoveFile(path);
+}
+
+std::string ErrorEnv::ResolveLinks(const std::string& path) {
+    Alive();
+    return ForwardingEnv::ResolveLinks(path);
+}
+
+FileStamp ErrorEnv::Stamp(const std::string& path) {
+    Alive();
+    return ForwardingEnv::Stamp(path);
+}
+
+PathKind ErrorEnv::KindOf(const std::string& path) {
+    Alive();
+    return ForwardingEnv::KindOf(path);
 }
 
 }  // namespace velmoran::testing

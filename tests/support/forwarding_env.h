@@ -54,7 +54,12 @@ class ForwardingEnv : public Env {
     std::unique_ptr<File> CreateBackupInUserFolder(const std::string& beside) override {
         return base_->CreateBackupInUserFolder(beside);
     }
+    std::string KeepBackup(const std::string& partial, const BackupContent& content) override {
+        return base_->KeepBackup(partial, content);
+    }
     std::string FindBackup(const std::string& path) override { return base_->FindBackup(path); }
+    void RemoveBackups(const std::string& path) override { base_->RemoveBackups(path); }
+    PathKind KindOf(const std::string& path) override { return base_->KindOf(path); }
     bool ReplaceFile(const std::string& from, const std::string& to) override {
         return base_->ReplaceFile(from, to);
     }
