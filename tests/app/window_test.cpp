@@ -1399,6 +1399,8 @@ void WindowTest::statusTextsFitTheBarInBothLanguages() {
     QVERIFY2(
         status.find("…") != std::string::npos && status.find("»: записано 1") != std::string::npos,
         status.c_str());
+}
+
 // The object's tail becomes `tail`, its size following.
 void SetObjectTail(SceneDocument& d, size_t index, const std::string& tail) {
     standobj& object = d.objects[index];
@@ -1431,7 +1433,7 @@ void WindowTest::modMergeDialogByKeyboard() {
     FileDialog originalFile("modoriginal", FileDialogKind::kOpen, "scene2.bin", "*.bin");
     ScriptedDialogs files;
     const auto read = [&document](const std::string& m, const std::string& o) {
-        return document.OpenMod(m, o);
+        return document.OpenMod(m, o, Language::kRussian);
     };
     QtDialogs dialogs(&e.w());
 

@@ -161,10 +161,13 @@ TEST(SceneDocument, FolderExportNeverWritesThroughALinkNorOverAFileMadeMeanwhile
              [&] { fs::create_symlink("../outside/new.dnc", tree); },
              [&] { fs::create_directory(tree); }}) {
         plant();
-        EXPECT_EQ(ErrorText([&] {
-                      document.PlanFolderExport(Category::kObjects, {0, 1}, folder.path("out"));
-                  }),
-                  std::string(kNotPlainFileText) + "\n" + tree);
+        try {
+            document.PlanFolderExport(Category::kObjects, {0, 1}, folder.path("out"));
+            ADD_FAILURE() << "a name that is no plain file was taken";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()), kNotPlainFileText);
+            EXPECT_EQ(e.file(), tree);
+        }
         fs::remove(tree);
     }
     EXPECT_EQ(folder.Read("outside/victim.txt"), "the victim");
@@ -175,8 +178,13 @@ TEST(SceneDocument, FolderExportNeverWritesThroughALinkNorOverAFileMadeMeanwhile
     ASSERT_EQ(files.size(), 2u);
     EXPECT_FALSE(files[1].exists);
     folder.Write("out/\xD0\x94\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE.dnc", "written meanwhile");
-    EXPECT_EQ(ErrorText([&] { document.ExportWhole(Category::kObjects, files[1]); }),
-              std::string(kMadeMeanwhileText) + "\n" + tree);
+    try {
+        document.ExportWhole(Category::kObjects, files[1]);
+        ADD_FAILURE() << "a file made meanwhile was written over";
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), kMadeMeanwhileText);
+        EXPECT_EQ(e.file(), tree);
+    }
     EXPECT_EQ(folder.Read("out/\xD0\x94\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE.dnc"),
               "written meanwhile");
     document.ExportWhole(Category::kObjects, files[0]);

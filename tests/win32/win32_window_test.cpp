@@ -1222,6 +1222,8 @@ TEST_F(Win32WindowTest, StatusTextsFitTheBarInBothLanguages) {
         }
     }
     EXPECT_FALSE(window_.StatusTextFits(std::string(200, 'W')));
+}
+
 // Works the apply-mod dialog from another thread once it is shown.
 class ModMergeAnswerer {
   public:
@@ -1260,7 +1262,7 @@ TEST(Win32Dialogs, ModMergeDialogReadsTheSourcesAndAppliesOnlyFromApply) {
     const auto read = [&](const std::string& mod,
                           const std::string& original) -> std::unique_ptr<ModMergeModel> {
         try {
-            return document.OpenMod(mod, original);
+            return document.OpenMod(mod, original, Language::kRussian);
         } catch (const std::exception& e) {
             errors.push_back(e.what());
             return nullptr;
