@@ -293,7 +293,7 @@ end_to_end() {
   step "export two records"  # each into a file of its own (".dnc" is appended)
   click row 0 && xdotool mousemove $(probe row 2) keydown ctrl click 1 keyup ctrl &&
     wait_for selected 2 || return 1
-  menu Right Down Down Down && answer_dialog "$win_folder\\exp1" &&
+  menu Right Down Down Down Down && answer_dialog "$win_folder\\exp1" &&
     answer_dialog "$win_folder\\exp2" ||
     return 1
   for _ in $(seq 240); do [[ -s $files/exp1.dnc && -s $files/exp2.dnc ]] && break; sleep 0.25; done
@@ -304,7 +304,7 @@ end_to_end() {
     menu Right Down && answer_dialog "$win_folder\\exp2.dnc" && wait_for count 26 &&
     wait_for title "*scene2.bin — Velmoran" || return 1
   step "rename the last imported record"
-  click row 25 && wait_for selected 1 && menu Right Down Down Down Down Down &&
+  click row 25 && wait_for selected 1 && menu Right Down Down Down Down Down Down &&
     wait_for visible Panel1 1 &&
     click center renpref && xdotool type --delay 20 new_ && click center Button1 &&
     wait_for visible Panel1 0 || return 1
@@ -318,7 +318,7 @@ end_to_end() {
   # The first object renamed by the keyboard alone (the panel's field has the focus, Enter
   # renames), undone (the title loses its "*"), redone and saved with Ctrl+S.
   step "rename, undo, redo and save by keys"
-  click row 0 && wait_for selected 1 && menu Right Down Down Down Down Down &&
+  click row 0 && wait_for selected 1 && menu Right Down Down Down Down Down Down &&
     wait_for visible Panel1 1 && xdotool type --delay 20 u_ && xdotool key Return && wait_for visible Panel1 0 &&
     wait_for title "*scene2.bin — Velmoran" &&
     xdotool key ctrl+z && wait_for title "scene2.bin — Velmoran" &&
@@ -332,7 +332,7 @@ end_to_end() {
     wait_for selected 2 && xdotool key Delete && wait_for count 24 &&
     wait_for title "*scene2.bin — Velmoran" && xdotool key ctrl+z && wait_for count 26 &&
     wait_for selected 2 && click row 1 && wait_for selected 1 &&
-    menu Right Down Down Down Down Down Down && wait_for count 25 &&
+    menu Right Down Down Down Down Down Down Down && wait_for count 25 &&
     xdotool key ctrl+s && wait_for status "Save complete." || return 1
   wineserver -k >/dev/null 2>&1 || true
   # The saved scene, read by the Linux tool.
