@@ -125,6 +125,14 @@ std::string BackupIn(const std::string& message) {
     return end == std::string::npos ? std::string() : message.substr(at, end - at);
 }
 
+// The backup copies on the disk, whole or partial.
+size_t BackupCount(const velmoran::MemoryEnv& disk) {
+    size_t count = 0;
+    for (const std::string& path : disk.Paths())
+        count += path.find(".backup-") != std::string::npos;
+    return count;
+}
+
 // One save with faults, checked; returns whether it succeeded.
 bool SaveOnce(velmoran::Scene& scene, velmoran::MemoryEnv& disk, velmoran::testing::ErrorEnv& env,
               const uint8_t* setup, bool copy, int first = 0, int last = 3) {
@@ -133,6 +141,7 @@ bool SaveOnce(velmoran::Scene& scene, velmoran::MemoryEnv& disk, velmoran::testi
     const std::string old_target = target_existed ? disk.Get(target) : std::string();
     const std::string old_scene = disk.Get(kScenePath);
     const size_t files = disk.FileCount();
+    const size_t backups = BackupCount(disk);
     const std::string expected = velmoran::SceneToBytes(scene.document());
 
     SetFaults(env, setup, first, last);
@@ -149,8 +158,10 @@ bool SaveOnce(velmoran::Scene& scene, velmoran::MemoryEnv& disk, velmoran::testi
 
     if (failure.empty()) {
         FUZZ_CHECK(disk.Get(target) == expected, "the saved file holds other bytes");
-        FUZZ_CHECK(disk.FileCount() == files + (target_existed ? 0 : 1),
-                   "a save left a temporary file or a backup behind");
+        // A whole save makes every backup of its target an older content: they go.
+        FUZZ_CHECK(BackupCount(disk) == 0, "a save left a backup behind");
+        FUZZ_CHECK(disk.FileCount() == files - backups + (target_existed ? 0 : 1),
+                   "a save left a temporary file behind");
         if (copy)
             FUZZ_CHECK(disk.Get(kScenePath) == old_scene, "a copy changed the scene file");
         else
