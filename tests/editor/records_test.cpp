@@ -325,13 +325,9 @@ TEST(EditorExportToFolder, AFullDiskHalfWayLeavesWholeFilesOnly) {
 // A long folder name gives up its middle so that the status fits in the bar, numbers whole;
 // switching the language measures anew.
 TEST(EditorExportToFolder, TheStatusFitsInTheBar) {
-#ifdef _WIN32
-    // Known fault on Windows, to be mended.
-    GTEST_SKIP() << "on Windows the folder's name is shortened as if it were in the ANSI code page";
-#endif
     FolderExport e;
     const std::string longName = "очень-длинное-имя-папки-с-модами-для-сцены";
-    std::filesystem::create_directory(e.folder.root() / longName);
+    std::filesystem::create_directory(PathFromUtf8(e.folder.path(longName)));
     e.window.statusRoom = 32;
     e.window.selected = {0, 1};
     e.dialogs.Answer({e.folder.path(longName)});

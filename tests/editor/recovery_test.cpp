@@ -183,10 +183,6 @@ TEST(Recovery, SessionsCutShortAtRandomComeBackExactly) {
 }
 
 TEST(Recovery, OnlyTheSceneTheJournalWasMadeOnIsReplayed) {
-#ifdef _WIN32
-    // Known fault on Windows, to be mended.
-    GTEST_SKIP() << "on Windows a removed scene is reported as changed, not gone";
-#endif
     Workspace space;
     auto lost = space.Editor();
     lost->Open(space.scene(), {});
@@ -206,7 +202,9 @@ TEST(Recovery, OnlyTheSceneTheJournalWasMadeOnIsReplayed) {
     EXPECT_FALSE(editor->Modified());
     EXPECT_TRUE(std::filesystem::exists(journal));
 
-    // Gone: the same.
+    // Gone: the same. (The editor that has it open closes first: on Windows a removed file
+    // keeps its name while it is open.)
+    editor.reset();
     std::filesystem::remove(space.scene());
     auto empty = space.Editor();
     recovery = empty->FindRecovery();

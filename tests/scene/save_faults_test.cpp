@@ -568,27 +568,25 @@ std::string NamedBackup(const std::string& error) {
 // names a copy that holds the old scene exactly; a later successful save leaves no copy and no
 // partial one behind.
 TEST_P(SaveFaults, KilledAtEachWriteOfASaveInPlaceLosesNothing) {
-#ifdef _WIN32
-    // Known fault on Windows, to be mended.
-    if (std::string(GetParam().name) == "Disk")
-        GTEST_SKIP() << "on Windows a killed backup's partial file is still left beside the whole one";
-#endif
     int outcomes[3] = {};  // old, new, damaged with a named copy
     for (int nth = 1;; ++nth) {
         SCOPED_TRACE(nth);
         auto place = GetParam().make();
         place->Write("scene2.bin", OldBytes());
         ErrorEnv dying(place->env());
-        Scene scene(&dying);
-        scene.Open(place->path("scene2.bin"));
-        ChangeDocument(scene.document());
-        const std::string changed = SceneToBytes(scene.document());
-        dying.KillAtNth(FaultOp::kShortWrite, nth);
-        dying.AlsoFailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);  // written in place
-        try {
-            scene.Save();
-        } catch (const testing::Killed&) {
-        }
+        std::string changed;
+        {
+            Scene scene(&dying);
+            scene.Open(place->path("scene2.bin"));
+            ChangeDocument(scene.document());
+            changed = SceneToBytes(scene.document());
+            dying.KillAtNth(FaultOp::kShortWrite, nth);
+            dying.AlsoFailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);  // written in place
+            try {
+                scene.Save();
+            } catch (const testing::Killed&) {
+            }
+        }  // the killed program's files close with it (on Windows, an open file keeps its name)
         const bool killed = dying.killed();
 
         Scene after(place->env());

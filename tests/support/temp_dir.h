@@ -8,6 +8,16 @@
 
 namespace velmoran::testing {
 
+// Paths as the file layer takes them, in UTF-8 on every system (a narrow std::filesystem path
+// is in the ANSI code page on Windows).
+inline std::filesystem::path PathFromUtf8(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+inline std::string Utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 class TempDir {
   public:
     TempDir();
@@ -15,7 +25,8 @@ class TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    std::string path(const std::string& name) const { return (root_ / name).string(); }
+    // The path of `name` (UTF-8) in the folder, in UTF-8.
+    std::string path(const std::string& name) const { return Utf8Of(root_ / PathFromUtf8(name)); }
     const std::filesystem::path& root() const { return root_; }
 
     void Write(const std::string& name, const std::string& bytes) const;
