@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "ops/exchange.h"
 #include "platform/byte_order.h"
@@ -14,6 +15,8 @@ namespace velmoran {
 namespace {
 
 constexpr size_t kShownBytes = 32;
+// The longest character of the dump's text column, in UTF-8 bytes.
+constexpr size_t kMaxCharacterBytes = 4;
 
 std::string Hex(std::string_view bytes) {
     static const char kDigits[] = "0123456789ABCDEF";
@@ -46,6 +49,9 @@ std::string Character(uint8_t byte, NameCodePage page) {
     if (text.size() == 2 && static_cast<uint8_t>(text[0]) == 0xC2 &&
         static_cast<uint8_t>(text[1]) < 0xA0)
         return ".";
+    // One code point, so never longer than four bytes.
+    if (text.size() > kMaxCharacterBytes)
+        return ".";
     return text;
 }
 
@@ -54,8 +60,12 @@ std::string Character(uint8_t byte, NameCodePage page) {
 RecordView::RecordView(const SceneDocument& document, Category category, size_t index,
                        NameCodePage page)
     : category_(category), index_(index), chunk_(RecordChunk(document, category, index)) {
-    for (int byte = 0; byte < 256; ++byte)
-        characters_[static_cast<size_t>(byte)] = Character(static_cast<uint8_t>(byte), page);
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string character = Character(static_cast<uint8_t>(byte), page);
+        Glyph& glyph = glyphs_[static_cast<size_t>(byte)];
+        std::copy(character.begin(), character.end(), glyph.bytes);
+        glyph.size = static_cast<uint8_t>(character.size());
+    }
     WithCollection(document, category, [&](const auto& records) {
         const auto& r = records[index];
         using Record = std::decay_t<decltype(r)>;
@@ -115,24 +125,40 @@ void RecordView::AppendRow(std::string& out, size_t row) const {
         return;  // also a row whose offset would wrap round past the largest number
     const size_t start = row * kRowBytes;
     const size_t n = std::min(kRowBytes, chunk_.size() - start);
+    // The row is made in one buffer and appended once: a dump of many megabytes is a million
+    // rows. Offset, two spaces, the bytes in hex with a space in the middle, a space, then up
+    // to kMaxCharacterBytes a character.
+    char line[8 + 2 + kRowBytes * 3 + 1 + 1 + kRowBytes * kMaxCharacterBytes];
+    char* p = line;
     for (int shift = 28; shift >= 0; shift -= 4)
-        out += kDigits[(start >> shift) & 15];
-    out += "  ";
+        *p++ = kDigits[(start >> shift) & 15];
+    *p++ = ' ';
+    *p++ = ' ';
     for (size_t i = 0; i < kRowBytes; ++i) {
         if (i == kRowBytes / 2)
-            out += ' ';
+            *p++ = ' ';
         if (i < n) {
             auto v = static_cast<uint8_t>(chunk_[start + i]);
-            out += kDigits[v >> 4];
-            out += kDigits[v & 15];
-            out += ' ';
+            *p++ = kDigits[v >> 4];
+            *p++ = kDigits[v & 15];
+            *p++ = ' ';
         } else {
-            out += "   ";
+            *p++ = ' ';
+            *p++ = ' ';
+            *p++ = ' ';
         }
     }
-    out += ' ';
-    for (size_t i = 0; i < kRowBytes; ++i)
-        out += i < n ? characters_[static_cast<uint8_t>(chunk_[start + i])] : " ";
+    *p++ = ' ';
+    for (size_t i = 0; i < kRowBytes; ++i) {
+        if (i < n) {
+            const Glyph& glyph = glyphs_[static_cast<uint8_t>(chunk_[start + i])];
+            std::memcpy(p, glyph.bytes, sizeof glyph.bytes);  // the buffer has room for four
+            p += glyph.size;
+        } else {
+            *p++ = ' ';
+        }
+    }
+    out.append(line, p);
     // The field the row starts in: the last one that starts at or before it (an empty field
     // shares its offset with the next).
     auto field = std::upper_bound(fields_.begin(), fields_.end(), start,
@@ -151,8 +177,8 @@ std::string RecordView::DumpText() const {
     for (const RecordField& field : fields_)
         longestField = std::max(longestField, field.name.size());
     size_t widestCharacter = 1;
-    for (const std::string& character : characters_)
-        widestCharacter = std::max(widestCharacter, character.size());
+    for (const Glyph& glyph : glyphs_)
+        widestCharacter = std::max<size_t>(widestCharacter, glyph.size);
     text.reserve(rowCount() * (8 + 2 + kRowBytes * 3 + 1 + 1 + kRowBytes * widestCharacter + 2 +
                                longestField + 1));
     for (size_t row = 0; row < rowCount(); ++row) {

@@ -74,7 +74,12 @@ class RecordView {
     std::string name_hex_;
     std::vector<RecordField> fields_;
     uint64_t next_offset_ = 0;
-    std::array<std::string, 256> characters_;
+    // How each byte shows in the dump's text column: its UTF-8, up to four bytes.
+    struct Glyph {
+        char bytes[4] = {};
+        uint8_t size = 0;
+    };
+    std::array<Glyph, 256> glyphs_;
 };
 
 // Where a save writes the chunk of record `index` of `category`: the header, the sections

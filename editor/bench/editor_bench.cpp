@@ -800,6 +800,33 @@ void BM_RecordViewOf16MBRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordViewOf16MBRecord)->Unit(benchmark::kMillisecond);
 
+// The text "Копировать дамп" copies, of an object of 16 MB of every byte value (Cyrillic
+// letters take two bytes each in the text column).
+void BM_DumpTextOf16MBRecord(benchmark::State& state) {
+    std::string tail(16 << 20, '\0');
+    std::mt19937 random(7);
+    for (char& c : tail)
+        c = static_cast<char>(random());
+    SceneDocument document;
+    standobj record;
+    record.tag = kObjectTag;
+    record.nameTag = 0x0010;
+    record.name = std::string_view("big\0", 4);
+    record.nameSize = 10;
+    record.tail = std::string_view(tail);
+    record.size = static_cast<uint32_t>(ChunkLength(record));
+    document.objects.push_back(record);
+    const RecordViewModel view(document, Category::kObjects, 0, NameCodePage::k1251);
+    size_t length = 0;
+    for (auto _ : state) {
+        const std::string text = view.DumpText();
+        length = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["MB"] = static_cast<double>(length) / (1 << 20);
+}
+BENCHMARK(BM_DumpTextOf16MBRecord)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace velmoran::bench
 
