@@ -177,6 +177,8 @@ std::optional<Category> Document::Import(const std::vector<std::string>& paths,
     NamingFile(file, [&] {
         for (const std::string& path : paths) {
             file = path;
+            // A file of another kind, or one too long, is refused before it is read whole.
+            CheckExchangeFileStart(*env_, path);
             files.push_back({path, ReadWholeFile(*env_, path)});
         }
     });

@@ -171,21 +171,27 @@ void ExportRecord(Env& env, const std::string& path, const SceneDocument& docume
                    /*flush=*/true, notice);
 }
 
-Category ImportDncFile(Env& env, const std::string& path, SceneDocument& document,
-                       const ProgressCallback& progress) {
-    auto file = env.Open(path, OpenMode::kReadOnly);
-    const uint64_t size = file->Size();
-    // The kind and the length are checked before the rest is read: a huge file of another
-    // kind costs nothing.
+uint64_t CheckExchangeFileStart(File& file) {
+    const uint64_t size = file.Size();
     uint8_t tag[2];
-    file->Read(tag, sizeof tag);
+    file.Read(tag, sizeof tag);
     if (!IsRecordTag(LoadU16(tag)))
         NotAnExchangeFile();
     if (size > kMaxExchangeFileSize) {
         throw Error("Too large for a scene: an exchange file holds at most 4294967295 bytes",
                     kWrongKindOfFile);
     }
-    const size_t length = static_cast<size_t>(size);
+    return size;
+}
+
+void CheckExchangeFileStart(Env& env, const std::string& path) {
+    CheckExchangeFileStart(*env.Open(path, OpenMode::kReadOnly));
+}
+
+Category ImportDncFile(Env& env, const std::string& path, SceneDocument& document,
+                       const ProgressCallback& progress) {
+    auto file = env.Open(path, OpenMode::kReadOnly);
+    const size_t length = static_cast<size_t>(CheckExchangeFileStart(*file));
     char* piece = document.store->NewPiece(length);
     try {
         file->Seek(0);

@@ -40,6 +40,14 @@ inline constexpr uint64_t kMaxExchangeFileSize = 0xFFFFFFFFu;
 Category ImportDncFile(Env& env, const std::string& path, SceneDocument& document,
                        const ProgressCallback& progress = {});
 
+// The kind and the length of an exchange file, checked before the rest is read, so that a
+// huge file of another kind costs nothing: throws kNotExchangeFileText when the first u16
+// names no record kind (an error of the read when there are not two bytes), and the "Too
+// large" error past kMaxExchangeFileSize; returns the file's length. The file is read from
+// its position (its start, when just opened).
+uint64_t CheckExchangeFileStart(File& file);
+void CheckExchangeFileStart(Env& env, const std::string& path);
+
 // Throws, before any file is read, when importing the exchange files at `paths` would make
 // the scene longer than a scene file can be (CheckSceneLength), by the files' lengths now; a
 // file that cannot be looked at, or is longer than an exchange file can be, is left to the
