@@ -304,11 +304,22 @@ class History {
     // longer reach that state, until the next save.
     bool AtSavedState() const { return saved_ == done_; }
 
-  private:
+    // A step and what it keeps, counted against the limit.
     struct Entry {
         Step step;
-        size_t bytes = 0;  // what it keeps, counted against the limit
+        size_t bytes = 0;
     };
+    // The steps, oldest first, and where the saved state is: after the first `*saved()` steps;
+    // nothing when no undo or redo reaches it.
+    const std::deque<Entry>& entries() const { return steps_; }
+    std::optional<size_t> saved() const { return saved_; }
+    // Takes `entries` in place of the steps it holds, which are dropped (what they keep goes
+    // back): the first `done` of them done, the saved state as saved() gives it. The document
+    // must stand as the done ones left it, and hold what the undone ones do not.
+    void Replace(std::deque<Entry> entries, size_t done, std::optional<size_t> saved,
+                 SceneDocument& document);
+
+  private:
     // Drops the oldest step, which is done.
     void DropOldest(SceneDocument& document);
 

@@ -13,6 +13,7 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "editor/journal_body.h"
 #include "platform/byte_order.h"
 #include "platform/error.h"
 #include "platform/utf16.h"
@@ -48,106 +49,22 @@ enum Tag : uint8_t {
     kCopyTag = 6,
     kUndoTag = 7,
     kRedoTag = 8,
+    kMergeTag = 9,
+    kHistoryTag = 10,
 };
 
 constexpr size_t kFrameHeader = 8;
 const char* const kNotJournal = "Not a recovery journal";
 
-class Body {
-  public:
-    void U8(uint8_t v) { bytes_.push_back(static_cast<char>(v)); }
-    void U32(uint32_t v) {
-        uint8_t b[4];
-        StoreU32(b, v);
-        bytes_.append(reinterpret_cast<const char*>(b), 4);
-    }
-    void U64(uint64_t v) {
-        U32(static_cast<uint32_t>(v));
-        U32(static_cast<uint32_t>(v >> 32));
-    }
-    void Text(std::string_view text) {
-        U64(text.size());
-        bytes_.append(text);
-    }
-    void Ranges(const std::vector<RowRange>& ranges) {
-        U64(ranges.size());
-        for (const RowRange& range : ranges) {
-            U64(range.first);
-            U64(range.count);
-        }
-    }
-    std::string Framed() const {
-        std::string frame(kFrameHeader, '\0');
-        auto* header = reinterpret_cast<uint8_t*>(frame.data());
-        StoreU32(header, static_cast<uint32_t>(bytes_.size()));
-        const uint32_t crc = Crc32c(bytes_, Crc32c(frame.substr(0, 4)));
-        StoreU32(header + 4, Mask(crc));
-        return frame + bytes_;
-    }
-
-  private:
-    std::string bytes_;
-};
-
-// Reads an entry's body; any field beyond its end makes it damaged (a DamagedEntry).
-struct DamagedEntry {};
-
-class BodyReader {
-  public:
-    explicit BodyReader(std::string_view bytes) : bytes_(bytes) {}
-    uint8_t U8() { return static_cast<uint8_t>(*Take(1)); }
-    uint32_t U32() { return LoadU32(reinterpret_cast<const uint8_t*>(Take(4))); }
-    uint64_t U64() {
-        const uint64_t low = U32();
-        return low | (uint64_t{U32()} << 32);
-    }
-    int64_t I64() { return static_cast<int64_t>(U64()); }
-    std::string Text() {
-        const uint64_t n = U64();
-        if (n > bytes_.size() - at_)
-            throw DamagedEntry{};
-        return std::string(Take(static_cast<size_t>(n)), static_cast<size_t>(n));
-    }
-    std::vector<RowRange> Ranges() {
-        const uint64_t n = U64();
-        if (n > (bytes_.size() - at_) / 16)
-            throw DamagedEntry{};
-        std::vector<RowRange> ranges(static_cast<size_t>(n));
-        for (RowRange& range : ranges) {
-            range.first = U64();
-            range.count = U64();
-        }
-        return ranges;
-    }
-    Category ReadCategory() {
-        const uint8_t c = U8();
-        if (c > static_cast<uint8_t>(Category::kOther))
-            throw DamagedEntry{};
-        return static_cast<Category>(c);
-    }
-    // Up to the number of items the remaining bytes can hold at `least` bytes each.
-    size_t Count(size_t least) {
-        const uint64_t n = U64();
-        if (n > (bytes_.size() - at_) / least)
-            throw DamagedEntry{};
-        return static_cast<size_t>(n);
-    }
-    void End() const {
-        if (at_ != bytes_.size())
-            throw DamagedEntry{};
-    }
-
-  private:
-    const char* Take(size_t n) {
-        if (n > bytes_.size() - at_)
-            throw DamagedEntry{};
-        const char* p = bytes_.data() + at_;
-        at_ += n;
-        return p;
-    }
-    std::string_view bytes_;
-    size_t at_ = 0;
-};
+std::string Framed(const Body& body) {
+    const std::string& bytes = body.bytes();
+    std::string frame(kFrameHeader, '\0');
+    auto* header = reinterpret_cast<uint8_t*>(frame.data());
+    StoreU32(header, static_cast<uint32_t>(bytes.size()));
+    const uint32_t crc = Crc32c(bytes, Crc32c(frame.substr(0, 4)));
+    StoreU32(header + 4, Mask(crc));
+    return frame + bytes;
+}
 
 void Encode(Body& body, const JournalRename& e) {
     body.U8(kRenameTag);
@@ -186,6 +103,14 @@ void Encode(Body& body, const JournalUndo&) {
 }
 void Encode(Body& body, const JournalRedo&) {
     body.U8(kRedoTag);
+}
+void Encode(Body& body, const JournalMerge& e) {
+    body.U8(kMergeTag);
+    body.Text(e.step);
+}
+void Encode(Body& body, const JournalHistory& e) {
+    body.U8(kHistoryTag);
+    body.Text(e.steps);
 }
 
 JournalEntry Decode(BodyReader& in, uint8_t tag) {
@@ -231,6 +156,10 @@ JournalEntry Decode(BodyReader& in, uint8_t tag) {
             return JournalUndo{};
         case kRedoTag:
             return JournalRedo{};
+        case kMergeTag:
+            return JournalMerge{in.Text()};
+        case kHistoryTag:
+            return JournalHistory{in.Text()};
         default:
             throw DamagedEntry{};
     }
@@ -368,10 +297,16 @@ SceneOnDisk LookAtScene(Env& env, const SceneIdentity& identity) {
     return *now == identity ? SceneOnDisk::kSame : SceneOnDisk::kChanged;
 }
 
+size_t CountChanges(const std::vector<JournalEntry>& entries) {
+    return static_cast<size_t>(std::count_if(entries.begin(), entries.end(), [](const auto& e) {
+        return !std::holds_alternative<JournalHistory>(e);
+    }));
+}
+
 std::string FrameEntry(const JournalEntry& entry) {
     Body body;
     std::visit([&](const auto& e) { Encode(body, e); }, entry);
-    return body.Framed();
+    return Framed(body);
 }
 
 std::string FrameIdentity(const SceneIdentity& id) {
@@ -385,7 +320,7 @@ std::string FrameIdentity(const SceneIdentity& id) {
     body.U64(static_cast<uint64_t>(id.modifiedNanoseconds));
     body.U64(id.hash);
     body.U64(id.historyLimit);
-    return body.Framed();
+    return Framed(body);
 }
 
 JournalContents ReadJournal(std::string_view bytes) {
