@@ -21,17 +21,24 @@
 namespace velmoran {
 namespace {
 
-constexpr std::array<uint32_t, 256> MakeCrc32cTable() {
-    std::array<uint32_t, 256> table{};
+// Eight tables, so that the CRC goes on by eight bytes at a time ("slicing by 8"): table[0]
+// takes a byte on by itself, table[k] a byte followed by k more.
+using Crc32cTables = std::array<std::array<uint32_t, 256>, 8>;
+constexpr Crc32cTables MakeCrc32cTables() {
+    Crc32cTables tables{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t crc = i;
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc >> 1) ^ ((crc & 1) ? 0x82F63B78u : 0u);  // the reflected polynomial
-        table[i] = crc;
+        tables[0][i] = crc;
     }
-    return table;
+    for (size_t k = 1; k < tables.size(); ++k) {
+        for (size_t i = 0; i < 256; ++i)
+            tables[k][i] = (tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFF];
+    }
+    return tables;
 }
-constexpr std::array<uint32_t, 256> kCrc32cTable = MakeCrc32cTable();
+constexpr Crc32cTables kCrc32cTables = MakeCrc32cTables();
 
 // A CRC of bytes that hold CRCs of their own is masked, so that a CRC of a CRC does not come
 // out as a constant.
@@ -56,14 +63,21 @@ enum Tag : uint8_t {
 constexpr size_t kFrameHeader = 8;
 const char* const kNotJournal = "Not a recovery journal";
 
-std::string Framed(const Body& body) {
-    const std::string& bytes = body.bytes();
-    std::string frame(kFrameHeader, '\0');
-    auto* header = reinterpret_cast<uint8_t*>(frame.data());
-    StoreU32(header, static_cast<uint32_t>(bytes.size()));
-    const uint32_t crc = Crc32c(bytes, Crc32c(frame.substr(0, 4)));
+// A body begun with room for its frame's header (FramedBody), framed in place.
+Body FramedBody() {
+    Body body;
+    body.U32(0);
+    body.U32(0);
+    return body;
+}
+std::string Framed(Body&& body) {
+    std::string bytes = std::move(body).Take();
+    const std::string_view framed(bytes);
+    auto* header = reinterpret_cast<uint8_t*>(bytes.data());
+    StoreU32(header, static_cast<uint32_t>(bytes.size() - kFrameHeader));
+    const uint32_t crc = Crc32c(framed.substr(kFrameHeader), Crc32c(framed.substr(0, 4)));
     StoreU32(header + 4, Mask(crc));
-    return frame + bytes;
+    return bytes;
 }
 
 void Encode(Body& body, const JournalRename& e) {
@@ -256,9 +270,19 @@ void MakeFolders(const std::string& folder) {
 }  // namespace
 
 uint32_t Crc32c(std::string_view bytes, uint32_t crc) {
+    const Crc32cTables& t = kCrc32cTables;
     crc = ~crc;
-    for (const char c : bytes)
-        crc = kCrc32cTable[(crc ^ static_cast<uint8_t>(c)) & 0xFF] ^ (crc >> 8);
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    size_t n = bytes.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        const uint32_t low = LoadU32(p) ^ crc;
+        const uint32_t high = LoadU32(p + 4);
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^
+              t[4][low >> 24] ^ t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^
+              t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+    }
+    for (; n > 0; ++p, --n)
+        crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -304,13 +328,13 @@ size_t CountChanges(const std::vector<JournalEntry>& entries) {
 }
 
 std::string FrameEntry(const JournalEntry& entry) {
-    Body body;
+    Body body = FramedBody();
     std::visit([&](const auto& e) { Encode(body, e); }, entry);
-    return Framed(body);
+    return Framed(std::move(body));
 }
 
 std::string FrameIdentity(const SceneIdentity& id) {
-    Body body;
+    Body body = FramedBody();
     body.U8(kIdentityTag);
     body.Text(id.path);
     body.U64(id.device);
@@ -320,7 +344,7 @@ std::string FrameIdentity(const SceneIdentity& id) {
     body.U64(static_cast<uint64_t>(id.modifiedNanoseconds));
     body.U64(id.hash);
     body.U64(id.historyLimit);
-    return Framed(body);
+    return Framed(std::move(body));
 }
 
 JournalContents ReadJournal(std::string_view bytes) {

@@ -39,7 +39,8 @@ class Body {
             U64(range.count);
         }
     }
-    const std::string& bytes() const { return bytes_; }
+    // The bytes written; the body is left empty.
+    std::string Take() && { return std::move(bytes_); }
 
   private:
     std::string bytes_;

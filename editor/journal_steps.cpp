@@ -478,7 +478,7 @@ std::string EncodeHistory(const History& history) {
         b.U64(entry.bytes);
         PutStep(b, entry.step);
     }
-    return b.bytes();
+    return std::move(b).Take();
 }
 
 void DecodeHistory(std::string_view bytes, SceneDocument& document, History& history) {
@@ -531,7 +531,7 @@ void DecodeHistory(std::string_view bytes, SceneDocument& document, History& his
 std::string EncodeMergeStep(const MergeStep& step) {
     Body b;
     PutMerge(b, step, /*ownAfter=*/true);
-    return b.bytes();
+    return std::move(b).Take();
 }
 
 MergeStep RedoEncodedMerge(std::string_view bytes, SceneDocument& document) {
