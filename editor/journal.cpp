@@ -472,7 +472,8 @@ std::unique_ptr<JournalWriter> JournalWriter::Create(Env& env, const std::string
         if (!file->TryLock(LockMode::kExclusive))
             continue;
         std::unique_ptr<JournalWriter> writer(new JournalWriter(env, std::move(file), path));
-        writer->Restart(identity);
+        // Pushed to the disk with the first entry, which follows at once: one flush for both.
+        writer->Put(std::string(kJournalMagic) + FrameIdentity(identity), /*sync=*/false);
         return writer;
     }
 }
@@ -490,9 +491,10 @@ std::unique_ptr<JournalWriter> JournalWriter::Continue(Env& env, const std::stri
     return writer;
 }
 
-void JournalWriter::Put(const std::string& bytes) {
+void JournalWriter::Put(const std::string& bytes, bool sync) {
     file_->Write(bytes.data(), bytes.size());
-    file_->Sync();
+    if (sync)
+        file_->Sync();
     size_ += bytes.size();
 }
 

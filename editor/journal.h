@@ -147,7 +147,8 @@ inline constexpr std::string_view kDiscardedSuffix = ".discarded";
 // A journal being written, under its exclusive lock, which it holds until it is closed.
 class JournalWriter {
   public:
-    // A new journal for the scene in `folder` (made when missing), beginning with `identity`.
+    // A new journal for the scene in `folder` (made when missing), beginning with `identity`,
+    // which goes to the disk with the first Append.
     static std::unique_ptr<JournalWriter> Create(Env& env, const std::string& folder,
                                                  const SceneIdentity& identity);
     // Takes over the journal at `path` to go on writing it after its intact part (a replayed
@@ -170,7 +171,8 @@ class JournalWriter {
 
   private:
     JournalWriter(Env& env, std::unique_ptr<File> file, std::string path);
-    void Put(const std::string& bytes);
+    // Writes `bytes`, and pushes them to the disk when `sync`.
+    void Put(const std::string& bytes, bool sync = true);
 
     Env& env_;
     std::unique_ptr<File> file_;
