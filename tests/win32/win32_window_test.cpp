@@ -789,6 +789,42 @@ TEST_F(Win32WindowTest, DropAndCloseGoThroughTheEditor) {
     EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
 }
 
+// The system's end of session (a logout, a restart for an update): WM_QUERYENDSESSION is
+// answered at once, and the close that follows asks nothing and leaves the journal of the
+// unsaved change for the next start. A session that goes on after all (WM_ENDSESSION with
+// FALSE) makes a close ask again.
+TEST_F(Win32WindowTest, EndOfSessionAsksNothingAndKeepsTheJournal) {
+    window_.presenter().KeepJournalsIn(dir_.path("recovery"));
+    ::SendMessageW(window_.hwnd(), WM_DROPFILES,
+                   reinterpret_cast<WPARAM>(DropOf({Utf8ToWide(scene_)})), 0);
+    List(LB_SETSEL, TRUE, 0);
+    dialogs_.answers = {{dir_.path("a")}};
+    Command(kDnc2);
+    ::SendMessageW(window_.hwnd(), WM_DROPFILES,
+                   reinterpret_cast<WPARAM>(DropOf({Utf8ToWide(dir_.path("a.dnc"))})), 0);
+    const std::filesystem::path journal =
+        std::filesystem::u8path(window_.presenter().document().journalPath());
+    ASSERT_TRUE(std::filesystem::exists(journal));
+
+    HWND hwnd = window_.hwnd();
+    EXPECT_EQ(::SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    ::SendMessageW(hwnd, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    dialogs_.unsaved = UnsavedChoice::kCancel;
+    ::SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(dialogs_.questions, 1);
+    ASSERT_TRUE(::IsWindow(hwnd));
+
+    EXPECT_EQ(::SendMessageW(hwnd, WM_QUERYENDSESSION, 0, 0), TRUE);
+    ::SendMessageW(hwnd, WM_ENDSESSION, TRUE, 0);
+    ::SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(dialogs_.questions, 1);
+    EXPECT_FALSE(::IsWindow(hwnd));
+    EXPECT_TRUE(std::filesystem::exists(journal));
+    MSG quit;
+    EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
+}
+
 // The record view opens from its menu item, Alt+Enter on the list and a double-click on a row,
 // for the row with the focus mark, titled with its name; Esc closes it. Its menu item shows
 // the key.
