@@ -14,16 +14,17 @@
 #include <functional>
 #include <thread>
 
-#include "editor/record_view_model.h"
+#include "editor/journal.h"
 #include "editor/mod_merge_dialog.h"
+#include "editor/record_view_model.h"
 #include "editor/scene_document.h"
 #include "editor/scene_import_model.h"
 #include "editor/settings.h"
 #include "platform/utf16.h"
 #include "support/temp_dir.h"
 #include "win32/dialogs_win32.h"
-#include "win32/record_view_window.h"
 #include "win32/mod_merge_dialog.h"
+#include "win32/record_view_window.h"
 #include "win32/scene_import_dialog.h"
 #include "win32/settings_registry.h"
 
@@ -1000,6 +1001,62 @@ TEST(Win32Dialogs, ErrorBoxAndQuestionsAreRealMessageBoxes) {
     EXPECT_EQ(HIWORD(defaultButton), DC_HASDEFID);
     EXPECT_EQ(LOWORD(defaultButton), IDCANCEL);
     EXPECT_FALSE(overwrite);
+}
+
+// A journal left by an editor that ended without saving is offered at a start without a scene
+// in a real box, its focus on "Восстановить": Esc leaves the journal for the next time, Enter
+// restores the change into its scene.
+TEST(Win32Dialogs, RecoveryQuestionAtStartRestoresByEnterAndWaitsByEsc) {
+    testing::TempDir dir;
+    std::filesystem::copy_file(VELMORAN_SOURCE_DIR "/samples/scene2.bin",
+                               dir.root() / "scene2.bin");
+    const std::string journals = dir.path("recovery");
+    {
+        MemorySettings settings;
+        Document lost(Env::Default(), settings);
+        lost.KeepJournalsIn(journals);
+        lost.Open(dir.path("scene2.bin"), {});
+        ASSERT_TRUE(lost.SetDrawDistance(321.0f));
+    }  // dropped as a crash drops it: the journal stays
+    for (const bool enter : {false, true}) {
+        SCOPED_TRACE(enter ? "Enter" : "Esc");
+        Win32Dialogs dialogs;
+        MainWindow window(dialogs, Env::Default(), 96);
+        dialogs.SetOwner(
+            window.hwnd(), [&window](LayoutFont font) { return window.Font(font); },
+            [&window] { return window.dpi(); });
+        window.presenter().KeepJournalsIn(journals);
+        window.Show(SW_SHOW);
+        std::wstring focused;
+        {
+            // The key goes to the control with the focus, as a user's would.
+            BoxAnswerer answer(L"Velmoran", [&](HWND box) {
+                GUITHREADINFO info{};
+                info.cbSize = sizeof info;
+                HWND target = box;
+                for (int i = 0; i < 100; ++i) {
+                    if (::GetGUIThreadInfo(::GetWindowThreadProcessId(box, nullptr), &info) &&
+                        info.hwndFocus && ::IsChild(box, info.hwndFocus)) {
+                        target = info.hwndFocus;
+                        break;
+                    }
+                    ::Sleep(10);
+                }
+                focused = Text(target);
+                ::PostMessageW(target, WM_KEYDOWN, enter ? VK_RETURN : VK_ESCAPE, 0);
+            });
+            window.presenter().OfferRecoveryAtStart();
+            EXPECT_TRUE(answer.found());
+        }
+        EXPECT_EQ(focused, L"Восстановить");
+        EXPECT_EQ(window.presenter().document().isOpen(), enter);
+        if (enter) {
+            EXPECT_EQ(window.presenter().document().DrawDistance(), 321.0f);
+            EXPECT_EQ(Text(window.hwnd()), L"*scene2.bin — Velmoran");
+        } else {
+            EXPECT_EQ(FindJournals(journals, {}).size(), 1u);
+        }
+    }
 }
 
 TEST(Win32Dialogs, OpenDialogReturnsATypedNameOfAMissingFile) {
