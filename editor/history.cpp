@@ -498,7 +498,8 @@ void History::Replace(std::deque<Entry> entries, size_t done, std::optional<size
 bool History::Rename(SceneDocument& document, Category category, const std::vector<size_t>& indices,
                      std::string_view prefix, std::string_view postfix) {
     CheckRenames(document, category, indices, prefix, postfix);
-    if (!prefix.empty() || !postfix.empty())
+    // A rename of no record makes no step, and leaves the undone ones.
+    if ((!prefix.empty() || !postfix.empty()) && !indices.empty())
         DropUndone(document);
     RenameStep step = RenameChecked(document, category, indices, prefix, postfix);
     if (step.records.empty())

@@ -286,6 +286,13 @@ TEST(Recovery, UndoAndRedoAroundASaveStayInTheJournal) {
              d.Undo();
              d.Redo();
          }},
+        {"a rename of no record between an undo and its redo",
+         [](Document& d, Workspace&) {
+             d.Delete(Category::kObjects, {0, 1});
+             d.Undo();
+             d.Rename(Category::kObjects, {}, "p_", "");
+             d.Redo();
+         }},
         {"a mod applied after a save, undone with the step before it, redone",
          [](Document& d, Workspace& s) {
              d.SetDrawDistance(2.0f);
