@@ -20,7 +20,9 @@
 // (StepClass below lists it: its kind, its name, undo, redo, what it keeps counted against the
 // limit, the release of what it keeps, the rows it touched), add it to StepKind and to Step,
 // and add a function that makes the change and returns the step (as RenameRecords or
-// DeleteRecords do) and a Document member that adds it to the history. Each operation on a
+// DeleteRecords do) and a Document member that adds it to the history. The recovery journal
+// writes a step's values when it needs the whole history (editor/journal_steps.cpp): the kind
+// needs its Put and its case in GetStep there. Each operation on a
 // Step is one std::visit that calls the class's member, so a class that misses one of them
 // does not compile, and a switch over StepKind without a default names the new kind wherever
 // it needs a case. A kind made of several changes (records appended, replaced in place and
