@@ -415,7 +415,7 @@ std::optional<AppliedMergeCounts> Document::ApplyMod(ModMergeModel& mod, Categor
     return counts;
 }
 
-bool Document::RedoMerge(const JournalMerge& merge) {
+bool Document::ReplayMerge(const JournalMerge& merge) {
     AddStep(RedoEncodedMerge(merge.step, scene_->document()));
     return true;
 }
@@ -621,7 +621,7 @@ void Document::Replay(const JournalEntry& entry) {
         bool operator()(const JournalCopy& e) const { return d.CopyChunks(e); }
         bool operator()(const JournalUndo&) const { return d.Undo() != nullptr; }
         bool operator()(const JournalRedo&) const { return d.Redo() != nullptr; }
-        bool operator()(const JournalMerge& e) const { return d.RedoMerge(e); }
+        bool operator()(const JournalMerge& e) const { return d.ReplayMerge(e); }
         bool operator()(const velmoran::JournalHistory& e) const {
             d.TakeJournalledHistory(e);
             return true;

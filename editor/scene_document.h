@@ -223,8 +223,9 @@ class Document {
     // Puts the whole history into the journal, before an undo or redo of a step that no entry
     // of it made: from then on every step is one the journal holds.
     void JournalWholeHistory();
+    // The replay of a whole history (in place of the one replayed so far) and of a merge.
     void TakeJournalledHistory(const velmoran::JournalHistory& entry);
-    bool RedoMerge(const JournalMerge& merge);
+    bool ReplayMerge(const JournalMerge& merge);
     // Makes the change an entry names, as the command that made it did.
     void Replay(const JournalEntry& entry);
     std::optional<Category> ImportBytes(const std::vector<JournalImport::File>& files,
