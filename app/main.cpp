@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QSessionManager>
 #include <QStringList>
 #include <QTimer>
 
@@ -81,10 +80,6 @@ int main(int argc, char** argv) {
     velmoran::TForm1 window(&dialogs, velmoran::Env::Default(), &settings);
     dialogs.setParent(&window);
     window.presenter().KeepJournalsIn(velmoran::RecoveryFolder());
-    // A logout or shutdown asks nothing: every change shown is in the recovery journal already,
-    // which is offered back on the next start.
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
-                     [&window](QSessionManager&) { window.presenter().SessionEnding(); });
     window.show();
     if (request.scene.empty())
         QTimer::singleShot(0, &window, [&window] { window.presenter().OfferRecoveryAtStart(); });

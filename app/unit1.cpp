@@ -406,6 +406,10 @@ TForm1::TForm1(Dialogs* dialogs, Env* env, SettingsStore* settings, QWidget* par
     presenter_->WindowCreated();
 }
 
+void TForm1::sessionEnding() {
+    presenter_->SessionEnding();
+}
+
 TForm1::~TForm1() {
     // The widget's own destructor closes the window, which moves the focus; what follows that
     // must not reach this half-destroyed form.
@@ -427,6 +431,8 @@ void TForm1::ConnectEvents() {
                 [this, command] { Send(command); });
     }
     connect(find, &QLineEdit::textChanged, this, [this] { presenter_->SearchTextChanged(); });
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::commitDataRequest, this, &TForm1::sessionEnding);
     for (const auto& [action, command] : actions_) {
         connect(action, &QAction::triggered, this, [this, command = command] { Send(command); });
     }

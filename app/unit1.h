@@ -182,6 +182,12 @@ class TForm1 : public QMainWindow, public Window {
     // use has it.
     static QString Translated(std::string_view name, std::string_view text);
 
+  public slots:
+    // The desktop ends the session (a logout, a shutdown; QGuiApplication::commitDataRequest,
+    // to which the window is connected): the close that follows asks nothing, since every
+    // change shown is in the recovery journal, which is offered back on the next start.
+    void sessionEnding();
+
   signals:
     // The give-up button on the loading panel was pressed, or Enter or Esc there.
     void gaveUp();

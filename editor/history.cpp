@@ -483,10 +483,23 @@ void History::Add(Step step, SceneDocument& document) {
         DropOldest(document);
 }
 
+void History::Replace(std::deque<Entry> entries, size_t done, std::optional<size_t> saved,
+                      SceneDocument& document) {
+    for (Entry& entry : steps_)
+        velmoran::Release(entry.step, document);
+    steps_ = std::move(entries);
+    done_ = done;
+    saved_ = saved;
+    memory_ = 0;
+    for (const Entry& entry : steps_)
+        memory_ += entry.bytes;
+}
+
 bool History::Rename(SceneDocument& document, Category category, const std::vector<size_t>& indices,
                      std::string_view prefix, std::string_view postfix) {
     CheckRenames(document, category, indices, prefix, postfix);
-    if (!prefix.empty() || !postfix.empty())
+    // A rename of no record makes no step, and leaves the undone ones.
+    if ((!prefix.empty() || !postfix.empty()) && !indices.empty())
         DropUndone(document);
     RenameStep step = RenameChecked(document, category, indices, prefix, postfix);
     if (step.records.empty())

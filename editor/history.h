@@ -20,7 +20,9 @@
 // (StepClass below lists it: its kind, its name, undo, redo, what it keeps counted against the
 // limit, the release of what it keeps, the rows it touched), add it to StepKind and to Step,
 // and add a function that makes the change and returns the step (as RenameRecords or
-// DeleteRecords do) and a Document member that adds it to the history. Each operation on a
+// DeleteRecords do) and a Document member that adds it to the history. The recovery journal
+// writes a step's values when it needs the whole history (editor/journal_steps.cpp): the kind
+// needs its Put and its case in GetStep there. Each operation on a
 // Step is one std::visit that calls the class's member, so a class that misses one of them
 // does not compile, and a switch over StepKind without a default names the new kind wherever
 // it needs a case. A kind made of several changes (records appended, replaced in place and
@@ -304,11 +306,22 @@ class History {
     // longer reach that state, until the next save.
     bool AtSavedState() const { return saved_ == done_; }
 
-  private:
+    // A step and what it keeps, counted against the limit.
     struct Entry {
         Step step;
-        size_t bytes = 0;  // what it keeps, counted against the limit
+        size_t bytes = 0;
     };
+    // The steps, oldest first, and where the saved state is: after the first `*saved()` steps;
+    // nothing when no undo or redo reaches it.
+    const std::deque<Entry>& entries() const { return steps_; }
+    std::optional<size_t> saved() const { return saved_; }
+    // Takes `entries` in place of the steps it holds, which are dropped (what they keep goes
+    // back): the first `done` of them done, the saved state as saved() gives it. The document
+    // must stand as the done ones left it, and hold what the undone ones do not.
+    void Replace(std::deque<Entry> entries, size_t done, std::optional<size_t> saved,
+                 SceneDocument& document);
+
+  private:
     // Drops the oldest step, which is done.
     void DropOldest(SceneDocument& document);
 

@@ -13,6 +13,7 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "editor/journal_body.h"
 #include "platform/byte_order.h"
 #include "platform/error.h"
 #include "platform/utf16.h"
@@ -20,17 +21,24 @@
 namespace velmoran {
 namespace {
 
-constexpr std::array<uint32_t, 256> MakeCrc32cTable() {
-    std::array<uint32_t, 256> table{};
+// Eight tables, so that the CRC goes on by eight bytes at a time ("slicing by 8"): table[0]
+// takes a byte on by itself, table[k] a byte followed by k more.
+using Crc32cTables = std::array<std::array<uint32_t, 256>, 8>;
+constexpr Crc32cTables MakeCrc32cTables() {
+    Crc32cTables tables{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t crc = i;
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc >> 1) ^ ((crc & 1) ? 0x82F63B78u : 0u);  // the reflected polynomial
-        table[i] = crc;
+        tables[0][i] = crc;
     }
-    return table;
+    for (size_t k = 1; k < tables.size(); ++k) {
+        for (size_t i = 0; i < 256; ++i)
+            tables[k][i] = (tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFF];
+    }
+    return tables;
 }
-constexpr std::array<uint32_t, 256> kCrc32cTable = MakeCrc32cTable();
+constexpr Crc32cTables kCrc32cTables = MakeCrc32cTables();
 
 // A CRC of bytes that hold CRCs of their own is masked, so that a CRC of a CRC does not come
 // out as a constant.
@@ -48,106 +56,29 @@ enum Tag : uint8_t {
     kCopyTag = 6,
     kUndoTag = 7,
     kRedoTag = 8,
+    kMergeTag = 9,
+    kHistoryTag = 10,
 };
 
 constexpr size_t kFrameHeader = 8;
 const char* const kNotJournal = "Not a recovery journal";
 
-class Body {
-  public:
-    void U8(uint8_t v) { bytes_.push_back(static_cast<char>(v)); }
-    void U32(uint32_t v) {
-        uint8_t b[4];
-        StoreU32(b, v);
-        bytes_.append(reinterpret_cast<const char*>(b), 4);
-    }
-    void U64(uint64_t v) {
-        U32(static_cast<uint32_t>(v));
-        U32(static_cast<uint32_t>(v >> 32));
-    }
-    void Text(std::string_view text) {
-        U64(text.size());
-        bytes_.append(text);
-    }
-    void Ranges(const std::vector<RowRange>& ranges) {
-        U64(ranges.size());
-        for (const RowRange& range : ranges) {
-            U64(range.first);
-            U64(range.count);
-        }
-    }
-    std::string Framed() const {
-        std::string frame(kFrameHeader, '\0');
-        auto* header = reinterpret_cast<uint8_t*>(frame.data());
-        StoreU32(header, static_cast<uint32_t>(bytes_.size()));
-        const uint32_t crc = Crc32c(bytes_, Crc32c(frame.substr(0, 4)));
-        StoreU32(header + 4, Mask(crc));
-        return frame + bytes_;
-    }
-
-  private:
-    std::string bytes_;
-};
-
-// Reads an entry's body; any field beyond its end makes it damaged (a DamagedEntry).
-struct DamagedEntry {};
-
-class BodyReader {
-  public:
-    explicit BodyReader(std::string_view bytes) : bytes_(bytes) {}
-    uint8_t U8() { return static_cast<uint8_t>(*Take(1)); }
-    uint32_t U32() { return LoadU32(reinterpret_cast<const uint8_t*>(Take(4))); }
-    uint64_t U64() {
-        const uint64_t low = U32();
-        return low | (uint64_t{U32()} << 32);
-    }
-    int64_t I64() { return static_cast<int64_t>(U64()); }
-    std::string Text() {
-        const uint64_t n = U64();
-        if (n > bytes_.size() - at_)
-            throw DamagedEntry{};
-        return std::string(Take(static_cast<size_t>(n)), static_cast<size_t>(n));
-    }
-    std::vector<RowRange> Ranges() {
-        const uint64_t n = U64();
-        if (n > (bytes_.size() - at_) / 16)
-            throw DamagedEntry{};
-        std::vector<RowRange> ranges(static_cast<size_t>(n));
-        for (RowRange& range : ranges) {
-            range.first = U64();
-            range.count = U64();
-        }
-        return ranges;
-    }
-    Category ReadCategory() {
-        const uint8_t c = U8();
-        if (c > static_cast<uint8_t>(Category::kOther))
-            throw DamagedEntry{};
-        return static_cast<Category>(c);
-    }
-    // Up to the number of items the remaining bytes can hold at `least` bytes each.
-    size_t Count(size_t least) {
-        const uint64_t n = U64();
-        if (n > (bytes_.size() - at_) / least)
-            throw DamagedEntry{};
-        return static_cast<size_t>(n);
-    }
-    void End() const {
-        if (at_ != bytes_.size())
-            throw DamagedEntry{};
-    }
-
-  private:
-    const char* Take(size_t n) {
-        if (n > bytes_.size() - at_)
-            throw DamagedEntry{};
-        const char* p = bytes_.data() + at_;
-        at_ += n;
-        return p;
-    }
-    std::string_view bytes_;
-    size_t at_ = 0;
-};
+// A body begun with room for its frame's header (FramedBody), framed in place.
+Body FramedBody() {
+    Body body;
+    body.U32(0);
+    body.U32(0);
+    return body;
+}
+std::string Framed(Body&& body) {
+    std::string bytes = std::move(body).Take();
+    const std::string_view framed(bytes);
+    auto* header = reinterpret_cast<uint8_t*>(bytes.data());
+    StoreU32(header, static_cast<uint32_t>(bytes.size() - kFrameHeader));
+    const uint32_t crc = Crc32c(framed.substr(kFrameHeader), Crc32c(framed.substr(0, 4)));
+    StoreU32(header + 4, Mask(crc));
+    return bytes;
+}
 
 void Encode(Body& body, const JournalRename& e) {
     body.U8(kRenameTag);
@@ -186,6 +117,14 @@ void Encode(Body& body, const JournalUndo&) {
 }
 void Encode(Body& body, const JournalRedo&) {
     body.U8(kRedoTag);
+}
+void Encode(Body& body, const JournalMerge& e) {
+    body.U8(kMergeTag);
+    body.Text(e.step);
+}
+void Encode(Body& body, const JournalHistory& e) {
+    body.U8(kHistoryTag);
+    body.Text(e.steps);
 }
 
 JournalEntry Decode(BodyReader& in, uint8_t tag) {
@@ -231,6 +170,10 @@ JournalEntry Decode(BodyReader& in, uint8_t tag) {
             return JournalUndo{};
         case kRedoTag:
             return JournalRedo{};
+        case kMergeTag:
+            return JournalMerge{in.Text()};
+        case kHistoryTag:
+            return JournalHistory{in.Text()};
         default:
             throw DamagedEntry{};
     }
@@ -327,9 +270,19 @@ void MakeFolders(const std::string& folder) {
 }  // namespace
 
 uint32_t Crc32c(std::string_view bytes, uint32_t crc) {
+    const Crc32cTables& t = kCrc32cTables;
     crc = ~crc;
-    for (const char c : bytes)
-        crc = kCrc32cTable[(crc ^ static_cast<uint8_t>(c)) & 0xFF] ^ (crc >> 8);
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    size_t n = bytes.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        const uint32_t low = LoadU32(p) ^ crc;
+        const uint32_t high = LoadU32(p + 4);
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^
+              t[4][low >> 24] ^ t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^
+              t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+    }
+    for (; n > 0; ++p, --n)
+        crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -368,14 +321,20 @@ SceneOnDisk LookAtScene(Env& env, const SceneIdentity& identity) {
     return *now == identity ? SceneOnDisk::kSame : SceneOnDisk::kChanged;
 }
 
+size_t CountChanges(const std::vector<JournalEntry>& entries) {
+    return static_cast<size_t>(std::count_if(entries.begin(), entries.end(), [](const auto& e) {
+        return !std::holds_alternative<JournalHistory>(e);
+    }));
+}
+
 std::string FrameEntry(const JournalEntry& entry) {
-    Body body;
+    Body body = FramedBody();
     std::visit([&](const auto& e) { Encode(body, e); }, entry);
-    return body.Framed();
+    return Framed(std::move(body));
 }
 
 std::string FrameIdentity(const SceneIdentity& id) {
-    Body body;
+    Body body = FramedBody();
     body.U8(kIdentityTag);
     body.Text(id.path);
     body.U64(id.device);
@@ -385,7 +344,7 @@ std::string FrameIdentity(const SceneIdentity& id) {
     body.U64(static_cast<uint64_t>(id.modifiedNanoseconds));
     body.U64(id.hash);
     body.U64(id.historyLimit);
-    return body.Framed();
+    return Framed(std::move(body));
 }
 
 JournalContents ReadJournal(std::string_view bytes) {
@@ -513,7 +472,8 @@ std::unique_ptr<JournalWriter> JournalWriter::Create(Env& env, const std::string
         if (!file->TryLock(LockMode::kExclusive))
             continue;
         std::unique_ptr<JournalWriter> writer(new JournalWriter(env, std::move(file), path));
-        writer->Restart(identity);
+        // Pushed to the disk with the first entry, which follows at once: one flush for both.
+        writer->Put(std::string(kJournalMagic) + FrameIdentity(identity), /*sync=*/false);
         return writer;
     }
 }
@@ -531,9 +491,10 @@ std::unique_ptr<JournalWriter> JournalWriter::Continue(Env& env, const std::stri
     return writer;
 }
 
-void JournalWriter::Put(const std::string& bytes) {
+void JournalWriter::Put(const std::string& bytes, bool sync) {
     file_->Write(bytes.data(), bytes.size());
-    file_->Sync();
+    if (sync)
+        file_->Sync();
     size_ += bytes.size();
 }
 

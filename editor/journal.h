@@ -10,9 +10,10 @@
 // (little-endian). The first entry is the scene's identity as opened: its path, device and
 // file number, size, modification time and the XXH3 hash of its bytes, and the history's
 // limit. Each later entry is one change: a rename, a deletion, a draw distance, an import with
-// the bytes of its exchange files, records from another scene with their chunks, an undo or a
-// redo. A torn or damaged entry ends the journal: it and everything after it is counted, not
-// read.
+// the bytes of its exchange files, records from another scene with their chunks, a mod applied
+// with the records it brought, an undo or a redo; or the whole history, when an undo or redo
+// reaches a step made before the journal began. A torn or damaged entry ends the journal: it and
+// everything after it is counted, not read.
 //
 // A kind of change journals itself by a struct here, its tag and its two lines in Encode and
 // Decode (journal.cpp); what came from outside the scene goes in as bytes.
@@ -97,9 +98,26 @@ struct JournalUndo {
 struct JournalRedo {
     bool operator==(const JournalRedo&) const = default;
 };
+// A mod applied: the merge's step as EncodeMergeStep gives it (the records that came from the
+// mod, and where they went), done onto the scene as it stands.
+struct JournalMerge {
+    std::string step;
+    bool operator==(const JournalMerge&) const = default;
+};
+// The whole history as EncodeHistory gives it, written before an undo or redo reaches a step
+// that the journal's entries did not make (one made before the last save): a replay takes it
+// over in place of the history it has made so far.
+struct JournalHistory {
+    std::string steps;
+    bool operator==(const JournalHistory&) const = default;
+};
 
-using JournalEntry = std::variant<JournalRename, JournalDelete, JournalDrawDistance, JournalImport,
-                                  JournalCopy, JournalUndo, JournalRedo>;
+using JournalEntry =
+    std::variant<JournalRename, JournalDelete, JournalDrawDistance, JournalImport, JournalCopy,
+                 JournalUndo, JournalRedo, JournalMerge, JournalHistory>;
+
+// The changes among `entries`: each but a whole history, which changes nothing.
+size_t CountChanges(const std::vector<JournalEntry>& entries);
 
 // One framed entry's bytes, and the framed identity.
 std::string FrameEntry(const JournalEntry& entry);
@@ -129,7 +147,8 @@ inline constexpr std::string_view kDiscardedSuffix = ".discarded";
 // A journal being written, under its exclusive lock, which it holds until it is closed.
 class JournalWriter {
   public:
-    // A new journal for the scene in `folder` (made when missing), beginning with `identity`.
+    // A new journal for the scene in `folder` (made when missing), beginning with `identity`,
+    // which goes to the disk with the first Append.
     static std::unique_ptr<JournalWriter> Create(Env& env, const std::string& folder,
                                                  const SceneIdentity& identity);
     // Takes over the journal at `path` to go on writing it after its intact part (a replayed
@@ -152,7 +171,8 @@ class JournalWriter {
 
   private:
     JournalWriter(Env& env, std::unique_ptr<File> file, std::string path);
-    void Put(const std::string& bytes);
+    // Writes `bytes`, and pushes them to the disk when `sync`.
+    void Put(const std::string& bytes, bool sync = true);
 
     Env& env_;
     std::unique_ptr<File> file_;

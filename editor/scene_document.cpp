@@ -7,6 +7,7 @@
 #include <bit>
 #include <utility>
 
+#include "editor/journal_steps.h"
 #include "editor/name_folding.h"
 #include "ops/delete.h"
 #include "ops/exchange.h"
@@ -245,10 +246,10 @@ bool Document::SetDrawDistance(float value) {
 const Step* Document::Undo() {
     if (!history_.CanUndo())
         return nullptr;
-    if (journalUndoable_ == 0) {
-        // A step from before the journal began: no entry of it can take it back.
-        journalEnded_ = true;
-    } else {
+    // A step from before the journal began: no entry made it, so the history goes in first.
+    if (journalUndoable_ == 0)
+        JournalWholeHistory();
+    if (journalUndoable_ > 0) {
         --journalUndoable_;
         ++journalRedoable_;
     }
@@ -260,15 +261,31 @@ const Step* Document::Undo() {
 const Step* Document::Redo() {
     if (!history_.CanRedo())
         return nullptr;
-    if (journalRedoable_ == 0) {
-        journalEnded_ = true;
-    } else {
+    if (journalRedoable_ == 0)
+        JournalWholeHistory();
+    if (journalRedoable_ > 0) {
         --journalRedoable_;
         ++journalUndoable_;
     }
     const Step* step = &history_.Redo(scene_->document());
     Journal(JournalRedo{});
     return step;
+}
+
+void Document::JournalWholeHistory() {
+    if (!Journalling())
+        return;
+    Journal(velmoran::JournalHistory{EncodeHistory(history_)});
+    if (!journalEnded_) {
+        journalUndoable_ = history_.done();
+        journalRedoable_ = history_.size() - history_.done();
+    }
+}
+
+void Document::TakeJournalledHistory(const velmoran::JournalHistory& entry) {
+    DecodeHistory(entry.steps, scene_->document(), history_);
+    journalUndoable_ = history_.done();
+    journalRedoable_ = history_.size() - history_.done();
 }
 
 void Document::AddStep(Step step) {
@@ -394,8 +411,15 @@ std::optional<AppliedMergeCounts> Document::ApplyMod(ModMergeModel& mod, Categor
                                     step.merge.conflictsOthers};
     if (step.merge.changesApplied == 0 && step.merge.conflictsOthers == 0)
         return std::nullopt;
-    history_.Add(std::move(step), records);
+    JournalMerge entry{Journalling() ? EncodeMergeStep(step) : std::string()};
+    AddStep(std::move(step));
+    Journal(entry);
     return counts;
+}
+
+bool Document::ReplayMerge(const JournalMerge& merge) {
+    AddStep(RedoEncodedMerge(merge.step, scene_->document()));
+    return true;
 }
 
 std::vector<FolderExportFile> Document::PlanFolderExport(Category category,
@@ -438,8 +462,12 @@ void Document::KeepJournalsIn(std::string folder) {
     journalFolder_ = std::move(folder);
 }
 
+bool Document::Journalling() const {
+    return !replaying_ && !journalEnded_ && identity_.has_value() && !journalFolder_.empty();
+}
+
 void Document::Journal(const JournalEntry& entry) {
-    if (replaying_ || journalEnded_ || !identity_ || journalFolder_.empty())
+    if (!Journalling())
         return;
     try {
         if (!journal_)
@@ -510,7 +538,7 @@ std::optional<Recovery> Document::FindRecovery() const {
             recovery.journal = journal;
             recovery.scene = contents.identity.path;
             recovery.sceneOnDisk = LookAtScene(*env_, contents.identity);
-            recovery.changes = contents.entries.size();
+            recovery.changes = CountChanges(contents.entries);
             recovery.unreadable = contents.unreadable;
             recovery.lastChange = env_->Stamp(journal).modifiedSeconds;
             found.push_back(std::move(recovery));
@@ -559,13 +587,14 @@ Recovered Document::Recover(const Recovery& recovery, const std::function<void(i
             for (const JournalEntry& entry : contents.entries) {
                 Replay(entry);
                 intact += FrameEntry(entry).size();
-                ++result.changes;
+                if (!std::holds_alternative<velmoran::JournalHistory>(entry))
+                    ++result.changes;
             }
         } catch (const Error&) {
             // Replayed as far as it goes; the rest is not read.
         }
         replaying_ = false;
-        result.unreadable = contents.unreadable + contents.entries.size() - result.changes;
+        result.unreadable = contents.unreadable + CountChanges(contents.entries) - result.changes;
         // This document goes on writing the journal after what was replayed (a document that
         // keeps no journals only reads it).
         if (!journalFolder_.empty())
@@ -594,6 +623,11 @@ void Document::Replay(const JournalEntry& entry) {
         bool operator()(const JournalCopy& e) const { return d.CopyChunks(e); }
         bool operator()(const JournalUndo&) const { return d.Undo() != nullptr; }
         bool operator()(const JournalRedo&) const { return d.Redo() != nullptr; }
+        bool operator()(const JournalMerge& e) const { return d.ReplayMerge(e); }
+        bool operator()(const velmoran::JournalHistory& e) const {
+            d.TakeJournalledHistory(e);
+            return true;
+        }
     };
     // A change that changes nothing now was not made on this scene.
     if (!std::visit(Replayer{*this}, entry))

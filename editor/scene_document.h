@@ -194,8 +194,7 @@ class Document {
     // The scene is closed without keeping its unsaved changes (or has none): its journal goes.
     void CloseJournal();
     // Every change since the scene was opened or last saved is in the journal (or there is
-    // none yet): false once one could not be written, or was an undo or redo of a step made
-    // before the last save, until the next open or save.
+    // none yet): false once one could not be written, until the next open or save.
     bool JournalHoldsEveryChange() const { return identity_.has_value() && !journalEnded_; }
     // The journal written now; empty while there is none.
     std::string journalPath() const { return journal_ ? journal_->path() : std::string(); }
@@ -217,8 +216,16 @@ class Document {
     const RecentScenes& recentScenes() const { return recent_; }
 
   private:
+    // Changes go into a journal now (one is kept, and none failed).
+    bool Journalling() const;
     // Appends the change just made to the journal, beginning one first when there is none.
     void Journal(const JournalEntry& entry);
+    // Puts the whole history into the journal, before an undo or redo of a step that no entry
+    // of it made: from then on every step is one the journal holds.
+    void JournalWholeHistory();
+    // The replay of a whole history (in place of the one replayed so far) and of a merge.
+    void TakeJournalledHistory(const velmoran::JournalHistory& entry);
+    bool ReplayMerge(const JournalMerge& merge);
     // Makes the change an entry names, as the command that made it did.
     void Replay(const JournalEntry& entry);
     std::optional<Category> ImportBytes(const std::vector<JournalImport::File>& files,
@@ -243,9 +250,9 @@ class Document {
     // The scene as opened or last saved, when journals are kept.
     std::optional<SceneIdentity> identity_;
     std::unique_ptr<JournalWriter> journal_;
-    // Steps of the history that the journal's entries can undo and redo: undoing a step made
-    // before the journal began (before a save) is no command it can replay, and the journal
-    // ends there.
+    // Steps of the history that the journal holds, done and undone: those its entries made, or
+    // all of them once it holds the whole history. Any other step was made before the journal
+    // began (before a save).
     size_t journalUndoable_ = 0;
     size_t journalRedoable_ = 0;
     bool journalEnded_ = false;

@@ -43,13 +43,16 @@ void CheckRead(std::string_view bytes, std::vector<JournalEntry>* entries) {
 
 const std::vector<JournalEntry>& Known() {
     static const std::vector<JournalEntry> entries = {
-        JournalRename{Category::kObjects, {{0, 1000}, {2000, 1}}, "pre_", "_post", NameCodePage::k1251},
+        JournalRename{
+            Category::kObjects, {{0, 1000}, {2000, 1}}, "pre_", "_post", NameCodePage::k1251},
         JournalDelete{Category::kDefinitions, {{4, 2}}},
         JournalUndo{},
         JournalDrawDistance{0x43FA0000},
         JournalImport{{{"a.dnc", std::string("\x01\x00\x10\x00\x00\x00name", 10)}}},
         JournalRedo{},
         JournalCopy{Category::kOther, {"chunk one", "chunk two"}},
+        JournalMerge{"a merge's step"},
+        JournalHistory{std::string("a whole history\0", 16)},
     };
     return entries;
 }

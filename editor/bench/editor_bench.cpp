@@ -16,7 +16,8 @@
 // million-record scene <= 1.5x the editor's open of it; applying a mod of a million objects
 // (a few thousand changed, added and removed) <= 2 s and its undo <= 1 s; renaming and deleting
 // a million objects with the recovery journal <= 1.1x without it, the journal of each step
-// <= 4 KB, and the replay of a journal of 1,000 mixed changes <= 2x their making; the resident
+// <= 4 KB, and the replay of a journal of 1,000 mixed changes <= 2x their making (the first
+// undo past a save, which journals the whole history, is measured beside them); the resident
 // memory after 20 cycles of renaming all of a million objects and undoing it <= the first
 // cycle's + 10 %; the heap after 8 cycles of importing a million objects from another scene and
 // deleting them <= the third cycle's + 10 %.
@@ -335,6 +336,49 @@ void BM_DeleteAllOfMillionJournalled(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DeleteAllOfMillionJournalled)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+struct NoWaits final : SaveWatcher {
+    bool WaitForLock() override { return false; }
+    bool MayOverwrite(DiskState) override { return true; }
+    void Progress(int) override {}
+};
+
+// The first undo after a save of a step made before it: the whole history goes into the
+// journal first, here the rename of all of a million objects with its million old names.
+// Beside it, that undo without a save before it (BM_UndoRenameAllOfMillion).
+void BM_UndoPastSaveOfRenameAllOfMillion(benchmark::State& state) {
+    JournalFolder journals;
+    std::filesystem::create_directories(journals.path);
+    const std::string scene = journals.path + "/scene2.bin";
+    std::filesystem::copy_file(MillionNames(), scene);
+    MemorySettings settings;
+    Document document(Env::Default(), settings);
+    document.KeepJournalsIn(journals.path + "/recovery");
+    document.Open(scene, {});
+    std::vector<size_t> all(kNames);
+    for (size_t row = 0; row < kNames; ++row)
+        all[row] = row;
+    document.Rename(Category::kObjects, all, "renamed_", "");
+    for (auto _ : state) {
+        state.PauseTiming();
+        NoWaits watcher;
+        if (!document.Save(watcher)) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+        state.ResumeTiming();
+        document.Undo();
+        state.PauseTiming();
+        state.counters["journal_MB"] =
+            static_cast<double>(std::filesystem::file_size(document.journalPath())) / 1e6;
+        if (!document.JournalHoldsEveryChange())
+            state.SkipWithError("the undo is not in the journal");
+        document.Redo();
+        state.ResumeTiming();
+    }
+    document.CloseJournal();
+}
+BENCHMARK(BM_UndoPastSaveOfRenameAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 1,000 mixed changes to the million-record scene (renames and deletions of a few records,
 // draw distances, undos and redos), journalled as made; then the journal replayed onto the

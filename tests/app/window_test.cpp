@@ -42,11 +42,13 @@
 #include "app/record_view_dialog.h"
 #include "app/scene_import_dialog.h"
 #include "app/settings_qt.h"
+#include "editor/journal.h"
 #include "editor/layout.h"
 #include "editor/mod_merge_dialog.h"
-#include "editor/scene_document.h"
 #include "editor/recent_scenes.h"
+#include "editor/scene_document.h"
 #include "editor/scene_import_model.h"
+#include "editor/settings.h"
 #include "ops/draw_distance.h"
 #include "qt_fixture.h"
 #include "scene/scene_reader.h"
@@ -105,6 +107,8 @@ class WindowTest : public QObject {
     void menuAndPanelButtonsReachTheEditor();
     void titleNamesTheScene();
     void closeAsksAboutUnsavedChanges();
+    void endOfSessionClosesWithoutAQuestionAndKeepsTheJournal();
+    void recoveryQuestionAtStartRestoresByEnterAndWaitsByEsc();
     void droppedFilesReachTheEditor();
     void shortcuts();
     void recordViewOpensFromTheItemAltEnterAndDoubleClick();
@@ -557,6 +561,66 @@ void WindowTest::closeAsksAboutUnsavedChanges() {
     e.dialogs.AnswerUnsaved(UnsavedChoice::kDiscard);
     w.Action("Exit1")->trigger();
     QVERIFY(!w.isVisible());
+}
+
+// The desktop's end of session (commitDataRequest) reaches the window; the close that follows
+// asks nothing and leaves the journal of the unsaved change for the next start.
+void WindowTest::endOfSessionClosesWithoutAQuestionAndKeepsTheJournal() {
+    QtEditor e;
+    TForm1& w = e.w();
+    w.presenter().KeepJournalsIn(e.folder.path("recovery"));
+    e.Open(e.WriteScene(MakeScene(SearchNames())));
+    QVERIFY(e.Show());
+    w.N7->trigger();
+    w.Edit1->setText(QStringLiteral("777"));
+    w.Button3->click();
+    const std::string journal = w.presenter().document().journalPath();
+    QVERIFY(std::filesystem::exists(journal));
+    // Connected: the connection is there to be taken away.
+    QVERIFY(
+        QObject::disconnect(qApp, &QGuiApplication::commitDataRequest, &w, &TForm1::sessionEnding));
+    w.sessionEnding();
+    QVERIFY(w.close());
+    QCOMPARE(e.dialogs.questions.size(), size_t{0});
+    QVERIFY(std::filesystem::exists(journal));
+}
+
+// A journal left by an editor that ended without saving is offered at a start without a scene
+// in the real box: Esc leaves it for the next time, Enter restores the change into its scene.
+void WindowTest::recoveryQuestionAtStartRestoresByEnterAndWaitsByEsc() {
+    TempDir folder;
+    folder.Write("scene2.bin", SceneFileBytes(MakeScene(SearchNames())));
+    const std::string journals = folder.path("recovery");
+    {
+        MemorySettings settings;
+        Document lost(Env::Default(), settings);
+        lost.KeepJournalsIn(journals);
+        lost.Open(folder.path("scene2.bin"), {});
+        QVERIFY(lost.SetDrawDistance(321.0f));
+    }  // dropped as a crash drops it: the journal stays
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        QtDialogs dialogs;
+        TForm1 w(&dialogs);
+        dialogs.setParent(&w);
+        w.presenter().KeepJournalsIn(journals);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QString question;
+        WhenModal([&](QWidget* box) {
+            question = static_cast<QMessageBox*>(box)->text();
+            QTest::keyClick(box, key);
+        });
+        w.presenter().OfferRecoveryAtStart();
+        QVERIFY2(question.contains(QStringLiteral("scene2.bin")), qPrintable(question));
+        if (key == Qt::Key_Escape) {
+            QVERIFY(!w.presenter().document().isOpen());
+            QCOMPARE(FindJournals(journals, {}).size(), size_t{1});
+        } else {
+            QVERIFY(w.presenter().document().isOpen());
+            QCOMPARE(w.presenter().document().DrawDistance(), 321.0f);
+            QVERIFY(w.windowTitle().contains(QLatin1Char('*')));
+        }
+    }
 }
 
 void WindowTest::droppedFilesReachTheEditor() {

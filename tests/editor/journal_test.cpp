@@ -54,6 +54,18 @@ TEST(Journal, Crc32cOfTheCheckValue) {
     EXPECT_EQ(Crc32c("123456789"), 0xE3069283u);
     EXPECT_EQ(Crc32c(""), 0u);
     EXPECT_EQ(Crc32c("6789", Crc32c("12345")), 0xE3069283u);
+    // iSCSI's examples (RFC 3720, B.4), taken on eight bytes at a time.
+    std::string ascending(32, '\0');
+    for (size_t i = 0; i < ascending.size(); ++i)
+        ascending[i] = static_cast<char>(i);
+    EXPECT_EQ(Crc32c(std::string(32, '\0')), 0x8A9136AAu);
+    EXPECT_EQ(Crc32c(std::string(32, '\xFF')), 0x62A8AB43u);
+    EXPECT_EQ(Crc32c(ascending), 0x46DD794Eu);
+    // Continued from any split, whatever falls in the pieces of eight.
+    for (size_t split = 0; split <= ascending.size(); ++split) {
+        const std::string_view all(ascending);
+        EXPECT_EQ(Crc32c(all.substr(split), Crc32c(all.substr(0, split))), 0x46DD794Eu);
+    }
 }
 
 TEST(Journal, EveryKindReadsBackAsWritten) {

@@ -13,13 +13,15 @@
 #include <vector>
 
 #include "editor/journal.h"
+#include "editor/mod_merge_model.h"
 #include "editor/presenter.h"
 #include "editor/scene_document.h"
 #include "editor/scene_import_model.h"
+#include "fake_window.h"
 #include "platform/error.h"
 #include "support/scene_fixtures.h"
 #include "support/temp_dir.h"
-#include "fake_window.h"
+#include "tools/scenegen/scene_generator.h"
 
 #ifndef _WIN32
 #include <csignal>
@@ -36,16 +38,37 @@ struct NoWaits final : SaveWatcher {
     void Progress(int) override {}
 };
 
-// A scene file, exchange files and another scene to import from, and the journals' folder.
+// The record's tail becomes `tail`, its size following.
+template <typename Record>
+void SetTail(SceneDocument& d, Record& record, const std::string& tail) {
+    record.size = static_cast<uint32_t>(record.size - record.tail.size() + tail.size());
+    record.tail = d.Keep(tail);
+}
+
+// A scene file, exchange files and another scene to import from, a mod of the scene (with its
+// original), and the journals' folder.
 struct Workspace {
     Workspace() {
         const SceneDocument scene = MakeScene(12, 6, 4, 3);
         folder.Write("scene2.bin", SceneFileBytes(scene));
+        folder.Write("base.bin", SceneFileBytes(scene));
         const SceneDocument other = MakeScene(5, 4, 3, 2, 11);
         folder.Write("other.bin", SceneFileBytes(other));
         folder.Write("a.dnc", ChunkBytes(other, Category::kObjects, 1));
         folder.Write("b.dnc", ChunkBytes(other, Category::kInitScripts, 0));
         folder.Write("bad.dnc", "\xFF\xFF not an exchange file");
+        // Two objects and a definition changed, one object removed and one added, another
+        // draw distance.
+        SceneDocument mod = scene;
+        SetTail(mod, mod.objects[1], "mod one");
+        SetTail(mod, mod.objects[5], "mod five");
+        SetTail(mod, mod.definitions[2], "mod two");
+        mod.objects.push_back(mod.objects[0]);
+        SetName(mod.objects.back(), "added by the mod");
+        mod.objects.erase(mod.objects.begin() + 3);
+        SetDrawDistance(mod.sceneHeader, 640.0f);
+        FixRootSize(mod);
+        folder.Write("mod.bin", SceneFileBytes(mod));
     }
     std::unique_ptr<Document> Editor() {
         auto document = std::make_unique<Document>(Env::Default(), settings);
@@ -59,6 +82,22 @@ struct Workspace {
     MemorySettings settings;
 };
 
+void Save(Document& document) {
+    NoWaits watcher;
+    ASSERT_TRUE(document.Save(watcher));
+}
+
+// Applies mod.bin, made from base.bin, with its conflicts decided by `side(n)`; false when
+// it changed nothing.
+template <typename Side>
+bool ApplyTheMod(Document& document, Workspace& space, Side side) {
+    const std::unique_ptr<ModMergeModel> mod = document.OpenMod(
+        space.folder.path("mod.bin"), space.folder.path("base.bin"), Language::kRussian);
+    for (size_t n = 0; n < mod->ConflictCount(); ++n)
+        mod->SetSide(n, side(n));
+    return document.ApplyMod(*mod, Category::kObjects).has_value();
+}
+
 // One random change, undo, redo or save; the same seed makes the same session.
 void RandomChange(Document& document, std::mt19937& random, Workspace& space, bool saves) {
     const auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
@@ -70,7 +109,7 @@ void RandomChange(Document& document, std::mt19937& random, Workspace& space, bo
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     try {
-        switch (pick(saves ? 10 : 9)) {
+        switch (pick(saves ? 11 : 10)) {
             case 0:
                 document.Rename(category, rows, pick(2) ? "ж_" : "", pick(2) ? "_x" : "");
                 break;
@@ -100,7 +139,12 @@ void RandomChange(Document& document, std::mt19937& random, Workspace& space, bo
             case 8:
                 document.Redo();
                 break;
-            case 9: {
+            case 9:
+                ApplyTheMod(document, space, [&](size_t) {
+                    return pick(2) ? MergeSide::kOthers : MergeSide::kMine;
+                });
+                break;
+            case 10: {
                 NoWaits watcher;
                 document.Save(watcher);
                 break;
@@ -133,8 +177,7 @@ TEST(Recovery, SessionsCutShortAtRandomComeBackExactly) {
         const size_t steps = lost->history().size();
         const size_t done = lost->history().done();
         const std::string onDisk = space.folder.Read("scene2.bin");
-        if (!lost->JournalHoldsEveryChange())
-            continue;  // an undo of a step made before a save
+        EXPECT_TRUE(lost->JournalHoldsEveryChange());
         lost.reset();  // the crash: nothing is closed or removed
 
         auto found = space.Editor();
@@ -156,9 +199,12 @@ TEST(Recovery, SessionsCutShortAtRandomComeBackExactly) {
             EXPECT_EQ(found->history().size(), steps);
             EXPECT_EQ(found->history().done(), done);
         }
-        // Its history undoes back to the scene on disk, and redoes again.
+        // Its history undoes back to the scene on disk (the last save), or to the scene as
+        // opened once the session undid or redid past a save and the journal took the whole
+        // history; and it redoes again.
         const size_t recoveredDone = found->history().done();
-        EXPECT_EQ(UndoAll(*found), onDisk);
+        const bool wholeHistory = found->history().size() == steps;
+        EXPECT_EQ(UndoAll(*found), wholeHistory ? space.folder.Read("base.bin") : onDisk);
         for (size_t i = 0; i < recoveredDone; ++i)
             found->Redo();
         EXPECT_EQ(SceneFileBytes(found->records()), bytes);
@@ -180,6 +226,119 @@ TEST(Recovery, SessionsCutShortAtRandomComeBackExactly) {
         EXPECT_EQ(space.folder.Read("scene2.bin"), later);
     }
     EXPECT_GE(recovered_sessions, 20);
+}
+
+// The states a document's history leads through, each with its `*`: the scene now, after each
+// undo down to the first step, after each redo up to the last. The document is left as it was.
+std::vector<std::pair<std::string, bool>> HistoryWalk(Document& document) {
+    const auto state = [&] {
+        return std::make_pair(SceneFileBytes(document.records()), document.Modified());
+    };
+    std::vector<std::pair<std::string, bool>> states{state()};
+    const size_t done = document.history().done();
+    while (document.Undo() != nullptr)
+        states.push_back(state());
+    while (document.Redo() != nullptr)
+        states.push_back(state());
+    for (size_t n = document.history().size(); n > done; --n)
+        document.Undo();
+    return states;
+}
+
+// Undos and redos of steps made before a save, mods applied among them: every change is in the
+// journal, and the recovered document has the bytes and the whole undo history of the same
+// session that was never cut short.
+TEST(Recovery, UndoAndRedoAroundASaveStayInTheJournal) {
+    using Edit = void (*)(Document&, Workspace&);
+    const struct {
+        const char* name;
+        Edit edit;
+    } sessions[] = {
+        {"undone past the save, then a change",
+         [](Document& d, Workspace&) {
+             d.Rename(Category::kObjects, {0, 1, 5}, "a_", "");
+             d.Delete(Category::kDefinitions, {1, 2});
+             Save(d);
+             d.Undo();
+             d.Undo();
+             d.SetDrawDistance(5.0f);
+         }},
+        {"a step undone before the save redone after it",
+         [](Document& d, Workspace& s) {
+             d.Import({s.folder.path("a.dnc"), s.folder.path("b.dnc")});
+             d.Rename(Category::kOther, {0}, "", "_u");
+             d.Undo();
+             d.Undo();
+             Save(d);
+             d.Redo();
+             d.Redo();
+             d.Delete(Category::kObjects, {2, 3});
+         }},
+        {"a mod applied, then undone past two saves and redone",
+         [](Document& d, Workspace& s) {
+             EXPECT_TRUE(ApplyTheMod(d, s, [](size_t) { return MergeSide::kOthers; }));
+             d.Rename(Category::kObjects, {0, 12}, "", "_r");
+             Save(d);
+             d.Delete(Category::kObjects, {1, 4});
+             Save(d);
+             d.Undo();
+             d.Undo();
+             d.Undo();
+             d.Redo();
+         }},
+        {"a rename of no record between an undo and its redo",
+         [](Document& d, Workspace&) {
+             d.Delete(Category::kObjects, {0, 1});
+             d.Undo();
+             d.Rename(Category::kObjects, {}, "p_", "");
+             d.Redo();
+         }},
+        {"a mod applied after a save, undone with the step before it, redone",
+         [](Document& d, Workspace& s) {
+             d.SetDrawDistance(2.0f);
+             Save(d);
+             EXPECT_TRUE(ApplyTheMod(d, s, [](size_t) { return MergeSide::kMine; }));
+             d.Undo();
+             d.Undo();
+             d.Redo();
+             d.Redo();
+             d.Undo();
+         }},
+    };
+    for (const auto& session : sessions) {
+        SCOPED_TRACE(session.name);
+        Workspace reference;
+        Document expected(Env::Default(), reference.settings);
+        expected.Open(reference.scene(), {});
+        session.edit(expected, reference);
+
+        Workspace space;
+        auto lost = space.Editor();
+        lost->Open(space.scene(), {});
+        session.edit(*lost, space);
+        EXPECT_TRUE(lost->JournalHoldsEveryChange());
+        lost.reset();
+
+        auto found = space.Editor();
+        found->Open(space.scene(), {});
+        const std::optional<Recovery> recovery = found->FindRecovery();
+        ASSERT_TRUE(recovery);
+        EXPECT_EQ(found->Recover(*recovery, {}).unreadable, 0u);
+        EXPECT_EQ(SceneFileBytes(found->records()), SceneFileBytes(expected.records()));
+        EXPECT_EQ(found->history().size(), expected.history().size());
+        EXPECT_EQ(found->history().done(), expected.history().done());
+        EXPECT_EQ(found->history().memory(), expected.history().memory());
+        EXPECT_EQ(HistoryWalk(*found), HistoryWalk(expected));
+
+        // The walk went into the same journal: a second crash brings the same back again.
+        found.reset();
+        auto again = space.Editor();
+        again->Open(space.scene(), {});
+        const std::optional<Recovery> second = again->FindRecovery();
+        ASSERT_TRUE(second);
+        EXPECT_EQ(again->Recover(*second, {}).unreadable, 0u);
+        EXPECT_EQ(HistoryWalk(*again), HistoryWalk(expected));
+    }
 }
 
 TEST(Recovery, OnlyTheSceneTheJournalWasMadeOnIsReplayed) {

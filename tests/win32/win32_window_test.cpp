@@ -14,16 +14,17 @@
 #include <functional>
 #include <thread>
 
-#include "editor/record_view_model.h"
+#include "editor/journal.h"
 #include "editor/mod_merge_dialog.h"
+#include "editor/record_view_model.h"
 #include "editor/scene_document.h"
 #include "editor/scene_import_model.h"
 #include "editor/settings.h"
 #include "platform/utf16.h"
 #include "support/temp_dir.h"
 #include "win32/dialogs_win32.h"
-#include "win32/record_view_window.h"
 #include "win32/mod_merge_dialog.h"
+#include "win32/record_view_window.h"
 #include "win32/scene_import_dialog.h"
 #include "win32/settings_registry.h"
 
@@ -789,6 +790,42 @@ TEST_F(Win32WindowTest, DropAndCloseGoThroughTheEditor) {
     EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
 }
 
+// The system's end of session (a logout, a restart for an update): WM_QUERYENDSESSION is
+// answered at once, and the close that follows asks nothing and leaves the journal of the
+// unsaved change for the next start. A session that goes on after all (WM_ENDSESSION with
+// FALSE) makes a close ask again.
+TEST_F(Win32WindowTest, EndOfSessionAsksNothingAndKeepsTheJournal) {
+    window_.presenter().KeepJournalsIn(dir_.path("recovery"));
+    ::SendMessageW(window_.hwnd(), WM_DROPFILES,
+                   reinterpret_cast<WPARAM>(DropOf({Utf8ToWide(scene_)})), 0);
+    List(LB_SETSEL, TRUE, 0);
+    dialogs_.answers = {{dir_.path("a")}};
+    Command(kDnc2);
+    ::SendMessageW(window_.hwnd(), WM_DROPFILES,
+                   reinterpret_cast<WPARAM>(DropOf({Utf8ToWide(dir_.path("a.dnc"))})), 0);
+    const std::filesystem::path journal =
+        std::filesystem::u8path(window_.presenter().document().journalPath());
+    ASSERT_TRUE(std::filesystem::exists(journal));
+
+    HWND hwnd = window_.hwnd();
+    EXPECT_EQ(::SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    ::SendMessageW(hwnd, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    dialogs_.unsaved = UnsavedChoice::kCancel;
+    ::SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(dialogs_.questions, 1);
+    ASSERT_TRUE(::IsWindow(hwnd));
+
+    EXPECT_EQ(::SendMessageW(hwnd, WM_QUERYENDSESSION, 0, 0), TRUE);
+    ::SendMessageW(hwnd, WM_ENDSESSION, TRUE, 0);
+    ::SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(dialogs_.questions, 1);
+    EXPECT_FALSE(::IsWindow(hwnd));
+    EXPECT_TRUE(std::filesystem::exists(journal));
+    MSG quit;
+    EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
+}
+
 // The record view opens from its menu item, Alt+Enter on the list and a double-click on a row,
 // for the row with the focus mark, titled with its name; Esc closes it. Its menu item shows
 // the key.
@@ -964,6 +1001,62 @@ TEST(Win32Dialogs, ErrorBoxAndQuestionsAreRealMessageBoxes) {
     EXPECT_EQ(HIWORD(defaultButton), DC_HASDEFID);
     EXPECT_EQ(LOWORD(defaultButton), IDCANCEL);
     EXPECT_FALSE(overwrite);
+}
+
+// A journal left by an editor that ended without saving is offered at a start without a scene
+// in a real box, its focus on "Восстановить": Esc leaves the journal for the next time, Enter
+// restores the change into its scene.
+TEST(Win32Dialogs, RecoveryQuestionAtStartRestoresByEnterAndWaitsByEsc) {
+    testing::TempDir dir;
+    std::filesystem::copy_file(VELMORAN_SOURCE_DIR "/samples/scene2.bin",
+                               dir.root() / "scene2.bin");
+    const std::string journals = dir.path("recovery");
+    {
+        MemorySettings settings;
+        Document lost(Env::Default(), settings);
+        lost.KeepJournalsIn(journals);
+        lost.Open(dir.path("scene2.bin"), {});
+        ASSERT_TRUE(lost.SetDrawDistance(321.0f));
+    }  // dropped as a crash drops it: the journal stays
+    for (const bool enter : {false, true}) {
+        SCOPED_TRACE(enter ? "Enter" : "Esc");
+        Win32Dialogs dialogs;
+        MainWindow window(dialogs, Env::Default(), 96);
+        dialogs.SetOwner(
+            window.hwnd(), [&window](LayoutFont font) { return window.Font(font); },
+            [&window] { return window.dpi(); });
+        window.presenter().KeepJournalsIn(journals);
+        window.Show(SW_SHOW);
+        std::wstring focused;
+        {
+            // The key goes to the control with the focus, as a user's would.
+            BoxAnswerer answer(L"Velmoran", [&](HWND box) {
+                GUITHREADINFO info{};
+                info.cbSize = sizeof info;
+                HWND target = box;
+                for (int i = 0; i < 100; ++i) {
+                    if (::GetGUIThreadInfo(::GetWindowThreadProcessId(box, nullptr), &info) &&
+                        info.hwndFocus && ::IsChild(box, info.hwndFocus)) {
+                        target = info.hwndFocus;
+                        break;
+                    }
+                    ::Sleep(10);
+                }
+                focused = Text(target);
+                ::PostMessageW(target, WM_KEYDOWN, enter ? VK_RETURN : VK_ESCAPE, 0);
+            });
+            window.presenter().OfferRecoveryAtStart();
+            EXPECT_TRUE(answer.found());
+        }
+        EXPECT_EQ(focused, L"Восстановить");
+        EXPECT_EQ(window.presenter().document().isOpen(), enter);
+        if (enter) {
+            EXPECT_EQ(window.presenter().document().DrawDistance(), 321.0f);
+            EXPECT_EQ(Text(window.hwnd()), L"*scene2.bin — Velmoran");
+        } else {
+            EXPECT_EQ(FindJournals(journals, {}).size(), 1u);
+        }
+    }
 }
 
 TEST(Win32Dialogs, OpenDialogReturnsATypedNameOfAMissingFile) {
