@@ -13,6 +13,11 @@ namespace {
 
 constexpr wchar_t kDialogClass[] = L"VelmoranModMerge";
 
+// The id of the control at `index` of kModMergeControls.
+int IdAt(size_t index) {
+    return ModMergeId(index);
+}
+
 constexpr Category kCategories[] = {Category::kObjects, Category::kDefinitions,
                                     Category::kInitScripts, Category::kOther};
 
@@ -61,9 +66,8 @@ void ModMergeWindow::CreateControls() {
     std::vector<size_t> order(kModMergeControls.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    CreateDialogControls(
-        hwnd(), kModMergeControls, order, [](size_t i) { return ModMergeId(i); }, Command::kModApply,
-        dialog_.language(), dpi_, fonts_);
+    CreateDialogControls(hwnd(), kModMergeControls, order, IdAt, Command::kModApply,
+                         dialog_.language(), dpi_, fonts_);
     ::SetWindowTextW(::GetDlgItem(hwnd(), kModField), Utf8ToWide(dialog_.modPath()).c_str());
     ::SetWindowTextW(::GetDlgItem(hwnd(), kOriginalField),
                      Utf8ToWide(dialog_.originalPath()).c_str());
