@@ -561,17 +561,7 @@ void TForm1::MoveCaret(size_t row) {
 }
 
 QRadioButton* TForm1::ButtonOf(Category category) const {
-    switch (category) {
-        case Category::kObjects:
-            return RadioButton1;
-        case Category::kDefinitions:
-            return RadioButton2;
-        case Category::kInitScripts:
-            return RadioButton3;
-        case Category::kOther:
-            break;
-    }
-    return RadioButton4;
+    return static_cast<QRadioButton*>(controls_[CategoryButton(category)]);
 }
 
 void TForm1::CheckCategory(Category category) {

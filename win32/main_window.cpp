@@ -27,8 +27,6 @@ constexpr wchar_t kPanelClass[] = L"VelmoranPanel";
 
 constexpr DWORD kChild = WS_CHILD | WS_CLIPSIBLINGS;
 
-constexpr int kCategoryButtons[] = {kRadioButton1, kRadioButton2, kRadioButton3, kRadioButton4};
-
 }  // namespace
 
 // DPI functions of Windows 10, looked up at run time so that the program starts on older
@@ -261,7 +259,7 @@ ControlClass ClassOf(const ControlLayout& entry) {
             // otherwise tabbing would check them one after another.
             return {L"BUTTON",
                     kChild | visible | BS_RADIOBUTTON |
-                        (ControlId(entry.name) == kCategoryButtons[0] ? WS_GROUP | WS_TABSTOP : 0),
+                        (ControlId(entry.name) == kRadioButton1 ? WS_GROUP | WS_TABSTOP : 0),
                     0};
         case ControlKind::kStatusBar:
             return {STATUSCLASSNAMEW, kChild | visible | CCS_NOPARENTALIGN | CCS_NORESIZE, 0};
@@ -888,9 +886,10 @@ void MainWindow::MoveCaret(size_t row) {
 
 void MainWindow::CheckCategory(Category category) {
     Quiet quiet(quiet_);
-    for (size_t i = 0; i < std::size(kCategoryButtons); ++i) {
-        ::SendMessageW(control(kCategoryButtons[i]), BM_SETCHECK,
-                       i == static_cast<size_t>(category) ? BST_CHECKED : BST_UNCHECKED, 0);
+    for (const Category each :
+         {Category::kObjects, Category::kDefinitions, Category::kInitScripts, Category::kOther}) {
+        ::SendMessageW(controls_[CategoryButton(each)], BM_SETCHECK,
+                       each == category ? BST_CHECKED : BST_UNCHECKED, 0);
     }
 }
 
