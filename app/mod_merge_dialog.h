@@ -8,9 +8,10 @@
 #include <QDialog>
 
 #include <array>
-#include <string>
-#include <utility>
+#include <string_view>
+#include <vector>
 
+#include "editor/layout.h"
 #include "editor/mod_merge_dialog.h"
 
 class QLabel;
@@ -40,17 +41,17 @@ class QtModMergeDialog final : public QDialog {
     QPushButton* cancel() const { return cancel_; }
 
   private:
+    // The control of the layout's name (kModMergeControls), or null.
+    QWidget* Control(std::string_view name) const;
+    // A button of the dialog pressed.
+    void Press(Command command);
     // Reads the sources named in the fields, once both are filled; shows what was read.
     void ReadSources();
     void ShowModel();
     void SetSelectedSides(MergeSide side);
-    void ApplyClick();
-    QString Say(const char* russian, const char* english) const;
 
     ModMergeDialog& dialog_;
-    // The sources last tried: a pair that could not be read is not read again (its error was
-    // shown) until a field changes or a file is browsed to.
-    std::pair<std::string, std::string> tried_;
+    std::vector<QWidget*> controls_;  // in the order of kModMergeControls
     QLineEdit* modField_ = nullptr;
     QLineEdit* originalField_ = nullptr;
     QPushButton* browseMod_ = nullptr;

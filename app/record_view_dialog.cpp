@@ -4,7 +4,6 @@
 
 #include <QAbstractListModel>
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -17,7 +16,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
+#include "app/unit1.h"
+#include "editor/layout.h"
 #include "editor/record_view_model.h"
 
 namespace velmoran {
@@ -52,46 +54,52 @@ RecordViewDialog::RecordViewDialog(const RecordViewModel& view, QWidget* parent)
     : QDialog(parent), view_(view) {
     setObjectName(QStringLiteral("RecordView"));
     setWindowTitle(QString::fromStdString(view.Title()));
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    const QFontMetrics metrics(fixed);
-
-    properties_ = new QPlainTextEdit(this);
-    properties_->setObjectName(QStringLiteral("properties"));
-    properties_->setReadOnly(true);
-    properties_->setTabChangesFocus(true);
-    properties_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    properties_->setPlainText(QString::fromStdString(view.PropertiesText()).trimmed());
+    setFont(QtFont(LayoutFont::kWindow));
+    std::vector<QWidget*> controls;
+    for (const ControlLayout& entry : kRecordViewControls) {
+        const std::string_view caption = TextIn(entry, view.language());
+        const QString text =
+            QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+        QWidget* control = nullptr;
+        switch (entry.kind) {
+            case ControlKind::kText:
+                properties_ =
+                    NewTextBox(QString::fromStdString(view.PropertiesText()).trimmed(), this);
+                control = properties_;
+                break;
+            case ControlKind::kList:
+                dump_ = NewDump(view);
+                control = dump_;
+                break;
+            case ControlKind::kButton: {
+                auto* button = new QPushButton(text, this);
+                button->setAutoDefault(false);
+                (entry.name == "copy" ? copy_ : close_) = button;
+                control = button;
+                break;
+            }
+            case ControlKind::kLabel:
+            case ControlKind::kRadioButton:
+            case ControlKind::kStatusBar:
+            case ControlKind::kPanel:
+            case ControlKind::kProgressBar:
+            case ControlKind::kEdit:
+                control = new QWidget(this);
+                break;
+        }
+        control->setObjectName(
+            QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
+        control->setFont(QtFont(entry.font));
+        controls.push_back(control);
+    }
+    const QFontMetrics metrics(dump_->font());
     properties_->setFixedHeight(metrics.lineSpacing() *
                                     static_cast<int>(view.Properties().size() + 1) +
                                 2 * properties_->frameWidth() + 8);
-
-    // A table of one column: fixed row heights, so that a million rows cost nothing to lay out.
-    dump_ = new QTableView(this);
-    dump_->setObjectName(QStringLiteral("dump"));
-    dump_->setModel(new DumpModel(view, dump_));
-    dump_->setFont(fixed);
-    dump_->setTabKeyNavigation(false);
-    dump_->setShowGrid(false);
-    dump_->setWordWrap(false);
-    dump_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dump_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dump_->setSelectionMode(QAbstractItemView::SingleSelection);
-    dump_->horizontalHeader()->hide();
-    dump_->horizontalHeader()->setStretchLastSection(true);
-    dump_->verticalHeader()->hide();
-    dump_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    dump_->verticalHeader()->setMinimumSectionSize(1);
     dump_->verticalHeader()->setDefaultSectionSize(metrics.height() + 2);
     const int rowWidth = metrics.horizontalAdvance(QString(96, QLatin1Char('0')));
     dump_->setMinimumWidth(rowWidth);
 
-    copy_ =
-        new QPushButton(QString::fromUtf8(TextIn(Text::kCopyDumpButton, view.language())), this);
-    copy_->setObjectName(QStringLiteral("copy"));
-    close_ = new QPushButton(QString::fromUtf8(TextIn(Text::kCloseButton, view.language())), this);
-    close_->setObjectName(QStringLiteral("close"));
-    copy_->setAutoDefault(false);
-    close_->setAutoDefault(false);
     connect(copy_, &QPushButton::clicked, this, [this] {
         // A dump of many megabytes takes a moment: the wait cursor shows meanwhile. The UTF-8
         // text goes as soon as the clipboard's copy is made.
@@ -115,10 +123,30 @@ RecordViewDialog::RecordViewDialog(const RecordViewModel& view, QWidget* parent)
     layout->addWidget(dump_, 1);
     layout->addLayout(buttons);
     resize(rowWidth + 60, 560);
-    setTabOrder(properties_, dump_);
-    setTabOrder(dump_, copy_);
-    setTabOrder(copy_, close_);
-    dump_->setFocus();
+    for (size_t i = 1; i < kRecordViewTabOrder.size(); ++i)
+        setTabOrder(controls[kRecordViewTabOrder[i - 1]], controls[kRecordViewTabOrder[i]]);
+    for (size_t i = 0; i < kRecordViewControls.size(); ++i) {
+        if (kRecordViewControls[i].name == kRecordViewFocus)
+            controls[i]->setFocus();
+    }
+}
+
+QTableView* RecordViewDialog::NewDump(const RecordViewModel& view) {
+    // A table of one column: fixed row heights, so that a million rows cost nothing to lay out.
+    auto* dump = new QTableView(this);
+    dump->setModel(new DumpModel(view, dump));
+    dump->setTabKeyNavigation(false);
+    dump->setShowGrid(false);
+    dump->setWordWrap(false);
+    dump->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dump->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dump->setSelectionMode(QAbstractItemView::SingleSelection);
+    dump->horizontalHeader()->hide();
+    dump->horizontalHeader()->setStretchLastSection(true);
+    dump->verticalHeader()->hide();
+    dump->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    dump->verticalHeader()->setMinimumSectionSize(1);
+    return dump;
 }
 
 }  // namespace velmoran

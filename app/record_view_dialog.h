@@ -27,11 +27,14 @@ class RecordViewDialog final : public QDialog {
     QPushButton* closeButton() const { return close_; }
 
   private:
+    // The dump's virtual list.
+    QTableView* NewDump(const RecordViewModel& view);
+
     const RecordViewModel& view_;
-    QPlainTextEdit* properties_;
-    QTableView* dump_;
-    QPushButton* copy_;
-    QPushButton* close_;
+    QPlainTextEdit* properties_ = nullptr;
+    QTableView* dump_ = nullptr;
+    QPushButton* copy_ = nullptr;
+    QPushButton* close_ = nullptr;
 };
 
 }  // namespace velmoran

@@ -8,8 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <algorithm>
-
 #include "app/unit1.h"
 #include "editor/layout.h"
 
@@ -88,19 +86,13 @@ SceneImportDialog::SceneImportDialog(SceneImportModel& model, QWidget* parent)
         control->setFont(QtFont(entry.font));
         controls_.push_back(control);
     }
-    std::vector<const ControlLayout*> tabOrder;
-    for (const ControlLayout& entry : kSceneImportControls) {
-        if (entry.tabPosition != kNoTabStop)
-            tabOrder.push_back(&entry);
-    }
-    std::sort(tabOrder.begin(), tabOrder.end(),
-              [](const auto* a, const auto* b) { return a->tabPosition < b->tabPosition; });
-    for (size_t i = 1; i < tabOrder.size(); ++i)
-        QWidget::setTabOrder(Control(tabOrder[i - 1]->name), Control(tabOrder[i]->name));
+    for (size_t i = 1; i < kSceneImportTabOrder.size(); ++i)
+        QWidget::setTabOrder(controls_[kSceneImportTabOrder[i - 1]],
+                             controls_[kSceneImportTabOrder[i]]);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { SelectionChanged(); });
     ShowRows();
-    list_->setFocus();
+    Control(kSceneImportFocus)->setFocus();
 }
 
 RowRanges SceneImportDialog::SelectedRanges() const {

@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -169,7 +170,30 @@ QFont QtFont(LayoutFont which) {
     return font;
 }
 
+QPlainTextEdit* NewTextBox(const QString& text, QWidget* parent) {
+    auto* box = new QPlainTextEdit(parent);
+    box->setReadOnly(true);
+    box->setTabChangesFocus(true);
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setPlainText(text);
+    return box;
+}
+
 namespace {
+
+// The sequences a key of the list is heard as, the one a menu shows first: Enter is either
+// Enter key.
+QList<QKeySequence> SequencesOf(const ListKeyLayout& key) {
+    const Qt::KeyboardModifiers modifiers = key.alt ? Qt::AltModifier : Qt::NoModifier;
+    switch (key.key) {
+        case ListKey::kEnter:
+            return {QKeySequence(QKeyCombination(modifiers, Qt::Key_Enter)),
+                    QKeySequence(QKeyCombination(modifiers, Qt::Key_Return))};
+        case ListKey::kDelete:
+            break;
+    }
+    return {QKeySequence(QKeyCombination(modifiers, Qt::Key_Delete))};
+}
 
 // The keys of `command` as the toolkit writes them.
 QList<QKeySequence> KeysOf(Command command) {
@@ -180,7 +204,7 @@ QList<QKeySequence> KeysOf(Command command) {
     }
     for (const ListKeyLayout& key : kListKeys) {
         if (key.command == command)
-            keys.append(QKeySequence(ToQString(key.key)));
+            keys.append(SequencesOf(key).front());
     }
     return keys;
 }
@@ -237,6 +261,8 @@ QWidget* TForm1::NewControl(const ControlLayout& entry, QWidget* parent) {
             edit->setAcceptDrops(false);
             return edit;
         }
+        case ControlKind::kText:
+            return NewTextBox(text, parent);
         case ControlKind::kButton:
             break;
     }
@@ -351,7 +377,7 @@ void TForm1::CreateComponents() {
         for (const ListKeyLayout& key : kListKeys) {
             // Shown beside the item; heard on the list alone (ConnectEvents).
             if (key.command == entry.command) {
-                action->setShortcut(QKeySequence(ToQString(key.key)));
+                action->setShortcut(SequencesOf(key).front());
                 action->setShortcutContext(Qt::WidgetShortcut);
             }
         }
@@ -450,15 +476,10 @@ void TForm1::ConnectEvents() {
                 [this, command = key.command] { presenter_->Run(command); });
     }
 
-    // The list's own keys (Alt+Enter: with either Enter key), and a double-click on a row, which
-    // the click before it made the current one.
+    // The list's own keys, and a double-click on a row, which the click before it made the
+    // current one.
     for (const ListKeyLayout& key : kListKeys) {
-        const QKeySequence keys(ToQString(key.key));
-        QList<QKeySequence> bindings = {keys};
-        if (keys[0].key() == Qt::Key_Enter)
-            bindings.append(
-                QKeySequence(QKeyCombination(keys[0].keyboardModifiers(), Qt::Key_Return)));
-        for (const QKeySequence& binding : bindings) {
+        for (const QKeySequence& binding : SequencesOf(key)) {
             auto* shortcut = new QShortcut(binding, ListBox1);
             shortcut->setContext(Qt::WidgetShortcut);
             connect(shortcut, &QShortcut::activated, this,
@@ -546,17 +567,7 @@ void TForm1::MoveCaret(size_t row) {
 }
 
 QRadioButton* TForm1::ButtonOf(Category category) const {
-    switch (category) {
-        case Category::kObjects:
-            return RadioButton1;
-        case Category::kDefinitions:
-            return RadioButton2;
-        case Category::kInitScripts:
-            return RadioButton3;
-        case Category::kOther:
-            break;
-    }
-    return RadioButton4;
+    return static_cast<QRadioButton*>(controls_[CategoryButton(category)]);
 }
 
 void TForm1::CheckCategory(Category category) {
@@ -564,9 +575,10 @@ void TForm1::CheckCategory(Category category) {
 }
 
 void TForm1::EnableListControls(bool enabled) {
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             find, ListBox1, RadioButton1, RadioButton2, RadioButton3, RadioButton4})
-        control->setEnabled(enabled);
+    for (size_t i = 0; i < kControls.size(); ++i) {
+        if (kControls[i].listControl)
+            controls_[i]->setEnabled(enabled);
+    }
 }
 
 void TForm1::ShowPanel(Panel panel, bool visible) {
@@ -703,8 +715,7 @@ void TForm1::CheckNameCodePage(NameCodePage page) {
 
 void TForm1::EnableSceneCommands(bool enabled) {
     for (const auto& [action, command] : actions_) {
-        // Undo and redo follow the history.
-        if (NeedsScene(command) && command != Command::kUndo && command != Command::kRedo)
+        if (EnabledWithScene(command))
             action->setEnabled(enabled);
     }
 }
@@ -754,10 +765,7 @@ void TForm1::Recaption() {
     for (size_t i = 0; i < kControls.size(); ++i) {
         const ControlLayout& entry = kControls[i];
         QWidget* control = controls_[i];
-        // Edit boxes hold the user's text, the status bar the presenter's; `Label1` is the
-        // presenter's while the loading panel shows.
-        if (entry.text.empty() || entry.kind == ControlKind::kEdit ||
-            entry.kind == ControlKind::kStatusBar || (control == Label1 && loadpanel->isVisible()))
+        if (!CaptionFollowsLanguage(entry, loadpanel->isVisible()))
             continue;
         const QString text = Translated(entry.name, entry.text);
         if (auto* label = qobject_cast<QLabel*>(control))
@@ -766,9 +774,7 @@ void TForm1::Recaption() {
             button->setText(text);
     }
     for (const MenuLayout& entry : kMenu) {
-        // The undo and redo items show the history: the presenter sets them.
-        if (entry.caption.empty() || entry.command == Command::kUndo ||
-            entry.command == Command::kRedo)
+        if (!CaptionFollowsLanguage(entry))
             continue;
         const QString caption = Translated(entry.name, entry.caption);
         if (entry.kind == MenuEntryKind::kMenu)

@@ -32,6 +32,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -246,5 +247,8 @@ extern TForm1* Form1;
 // The layout's font: its first face that is installed; a monospace one where none is takes
 // the platform's monospace font, never a proportional one.
 QFont QtFont(LayoutFont which);
+// A control of the kind ControlKind::kText: read-only lines, scrolled and never wrapped, that
+// Tab leaves.
+QPlainTextEdit* NewTextBox(const QString& text, QWidget* parent);
 
 }  // namespace velmoran

@@ -77,6 +77,17 @@ std::string KeyText(const KeyLayout& key) {
     return std::string(key.shift ? "Ctrl+Shift+" : "Ctrl+") + key.key;
 }
 
+std::string KeyText(const ListKeyLayout& key) {
+    std::string text = key.alt ? "Alt+" : "";
+    switch (key.key) {
+        case ListKey::kEnter:
+            return text + "Enter";
+        case ListKey::kDelete:
+            break;
+    }
+    return text + "Del";
+}
+
 std::string KeyTextOf(Command command) {
     for (const KeyLayout& key : kKeys) {
         if (key.command == command)
@@ -84,7 +95,7 @@ std::string KeyTextOf(Command command) {
     }
     for (const ListKeyLayout& key : kListKeys) {
         if (key.command == command)
-            return std::string(key.key);
+            return KeyText(key);
     }
     return {};
 }

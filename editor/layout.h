@@ -1,12 +1,15 @@
 #pragma once
 
-// The main window's layout as plain data: its place and client size, every control with its
-// kind, parent, rectangle at 96 dpi, font, caption or initial text and tab position, the fonts,
-// the menu with its items and keys, and what each control, item and key does; and the rules of
-// the keyboard that both windows follow (the tab order, the category buttons as one stop, the
-// looks of the loading panel). Both windows (Qt and Win32) create themselves by walking these
-// tables and only translate them into their toolkit's calls; their wiring tests compare them
-// with it. Texts are UTF-8.
+// Every window as plain data: the main window (its place and client size, every control with
+// its kind, parent, rectangle at 96 dpi, font, caption or initial text and tab position, the
+// fonts, the menu with its items and keys, and what each control, item and key does), the
+// import-from-scene dialog, the record view and the apply-mod dialog; and the rules that the
+// windows ask instead of deciding: the keyboard's (the tab order, the category buttons as one
+// stop, Enter and Esc on a panel, the list's keys), which commands need a scene, which
+// captions follow the language, which controls are switched with the list, the looks of the
+// loading panel. Both windows (Qt and Win32) create themselves by walking these tables and
+// only translate them into their toolkit's calls; their wiring tests compare them with it.
+// Texts are UTF-8.
 
 #include <algorithm>
 #include <array>
@@ -65,11 +68,19 @@ enum class Command {
     kDelete,              // "Удалить": the selected records go; also Del on the list
     kImportFromScene,     // "Импорт из сцены...": records of another scene appended
     kExportToFolder,  // "Экспорт dnc в папку...": the selected records into one folder
-    kApplyMod,        // "Применить мод...": another scene's changes to its original merged in
+    kApplyMod,  // "Применить мод...": another scene's changes to its original merged in
     // The import-from-scene dialog's buttons (its category buttons send kObjects to kOther).
     kSceneImportApply,   // "Импортировать", also Enter in the dialog
     kSceneImportCancel,  // "Отмена", also Esc and closing the dialog
-    kExit,               // the window's own: "Выход" closes it as its close box does
+    // The apply-mod dialog's buttons: its browse buttons, the sides of the selected conflicts,
+    // "Применить" (also Enter from a field or the list) and "Отмена" (also Esc and closing it).
+    kModBrowse,
+    kModOriginalBrowse,
+    kModKeepMine,
+    kModTakeOthers,
+    kModApply,
+    kModCancel,
+    kExit,  // the window's own: "Выход" closes it as its close box does
     // The recent scenes at the end of "Файл", most recent first (RecentSceneClick).
     kRecentScene1,
     kRecentScene2,
@@ -128,7 +139,8 @@ enum class ControlKind {
     kPanel,
     kProgressBar,
     kEdit,
-    kButton
+    kButton,
+    kText,  // read-only text of several lines, scrolled, never wrapped
 };
 
 // The window's fonts: its own (MS Sans Serif, 11 pixels), Lucida Console at 11 and 13 pixels
@@ -147,7 +159,7 @@ struct FontLayout {
 };
 
 // In the order of LayoutFont.
-inline constexpr std::array<FontLayout, 4> kFonts = {{
+inline constexpr auto kFonts = std::to_array<FontLayout>({
     {.faces = {"MS Sans Serif", "Microsoft Sans Serif", "Tahoma"}, .pixels = 11},
     {.faces = {"Lucida Console", "Consolas", "Courier New", "DejaVu Sans Mono", "Courier"},
      .pixels = 11,
@@ -158,7 +170,9 @@ inline constexpr std::array<FontLayout, 4> kFonts = {{
      .monospace = true,
      .cyrillic = true},
     {},
-}};
+});
+static_assert(kFonts.size() == static_cast<size_t>(LayoutFont::kStatus) + 1,
+              "one font for each of LayoutFont");
 constexpr const FontLayout& FontOf(LayoutFont font) {
     return kFonts[static_cast<size_t>(font)];
 }
@@ -187,10 +201,13 @@ struct ControlLayout {
     int tabPosition = kNoTabStop;   // place in the tab order (0 first), or kNoTabStop
     bool visible = true;            // at start; a panel is shown by the presenter when needed
     Command command = Command::kNone;  // a click on a button, a check of a category button
+    // Switched off and on with the list around the commands that show a panel
+    // (Window::EnableListControls): the search box, the list and the category buttons.
+    bool listControl = false;
 };
 
 // The controls in creation order: a later one lies above an earlier one.
-inline constexpr std::array<ControlLayout, 23> kControls = {{
+inline constexpr auto kControls = std::to_array<ControlLayout>({
     {.name = "Label2",
      .kind = ControlKind::kLabel,
      .rect = {120, 592, 161, 11},
@@ -200,35 +217,40 @@ inline constexpr std::array<ControlLayout, 23> kControls = {{
      .kind = ControlKind::kList,
      .rect = {8, 32, 273, 505},
      .font = LayoutFont::kLucida13,
-     .tabPosition = 0},
+     .tabPosition = 0,
+     .listControl = true},
     {.name = "RadioButton1",
      .kind = ControlKind::kRadioButton,
      .rect = {8, 544, 81, 17},
      .font = LayoutFont::kLucida11,
      .text = "Objects",
      .tabPosition = 1,
-     .command = Command::kObjects},
+     .command = Command::kObjects,
+     .listControl = true},
     {.name = "RadioButton2",
      .kind = ControlKind::kRadioButton,
      .rect = {80, 544, 113, 17},
      .font = LayoutFont::kLucida11,
      .text = "Definitions",
      .tabPosition = 2,
-     .command = Command::kDefinitions},
+     .command = Command::kDefinitions,
+     .listControl = true},
     {.name = "RadioButton3",
      .kind = ControlKind::kRadioButton,
      .rect = {176, 544, 105, 17},
      .font = LayoutFont::kLucida11,
      .text = "Init Scripts",
      .tabPosition = 3,
-     .command = Command::kInitScripts},
+     .command = Command::kInitScripts,
+     .listControl = true},
     {.name = "RadioButton4",
      .kind = ControlKind::kRadioButton,
      .rect = {8, 568, 57, 17},
      .font = LayoutFont::kLucida11,
      .text = "Other",
      .tabPosition = 4,
-     .command = Command::kOther},
+     .command = Command::kOther,
+     .listControl = true},
     {.name = "StatusBar",
      .kind = ControlKind::kStatusBar,
      .rect = {0, 605, 289, 19},
@@ -254,7 +276,8 @@ inline constexpr std::array<ControlLayout, 23> kControls = {{
      .kind = ControlKind::kEdit,
      .rect = {8, 4, 273, 21},
      .font = LayoutFont::kLucida13,
-     .tabPosition = 5},
+     .tabPosition = 5,
+     .listControl = true},
     {.name = "Panel2", .kind = ControlKind::kPanel, .rect = {24, 160, 233, 105}, .visible = false},
     {.name = "Label5",
      .kind = ControlKind::kLabel,
@@ -338,7 +361,7 @@ inline constexpr std::array<ControlLayout, 23> kControls = {{
      .tabPosition = 12,
      .visible = false,
      .command = Command::kGiveUp},
-}};
+});
 
 // The client area below the menu bar, the window frame's place on the screen, and the width
 // of the status bar's one panel, at 96 dpi.
@@ -398,74 +421,177 @@ enum class MenuEntryKind { kMenu, kItem, kChoice, kSeparator };
 // One entry of the menu bar: a menu of the bar, or an item or separator in one.
 struct MenuLayout {
     std::string_view name;
-    std::string_view menu;  // the menu it lies in; "" for a menu of the bar
-    MenuEntryKind kind;
-    std::string_view caption;
-    std::string_view english;  // the caption in English; empty: the same as `caption`
-    Command command;
-    bool enabled;  // at start; the items that need an open scene start off
+    std::string_view menu = {};  // the menu it lies in; "" for a menu of the bar
+    MenuEntryKind kind = MenuEntryKind::kItem;
+    std::string_view caption = {};
+    std::string_view english = {};  // the caption in English; empty: the same as `caption`
+    Command command = Command::kNone;
+    bool enabled = true;  // at start; the items that need an open scene start off
 };
 
 // The menu in order: no pictures; check marks only on the choices.
-inline constexpr std::array<MenuLayout, 34> kMenu = {{
-    {"N1", "", MenuEntryKind::kMenu, "Файл", "File", Command::kNone, true},
-    {"scene2bin1", "N1", MenuEntryKind::kItem, "Открыть scene2.bin", "Open scene2.bin",
-     Command::kOpenScene, true},
-    {"N3", "N1", MenuEntryKind::kItem, "Сохранить изменения", "Save Changes", Command::kSave,
-     false},
+inline constexpr auto kMenu = std::to_array<MenuLayout>({
+    {.name = "N1", .kind = MenuEntryKind::kMenu, .caption = "Файл", .english = "File"},
+    {.name = "scene2bin1",
+     .menu = "N1",
+     .caption = "Открыть scene2.bin",
+     .english = "Open scene2.bin",
+     .command = Command::kOpenScene},
+    {.name = "N3",
+     .menu = "N1",
+     .caption = "Сохранить изменения",
+     .english = "Save Changes",
+     .command = Command::kSave,
+     .enabled = false},
     // The recent scenes come in here (kRecentScenesBefore).
-    {"N13", "N1", MenuEntryKind::kSeparator, "", "", Command::kNone, true},
-    {"Exit1", "N1", MenuEntryKind::kItem, "Выход", "Exit", Command::kExit, true},
-    {"N2", "", MenuEntryKind::kMenu, "Функции", "Functions", Command::kNone, true},
-    {"dnc1", "N2", MenuEntryKind::kItem, "Импорт dnc", "Import dnc", Command::kImport, false},
-    {"ImportScene1", "N2", MenuEntryKind::kItem, "Импорт из сцены...", "Import from Scene...",
-     Command::kImportFromScene, false},
-    {"ApplyMod1", "N2", MenuEntryKind::kItem, "Применить мод...", "Apply Mod...",
-     Command::kApplyMod, false},
-    {"dnc2", "N2", MenuEntryKind::kItem, "Экспорт dnc", "Export dnc", Command::kExport, false},
-    {"ExportFolder1", "N2", MenuEntryKind::kItem, "Экспорт dnc в папку...",
-     "Export dnc to Folder...", Command::kExportToFolder, false},
-    {"N5", "N2", MenuEntryKind::kSeparator, "", "", Command::kNone, true},
-    {"N6", "N2", MenuEntryKind::kItem, "Переименовать", "Rename", Command::kRename, false},
-    {"Delete1", "N2", MenuEntryKind::kItem, "Удалить", "Delete", Command::kDelete, false},
-    {"N10", "N2", MenuEntryKind::kSeparator, "", "", Command::kNone, true},
-    {"RecordView1", "N2", MenuEntryKind::kItem, "Свойства записи...", "Record Properties...",
-     Command::kRecordView, false},
-    {"Compare1", "N2", MenuEntryKind::kItem, "Сравнить со сценой...", "Compare with Scene...",
-     Command::kCompare, false},
-    {"N8", "N2", MenuEntryKind::kSeparator, "", "", Command::kNone, true},
+    {.name = "N13", .menu = "N1", .kind = MenuEntryKind::kSeparator},
+    {.name = "Exit1",
+     .menu = "N1",
+     .caption = "Выход",
+     .english = "Exit",
+     .command = Command::kExit},
+    {.name = "N2", .kind = MenuEntryKind::kMenu, .caption = "Функции", .english = "Functions"},
+    {.name = "dnc1",
+     .menu = "N2",
+     .caption = "Импорт dnc",
+     .english = "Import dnc",
+     .command = Command::kImport,
+     .enabled = false},
+    {.name = "ImportScene1",
+     .menu = "N2",
+     .caption = "Импорт из сцены...",
+     .english = "Import from Scene...",
+     .command = Command::kImportFromScene,
+     .enabled = false},
+    {.name = "ApplyMod1",
+     .menu = "N2",
+     .caption = "Применить мод...",
+     .english = "Apply Mod...",
+     .command = Command::kApplyMod,
+     .enabled = false},
+    {.name = "dnc2",
+     .menu = "N2",
+     .caption = "Экспорт dnc",
+     .english = "Export dnc",
+     .command = Command::kExport,
+     .enabled = false},
+    {.name = "ExportFolder1",
+     .menu = "N2",
+     .caption = "Экспорт dnc в папку...",
+     .english = "Export dnc to Folder...",
+     .command = Command::kExportToFolder,
+     .enabled = false},
+    {.name = "N5", .menu = "N2", .kind = MenuEntryKind::kSeparator},
+    {.name = "N6",
+     .menu = "N2",
+     .caption = "Переименовать",
+     .english = "Rename",
+     .command = Command::kRename,
+     .enabled = false},
+    {.name = "Delete1",
+     .menu = "N2",
+     .caption = "Удалить",
+     .english = "Delete",
+     .command = Command::kDelete,
+     .enabled = false},
+    {.name = "N10", .menu = "N2", .kind = MenuEntryKind::kSeparator},
+    {.name = "RecordView1",
+     .menu = "N2",
+     .caption = "Свойства записи...",
+     .english = "Record Properties...",
+     .command = Command::kRecordView,
+     .enabled = false},
+    {.name = "Compare1",
+     .menu = "N2",
+     .caption = "Сравнить со сценой...",
+     .english = "Compare with Scene...",
+     .command = Command::kCompare,
+     .enabled = false},
+    {.name = "N8", .menu = "N2", .kind = MenuEntryKind::kSeparator},
     // Their captions follow the history (Presenter::UndoCaption and RedoCaption).
-    {"Undo1", "N2", MenuEntryKind::kItem, CaptionOf(Text::kUndo).russian,
-     CaptionOf(Text::kUndo).english, Command::kUndo, false},
-    {"Redo1", "N2", MenuEntryKind::kItem, CaptionOf(Text::kRedo).russian,
-     CaptionOf(Text::kRedo).english, Command::kRedo, false},
-    {"N4", "", MenuEntryKind::kMenu, "Параметры сцены...", "Scene Settings...", Command::kNone,
-     true},
-    {"N7", "N4", MenuEntryKind::kItem, "Дальность прорисовки", "Draw Distance",
-     Command::kDrawDistance, false},
-    {"N9", "N4", MenuEntryKind::kMenu, "Кодировка имён", "Name Code Page", Command::kNone, true},
-    {"CodePageSystem", "N9", MenuEntryKind::kChoice, "Системная (по умолчанию)", "System (default)",
-     Command::kNameCodePageSystem, true},
-    {"CodePage1251", "N9", MenuEntryKind::kChoice, "Windows-1251 (кириллица)",
-     "Windows-1251 (Cyrillic)", Command::kNameCodePage1251, true},
-    {"CodePage1250", "N9", MenuEntryKind::kChoice, "Windows-1250 (Центральная Европа)",
-     "Windows-1250 (Central European)", Command::kNameCodePage1250, true},
-    {"CodePage1252", "N9", MenuEntryKind::kChoice, "Windows-1252 (Западная Европа)",
-     "Windows-1252 (Western)", Command::kNameCodePage1252, true},
-    {"CodePage1253", "N9", MenuEntryKind::kChoice, "Windows-1253 (греческий)",
-     "Windows-1253 (Greek)", Command::kNameCodePage1253, true},
-    {"CodePage1254", "N9", MenuEntryKind::kChoice, "Windows-1254 (турецкий)",
-     "Windows-1254 (Turkish)", Command::kNameCodePage1254, true},
-    {"CodePage1257", "N9", MenuEntryKind::kChoice, "Windows-1257 (Прибалтика)",
-     "Windows-1257 (Baltic)", Command::kNameCodePage1257, true},
+    {.name = "Undo1",
+     .menu = "N2",
+     .caption = CaptionOf(Text::kUndo).russian,
+     .english = CaptionOf(Text::kUndo).english,
+     .command = Command::kUndo,
+     .enabled = false},
+    {.name = "Redo1",
+     .menu = "N2",
+     .caption = CaptionOf(Text::kRedo).russian,
+     .english = CaptionOf(Text::kRedo).english,
+     .command = Command::kRedo,
+     .enabled = false},
+    {.name = "N4",
+     .kind = MenuEntryKind::kMenu,
+     .caption = "Параметры сцены...",
+     .english = "Scene Settings..."},
+    {.name = "N7",
+     .menu = "N4",
+     .caption = "Дальность прорисовки",
+     .english = "Draw Distance",
+     .command = Command::kDrawDistance,
+     .enabled = false},
+    {.name = "N9",
+     .menu = "N4",
+     .kind = MenuEntryKind::kMenu,
+     .caption = "Кодировка имён",
+     .english = "Name Code Page"},
+    {.name = "CodePageSystem",
+     .menu = "N9",
+     .kind = MenuEntryKind::kChoice,
+     .caption = "Системная (по умолчанию)",
+     .english = "System (default)",
+     .command = Command::kNameCodePageSystem},
+    {.name = "CodePage1251",
+     .menu = "N9",
+     .kind = MenuEntryKind::kChoice,
+     .caption = "Windows-1251 (кириллица)",
+     .english = "Windows-1251 (Cyrillic)",
+     .command = Command::kNameCodePage1251},
+    {.name = "CodePage1250",
+     .menu = "N9",
+     .kind = MenuEntryKind::kChoice,
+     .caption = "Windows-1250 (Центральная Европа)",
+     .english = "Windows-1250 (Central European)",
+     .command = Command::kNameCodePage1250},
+    {.name = "CodePage1252",
+     .menu = "N9",
+     .kind = MenuEntryKind::kChoice,
+     .caption = "Windows-1252 (Западная Европа)",
+     .english = "Windows-1252 (Western)",
+     .command = Command::kNameCodePage1252},
+    {.name = "CodePage1253",
+     .menu = "N9",
+     .kind = MenuEntryKind::kChoice,
+     .caption = "Windows-1253 (греческий)",
+     .english = "Windows-1253 (Greek)",
+     .command = Command::kNameCodePage1253},
+    {.name = "CodePage1254",
+     .menu = "N9",
+     .kind = MenuEntryKind::kChoice,
+     .caption = "Windows-1254 (турецкий)",
+     .english = "Windows-1254 (Turkish)",
+     .command = Command::kNameCodePage1254},
+    {.name = "CodePage1257",
+     .menu = "N9",
+     .kind = MenuEntryKind::kChoice,
+     .caption = "Windows-1257 (Прибалтика)",
+     .english = "Windows-1257 (Baltic)",
+     .command = Command::kNameCodePage1257},
     // Found in either language: the submenu names itself in both, each language in its own.
-    {"N12", "N4", MenuEntryKind::kSeparator, "", "", Command::kNone, true},
-    {"N11", "N4", MenuEntryKind::kMenu, "Language / Язык", "", Command::kNone, true},
-    {"LanguageRussian", "N11", MenuEntryKind::kChoice, "Русский", "", Command::kLanguageRussian,
-     true},
-    {"LanguageEnglish", "N11", MenuEntryKind::kChoice, "English", "", Command::kLanguageEnglish,
-     true},
-}};
+    {.name = "N12", .menu = "N4", .kind = MenuEntryKind::kSeparator},
+    {.name = "N11", .menu = "N4", .kind = MenuEntryKind::kMenu, .caption = "Language / Язык"},
+    {.name = "LanguageRussian",
+     .menu = "N11",
+     .kind = MenuEntryKind::kChoice,
+     .caption = "Русский",
+     .command = Command::kLanguageRussian},
+    {.name = "LanguageEnglish",
+     .menu = "N11",
+     .kind = MenuEntryKind::kChoice,
+     .caption = "English",
+     .command = Command::kLanguageEnglish},
+});
 
 // Whether `command` needs an open scene: its menu item (and so its key) is greyed out until one
 // is open, and before that the presenter does nothing for it.
@@ -499,6 +625,12 @@ constexpr bool NeedsScene(Command command) {
         case Command::kGiveUp:
         case Command::kSceneImportApply:
         case Command::kSceneImportCancel:
+        case Command::kModBrowse:
+        case Command::kModOriginalBrowse:
+        case Command::kModKeepMine:
+        case Command::kModTakeOthers:
+        case Command::kModApply:
+        case Command::kModCancel:
         case Command::kExit:
         case Command::kRecentScene1:
         case Command::kRecentScene2:
@@ -522,8 +654,19 @@ constexpr bool NeedsScene(Command command) {
     return false;
 }
 
+// Whether `command`'s menu item is enabled while a scene is open and greyed out while none
+// is: the commands that need a scene, except undo and redo, whose items follow the history
+// (Window::SetHistoryItems).
+constexpr bool EnabledWithScene(Command command) {
+    return NeedsScene(command) && command != Command::kUndo && command != Command::kRedo;
+}
+
 // The submenu that chooses the language; its captions read the same in both languages.
 inline constexpr std::string_view kLanguageMenu = "N11";
+
+// The label of the loading panel whose text the presenter sets while the panel shows
+// (Window::SetLoadPanel).
+inline constexpr std::string_view kLoadPanelCaption = "Label1";
 
 // The text of a control and the caption of a menu entry in `language`.
 constexpr std::string_view TextIn(const ControlLayout& entry, Language language) {
@@ -531,6 +674,28 @@ constexpr std::string_view TextIn(const ControlLayout& entry, Language language)
 }
 constexpr std::string_view CaptionIn(const MenuLayout& entry, Language language) {
     return Caption{entry.caption, entry.english}.In(language);
+}
+
+// Whether a label's caption marks an access key ("&Конфликты:"), which gives the focus to the
+// control after it in its table.
+constexpr bool HasAccessKey(const ControlLayout& entry) {
+    return entry.kind == ControlKind::kLabel && entry.text.find('&') != std::string_view::npos;
+}
+
+// Whether a control's text follows the window's language: a caption of the layout, not an
+// edit box's text (the user's), nor the status bar's (the presenter's), nor the loading
+// panel's caption while that panel shows (`loadPanelShown`: the presenter's then).
+constexpr bool CaptionFollowsLanguage(const ControlLayout& entry, bool loadPanelShown) {
+    if (entry.text.empty() || entry.kind == ControlKind::kEdit ||
+        entry.kind == ControlKind::kStatusBar)
+        return false;
+    return !(loadPanelShown && entry.name == kLoadPanelCaption);
+}
+// Whether a menu entry's caption follows the window's language: every menu and item but the
+// undo and redo items, which show the history (Window::SetHistoryItems).
+constexpr bool CaptionFollowsLanguage(const MenuLayout& entry) {
+    return entry.kind != MenuEntryKind::kSeparator && entry.command != Command::kUndo &&
+           entry.command != Command::kRedo;
 }
 
 // The recent scenes lie in this menu just before the entry kRecentScenesBefore (the separator
@@ -559,11 +724,11 @@ struct PanelKeysLayout {
     Command enter;
     Command escape;
 };
-inline constexpr std::array<PanelKeysLayout, 3> kPanelKeys = {{
+inline constexpr auto kPanelKeys = std::to_array<PanelKeysLayout>({
     {"Panel1", Command::kRenameApply, Command::kRenameCancel},
     {"Panel2", Command::kDrawDistanceApply, Command::kDrawDistanceCancel},
     {"loadpanel", Command::kGiveUp, Command::kGiveUp},
-}};
+});
 
 // A key with Ctrl held (and Shift, where `shift`): an upper-case letter.
 struct KeyLayout {
@@ -574,26 +739,31 @@ struct KeyLayout {
 
 // The keys. A menu item shows the first key of its command. Inside an edit box Ctrl+Z and
 // Ctrl+Y belong to the box.
-inline constexpr std::array<KeyLayout, 6> kKeys = {{
+inline constexpr auto kKeys = std::to_array<KeyLayout>({
     {Command::kOpenScene, 'O', false},
     {Command::kSave, 'S', false},
     {Command::kFind, 'F', false},
     {Command::kUndo, 'Z', false},
     {Command::kRedo, 'Y', false},
     {Command::kRedo, 'Z', true},
-}};
+});
 
 // Keys that work while `ListBox1` has the focus, as a menu shows them; a menu item shows its
 // command's key here as well. A double-click on a row runs kListDoubleClick, once the row
 // carries the focus mark.
+enum class ListKey {
+    kEnter,   // either Enter key: the main one and the keypad's
+    kDelete,  // Del
+};
 struct ListKeyLayout {
     Command command;
-    std::string_view key;  // "Alt+Enter": Alt held, either Enter key
+    ListKey key;
+    bool alt = false;  // with Alt held
 };
-inline constexpr std::array<ListKeyLayout, 2> kListKeys = {{
-    {Command::kRecordView, "Alt+Enter"},
-    {Command::kDelete, "Del"},
-}};
+inline constexpr auto kListKeys = std::to_array<ListKeyLayout>({
+    {.command = Command::kRecordView, .key = ListKey::kEnter, .alt = true},
+    {.command = Command::kDelete, .key = ListKey::kDelete},
+});
 inline constexpr Command kListDoubleClick = Command::kRecordView;
 
 // The import-from-scene dialog: a window of its own over the main one, titled
@@ -606,98 +776,184 @@ inline constexpr Caption kSceneImportTitle = {"Импорт из сцены", "I
 inline constexpr std::string_view kSceneImportTitleName = "SceneImportDialog";
 inline constexpr int kSceneImportWidth = 289;
 inline constexpr int kSceneImportHeight = 560;
-inline constexpr std::array<ControlLayout, 9> kSceneImportControls = {{
+inline constexpr auto kSceneImportControls = std::to_array<ControlLayout>({
     {.name = "ImportFind",
      .kind = ControlKind::kEdit,
-     .parent = "",
      .rect = {8, 4, 273, 21},
      .font = LayoutFont::kLucida13,
-     .text = "",
-     .tabPosition = 5,
-     .visible = true,
-     .command = Command::kNone},
+     .tabPosition = 5},
     {.name = "ImportList",
      .kind = ControlKind::kList,
-     .parent = "",
      .rect = {8, 32, 273, 433},
      .font = LayoutFont::kLucida13,
-     .text = "",
-     .tabPosition = 0,
-     .visible = true,
-     .command = Command::kNone},
+     .tabPosition = 0},
     {.name = "ImportObjects",
      .kind = ControlKind::kRadioButton,
-     .parent = "",
      .rect = {8, 472, 72, 17},
      .font = LayoutFont::kLucida11,
      .text = "Objects",
      .tabPosition = 1,
-     .visible = true,
      .command = Command::kObjects},
     {.name = "ImportDefinitions",
      .kind = ControlKind::kRadioButton,
-     .parent = "",
      .rect = {80, 472, 96, 17},
      .font = LayoutFont::kLucida11,
      .text = "Definitions",
      .tabPosition = 2,
-     .visible = true,
      .command = Command::kDefinitions},
     {.name = "ImportInitScripts",
      .kind = ControlKind::kRadioButton,
-     .parent = "",
      .rect = {176, 472, 105, 17},
      .font = LayoutFont::kLucida11,
      .text = "Init Scripts",
      .tabPosition = 3,
-     .visible = true,
      .command = Command::kInitScripts},
     {.name = "ImportOther",
      .kind = ControlKind::kRadioButton,
-     .parent = "",
      .rect = {8, 496, 57, 17},
      .font = LayoutFont::kLucida11,
      .text = "Other",
      .tabPosition = 4,
-     .visible = true,
      .command = Command::kOther},
     // How many rows the list has ("Объекты: 24").
     {.name = "ImportCount",
      .kind = ControlKind::kLabel,
-     .parent = "",
      .rect = {80, 497, 201, 15},
-     .font = LayoutFont::kLucida11,
-     .text = "",
-     .tabPosition = kNoTabStop,
-     .visible = true,
-     .command = Command::kNone},
+     .font = LayoutFont::kLucida11},
     {.name = "ImportApply",
      .kind = ControlKind::kButton,
-     .parent = "",
      .rect = {40, 528, 129, 23},
      .font = LayoutFont::kLucida11,
      .text = "Импортировать",
      .english = "Import",
      .tabPosition = 6,
-     .visible = true,
      .command = Command::kSceneImportApply},
     {.name = "ImportCancel",
      .kind = ControlKind::kButton,
-     .parent = "",
      .rect = {176, 528, 105, 23},
      .font = LayoutFont::kLucida11,
      .text = CaptionOf(Text::kCancelButton).russian,
      .english = CaptionOf(Text::kCancelButton).english,
      .tabPosition = 7,
-     .visible = true,
      .command = Command::kSceneImportCancel},
-}};
+});
+// The control that has the focus when the dialog opens.
+inline constexpr std::string_view kSceneImportFocus = "ImportList";
+
+// The record view: a window of its own over the main one, titled with the record's name
+// (RecordViewModel::Title), that the user may make larger. Its properties lie above, its dump
+// (a virtual list of one selectable row, RecordViewModel::RowText) fills the rest and its
+// buttons lie at the bottom right; the window arranges them by the record's size, so the
+// table gives no rectangles. It opens with the focus on the dump; Esc closes it.
+inline constexpr auto kRecordViewControls = std::to_array<ControlLayout>({
+    {.name = "properties",
+     .kind = ControlKind::kText,
+     .font = LayoutFont::kLucida13,
+     .tabPosition = 0},
+    {.name = "dump", .kind = ControlKind::kList, .font = LayoutFont::kLucida13, .tabPosition = 1},
+    {.name = "copy",
+     .kind = ControlKind::kButton,
+     .text = CaptionOf(Text::kCopyDumpButton).russian,
+     .english = CaptionOf(Text::kCopyDumpButton).english,
+     .tabPosition = 2},
+    {.name = "close",
+     .kind = ControlKind::kButton,
+     .text = CaptionOf(Text::kCloseButton).russian,
+     .english = CaptionOf(Text::kCloseButton).english,
+     .tabPosition = 3},
+});
+inline constexpr std::string_view kRecordViewFocus = "dump";
+// The button that Esc presses.
+inline constexpr std::string_view kRecordViewEscape = "close";
+
+// The apply-mod dialog: a window of its own over the main one, titled kModMergeTitle, made
+// from this table as the import dialog is. A label's access key gives the focus to the control
+// after it. Enter presses the focused button, else "Применить"; Esc presses "Отмена". The
+// conflicts are a virtual list (ModMergeDialog::ConflictRow) that lets several rows be
+// selected; the four lines of changes (ModMergeModel::ChangesText) are in the order of
+// Category.
+inline constexpr Caption kModMergeTitle = {"Применить мод", "Apply Mod"};
+inline constexpr std::string_view kModMergeTitleName = "ModMergeDialog";
+inline constexpr int kModMergeWidth = 420;
+inline constexpr int kModMergeHeight = 404;
+inline constexpr auto kModMergeControls = std::to_array<ControlLayout>({
+    {.name = "ModSceneLabel",
+     .kind = ControlKind::kLabel,
+     .rect = {8, 8, 404, 14},
+     .text = "&Сцена мода:",
+     .english = "&Mod's scene:"},
+    {.name = "ModScene", .kind = ControlKind::kEdit, .rect = {8, 24, 320, 21}, .tabPosition = 0},
+    {.name = "ModBrowse",
+     .kind = ControlKind::kButton,
+     .rect = {334, 23, 78, 23},
+     .text = "Обзор...",
+     .english = "Browse...",
+     .tabPosition = 1,
+     .command = Command::kModBrowse},
+    {.name = "ModOriginalLabel",
+     .kind = ControlKind::kLabel,
+     .rect = {8, 52, 404, 14},
+     .text = "&Оригинал, из которого сделан мод:",
+     .english = "&Original the mod was made from:"},
+    {.name = "ModOriginal", .kind = ControlKind::kEdit, .rect = {8, 68, 320, 21}, .tabPosition = 2},
+    {.name = "ModOriginalBrowse",
+     .kind = ControlKind::kButton,
+     .rect = {334, 67, 78, 23},
+     .text = "Обзор...",
+     .english = "Browse...",
+     .tabPosition = 3,
+     .command = Command::kModOriginalBrowse},
+    {.name = "ModChanges0", .kind = ControlKind::kLabel, .rect = {8, 98, 404, 15}},
+    {.name = "ModChanges1", .kind = ControlKind::kLabel, .rect = {8, 114, 404, 15}},
+    {.name = "ModChanges2", .kind = ControlKind::kLabel, .rect = {8, 130, 404, 15}},
+    {.name = "ModChanges3", .kind = ControlKind::kLabel, .rect = {8, 146, 404, 15}},
+    {.name = "ModConflictsLabel",
+     .kind = ControlKind::kLabel,
+     .rect = {8, 166, 404, 14},
+     .text = "&Конфликты:",
+     .english = "&Conflicts:"},
+    {.name = "ModConflicts",
+     .kind = ControlKind::kList,
+     .rect = {8, 182, 404, 150},
+     .tabPosition = 4},
+    {.name = "ModKeepMine",
+     .kind = ControlKind::kButton,
+     .rect = {8, 340, 160, 23},
+     .text = "Оставить &эту сцену",
+     .english = "Keep &this scene",
+     .tabPosition = 5,
+     .command = Command::kModKeepMine},
+    {.name = "ModTakeOthers",
+     .kind = ControlKind::kButton,
+     .rect = {174, 340, 160, 23},
+     .text = "Взять из &мода",
+     .english = "Take from the &mod",
+     .tabPosition = 6,
+     .command = Command::kModTakeOthers},
+    {.name = "ModApply",
+     .kind = ControlKind::kButton,
+     .rect = {226, 373, 90, 23},
+     .text = "Применить",
+     .english = "Apply",
+     .tabPosition = 7,
+     .command = Command::kModApply},
+    {.name = "ModCancel",
+     .kind = ControlKind::kButton,
+     .rect = {322, 373, 90, 23},
+     .text = CaptionOf(Text::kCancelButton).russian,
+     .english = CaptionOf(Text::kCancelButton).english,
+     .tabPosition = 8,
+     .command = Command::kModCancel},
+});
+// The control that has the focus when the dialog opens.
+inline constexpr std::string_view kModMergeFocus = "ModScene";
 
 // The layout's names of the presenter's panels and fields.
 std::string_view ControlName(Panel panel);
 std::string_view ControlName(Field field);
-// "Ctrl+O": the text of a key, as a menu shows it.
+// "Ctrl+O", "Alt+Enter": the text of a key, as a menu shows it.
 std::string KeyText(const KeyLayout& key);
+std::string KeyText(const ListKeyLayout& key);
 // The text of the first key of `command` (kKeys, then kListKeys), or "" when it has none.
 std::string KeyTextOf(Command command);
 
@@ -709,22 +965,27 @@ Command PanelKeyCommand(std::optional<size_t> focused, bool escape);
 // default one: the focused button, or its panel's default button; nothing outside the panels.
 std::optional<size_t> DefaultButton(std::optional<size_t> focused);
 
-// The tab stops as indexes into kControls, in the layout's tab order.
-inline constexpr auto kTabOrder = [] {
+// The tab stops of a table of controls as indexes into it, in the table's tab order.
+template <const auto& kTable>
+constexpr auto TabOrderOf() {
     constexpr size_t kStops = static_cast<size_t>(
-        std::count_if(kControls.begin(), kControls.end(),
+        std::count_if(kTable.begin(), kTable.end(),
                       [](const ControlLayout& entry) { return entry.tabPosition != kNoTabStop; }));
     std::array<size_t, kStops> order{};
     size_t n = 0;
-    for (size_t i = 0; i < kControls.size(); ++i) {
-        if (kControls[i].tabPosition != kNoTabStop)
+    for (size_t i = 0; i < kTable.size(); ++i) {
+        if (kTable[i].tabPosition != kNoTabStop)
             order[n++] = i;
     }
-    std::sort(order.begin(), order.end(), [](size_t a, size_t b) {
-        return kControls[a].tabPosition < kControls[b].tabPosition;
-    });
+    std::sort(order.begin(), order.end(),
+              [](size_t a, size_t b) { return kTable[a].tabPosition < kTable[b].tabPosition; });
     return order;
-}();
+}
+// The main window's tab stops as indexes into kControls, and the dialogs' into their tables.
+inline constexpr auto kTabOrder = TabOrderOf<kControls>();
+inline constexpr auto kSceneImportTabOrder = TabOrderOf<kSceneImportControls>();
+inline constexpr auto kRecordViewTabOrder = TabOrderOf<kRecordViewControls>();
+inline constexpr auto kModMergeTabOrder = TabOrderOf<kModMergeControls>();
 
 // The category a category button (an index into kControls) checks, or nothing for any other
 // control; and the button of a category.

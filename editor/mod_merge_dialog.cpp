@@ -32,6 +32,7 @@ bool ModMergeDialog::BrowseMod() {
     if (!modFile_.Execute(dialogs_) || modFile_.FileName.empty())
         return false;
     SetModPath(modFile_.FileName);
+    tried_ = {};
     return true;
 }
 
@@ -39,7 +40,31 @@ bool ModMergeDialog::BrowseOriginal() {
     if (!originalFile_.Execute(dialogs_) || originalFile_.FileName.empty())
         return false;
     SetOriginalPath(originalFile_.FileName);
+    tried_ = {};
     return true;
+}
+
+void ModMergeDialog::FieldsEdited(std::string mod, std::string original) {
+    SetModPath(std::move(mod));
+    SetOriginalPath(std::move(original));
+    std::pair<std::string, std::string> paths{modPath_, originalPath_};
+    if (model_ == nullptr && !paths.first.empty() && !paths.second.empty() && paths != tried_) {
+        tried_ = std::move(paths);
+        Read();
+    }
+}
+
+bool ModMergeDialog::ApplyPressed(std::string mod, std::string original) {
+    const bool wasRead = model_ != nullptr;
+    FieldsEdited(std::move(mod), std::move(original));
+    return wasRead && model_ != nullptr;
+}
+
+std::string ModMergeDialog::ConflictRow(size_t row) const {
+    if (model_ == nullptr || row >= model_->ConflictCount())
+        return {};
+    const Text side = model_->side(row) == MergeSide::kMine ? Text::kMineSide : Text::kOthersSide;
+    return std::string(TextIn(side, language_)) + model_->ConflictText(row);
 }
 
 bool ModMergeDialog::Read() {

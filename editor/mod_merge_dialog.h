@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "editor/dialogs.h"
 #include "editor/mod_merge_model.h"
@@ -35,9 +36,20 @@ class ModMergeDialog {
     const std::string& originalPath() const { return originalPath_; }
     void SetModPath(std::string path);
     void SetOriginalPath(std::string path);
-    // The browse buttons: true when a file was chosen (its field then holds it).
+    // The browse buttons: true when a file was chosen (its field then holds it, and the pair
+    // is read afresh by the next FieldsEdited).
     bool BrowseMod();
     bool BrowseOriginal();
+
+    // The window's fields as they read now, on leaving one of them or after a browse: the
+    // sources are read once both are filled, but a pair that could not be read (its error was
+    // shown) is not read again until a field changes or a file is browsed to.
+    void FieldsEdited(std::string mod, std::string original);
+    // "Применить" pressed with the fields reading so: true when the dialog applies the mod and
+    // closes. Fields typed but not read yet are read first and shown; the next press applies.
+    bool ApplyPressed(std::string mod, std::string original);
+    // The text of the conflicts list's row: the conflict after the side it is decided for.
+    std::string ConflictRow(size_t row) const;
 
     // Reads both sources when both fields are filled and they were not read already; true when
     // the model is there.
@@ -57,6 +69,8 @@ class ModMergeDialog {
     std::string modPath_;
     std::string originalPath_;
     std::unique_ptr<ModMergeModel> model_;
+    // The sources last tried by FieldsEdited.
+    std::pair<std::string, std::string> tried_;
 };
 
 }  // namespace velmoran

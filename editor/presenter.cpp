@@ -1004,7 +1004,13 @@ void Presenter::Run(Command command) noexcept {
                 return ApplyModClick();
             case Command::kSceneImportApply:
             case Command::kSceneImportCancel:
-                // The import dialog's own buttons: the dialog answers them.
+            case Command::kModBrowse:
+            case Command::kModOriginalBrowse:
+            case Command::kModKeepMine:
+            case Command::kModTakeOthers:
+            case Command::kModApply:
+            case Command::kModCancel:
+                // The dialogs' own buttons: the dialog answers them.
                 return;
             case Command::kRecentScene1:
             case Command::kRecentScene2:

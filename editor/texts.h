@@ -62,6 +62,8 @@ enum class Text {
     kChangedHereDeletedThere,
     kDeletedHereChangedThere,
     kAddedInBoth,
+    kMineSide,         // before a conflict decided for the open scene
+    kOthersSide,       // before a conflict decided for the mod
     kUnsavedQuestion,  // closing or opening another scene with unsaved changes
     kChangedOnDisk,    // a save finds the file changed by another program
     kGoneFromDisk,     // a save finds the file removed
@@ -88,98 +90,133 @@ enum class Text {
     kCloseButton,
     kSceneForRecords,  // the title of the scene dialog for exchange files given without a scene
     // The recovery of unsaved changes from a journal.
-    kRecoveryQuestion,     // a journal of the scene was found: its name, changes, last one
+    kRecoveryQuestion,      // a journal of the scene was found: its name, changes, last one
     kRecoverySceneChanged,  // its scene changed on disk since: the scene and the journal
     kRecoverySceneGone,     // its scene is gone: the scene and the journal
-    kRecovered,            // the status bar after a recovery: how many changes came back
-    kRecoveredUnreadable,  // the same, with how many could not be read
+    kRecovered,             // the status bar after a recovery: how many changes came back
+    kRecoveredUnreadable,   // the same, with how many could not be read
     kRestoreButton,
     kRefuseButton,
     kLaterButton,
 };
 
-inline constexpr std::array<Caption, 60> kTexts = {{
-    {"Объекты:", "Objects:"},
-    {"Объекты: %1", "Objects: %1"},
-    {"Нет в другой сцене: %1", "Not in the other scene: %1"},
-    {"«%1»: записано %2", "“%1”: %2 written"},
-    {"«%1»: %2, пропущено %3", "“%1”: %2, %3 skipped"},
-    {"Save complete."},
-    {"Применено изменений мода: %1; конфликтов решено в пользу этой сцены: %2, в пользу мода: %3",
-     "Changes of the mod applied: %1; conflicts decided for this scene: %2, for the mod: %3"},
-    {"Загрузка...", "Loading..."},
-    {"Сохранение...", "Saving..."},
-    {"Чтение другой сцены...", "Reading the other scene..."},
-    {"Импорт...", "Importing..."},
-    {"Файл «%1» занят другой программой. Сохранение ждёт…",
-     "Another program is using “%1”. The save waits…"},
-    {"Отменить", "Undo"},
-    {"Повторить", "Redo"},
-    {"Отменить: %1", "Undo %1"},
-    {"Повторить: %1", "Redo %1"},
-    {"переименование", "rename"},
-    {"импорт", "import"},
-    {"импорт из сцены", "import from scene"},
-    {"дальность прорисовки", "draw distance"},
-    {"удаление", "delete"},
-    {"применение мода", "apply mod"},
-    {"%1: изменено %2, добавлено %3, удалено %4", "%1: %2 changed, %3 added, %4 removed"},
-    {"Заголовок сцены изменён здесь и в моде", "Scene header: changed here and in the mod"},
-    {"Дальность прорисовки: здесь %1, в моде %2", "Draw distance: %1 here, %2 in the mod"},
-    {"%1 «%2»: изменена здесь и в моде", "%1 “%2”: changed here and in the mod"},
-    {"%1 «%2»: изменена здесь, удалена в моде", "%1 “%2”: changed here, removed in the mod"},
-    {"%1 «%2»: удалена здесь, изменена в моде", "%1 “%2”: removed here, changed in the mod"},
-    {"%1 «%2»: добавлена здесь и в моде", "%1 “%2”: added here and in the mod"},
-    {"Сохранить изменения в файле «%1»?", "Save the changes to “%1”?"},
-    {"Файл «%1» изменён на диске после открытия. Перезаписать его?",
-     "The file “%1” was changed on disk after it was opened. Overwrite it?"},
-    {"Файл «%1» удалён с диска после открытия. Сохранить его заново?",
-     "The file “%1” was removed from the disk after it was opened. Save it anew?"},
-    {"В папке «%1» уже есть файлы с такими именами (%2):%3\nЗаменить их?",
-     "The folder “%1” holds files of these names already (%2):%3\nReplace them?"},
-    {"Сохранить", "Save"},
-    {"Не сохранять", "Don't Save"},
-    {"Отмена", "Cancel"},
-    {"Перезаписать", "Overwrite"},
-    {"Заменить", "Replace"},
-    {"Пропустить", "Skip"},
-    {"Категория", "Category"},
-    {"Индекс", "Index"},
-    {"Смещение", "Offset"},
-    {"Длина", "Length"},
-    {"Имя", "Name"},
-    {"Байты имени", "Name bytes"},
-    {"не сохранена", "not saved"},
-    {"не совпадает с длиной", "disagrees with the length"},
-    {"%1 байт", "%1 bytes"},
-    {"нет", "none"},
-    {"Копировать дамп", "Copy Dump"},
-    {"Закрыть", "Close"},
-    {"Сцена, в которую импортировать «%1»", "Scene to receive the records of “%1”"},
-    {"После аварийного завершения остались несохранённые изменения сцены «%1» (изменений: %2, "
-     "последнее — %3). Восстановить их?",
-     "Unsaved changes to “%1” were kept when the editor ended unexpectedly (changes: %2, the "
-     "last at %3). Restore them?"},
-    {"Файл «%1» изменён на диске после того, как были сделаны несохранённые изменения, "
-     "поэтому они не восстанавливаются. Журнал восстановления сохранён: %2",
-     "The file “%1” was changed on disk after the unsaved changes were made, so they are not "
-     "restored. The recovery journal is kept: %2"},
-    {"Файл «%1» удалён с диска, поэтому несохранённые изменения не восстанавливаются. Журнал "
-     "восстановления сохранён: %2",
-     "The file “%1” was removed from the disk, so the unsaved changes are not restored. The "
-     "recovery journal is kept: %2"},
-    {"Восстановлено изменений: %1", "Changes restored: %1"},
-    {"Восстановлено изменений: %1, не удалось прочитать: %2",
-     "Changes restored: %1, could not be read: %2"},
-    {"Восстановить", "Restore"},
-    {"Отказаться", "Discard"},
-    {"Позже", "Later"},
-}};
+// A text and its caption.
+struct TextRow {
+    Text text;
+    Caption caption;
+};
+
+// One row per text, keyed by it, in the order of Text (checked below).
+inline constexpr auto kTexts = std::to_array<TextRow>({
+    {Text::kNoCount, {"Объекты:", "Objects:"}},
+    {Text::kCount, {"Объекты: %1", "Objects: %1"}},
+    {Text::kNotInOtherScene, {"Нет в другой сцене: %1", "Not in the other scene: %1"}},
+    {Text::kFilesWritten, {"«%1»: записано %2", "“%1”: %2 written"}},
+    {Text::kFilesWrittenSkipped, {"«%1»: %2, пропущено %3", "“%1”: %2, %3 skipped"}},
+    {Text::kSaveComplete, {"Save complete."}},
+    {Text::kModApplied,
+     {"Применено изменений мода: %1; конфликтов решено в пользу этой сцены: %2, в пользу мода: %3",
+      "Changes of the mod applied: %1; conflicts decided for this scene: %2, for the mod: %3"}},
+    {Text::kLoading, {"Загрузка...", "Loading..."}},
+    {Text::kSaving, {"Сохранение...", "Saving..."}},
+    {Text::kReadingOther, {"Чтение другой сцены...", "Reading the other scene..."}},
+    {Text::kImporting, {"Импорт...", "Importing..."}},
+    {Text::kWaitingForLock,
+     {"Файл «%1» занят другой программой. Сохранение ждёт…",
+      "Another program is using “%1”. The save waits…"}},
+    {Text::kUndo, {"Отменить", "Undo"}},
+    {Text::kRedo, {"Повторить", "Redo"}},
+    {Text::kUndoStep, {"Отменить: %1", "Undo %1"}},
+    {Text::kRedoStep, {"Повторить: %1", "Redo %1"}},
+    {Text::kRenameStep, {"переименование", "rename"}},
+    {Text::kImportStep, {"импорт", "import"}},
+    {Text::kImportSceneStep, {"импорт из сцены", "import from scene"}},
+    {Text::kDrawDistanceStep, {"дальность прорисовки", "draw distance"}},
+    {Text::kDeleteStep, {"удаление", "delete"}},
+    {Text::kMergeStep, {"применение мода", "apply mod"}},
+    {Text::kModChanges,
+     {"%1: изменено %2, добавлено %3, удалено %4", "%1: %2 changed, %3 added, %4 removed"}},
+    {Text::kHeaderConflict,
+     {"Заголовок сцены изменён здесь и в моде", "Scene header: changed here and in the mod"}},
+    {Text::kDrawDistanceConflict,
+     {"Дальность прорисовки: здесь %1, в моде %2", "Draw distance: %1 here, %2 in the mod"}},
+    {Text::kChangedInBoth,
+     {"%1 «%2»: изменена здесь и в моде", "%1 “%2”: changed here and in the mod"}},
+    {Text::kChangedHereDeletedThere,
+     {"%1 «%2»: изменена здесь, удалена в моде", "%1 “%2”: changed here, removed in the mod"}},
+    {Text::kDeletedHereChangedThere,
+     {"%1 «%2»: удалена здесь, изменена в моде", "%1 “%2”: removed here, changed in the mod"}},
+    {Text::kAddedInBoth,
+     {"%1 «%2»: добавлена здесь и в моде", "%1 “%2”: added here and in the mod"}},
+    {Text::kMineSide, {"[эта сцена] ", "[this scene] "}},
+    {Text::kOthersSide, {"[мод] ", "[the mod] "}},
+    {Text::kUnsavedQuestion, {"Сохранить изменения в файле «%1»?", "Save the changes to “%1”?"}},
+    {Text::kChangedOnDisk,
+     {"Файл «%1» изменён на диске после открытия. Перезаписать его?",
+      "The file “%1” was changed on disk after it was opened. Overwrite it?"}},
+    {Text::kGoneFromDisk,
+     {"Файл «%1» удалён с диска после открытия. Сохранить его заново?",
+      "The file “%1” was removed from the disk after it was opened. Save it anew?"}},
+    {Text::kExistingFiles,
+     {"В папке «%1» уже есть файлы с такими именами (%2):%3\nЗаменить их?",
+      "The folder “%1” holds files of these names already (%2):%3\nReplace them?"}},
+    {Text::kSaveButton, {"Сохранить", "Save"}},
+    {Text::kDiscardButton, {"Не сохранять", "Don't Save"}},
+    {Text::kCancelButton, {"Отмена", "Cancel"}},
+    {Text::kOverwriteButton, {"Перезаписать", "Overwrite"}},
+    {Text::kReplaceButton, {"Заменить", "Replace"}},
+    {Text::kSkipButton, {"Пропустить", "Skip"}},
+    {Text::kCategoryLabel, {"Категория", "Category"}},
+    {Text::kIndexLabel, {"Индекс", "Index"}},
+    {Text::kOffsetLabel, {"Смещение", "Offset"}},
+    {Text::kLengthLabel, {"Длина", "Length"}},
+    {Text::kNameLabel, {"Имя", "Name"}},
+    {Text::kNameBytesLabel, {"Байты имени", "Name bytes"}},
+    {Text::kNotSaved, {"не сохранена", "not saved"}},
+    {Text::kSizeDisagrees, {"не совпадает с длиной", "disagrees with the length"}},
+    {Text::kByteCount, {"%1 байт", "%1 bytes"}},
+    {Text::kNoSubBlock, {"нет", "none"}},
+    {Text::kCopyDumpButton, {"Копировать дамп", "Copy Dump"}},
+    {Text::kCloseButton, {"Закрыть", "Close"}},
+    {Text::kSceneForRecords,
+     {"Сцена, в которую импортировать «%1»", "Scene to receive the records of “%1”"}},
+    {Text::kRecoveryQuestion,
+     {"После аварийного завершения остались несохранённые изменения сцены «%1» (изменений: %2, "
+      "последнее — %3). Восстановить их?",
+      "Unsaved changes to “%1” were kept when the editor ended unexpectedly (changes: %2, the "
+      "last at %3). Restore them?"}},
+    {Text::kRecoverySceneChanged,
+     {"Файл «%1» изменён на диске после того, как были сделаны несохранённые изменения, "
+      "поэтому они не восстанавливаются. Журнал восстановления сохранён: %2",
+      "The file “%1” was changed on disk after the unsaved changes were made, so they are not "
+      "restored. The recovery journal is kept: %2"}},
+    {Text::kRecoverySceneGone,
+     {"Файл «%1» удалён с диска, поэтому несохранённые изменения не восстанавливаются. Журнал "
+      "восстановления сохранён: %2",
+      "The file “%1” was removed from the disk, so the unsaved changes are not restored. The "
+      "recovery journal is kept: %2"}},
+    {Text::kRecovered, {"Восстановлено изменений: %1", "Changes restored: %1"}},
+    {Text::kRecoveredUnreadable,
+     {"Восстановлено изменений: %1, не удалось прочитать: %2",
+      "Changes restored: %1, could not be read: %2"}},
+    {Text::kRestoreButton, {"Восстановить", "Restore"}},
+    {Text::kRefuseButton, {"Отказаться", "Discard"}},
+    {Text::kLaterButton, {"Позже", "Later"}},
+});
 static_assert(kTexts.size() == static_cast<size_t>(Text::kLaterButton) + 1,
               "one row for each text");
+static_assert(
+    [] {
+        for (size_t i = 0; i < kTexts.size(); ++i) {
+            if (kTexts[i].text != static_cast<Text>(i))
+                return false;
+        }
+        return true;
+    }(),
+    "each text's row in its place");
 
 constexpr const Caption& CaptionOf(Text text) {
-    return kTexts[static_cast<size_t>(text)];
+    return kTexts[static_cast<size_t>(text)].caption;
 }
 constexpr std::string_view TextIn(Text text, Language language) {
     return CaptionOf(text).In(language);

@@ -24,11 +24,8 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"VelmoranMainWindow";
 constexpr wchar_t kPanelClass[] = L"VelmoranPanel";
-constexpr UINT kShowPendingErrors = WM_APP + 1;
 
 constexpr DWORD kChild = WS_CHILD | WS_CLIPSIBLINGS;
-
-constexpr int kCategoryButtons[] = {kRadioButton1, kRadioButton2, kRadioButton3, kRadioButton4};
 
 }  // namespace
 
@@ -133,26 +130,38 @@ HFONT StatusFont(UINT dpi) {
     return ::CreateFontIndirectW(&metrics.lfStatusFont);
 }
 
-void RegisterClasses(HINSTANCE instance, WNDPROC windowProc, WNDPROC panelProc) {
+}  // namespace
+
+HFONT CreateLayoutFont(LayoutFont which, UINT dpi) {
+    const size_t i = static_cast<size_t>(which);
+    const FontLayout& font = kFonts[i];
+    if (font.faces.front().empty())
+        return StatusFont(dpi);
+    // Looked up once: the installed fonts do not change while the program runs.
+    static std::array<std::wstring, kFonts.size()> faces;
+    if (faces[i].empty())
+        faces[i] = InstalledFace(font);
+    return MakeFont(faces[i].c_str(), font.pixels,
+                    font.cyrillic ? RUSSIAN_CHARSET : DEFAULT_CHARSET,
+                    font.monospace ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_SWISS, dpi);
+}
+
+namespace {
+
+// The common controls (the status and progress bars) and the panels' class, once.
+void RegisterPanelClass(HINSTANCE instance, WNDPROC panelProc) {
     static bool registered = false;
     if (registered)
         return;
     INITCOMMONCONTROLSEX common{sizeof common,
                                 ICC_BAR_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     ::InitCommonControlsEx(&common);
-    WNDCLASSEXW window{};
-    window.cbSize = sizeof window;
-    window.lpfnWndProc = windowProc;
-    window.hInstance = instance;
-    window.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
-    window.hIconSm = window.hIcon;
-    window.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    window.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    window.lpszClassName = kWindowClass;
-    ::RegisterClassExW(&window);
-    WNDCLASSEXW panel = window;
+    WNDCLASSEXW panel{};
+    panel.cbSize = sizeof panel;
     panel.lpfnWndProc = panelProc;
-    panel.hIcon = panel.hIconSm = nullptr;
+    panel.hInstance = instance;
+    panel.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    panel.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     panel.lpszClassName = kPanelClass;
     ::RegisterClassExW(&panel);
     registered = true;
@@ -250,7 +259,7 @@ ControlClass ClassOf(const ControlLayout& entry) {
             // otherwise tabbing would check them one after another.
             return {L"BUTTON",
                     kChild | visible | BS_RADIOBUTTON |
-                        (ControlId(entry.name) == kCategoryButtons[0] ? WS_GROUP | WS_TABSTOP : 0),
+                        (ControlId(entry.name) == kRadioButton1 ? WS_GROUP | WS_TABSTOP : 0),
                     0};
         case ControlKind::kStatusBar:
             return {STATUSCLASSNAMEW, kChild | visible | CCS_NOPARENTALIGN | CCS_NORESIZE, 0};
@@ -260,11 +269,29 @@ ControlClass ClassOf(const ControlLayout& entry) {
             return {PROGRESS_CLASSW, kChild | visible | PBS_SMOOTH, 0};
         case ControlKind::kEdit:
             return {L"EDIT", kChild | visible | tabStop | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+        case ControlKind::kText:
+            return {L"EDIT",
+                    kChild | visible | tabStop | ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL |
+                        WS_HSCROLL,
+                    WS_EX_CLIENTEDGE};
         case ControlKind::kButton:
             break;
     }
     // BS_NOTIFY: the button says when it gets the focus, so that the default mark follows.
     return {L"BUTTON", kChild | visible | tabStop | BS_PUSHBUTTON | BS_NOTIFY, 0};
+}
+
+// Whether `msg` is the press of the list key `key`: with Alt held it comes as a system key.
+bool IsListKey(const MSG& msg, const ListKeyLayout& key) {
+    if (msg.message != (key.alt ? WM_SYSKEYDOWN : WM_KEYDOWN))
+        return false;
+    switch (key.key) {
+        case ListKey::kEnter:
+            return msg.wParam == VK_RETURN;
+        case ListKey::kDelete:
+            break;
+    }
+    return msg.wParam == VK_DELETE;
 }
 
 // The window itself changes a control: the notifications that follow are not the user's.
@@ -292,17 +319,17 @@ std::wstring WindowText(HWND hwnd) {
 MainWindow::MainWindow(Dialogs& dialogs, Env* env, UINT dpi, SettingsStore* settings)
     : dialogs_(dialogs) {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    RegisterClasses(instance, WindowProc, PanelProc);
+    RegisterPanelClass(instance, PanelProc);
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
     HMENU menu = BuildMenu();
-    // The window procedure sees this object only once it is whole (the user data is set
-    // last); until then the window's messages take the default course.
-    hwnd_ = ::CreateWindowExW(0, kWindowClass, L"Velmoran", style, CW_USEDEFAULT, CW_USEDEFAULT,
-                              kClientWidth, kClientHeight, nullptr, menu, instance, nullptr);
-    if (!hwnd_) {
-        const DWORD error = ::GetLastError();
+    // Until the presenter is made the window's messages find none and do nothing of theirs.
+    try {
+        Create(kWindowClass, 0, L"Velmoran", style, POINT{CW_USEDEFAULT, CW_USEDEFAULT},
+               SIZE{kClientWidth, kClientHeight}, nullptr, menu,
+               ::LoadIconW(instance, MAKEINTRESOURCEW(1)));
+    } catch (...) {
         ::DestroyMenu(menu);
-        throw Error("Cannot create the window (" + std::to_string(error) + ")");
+        throw;
     }
     try {
         CreateControls();
@@ -313,15 +340,14 @@ MainWindow::MainWindow(Dialogs& dialogs, Env* env, UINT dpi, SettingsStore* sett
                 {modifiers, static_cast<WORD>(key.key), static_cast<WORD>(CommandId(key.command))});
         }
         accelerators_ = ::CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
-        Layout(dpi ? dpi : WindowDpi(hwnd_));
-        ::DragAcceptFiles(hwnd_, TRUE);
+        Layout(dpi ? dpi : WindowDpi(hwnd()));
+        ::DragAcceptFiles(hwnd(), TRUE);
         presenter_ = std::make_unique<Presenter>(*this, dialogs_, env, settings);
         ReadDecimalSeparator();
     } catch (...) {
         Destroy();
         throw;
     }
-    ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     presenter_->WindowCreated();
 }
 
@@ -330,11 +356,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::Destroy() noexcept {
-    if (hwnd_) {
-        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-        ::DestroyWindow(hwnd_);
-        hwnd_ = nullptr;
-    }
+    WindowBase::Destroy();
     if (accelerators_)
         ::DestroyAcceleratorTable(accelerators_);
     accelerators_ = nullptr;
@@ -356,7 +378,7 @@ void MainWindow::CreateControls() {
     for (const ControlLayout& entry : kControls) {
         const ControlClass kind = ClassOf(entry);
         const int id = ControlId(entry.name);
-        HWND parent = entry.parent.empty() ? hwnd_ : control(ControlId(entry.parent));
+        HWND parent = entry.parent.empty() ? hwnd() : control(ControlId(entry.parent));
         const std::wstring text =
             entry.kind == ControlKind::kStatusBar ? L"" : Utf8ToWide(std::string(entry.text));
         HWND child =
@@ -384,19 +406,9 @@ HFONT MainWindow::Font(LayoutFont font) const {
 
 void MainWindow::Layout(UINT dpi) {
     dpi_ = dpi;
-    std::array<HFONT, 4> old = fonts_;
-    for (size_t i = 0; i < kFonts.size(); ++i) {
-        const FontLayout& font = kFonts[i];
-        if (font.faces.front().empty())
-            continue;
-        static std::array<std::wstring, kFonts.size()> faces;
-        if (faces[i].empty())
-            faces[i] = InstalledFace(font);
-        fonts_[i] = MakeFont(
-            faces[i].c_str(), font.pixels, font.cyrillic ? RUSSIAN_CHARSET : DEFAULT_CHARSET,
-            font.monospace ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_SWISS, dpi);
-    }
-    fonts_[static_cast<size_t>(LayoutFont::kStatus)] = StatusFont(dpi);
+    std::array<HFONT, kFonts.size()> old = fonts_;
+    for (size_t i = 0; i < kFonts.size(); ++i)
+        fonts_[i] = CreateLayoutFont(static_cast<LayoutFont>(i), dpi);
 
     for (const ControlLayout& entry : kControls) {
         HWND child = control(ControlId(entry.name));
@@ -420,31 +432,31 @@ void MainWindow::Layout(UINT dpi) {
     ::SendMessageW(control(kListBox1), LB_SETITEMHEIGHT, 0, rowHeight_);
 
     RECT rect{0, 0, Scale(kClientWidth, dpi), Scale(kClientHeight, dpi)};
-    AdjustForDpi(rect, static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_STYLE)),
-                 static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)), dpi);
-    ::SetWindowPos(hwnd_, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+    AdjustForDpi(rect, static_cast<DWORD>(::GetWindowLongPtrW(hwnd(), GWL_STYLE)),
+                 static_cast<DWORD>(::GetWindowLongPtrW(hwnd(), GWL_EXSTYLE)), dpi);
+    ::SetWindowPos(hwnd(), nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // The menu bar's height may differ from what the adjustment assumed (it wraps, or keeps
     // the system's DPI): make the client area exact.
     for (int attempt = 0; attempt < 2; ++attempt) {
         RECT client{};
-        ::GetClientRect(hwnd_, &client);
+        ::GetClientRect(hwnd(), &client);
         int missing = Scale(kClientHeight, dpi) - client.bottom;
         if (missing == 0)
             break;
         rect.bottom += missing;
-        ::SetWindowPos(hwnd_, nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
+        ::SetWindowPos(hwnd(), nullptr, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     for (HFONT font : old) {
         if (font)
             ::DeleteObject(font);
     }
-    ::InvalidateRect(hwnd_, nullptr, TRUE);
+    ::InvalidateRect(hwnd(), nullptr, TRUE);
 }
 
 void MainWindow::Show(int showCommand) {
-    const UINT monitorDpi = WindowDpi(hwnd_);
+    const UINT monitorDpi = WindowDpi(hwnd());
     const POINT wanted{Scale(kWindowLeft, monitorDpi), Scale(kWindowTop, monitorDpi)};
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
@@ -455,11 +467,11 @@ void MainWindow::Show(int showCommand) {
     } else {
         if (monitorDpi != dpi_)
             Layout(monitorDpi);
-        ::SetWindowPos(hwnd_, nullptr, wanted.x, wanted.y, 0, 0,
+        ::SetWindowPos(hwnd(), nullptr, wanted.x, wanted.y, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    ::ShowWindow(hwnd_, showCommand);
-    ::UpdateWindow(hwnd_);
+    ::ShowWindow(hwnd(), showCommand);
+    ::UpdateWindow(hwnd());
 }
 
 void MainWindow::FitInto(const ScreenRect& work, UINT monitorDpi, POINT wanted) {
@@ -471,8 +483,8 @@ void MainWindow::FitInto(const ScreenRect& work, UINT monitorDpi, POINT wanted) 
     for (int round = 0; round < 4; ++round) {
         RECT frame{};
         RECT client{};
-        ::GetWindowRect(hwnd_, &frame);
-        ::GetClientRect(hwnd_, &client);
+        ::GetWindowRect(hwnd(), &frame);
+        ::GetClientRect(hwnd(), &client);
         const int fitting =
             FittingDpi(static_cast<int>(monitorDpi), work, frame.right - frame.left - client.right,
                        frame.bottom - frame.top - client.bottom);
@@ -481,15 +493,15 @@ void MainWindow::FitInto(const ScreenRect& work, UINT monitorDpi, POINT wanted) 
         Layout(static_cast<UINT>(fitting));
     }
     RECT frame{};
-    ::GetWindowRect(hwnd_, &frame);
+    ::GetWindowRect(hwnd(), &frame);
     const ScreenRect placed = PlaceOnScreen(
         {wanted.x, wanted.y, frame.right - frame.left, frame.bottom - frame.top}, work);
-    ::SetWindowPos(hwnd_, nullptr, placed.left, placed.top, 0, 0,
+    ::SetWindowPos(hwnd(), nullptr, placed.left, placed.top, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 std::optional<size_t> MainWindow::ControlOf(HWND hwnd) const {
-    for (; hwnd != nullptr && hwnd != hwnd_; hwnd = ::GetParent(hwnd)) {
+    for (; hwnd != nullptr && hwnd != this->hwnd(); hwnd = ::GetParent(hwnd)) {
         const auto at = std::find(controls_.begin(), controls_.end(), hwnd);
         if (at != controls_.end())
             return static_cast<size_t>(at - controls_.begin());
@@ -499,7 +511,7 @@ std::optional<size_t> MainWindow::ControlOf(HWND hwnd) const {
 
 bool MainWindow::Tab(HWND from, bool backwards) {
     const std::optional<size_t> at = ControlOf(from);
-    if (!at && from != hwnd_ && !::IsChild(hwnd_, from))
+    if (!at && from != hwnd() && !::IsChild(hwnd(), from))
         return false;
     const std::optional<size_t> to = NextTabStop(
         at, backwards, presenter_ ? presenter_->CheckedCategory() : std::nullopt, [this](size_t i) {
@@ -545,7 +557,7 @@ void MainWindow::Send(velmoran::Command command) {
     }
     if (command == velmoran::Command::kExit) {
         // As the close box: unsaved changes are asked about first.
-        ::PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+        ::PostMessageW(hwnd(), WM_CLOSE, 0, 0);
         return;
     }
     if (presenter_)
@@ -563,7 +575,7 @@ void MainWindow::MarkDefaultButton(HWND focused) {
 }
 
 bool MainWindow::PreTranslate(MSG& msg) {
-    const bool ours = msg.hwnd == hwnd_ || ::IsChild(hwnd_, msg.hwnd);
+    const bool ours = msg.hwnd == hwnd() || ::IsChild(hwnd(), msg.hwnd);
     const bool ctrlDown = ::GetKeyState(VK_CONTROL) < 0;
     // The Alt of an Alt+Enter that the list took: let go, it would open the menu bar as an Alt
     // pressed alone does (and the next key, Ctrl+Z say, would go to the menu).
@@ -574,6 +586,17 @@ bool MainWindow::PreTranslate(MSG& msg) {
     }
     if (msg.message == WM_KEYDOWN || (msg.message == WM_SYSKEYDOWN && msg.wParam != VK_MENU))
         altTaken_ = false;
+    // The list's own keys; an edit box keeps Del.
+    if (msg.hwnd == control(kListBox1) && !ctrlDown && presenter_) {
+        for (const ListKeyLayout& key : kListKeys) {
+            if (IsListKey(msg, key)) {
+                // The Alt of Alt+Enter is let go of later.
+                altTaken_ = key.alt;
+                presenter_->Run(key.command);
+                return true;
+            }
+        }
+    }
     if (msg.message == WM_KEYDOWN && ours && !ctrlDown) {
         switch (msg.wParam) {
             case VK_TAB:
@@ -582,16 +605,6 @@ bool MainWindow::PreTranslate(MSG& msg) {
             case VK_ESCAPE:
                 if (PanelKey(msg.hwnd, msg.wParam))
                     return true;
-                break;
-            case VK_DELETE:
-                // Keys of the list alone; an edit box keeps Del.
-                if (msg.hwnd == control(kListBox1) && presenter_) {
-                    for (const ListKeyLayout& key : kListKeys) {
-                        if (key.key == "Del")
-                            presenter_->Run(key.command);
-                    }
-                    return true;
-                }
                 break;
             case VK_LEFT:
             case VK_RIGHT:
@@ -618,16 +631,6 @@ bool MainWindow::PreTranslate(MSG& msg) {
             ::SendMessageW(msg.hwnd, LB_SELITEMRANGEEX, 0, rows - 1);
         return true;
     }
-    // The list's own keys: Alt+Enter comes as a system key.
-    if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_RETURN && msg.hwnd == control(kListBox1)) {
-        for (const ListKeyLayout& key : kListKeys) {
-            if (key.key == "Alt+Enter") {
-                altTaken_ = true;
-                Command(CommandId(key.command), 0);
-                return true;
-            }
-        }
-    }
     // An edit box keeps Ctrl+Z for the undo of its own text.
     if (msg.message == WM_KEYDOWN && msg.wParam == 'Z' && ctrlDown &&
         ::GetKeyState(VK_SHIFT) >= 0) {
@@ -636,48 +639,24 @@ bool MainWindow::PreTranslate(MSG& msg) {
         if (_wcsicmp(className, L"EDIT") == 0)
             return false;
     }
-    return ::TranslateAcceleratorW(hwnd_, accelerators_, &msg) != 0;
+    return ::TranslateAcceleratorW(hwnd(), accelerators_, &msg) != 0;
 }
 
 int MainWindow::RunMessageLoop() {
     MSG msg{};
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (!::IsWindow(hwnd_) || !PreTranslate(msg)) {
+        if (!::IsWindow(hwnd()) || !PreTranslate(msg)) {
             ::TranslateMessage(&msg);
             ::DispatchMessageW(&msg);
         }
-        if (!::IsWindow(hwnd_))
+        if (!::IsWindow(hwnd()))
             break;
     }
     return 0;
 }
 
-LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
-                                        LPARAM lParam) noexcept {
-    // Set once the window object is whole, cleared before it goes.
-    auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self)
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    try {
-        return self->Handle(message, wParam, lParam);
-    } catch (const std::bad_alloc&) {
-        self->ReportError(kOutOfMemory);
-    } catch (const std::exception& error) {
-        self->ReportError(error.what());
-    } catch (...) {
-        self->ReportError(kUnknownError);
-    }
-    return 0;
-}
-
-void MainWindow::ReportError(const std::string& message) noexcept {
-    // Shown from the message loop, not inside the message that failed (which may be a paint).
-    try {
-        pendingErrors_.push_back(message);
-        ::PostMessageW(hwnd_, kShowPendingErrors, 0, 0);
-    } catch (...) {
-        ::MessageBoxA(hwnd_, kOutOfMemory, kAppTitle, MB_OK | MB_ICONSTOP);
-    }
+void MainWindow::ShowError(const std::string& message) {
+    dialogs_.ShowError(kAppTitle, message, {});
 }
 
 LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -698,26 +677,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         }
-        case WM_ACTIVATE:
-            // A top-level window that is no dialog keeps its control's focus itself: what had
-            // it when another window came to the front (a box, the record view, another
-            // program) gets it back, as Qt's windows and dialogs do.
-            if (LOWORD(wParam) == WA_INACTIVE) {
-                HWND focused = ::GetFocus();
-                if (focused && ::IsChild(hwnd_, focused))
-                    focusBeforeDeactivation_ = focused;
-                return 0;
-            }
-            if (focusBeforeDeactivation_ && ::IsWindow(focusBeforeDeactivation_) &&
-                ::IsWindowVisible(focusBeforeDeactivation_) &&
-                ::IsWindowEnabled(focusBeforeDeactivation_)) {
-                ::SetFocus(focusBeforeDeactivation_);
-                return 0;
-            }
-            break;
         case WM_CLOSE:
             if (!presenter_ || presenter_->CloseRequested())
-                ::DestroyWindow(hwnd_);
+                ::DestroyWindow(hwnd());
             return 0;
         case WM_QUERYENDSESSION:
             // No question holds the shutdown up: the recovery journal holds every change shown,
@@ -732,15 +694,14 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DESTROY:
             ::PostQuitMessage(0);
             return 0;
-        case WM_NCDESTROY:
-            ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-            hwnd_ = nullptr;
-            return 0;
         case WM_SETTINGCHANGE:
             // The user may have changed the decimal separator ("intl").
-            ReadDecimalSeparator();
+            if (presenter_)
+                ReadDecimalSeparator();
             break;
         case WM_MENUSELECT: {
+            if (!presenter_)
+                break;
             // A recent scene's item shows its full path in the status bar while it is
             // highlighted (a menu has no tooltips); the editor's status comes back after.
             const int index = LOWORD(wParam) - CommandId(RecentSceneCommand(0));
@@ -754,10 +715,12 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_EXITMENULOOP:
-            if (std::exchange(hintShown_, false))
+            if (std::exchange(hintShown_, false) && presenter_)
                 SetStatusText(presenter_->StatusText());
             return 0;
         case WM_DROPFILES: {
+            if (!presenter_)
+                break;
             auto drop = reinterpret_cast<HDROP>(wParam);
             std::vector<std::string> paths;
             UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
@@ -783,22 +746,15 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                         POINT{suggested.left, suggested.top});
             } else {
                 Layout(dpi);
-                ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, 0, 0,
+                ::SetWindowPos(hwnd(), nullptr, suggested.left, suggested.top, 0, 0,
                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             }
-            return 0;
-        }
-        case kShowPendingErrors: {
-            std::vector<std::string> errors;
-            errors.swap(pendingErrors_);
-            for (const auto& error : errors)
-                dialogs_.ShowError(kAppTitle, error, {});
             return 0;
         }
         default:
             break;
     }
-    return ::DefWindowProcW(hwnd_, message, wParam, lParam);
+    return Default(message, wParam, lParam);
 }
 
 void MainWindow::Command(int id, int code) {
@@ -930,27 +886,30 @@ void MainWindow::MoveCaret(size_t row) {
 
 void MainWindow::CheckCategory(Category category) {
     Quiet quiet(quiet_);
-    for (size_t i = 0; i < std::size(kCategoryButtons); ++i) {
-        ::SendMessageW(control(kCategoryButtons[i]), BM_SETCHECK,
-                       i == static_cast<size_t>(category) ? BST_CHECKED : BST_UNCHECKED, 0);
+    for (const Category each :
+         {Category::kObjects, Category::kDefinitions, Category::kInitScripts, Category::kOther}) {
+        ::SendMessageW(controls_[CategoryButton(each)], BM_SETCHECK,
+                       each == category ? BST_CHECKED : BST_UNCHECKED, 0);
     }
 }
 
 void MainWindow::EnableListControls(bool enabled) {
-    for (int id : {kFind, kListBox1, kRadioButton1, kRadioButton2, kRadioButton3, kRadioButton4})
-        ::EnableWindow(control(id), enabled);
+    for (size_t i = 0; i < kControls.size(); ++i) {
+        if (kControls[i].listControl)
+            ::EnableWindow(controls_[i], enabled);
+    }
 }
 
 void MainWindow::ShowPanel(Panel panel, bool visible) {
     HWND hwnd = control(ControlId(ControlName(panel)));
     HWND focus = ::GetFocus();
     if (!visible && focus && ::IsChild(hwnd, focus))
-        ::SetFocus(hwnd_);
+        ::SetFocus(this->hwnd());
     ::ShowWindow(hwnd, visible ? SW_SHOWNA : SW_HIDE);
     if (visible)
         ::UpdateWindow(hwnd);
     else
-        ::UpdateWindow(hwnd_);
+        ::UpdateWindow(this->hwnd());
 }
 
 void MainWindow::SetLoadPanel(const LoadPanelLook& look, const std::string& caption) {
@@ -967,7 +926,7 @@ void MainWindow::SetLoadPanel(const LoadPanelLook& look, const std::string& capt
         ::SetFocus(giveUp);
     } else {
         if (::GetFocus() == giveUp)
-            ::SetFocus(hwnd_);
+            ::SetFocus(hwnd());
         ::ShowWindow(giveUp, SW_HIDE);
     }
     ::UpdateWindow(control(kLoadpanel));
@@ -1045,7 +1004,7 @@ bool MainWindow::StatusTextFits(const std::string& text) const {
 
 void MainWindow::SetTitle(const std::string& title, const std::string& /*fullPath*/) {
     // A Win32 caption has no tooltip; the name in the title is what the user sees.
-    ::SetWindowTextW(hwnd_, Utf8ToWide(title).c_str());
+    ::SetWindowTextW(hwnd(), Utf8ToWide(title).c_str());
 }
 
 void MainWindow::SelectRows(const std::vector<size_t>& rows) {
@@ -1090,7 +1049,7 @@ static HMENU MenuNamed(HMENU bar, std::string_view name) {
 }
 
 void MainWindow::SetRecentScenes(const std::vector<RecentSceneItem>& items) {
-    HMENU menu = MenuNamed(::GetMenu(hwnd_), kRecentScenesMenu);
+    HMENU menu = MenuNamed(::GetMenu(hwnd()), kRecentScenesMenu);
     recentHints_.clear();
     for (const RecentSceneItem& item : items)
         recentHints_.push_back(item.hint);
@@ -1113,12 +1072,12 @@ void MainWindow::SetRecentScenes(const std::vector<RecentSceneItem>& items) {
 }
 
 void MainWindow::ShowRecordView(const RecordViewModel& view) {
-    RecordViewWindow window(view, hwnd_, dpi_);
+    RecordViewWindow window(view, hwnd(), dpi_);
     window.RunModal();
 }
 
 void MainWindow::CheckNameCodePage(NameCodePage page) {
-    HMENU bar = ::GetMenu(hwnd_);
+    HMENU bar = ::GetMenu(hwnd());
     const int first = CommandId(velmoran::Command::kNameCodePageSystem);
     const int last = CommandId(velmoran::Command::kNameCodePage1257);
     ::CheckMenuRadioItem(bar, static_cast<UINT>(first), static_cast<UINT>(last),
@@ -1127,36 +1086,26 @@ void MainWindow::CheckNameCodePage(NameCodePage page) {
 }
 
 void MainWindow::EnableSceneCommands(bool enabled) {
-    HMENU bar = ::GetMenu(hwnd_);
+    HMENU bar = ::GetMenu(hwnd());
     for (const MenuLayout& entry : kMenu) {
-        // Undo and redo follow the history.
-        if (NeedsScene(entry.command) && entry.command != velmoran::Command::kUndo &&
-            entry.command != velmoran::Command::kRedo)
+        if (EnabledWithScene(entry.command))
             ::EnableMenuItem(bar, static_cast<UINT>(CommandId(entry.command)),
                              MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
     }
-    ::DrawMenuBar(hwnd_);
+    ::DrawMenuBar(hwnd());
 }
 
 void MainWindow::SetLanguage(Language language) {
-    for (const ControlLayout& entry : kControls) {
-        // Edit boxes hold the user's text, the status bar the presenter's; `Label1` is the
-        // presenter's while the loading panel shows.
-        if (entry.text.empty() || entry.kind == ControlKind::kEdit ||
-            entry.kind == ControlKind::kStatusBar)
-            continue;
-        const int id = ControlId(entry.name);
-        if (id == kLabel1 && ::IsWindowVisible(control(kLoadpanel)))
-            continue;
-        ::SetWindowTextW(control(id), Utf8ToWide(std::string(TextIn(entry, language))).c_str());
+    const bool loadPanelShown = ::IsWindowVisible(control(kLoadpanel)) != FALSE;
+    for (size_t i = 0; i < kControls.size(); ++i) {
+        if (CaptionFollowsLanguage(kControls[i], loadPanelShown))
+            ::SetWindowTextW(controls_[i],
+                             Utf8ToWide(std::string(TextIn(kControls[i], language))).c_str());
     }
-    HMENU bar = ::GetMenu(hwnd_);
+    HMENU bar = ::GetMenu(hwnd());
     ForEachMenuEntry(bar, recentShown_,
                      [language](const MenuLayout& entry, HMENU menu, UINT position) {
-                         // The undo and redo items show the history: the presenter sets them.
-                         if (entry.kind == MenuEntryKind::kSeparator ||
-                             entry.command == velmoran::Command::kUndo ||
-                             entry.command == velmoran::Command::kRedo)
+                         if (!CaptionFollowsLanguage(entry))
                              return;
                          const std::string_view caption = CaptionIn(entry, language);
                          std::wstring text = entry.kind == MenuEntryKind::kMenu
@@ -1171,12 +1120,12 @@ void MainWindow::SetLanguage(Language language) {
     ::CheckMenuRadioItem(bar, static_cast<UINT>(CommandId(velmoran::Command::kLanguageRussian)),
                          static_cast<UINT>(CommandId(velmoran::Command::kLanguageEnglish)),
                          static_cast<UINT>(CommandId(LanguageCommand(language))), MF_BYCOMMAND);
-    ::DrawMenuBar(hwnd_);
+    ::DrawMenuBar(hwnd());
 }
 
 void MainWindow::SetHistoryItems(const std::string& undo, bool canUndo, const std::string& redo,
                                  bool canRedo) {
-    HMENU menu = ::GetMenu(hwnd_);
+    HMENU menu = ::GetMenu(hwnd());
     const std::pair<int, std::wstring> items[] = {
         {kUndo1, MenuCaption(undo, velmoran::Command::kUndo)},
         {kRedo1, MenuCaption(redo, velmoran::Command::kRedo)},

@@ -16,6 +16,7 @@
 #include "editor/layout.h"
 #include "editor/presenter.h"
 #include "editor/window.h"
+#include "win32/window_base.h"
 
 namespace velmoran::win32 {
 
@@ -56,8 +57,11 @@ UINT WindowDpi(HWND hwnd);
 int Scale(int pixels, UINT dpi);
 // The work area (the screen without the task bar) of the monitor `hwnd` is on, or nearest to.
 ScreenRect WorkAreaNear(HWND hwnd);
+// The layout's font at `dpi`, which the caller owns: its first installed face, or the last
+// one where none is (the font mapper then picks one of the same pitch and family).
+HFONT CreateLayoutFont(LayoutFont font, UINT dpi);
 
-class MainWindow final : public Window {
+class MainWindow final : public Window, public WindowBase {
   public:
     // Registers the window classes (once) and creates the window, hidden. `dpi` 0 takes the
     // monitor's. `settings` keeps what the editor remembers between runs (none: this run only).
@@ -67,7 +71,6 @@ class MainWindow final : public Window {
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    HWND hwnd() const { return hwnd_; }
     HWND control(int id) const { return controls_[static_cast<size_t>(id - kFirstControlId)]; }
     Presenter& presenter() { return *presenter_; }
     // The layout's font at the DPI in use; owned by the window.
@@ -122,11 +125,11 @@ class MainWindow final : public Window {
     void SetLanguage(Language language) override;
 
   private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam,
-                                       LPARAM lParam) noexcept;
     static LRESULT CALLBACK PanelProc(HWND hwnd, UINT message, WPARAM wParam,
                                       LPARAM lParam) noexcept;
-    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Through the editor's error box.
+    void ShowError(const std::string& message) override;
     // Frees what the constructor made; also when it fails half-way.
     void Destroy() noexcept;
     void CreateControls();
@@ -135,7 +138,6 @@ class MainWindow final : public Window {
     void DrawRow(const DRAWITEMSTRUCT& item);
     // Moves a control to `rect` of the layout, scaled for the DPI in use.
     void PlaceControl(int id, const LayoutRect& rect);
-    void ReportError(const std::string& message) noexcept;
     // The index in kControls of `hwnd` or of the control it lies in, if any.
     std::optional<size_t> ControlOf(HWND hwnd) const;
     // An arrow key on a category button: the layout's rule (NextCategory), as in a dialog's
@@ -150,22 +152,19 @@ class MainWindow final : public Window {
     void MarkDefaultButton(HWND focused);
 
     Dialogs& dialogs_;
-    HWND hwnd_ = nullptr;
     std::array<HWND, kControlEnd - kFirstControlId> controls_{};
     std::unique_ptr<Presenter> presenter_;
     UINT dpi_ = 96;
-    std::array<HFONT, 4> fonts_{};
+    std::array<HFONT, kFonts.size()> fonts_{};
     HACCEL accelerators_ = nullptr;
     int rowHeight_ = 16;
-    bool caretShown_ = false;                 // a row carries the focus mark
-    HWND focusBeforeDeactivation_ = nullptr;  // given back when the window is active again
-    bool quiet_ = false;     // the window itself changes a control: no handler runs
-    bool gaveUp_ = false;    // the user gave up the wait on `loadpanel`
-    bool altTaken_ = false;  // Alt+Enter went to the list: the Alt's release is not the menu's
-    int recentShown_ = 0;    // recent scenes in "Файл" above "Выход" (and their separator)
+    bool caretShown_ = false;  // a row carries the focus mark
+    bool quiet_ = false;       // the window itself changes a control: no handler runs
+    bool gaveUp_ = false;      // the user gave up the wait on `loadpanel`
+    bool altTaken_ = false;    // Alt+Enter went to the list: the Alt's release is not the menu's
+    int recentShown_ = 0;  // recent scenes in "Файл" above "Выход" (and their separator)
     std::vector<std::string> recentHints_;  // their full paths, shown while one is highlighted
     bool hintShown_ = false;                // the status bar shows one of them now
-    std::vector<std::string> pendingErrors_;
 };
 
 }  // namespace velmoran::win32

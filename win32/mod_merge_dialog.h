@@ -11,75 +11,71 @@
 
 #include <functional>
 #include <string>
-#include <utility>
-#include <vector>
+#include <string_view>
 
 #include "editor/layout.h"
 #include "editor/mod_merge_dialog.h"
+#include "win32/window_base.h"
 
 namespace velmoran::win32 {
 
-class ModMergeWindow {
+// The id of a control of kModMergeControls: its index there plus 400, but "Применить" and
+// "Отмена", which are IDOK and IDCANCEL, so that the dialog manager's Enter and Esc press them.
+constexpr int ModMergeId(size_t index) {
+    if (kModMergeControls[index].command == Command::kModApply)
+        return IDOK;
+    if (kModMergeControls[index].command == Command::kModCancel)
+        return IDCANCEL;
+    return 400 + static_cast<int>(index);
+}
+constexpr int ModMergeId(std::string_view name) {
+    for (size_t i = 0; i < kModMergeControls.size(); ++i) {
+        if (kModMergeControls[i].name == name)
+            return ModMergeId(i);
+    }
+    return 0;
+}
+
+class ModMergeWindow final : public WindowBase {
   public:
-    // The controls, by id.
-    enum Id : int {
-        kModLabel = 400,
-        kModField,
-        kModBrowse,
-        kOriginalLabel,
-        kOriginalField,
-        kOriginalBrowse,
-        kChanges0,  // one label per category, in the order of Category
-        kChanges1,
-        kChanges2,
-        kChanges3,
-        kConflictsLabel,
-        kConflicts,
-        kKeepMine,
-        kTakeOthers,
-        kApply = IDOK,
-        kCancel = IDCANCEL,
-    };
+    static constexpr int kModField = ModMergeId("ModScene");
+    static constexpr int kOriginalField = ModMergeId("ModOriginal");
+    static constexpr int kChanges0 = ModMergeId("ModChanges0");  // one per category, in its order
+    static constexpr int kConflicts = ModMergeId("ModConflicts");
+    static constexpr int kKeepMine = ModMergeId("ModKeepMine");
 
     // `fonts` gives the window's font at the owner's DPI (null: the system's dialog font).
     ModMergeWindow(ModMergeDialog& dialog, HWND owner, std::function<HFONT(LayoutFont)> fonts);
-    ~ModMergeWindow();
-    ModMergeWindow(const ModMergeWindow&) = delete;
-    ModMergeWindow& operator=(const ModMergeWindow&) = delete;
 
     // Shows the dialog and handles its messages until "Применить" with both sources read
     // (true) or "Отмена" or closing it (false). The owner takes no input meanwhile.
     bool Run();
 
-    HWND hwnd() const { return hwnd_; }
     // The dialog being shown, for tests that work it from another thread; null when none.
     static HWND Current();
 
   private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam,
-                                       LPARAM lParam) noexcept;
-    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
-    void Command(int id, int code);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void CreateControls();
+    // Enter on a button other than "Применить" presses that button: the dialog manager would
+    // send the default button's command, and "Отмена" must never apply.
+    bool PreTranslate(const MSG& msg);
+    void OnCommand(int id, int code);
     void DrawRow(const DRAWITEMSTRUCT& item);
     // Reads the sources named in the fields once both are filled; shows what was read.
     void ReadSources();
     void ShowModel();
     void SetSelectedSides(MergeSide side);
     std::string FieldText(int id) const;
-    std::string RowText(size_t row) const;
-    const char* Say(const char* russian, const char* english) const;
+    // A button of the dialog pressed.
+    void Press(Command command);
 
     ModMergeDialog& dialog_;
     HWND owner_;
     std::function<HFONT(LayoutFont)> fonts_;
-    HWND hwnd_ = nullptr;
     UINT dpi_ = 96;
     int rowHeight_ = 16;
-    bool done_ = false;
     bool applied_ = false;
-    // The sources last tried: a pair that could not be read is not read again (its error was
-    // shown) until a field changes or a file is browsed to.
-    std::pair<std::string, std::string> tried_;
 };
 
 }  // namespace velmoran::win32

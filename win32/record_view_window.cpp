@@ -1,4 +1,4 @@
-// The record view's Win32 window: a dialog made in memory, its controls made when it starts.
+// The record view's Win32 window: its controls made from the layout's table.
 
 #include "win32/record_view_window.h"
 
@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <stdexcept>
 #include <string>
 
 #include "editor/record_view_model.h"
+#include "platform/error.h"
 #include "platform/utf16.h"
 #include "win32/list_rows.h"
 #include "win32/main_window.h"
@@ -92,183 +92,156 @@ LRESULT CALLBACK PropertiesProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 
 RecordViewWindow::RecordViewWindow(const RecordViewModel& view, HWND owner, UINT dpi)
     : view_(view), owner_(owner), dpi_(dpi == 0 ? 96 : dpi) {
-    // A dialog template without controls: DLGTEMPLATE, then no menu, the default class and
-    // an empty title (three WORDs); DLGTEMPLATE's DWORDs align it.
-    struct {
-        DLGTEMPLATE header;
-        WORD menu, windowClass, title;
-    } dialog{};
-    dialog.header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME;
-    hwnd_ = ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr), &dialog.header, owner,
-                                         DialogProc, reinterpret_cast<LPARAM>(this));
-    if (!hwnd_)
-        throw std::runtime_error("The record view could not be made");
-    ::ShowWindow(hwnd_, SW_SHOW);
+    CreateAsDialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME, owner);
+    ::SetWindowTextW(hwnd(), Utf8ToWide(view_.Title()).c_str());
+    try {
+        CreateControls();
+    } catch (...) {
+        Destroy();
+        throw;
+    }
+    ::ShowWindow(hwnd(), SW_SHOW);
+    ::SetFocus(control(RecordViewId(kRecordViewFocus)));
 }
 
 RecordViewWindow::~RecordViewWindow() {
-    if (::IsWindow(hwnd_)) {
-        ::SetWindowLongPtrW(hwnd_, DWLP_USER, 0);
-        ::DestroyWindow(hwnd_);
+    Destroy();
+    for (HFONT font : fonts_) {
+        if (font)
+            ::DeleteObject(font);
     }
-    if (fixed_)
-        ::DeleteObject(fixed_);
 }
 
 void RecordViewWindow::RunModal() {
-    const bool ownerWasEnabled = owner_ && ::IsWindowEnabled(owner_);
-    if (ownerWasEnabled)
-        ::EnableWindow(owner_, FALSE);
-    MSG msg{};
-    while (!closed_ && ::IsWindow(hwnd_)) {
-        BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
-        if (got <= 0) {
-            if (got == 0)
-                ::PostQuitMessage(static_cast<int>(msg.wParam));  // for the main loop
-            break;
-        }
-        if (!::IsDialogMessageW(hwnd_, &msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
-    // The owner is enabled before the view goes, so that it gets the activation back.
-    if (ownerWasEnabled)
-        ::EnableWindow(owner_, TRUE);
-    ::ShowWindow(hwnd_, SW_HIDE);
+    WindowBase::RunModal(owner_, nullptr, {});
 }
 
-INT_PTR CALLBACK RecordViewWindow::DialogProc(HWND hwnd, UINT message, WPARAM wParam,
-                                              LPARAM lParam) noexcept {
-    if (message == WM_INITDIALOG)
-        ::SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
-    auto* self = reinterpret_cast<RecordViewWindow*>(::GetWindowLongPtrW(hwnd, DWLP_USER));
-    if (!self)
-        return FALSE;
-    try {
-        if (message == WM_INITDIALOG)
-            self->hwnd_ = hwnd;
-        return self->Handle(message, wParam, lParam);
-    } catch (const std::exception& error) {
-        ::MessageBoxW(hwnd, Utf8ToWide(error.what()).c_str(), L"Velmoran", MB_OK | MB_ICONSTOP);
-    } catch (...) {
-    }
-    return FALSE;
-}
-
-INT_PTR RecordViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT RecordViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_INITDIALOG:
-            CreateControls();
-            ::SetFocus(control(kDump));
-            return FALSE;  // the focus is set
         case WM_SIZE:
             Arrange();
             return TRUE;
-        case WM_MEASUREITEM: {
-            auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-            item->itemHeight = static_cast<UINT>(rowHeight_);
-            ::SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, TRUE);
+        case WM_MEASUREITEM:
+            reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight =
+                static_cast<UINT>(rowHeight_);
             return TRUE;
-        }
         case WM_DRAWITEM:
-            if (wParam == kDump) {
+            if (wParam == static_cast<WPARAM>(kDump)) {
                 DrawRow(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
                 return TRUE;
             }
-            return FALSE;
+            break;
         case WM_COMMAND:
             if (LOWORD(wParam) == kCopy && HIWORD(wParam) == BN_CLICKED) {
                 CopyDump();
                 return TRUE;
             }
             if (LOWORD(wParam) == kClose) {  // the button, Esc or the close box
-                closed_ = true;
+                EndModal();
                 return TRUE;
             }
-            return FALSE;
+            break;
         case WM_CLOSE:
-            closed_ = true;
+            EndModal();
             return TRUE;
         default:
-            return FALSE;
+            break;
     }
+    return Default(message, wParam, lParam);
+}
+
+HFONT RecordViewWindow::Font(LayoutFont font) {
+    HFONT& made = fonts_[static_cast<size_t>(font)];
+    if (!made)
+        made = CreateLayoutFont(font, dpi_);
+    return made;
 }
 
 void RecordViewWindow::CreateControls() {
-    ::SetWindowTextW(hwnd_, Utf8ToWide(view_.Title()).c_str());
-    LOGFONTW font{};
-    font.lfHeight = -Scale(13, dpi_);
-    font.lfWeight = FW_NORMAL;
-    font.lfCharSet = DEFAULT_CHARSET;
-    font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-    wcsncpy(font.lfFaceName, L"Lucida Console", LF_FACESIZE - 1);
-    fixed_ = ::CreateFontIndirectW(&font);
-    HDC dc = ::GetDC(hwnd_);
-    HGDIOBJ previous = ::SelectObject(dc, fixed_);
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    // Made in the tab order, which is the order the dialog manager tabs in.
+    for (const size_t i : kRecordViewTabOrder) {
+        const ControlLayout& entry = kRecordViewControls[i];
+        const wchar_t* windowClass = WC_BUTTONW;
+        DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+        DWORD exStyle = 0;
+        std::wstring text = Utf8ToWide(std::string(TextIn(entry, view_.language())));
+        switch (entry.kind) {
+            case ControlKind::kText:
+                windowClass = WC_EDITW;
+                style |= ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | WS_HSCROLL;
+                exStyle = WS_EX_CLIENTEDGE;
+                // Lines of text as an edit box wants them.
+                text = WindowsLines(view_.PropertiesText());
+                break;
+            case ControlKind::kList:
+                windowClass = WC_LISTBOXW;
+                style |= WS_VSCROLL | LBS_NODATA | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT |
+                         LBS_NOTIFY;
+                exStyle = WS_EX_CLIENTEDGE;
+                break;
+            case ControlKind::kButton:
+                style |= BS_PUSHBUTTON;
+                break;
+            case ControlKind::kLabel:
+            case ControlKind::kRadioButton:
+            case ControlKind::kStatusBar:
+            case ControlKind::kPanel:
+            case ControlKind::kProgressBar:
+            case ControlKind::kEdit:
+                windowClass = WC_STATICW;
+                break;
+        }
+        HWND control = ::CreateWindowExW(
+            exStyle, windowClass, text.c_str(), style, 0, 0, 10, 10, hwnd(),
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(RecordViewId(entry.name))), instance,
+            nullptr);
+        if (!control)
+            throw Error("Cannot create the window (" + std::to_string(::GetLastError()) + ")");
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font(entry.font)), FALSE);
+        if (entry.kind == ControlKind::kText)
+            ::SetWindowSubclass(control, PropertiesProc, 1, 0);
+    }
+    HWND dump = this->control(kDump);
+    ScrollWholeList(dump);
+    ::SendMessageW(dump, LB_SETCOUNT, view_.RowCount(), 0);
+    // The dump's rows are as tall as its font asks.
+    HDC dc = ::GetDC(dump);
+    HGDIOBJ previous =
+        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(dump, WM_GETFONT, 0, 0)));
     TEXTMETRICW metrics{};
     ::GetTextMetricsW(dc, &metrics);
     ::SelectObject(dc, previous);
-    ::ReleaseDC(hwnd_, dc);
+    ::ReleaseDC(dump, dc);
     rowHeight_ = metrics.tmHeight + Scale(1, dpi_);
-
-    HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    const DWORD child = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-    auto make = [&](const wchar_t* cls, const wchar_t* text, DWORD style, DWORD exStyle, int id) {
-        HWND control =
-            ::CreateWindowExW(exStyle, cls, text, child | style, 0, 0, 10, 10, hwnd_,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
-        ::SendMessageW(control, WM_SETFONT,
-                       reinterpret_cast<WPARAM>(id == kCopy || id == kClose
-                                                    ? ::GetStockObject(DEFAULT_GUI_FONT)
-                                                    : fixed_),
-                       FALSE);
-        return control;
-    };
-    // Lines of text as an edit box wants them.
-    std::wstring properties = WindowsLines(view_.PropertiesText());
-    HWND edit =
-        make(WC_EDITW, properties.c_str(), ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | WS_HSCROLL,
-             WS_EX_CLIENTEDGE, kProperties);
-    ::SetWindowSubclass(edit, PropertiesProc, 1, 0);
-    HWND dump =
-        make(WC_LISTBOXW, L"",
-             WS_VSCROLL | LBS_NODATA | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
-             WS_EX_CLIENTEDGE, kDump);
-    ScrollWholeList(dump);
-    ::SendMessageW(dump, LB_SETCOUNT, view_.RowCount(), 0);
-    make(WC_BUTTONW,
-         Utf8ToWide(std::string(TextIn(Text::kCopyDumpButton, view_.language()))).c_str(),
-         BS_PUSHBUTTON, 0, kCopy);
-    make(WC_BUTTONW, Utf8ToWide(std::string(TextIn(Text::kCloseButton, view_.language()))).c_str(),
-         BS_PUSHBUTTON, 0, kClose);
+    ::SendMessageW(dump, LB_SETITEMHEIGHT, 0, rowHeight_);
 
     // Wide enough for a row of the dump, as tall as the properties and some rows.
     const int width = metrics.tmAveCharWidth * 96 + Scale(40, dpi_);
     const int height =
         rowHeight_ * static_cast<int>(view_.Properties().size() + 2 + 24) + Scale(80, dpi_);
     RECT frame{0, 0, width, height};
-    ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_STYLE)), FALSE,
+    ::AdjustWindowRectEx(&frame, static_cast<DWORD>(::GetWindowLongPtrW(hwnd(), GWL_STYLE)), FALSE,
                          0);
     RECT owner{};
     if (owner_)
         ::GetWindowRect(owner_, &owner);
-    ::SetWindowPos(hwnd_, nullptr, owner.left + Scale(24, dpi_), owner.top + Scale(24, dpi_),
+    ::SetWindowPos(hwnd(), nullptr, owner.left + Scale(24, dpi_), owner.top + Scale(24, dpi_),
                    frame.right - frame.left, frame.bottom - frame.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
-    FitInto(WorkAreaNear(owner_ ? owner_ : hwnd_));
+    FitInto(WorkAreaNear(owner_ ? owner_ : hwnd()));
 }
 
 void RecordViewWindow::FitInto(const ScreenRect& work) {
     // No larger than the work area (the window can be made larger again by its frame), and
     // moved as far as it must be to lie wholly there.
     RECT frame{};
-    ::GetWindowRect(hwnd_, &frame);
+    ::GetWindowRect(hwnd(), &frame);
     const ScreenRect wanted{frame.left, frame.top,
                             std::min<int>(frame.right - frame.left, work.width),
                             std::min<int>(frame.bottom - frame.top, work.height)};
     const ScreenRect placed = PlaceOnScreen(wanted, work);
-    ::SetWindowPos(hwnd_, nullptr, placed.left, placed.top, placed.width, placed.height,
+    ::SetWindowPos(hwnd(), nullptr, placed.left, placed.top, placed.width, placed.height,
                    SWP_NOZORDER | SWP_NOACTIVATE);
     Arrange();
 }
@@ -277,7 +250,7 @@ void RecordViewWindow::Arrange() {
     if (!control(kDump))
         return;
     RECT client{};
-    ::GetClientRect(hwnd_, &client);
+    ::GetClientRect(hwnd(), &client);
     const int margin = Scale(8, dpi_);
     const int buttonWidth = Scale(120, dpi_);
     const int buttonHeight = Scale(24, dpi_);
@@ -296,7 +269,9 @@ void RecordViewWindow::Arrange() {
 }
 
 void RecordViewWindow::DrawRow(const DRAWITEMSTRUCT& item) {
-    DrawListRow(item, Utf8ToWide(view_.RowText(item.itemID)), fixed_, dpi_, false);
+    DrawListRow(item, Utf8ToWide(view_.RowText(item.itemID)),
+                reinterpret_cast<HFONT>(::SendMessageW(item.hwndItem, WM_GETFONT, 0, 0)), dpi_,
+                false);
 }
 
 void RecordViewWindow::CopyDump() {
@@ -307,9 +282,9 @@ void RecordViewWindow::CopyDump() {
         ~RestoreCursor() { ::SetCursor(cursor); }
     } restore{before};
     HGLOBAL memory = ClipboardText(view_.DumpText());
-    if (!::OpenClipboard(hwnd_)) {
+    if (!::OpenClipboard(hwnd())) {
         ::GlobalFree(memory);
-        throw std::runtime_error("The clipboard is in use by another program");
+        throw Error("The clipboard is in use by another program");
     }
     ::EmptyClipboard();
     if (!::SetClipboardData(CF_UNICODETEXT, memory))

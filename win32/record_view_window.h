@@ -7,9 +7,12 @@
 
 #include "platform/windows_api.h"
 
+#include <array>
 #include <string_view>
 
+#include "editor/layout.h"
 #include "editor/window.h"
+#include "win32/window_base.h"
 
 namespace velmoran {
 class RecordViewModel;
@@ -22,24 +25,32 @@ namespace velmoran::win32 {
 // two bytes of memory per byte of text besides the text itself.
 HGLOBAL ClipboardText(std::string_view text);
 
-class RecordViewWindow {
+// The id of a control of kRecordViewControls: its index there plus 301, but the button Esc
+// presses (kRecordViewEscape), which is IDCANCEL.
+constexpr int RecordViewId(std::string_view name) {
+    if (name == kRecordViewEscape)
+        return IDCANCEL;
+    for (size_t i = 0; i < kRecordViewControls.size(); ++i) {
+        if (kRecordViewControls[i].name == name)
+            return 301 + static_cast<int>(i);
+    }
+    return 0;
+}
+
+class RecordViewWindow final : public WindowBase {
   public:
-    // Control ids of the view; the close button is IDCANCEL, so that Esc presses it.
-    static constexpr int kProperties = 301;
-    static constexpr int kDump = 302;
-    static constexpr int kCopy = 303;
-    static constexpr int kClose = IDCANCEL;
+    static constexpr int kProperties = RecordViewId("properties");
+    static constexpr int kDump = RecordViewId("dump");
+    static constexpr int kCopy = RecordViewId("copy");
+    static constexpr int kClose = RecordViewId("close");
 
     // Creates the window over `owner`, shown and not yet modal; `view` must outlive it.
     RecordViewWindow(const RecordViewModel& view, HWND owner, UINT dpi);
-    ~RecordViewWindow();
-    RecordViewWindow(const RecordViewWindow&) = delete;
-    RecordViewWindow& operator=(const RecordViewWindow&) = delete;
+    ~RecordViewWindow() override;
 
-    HWND hwnd() const { return hwnd_; }
-    HWND control(int id) const { return ::GetDlgItem(hwnd_, id); }
+    HWND control(int id) const { return ::GetDlgItem(hwnd(), id); }
     // The user closed it.
-    bool closed() const { return closed_; }
+    bool closed() const { return modalEnded(); }
     // Keeps the owner disabled and handles the messages until the window is closed.
     void RunModal();
     // Makes the window no larger than `work` and moves it to lie wholly there; it opens so in
@@ -47,10 +58,10 @@ class RecordViewWindow {
     void FitInto(const ScreenRect& work);
 
   private:
-    static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam,
-                                       LPARAM lParam) noexcept;
-    INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
     void CreateControls();
+    // The layout's font at the view's DPI, made when first asked for.
+    HFONT Font(LayoutFont font);
     void Arrange();
     void DrawRow(const DRAWITEMSTRUCT& item);
     void CopyDump();
@@ -58,10 +69,8 @@ class RecordViewWindow {
     const RecordViewModel& view_;
     HWND owner_;
     UINT dpi_;
-    HWND hwnd_ = nullptr;
-    HFONT fixed_ = nullptr;
+    std::array<HFONT, kFonts.size()> fonts_{};  // the layout's fonts it uses, at its DPI
     int rowHeight_ = 16;
-    bool closed_ = false;
 };
 
 }  // namespace velmoran::win32

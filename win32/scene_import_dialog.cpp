@@ -16,7 +16,6 @@ constexpr wchar_t kDialogClass[] = L"VelmoranSceneImport";
 // Control ids: the layout's index plus this, except the two buttons, which are the dialog's
 // IDOK and IDCANCEL, so that Enter and Esc press them.
 constexpr int kFirstId = 300;
-HWND g_current = nullptr;
 
 int IdOf(size_t index) {
     const Command command = kSceneImportControls[index].command;
@@ -27,64 +26,15 @@ int IdOf(size_t index) {
     return kFirstId + static_cast<int>(index);
 }
 
-// The window class and styles of an entry; the first category button starts the group and is
-// its one tab stop.
-void ClassOf(const ControlLayout& entry, bool firstRadio, const wchar_t*& name, DWORD& style,
-             DWORD& exStyle) {
-    const DWORD child = WS_CHILD | WS_VISIBLE;
-    const DWORD tabStop = entry.tabPosition != kNoTabStop ? WS_TABSTOP : 0;
-    exStyle = 0;
-    switch (entry.kind) {
-        case ControlKind::kList:
-            name = L"LISTBOX";
-            style = child | tabStop | WS_VSCROLL | LBS_NODATA | LBS_OWNERDRAWFIXED |
-                    LBS_EXTENDEDSEL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
-            exStyle = WS_EX_CLIENTEDGE;
-            return;
-        case ControlKind::kRadioButton:
-            name = L"BUTTON";
-            style = child | BS_AUTORADIOBUTTON | (firstRadio ? WS_GROUP | WS_TABSTOP : 0);
-            return;
-        case ControlKind::kEdit:
-            name = L"EDIT";
-            style = child | tabStop | WS_GROUP | ES_AUTOHSCROLL;
-            exStyle = WS_EX_CLIENTEDGE;
-            return;
-        case ControlKind::kButton:
-            name = L"BUTTON";
-            style =
-                child | tabStop | WS_GROUP |
-                (entry.command == Command::kSceneImportApply ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-            return;
-        default:
-            name = L"STATIC";
-            style = child | SS_LEFT | SS_NOPREFIX;
-            return;
-    }
-}
-
 }  // namespace
 
 HWND SceneImportDialog::Current() {
-    return g_current;
+    return ShownModal(kDialogClass);
 }
 
 SceneImportDialog::SceneImportDialog(SceneImportModel& model, HWND owner,
                                      std::function<HFONT(LayoutFont)> fonts, UINT dpi)
     : model_(model), owner_(owner), fonts_(std::move(fonts)) {
-    HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSEXW window{};
-        window.cbSize = sizeof window;
-        window.lpfnWndProc = WindowProc;
-        window.hInstance = instance;
-        window.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-        window.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        window.lpszClassName = kDialogClass;
-        ::RegisterClassExW(&window);
-        registered = true;
-    }
     // The owner's layout scale, which fits its work area; the dialog is smaller than the main
     // window, so it fits there too.
     dpi_ = dpi != 0 ? dpi : WindowDpi(owner);
@@ -95,87 +45,51 @@ SceneImportDialog::SceneImportDialog(SceneImportModel& model, HWND owner,
     RECT at{};
     if (owner)
         ::GetWindowRect(owner, &at);
-    hwnd_ = ::CreateWindowExW(
-        WS_EX_DLGMODALFRAME, kDialogClass,
-        Utf8ToWide(std::string(kSceneImportTitle.In(model_.language()))).c_str(), style, at.left,
-        at.top, rect.right - rect.left, rect.bottom - rect.top, owner, nullptr, instance, this);
-    if (!hwnd_)
-        throw Error("Cannot create the window (" + std::to_string(::GetLastError()) + ")");
-    // Created in the tab order, so that the dialog manager's order is the layout's.
-    std::vector<size_t> order(kSceneImportControls.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [](size_t a, size_t b) {
-        const auto position = [](size_t i) {
-            const int tab = kSceneImportControls[i].tabPosition;
-            return tab == kNoTabStop ? 1000 : tab;
-        };
-        return position(a) < position(b);
-    });
-    controls_.assign(kSceneImportControls.size(), nullptr);
-    bool firstRadio = true;
-    for (const size_t i : order) {
+    Create(kDialogClass, WS_EX_DLGMODALFRAME,
+           Utf8ToWide(std::string(kSceneImportTitle.In(model_.language()))), style,
+           POINT{at.left, at.top}, SIZE{rect.right - rect.left, rect.bottom - rect.top}, owner);
+    try {
+        CreateControls();
+    } catch (...) {
+        Destroy();
+        throw;
+    }
+}
+
+void SceneImportDialog::CreateControls() {
+    // Created in the tab order, so that the dialog manager's order is the layout's; the
+    // controls without a tab stop come last.
+    std::vector<size_t> order(kSceneImportTabOrder.begin(), kSceneImportTabOrder.end());
+    for (size_t i = 0; i < kSceneImportControls.size(); ++i) {
+        if (kSceneImportControls[i].tabPosition == kNoTabStop)
+            order.push_back(i);
+    }
+    controls_ =
+        CreateDialogControls(hwnd(), kSceneImportControls, order, IdOf,
+                             velmoran::Command::kSceneImportApply, model_.language(), dpi_, fonts_);
+    for (size_t i = 0; i < kSceneImportControls.size(); ++i) {
         const ControlLayout& entry = kSceneImportControls[i];
-        const wchar_t* name = nullptr;
-        DWORD controlStyle = 0;
-        DWORD exStyle = 0;
-        ClassOf(entry, entry.kind == ControlKind::kRadioButton && firstRadio, name, controlStyle,
-                exStyle);
-        if (entry.kind == ControlKind::kRadioButton)
-            firstRadio = false;
-        HWND child = ::CreateWindowExW(
-            exStyle, name, Utf8ToWide(std::string(TextIn(entry, model_.language()))).c_str(),
-            controlStyle, Scale(entry.rect.x, dpi_), Scale(entry.rect.y, dpi_),
-            Scale(entry.rect.width, dpi_), Scale(entry.rect.height, dpi_), hwnd_,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(IdOf(i))), instance, nullptr);
-        if (!child)
-            throw Error("Cannot create the window (" + std::to_string(::GetLastError()) + ")");
-        HFONT font = fonts_ ? fonts_(entry.font) : nullptr;
-        if (!font)
-            font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-        ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         if (entry.kind == ControlKind::kRadioButton &&
             CategoryOfCommand(entry.command) == model_.category())
-            ::SendMessageW(child, BM_SETCHECK, BST_CHECKED, 0);
-        controls_[i] = child;
+            ::SendMessageW(controls_[i], BM_SETCHECK, BST_CHECKED, 0);
     }
-    // The list's rows are as tall as its font asks.
     HWND list = Control("ImportList");
-    HDC dc = ::GetDC(list);
-    HGDIOBJ previous =
-        ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(list, WM_GETFONT, 0, 0)));
-    TEXTMETRICW metrics{};
-    ::GetTextMetricsW(dc, &metrics);
-    ::SelectObject(dc, previous);
-    ::ReleaseDC(list, dc);
-    rowHeight_ = std::max<int>(1, metrics.tmHeight + Scale(1, dpi_));
-    ::SendMessageW(list, LB_SETITEMHEIGHT, 0, rowHeight_);
+    rowHeight_ = FitRowHeight(list, dpi_);
     ScrollWholeList(list);
     ShowRows();
-    FitInto(WorkAreaNear(owner ? owner : hwnd_));
+    FitInto(WorkAreaNear(owner_ ? owner_ : hwnd()));
 }
 
 void SceneImportDialog::FitInto(const ScreenRect& work) {
     RECT frame{};
-    ::GetWindowRect(hwnd_, &frame);
+    ::GetWindowRect(hwnd(), &frame);
     RECT at{frame.left, frame.top, 0, 0};
     if (owner_)
         ::GetWindowRect(owner_, &at);
     const ScreenRect placed =
         PlaceOnScreen({at.left, at.top, frame.right - frame.left, frame.bottom - frame.top}, work);
-    ::SetWindowPos(hwnd_, nullptr, placed.left, placed.top, 0, 0,
+    ::SetWindowPos(hwnd(), nullptr, placed.left, placed.top, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-SceneImportDialog::~SceneImportDialog() {
-    if (g_current == hwnd_)
-        g_current = nullptr;
-    if (owner_)
-        ::EnableWindow(owner_, TRUE);
-    if (hwnd_) {
-        ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-        ::DestroyWindow(hwnd_);
-    }
 }
 
 HWND SceneImportDialog::Control(std::string_view name) const {
@@ -187,27 +101,8 @@ HWND SceneImportDialog::Control(std::string_view name) const {
 }
 
 bool SceneImportDialog::Run() {
-    g_current = hwnd_;
-    if (owner_)
-        ::EnableWindow(owner_, FALSE);
-    ::ShowWindow(hwnd_, SW_SHOW);
-    ::SetFocus(Control("ImportList"));
-    MSG msg{};
-    while (!done_ && ::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (PreTranslate(msg))
-            continue;
-        if (!::IsDialogMessageW(hwnd_, &msg)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
-    if (msg.message == WM_QUIT)
-        ::PostQuitMessage(static_cast<int>(msg.wParam));
-    // The owner takes input again before this window goes, so that it gets the activation.
-    if (owner_)
-        ::EnableWindow(owner_, TRUE);
-    ::ShowWindow(hwnd_, SW_HIDE);
-    g_current = nullptr;
+    RunModal(owner_, Control(kSceneImportFocus),
+             [this](const MSG& msg) { return PreTranslate(msg); });
     return imported_;
 }
 
@@ -260,7 +155,7 @@ void SceneImportDialog::Finish(bool imported) {
     if (imported)
         model_.AcceptRanges(SelectedRanges());
     imported_ = imported;
-    done_ = true;
+    EndModal();
 }
 
 void SceneImportDialog::ShowRows() {
@@ -284,25 +179,6 @@ void SceneImportDialog::ShowRows() {
     SelectionChanged();
 }
 
-LRESULT CALLBACK SceneImportDialog::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
-                                               LPARAM lParam) noexcept {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                            reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<SceneImportDialog*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!self)
-        return ::DefWindowProcW(hwnd, message, wParam, lParam);
-    self->hwnd_ = hwnd;  // also for the messages that come before CreateWindowEx returns
-    try {
-        return self->Handle(message, wParam, lParam);
-    } catch (...) {
-        // A row that cannot be painted stays blank; nothing here changes the scene.
-        return 0;
-    }
-}
-
 LRESULT SceneImportDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
@@ -319,7 +195,7 @@ LRESULT SceneImportDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             Finish(false);
             return 0;
         default:
-            return ::DefWindowProcW(hwnd_, message, wParam, lParam);
+            return Default(message, wParam, lParam);
     }
 }
 

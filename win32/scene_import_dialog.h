@@ -14,25 +14,22 @@
 #include "editor/layout.h"
 #include "editor/scene_import_model.h"
 #include "editor/window.h"
+#include "win32/window_base.h"
 
 namespace velmoran::win32 {
 
-class SceneImportDialog {
+class SceneImportDialog final : public WindowBase {
   public:
     // `fonts` gives the layout's fonts at `dpi`, the owner's layout scale (null: the system's
     // dialog font; 0: the DPI of the owner's monitor). It opens over the owner's top-left
     // corner, moved as far as it must be to lie wholly in the owner's work area.
     SceneImportDialog(SceneImportModel& model, HWND owner, std::function<HFONT(LayoutFont)> fonts,
                       UINT dpi = 0);
-    ~SceneImportDialog();
-    SceneImportDialog(const SceneImportDialog&) = delete;
-    SceneImportDialog& operator=(const SceneImportDialog&) = delete;
 
     // Shows the dialog and handles its messages until "Импортировать" (true) or "Отмена" or
     // closing it (false). The owner takes no input meanwhile.
     bool Run();
 
-    HWND hwnd() const { return hwnd_; }
     // The dialog's own keys for a message taken from the queue (Enter on "Отмена", Ctrl+A on
     // the list); true when handled.
     bool PreTranslate(const MSG& msg);
@@ -45,9 +42,8 @@ class SceneImportDialog {
     static HWND Current();
 
   private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam,
-                                       LPARAM lParam) noexcept;
-    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void CreateControls();
     void Command(int id, int code);
     void DrawRow(const DRAWITEMSTRUCT& item);
     void ShowRows();
@@ -60,11 +56,9 @@ class SceneImportDialog {
     SceneImportModel& model_;
     HWND owner_;
     std::function<HFONT(LayoutFont)> fonts_;
-    HWND hwnd_ = nullptr;
     std::vector<HWND> controls_;  // in the order of kSceneImportControls
     UINT dpi_ = 96;
     int rowHeight_ = 16;
-    bool done_ = false;
     bool imported_ = false;
 };
 

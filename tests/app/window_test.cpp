@@ -341,7 +341,7 @@ void WindowTest::componentsAndHandlersByName() {
         }
         for (const ListKeyLayout& key : kListKeys) {
             if (key.command == entry.command && entry.kind != MenuEntryKind::kSeparator)
-                keys.append(QString::fromUtf8(key.key.data(), static_cast<int>(key.key.size())));
+                keys.append(QString::fromStdString(KeyText(key)));
         }
         QStringList shown;
         for (const QKeySequence& sequence : action->shortcuts())

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "editor/layout.h"
 #include "editor/presenter.h"
@@ -108,7 +110,7 @@ TEST(Layout, EveryRussianCaptionHasAnEnglishOne) {
         if (entry.name != kLanguageMenu && entry.menu != kLanguageMenu)
             expectEnglish(entry.name, entry.caption, entry.english);
     }
-    for (const Caption& text : kTexts)
+    for (const auto& [key, text] : kTexts)
         expectEnglish(text.russian, text.russian, text.english);
     const MenuLayout* language = nullptr;
     for (const MenuLayout& entry : kMenu) {
@@ -283,21 +285,98 @@ namespace velmoran::testing {
 namespace {
 
 // A control that overlaps another hides part of it (a category button's circle under the
-// next button): no two controls of the import dialog overlap, and each lies inside it.
-TEST(Layout, TheImportDialogsControlsDoNotOverlap) {
+// next button): no two controls of a dialog overlap, and each lies inside it.
+TEST(Layout, TheDialogsControlsDoNotOverlap) {
     const auto overlap = [](const LayoutRect& a, const LayoutRect& b) {
         return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
                b.y < a.y + a.height;
     };
-    for (size_t i = 0; i < kSceneImportControls.size(); ++i) {
-        const ControlLayout& a = kSceneImportControls[i];
-        EXPECT_LE(a.rect.x + a.rect.width, kSceneImportWidth) << a.name;
-        EXPECT_LE(a.rect.y + a.rect.height, kSceneImportHeight) << a.name;
-        for (size_t j = i + 1; j < kSceneImportControls.size(); ++j) {
-            const ControlLayout& b = kSceneImportControls[j];
-            EXPECT_FALSE(overlap(a.rect, b.rect)) << a.name << " and " << b.name;
+    const struct {
+        std::span<const ControlLayout> controls;
+        int width;
+        int height;
+    } dialogs[] = {{kSceneImportControls, kSceneImportWidth, kSceneImportHeight},
+                   {kModMergeControls, kModMergeWidth, kModMergeHeight}};
+    for (const auto& dialog : dialogs) {
+        for (size_t i = 0; i < dialog.controls.size(); ++i) {
+            const ControlLayout& a = dialog.controls[i];
+            EXPECT_LE(a.rect.x + a.rect.width, dialog.width) << a.name;
+            EXPECT_LE(a.rect.y + a.rect.height, dialog.height) << a.name;
+            for (size_t j = i + 1; j < dialog.controls.size(); ++j) {
+                const ControlLayout& b = dialog.controls[j];
+                EXPECT_FALSE(overlap(a.rect, b.rect)) << a.name << " and " << b.name;
+            }
         }
     }
+}
+
+// What both windows rely on when they make a dialog from its table: each control named once,
+// the tab order without gaps, the control that opens with the focus a tab stop, and a label's
+// access key followed by a control that can take the focus. The record view and the apply-mod
+// dialog are made in their table's order, which must then be their tab order.
+TEST(Layout, DialogTablesNameTheirControlsOnceAndTabThroughThemInOrder) {
+    const struct {
+        std::span<const ControlLayout> controls;
+        std::string_view focus;
+        bool madeInTableOrder;
+    } dialogs[] = {{kSceneImportControls, kSceneImportFocus, false},
+                   {kRecordViewControls, kRecordViewFocus, true},
+                   {kModMergeControls, kModMergeFocus, true}};
+    for (const auto& dialog : dialogs) {
+        SCOPED_TRACE(std::string(dialog.focus));
+        std::set<std::string_view> names;
+        std::vector<int> tabPositions;
+        bool focusIsAStop = false;
+        for (size_t i = 0; i < dialog.controls.size(); ++i) {
+            const ControlLayout& entry = dialog.controls[i];
+            EXPECT_TRUE(names.insert(entry.name).second) << entry.name;
+            if (entry.tabPosition != kNoTabStop)
+                tabPositions.push_back(entry.tabPosition);
+            if (entry.name == dialog.focus)
+                focusIsAStop = entry.tabPosition != kNoTabStop;
+            if (HasAccessKey(entry)) {
+                ASSERT_LT(i + 1, dialog.controls.size()) << entry.name;
+                EXPECT_NE(dialog.controls[i + 1].tabPosition, kNoTabStop) << entry.name;
+            }
+        }
+        EXPECT_TRUE(focusIsAStop);
+        std::vector<int> sorted = tabPositions;
+        std::sort(sorted.begin(), sorted.end());
+        for (size_t i = 0; i < sorted.size(); ++i)
+            EXPECT_EQ(sorted[i], static_cast<int>(i));
+        if (dialog.madeInTableOrder) {
+            EXPECT_EQ(tabPositions, sorted);
+        }
+    }
+}
+
+// The rules both windows ask instead of deciding: which captions follow the language, which
+// menu items follow the scene, how the list's keys read.
+TEST(Layout, CaptionsAndItemsFollowTheLanguageAndTheScene) {
+    const struct {
+        const char* control;
+        bool loadPanelShown;
+        bool follows;
+    } controls[] = {
+        {"Label5", false, true},     {"Button2", true, true},    {"Label1", false, true},
+        {"Label1", true, false},     {"find", false, false},     {"Edit1", false, false},
+        {"StatusBar", false, false}, {"ListBox1", false, false}, {"RadioButton1", false, true},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.control);
+        EXPECT_EQ(CaptionFollowsLanguage(*FindControl(c.control), c.loadPanelShown), c.follows);
+    }
+    for (const MenuLayout& entry : kMenu) {
+        SCOPED_TRACE(std::string(entry.name));
+        const bool history = entry.command == Command::kUndo || entry.command == Command::kRedo;
+        EXPECT_EQ(CaptionFollowsLanguage(entry),
+                  entry.kind != MenuEntryKind::kSeparator && !history);
+        EXPECT_EQ(EnabledWithScene(entry.command), NeedsScene(entry.command) && !history);
+    }
+    EXPECT_TRUE(EnabledWithScene(Command::kSave));
+    EXPECT_FALSE(EnabledWithScene(Command::kOpenScene));
+    EXPECT_EQ(KeyTextOf(Command::kRecordView), "Alt+Enter");
+    EXPECT_EQ(KeyTextOf(Command::kDelete), "Del");
 }
 
 }  // namespace

@@ -187,9 +187,13 @@ TEST_F(ApplyModCommand, EachSideOfTheConflictOneStepWithTheModsRecordsSelected) 
         std::set<size_t> selected;
         std::string status;
     } cases[] = {
-        {MergeSide::kMine, {"base0", "mine", "mod2", "base0"}, {2, 3},
+        {MergeSide::kMine,
+         {"base0", "mine", "mod2", "base0"},
+         {2, 3},
          "Применено изменений мода: 3; конфликтов решено в пользу этой сцены: 1, в пользу мода: 0"},
-        {MergeSide::kOthers, {"base0", "mod1", "mod2", "base0"}, {1, 2, 3},
+        {MergeSide::kOthers,
+         {"base0", "mod1", "mod2", "base0"},
+         {1, 2, 3},
          "Применено изменений мода: 3; конфликтов решено в пользу этой сцены: 0, в пользу мода: 1"},
     };
     for (const auto& c : cases) {
@@ -330,6 +334,36 @@ TEST_F(ApplyModCommand, TheBrowseButtonsStartInTheFoldersLastUsed) {
     EXPECT_EQ(mod.folder, FolderOf(folder_.path("mod.bin")));
     EXPECT_EQ(original.folder, FolderOf(folder_.path("base.bin")));
     EXPECT_EQ(original.fileName, folder_.path("base.bin"));
+}
+
+// The fields as a window hands them over: a pair is read once both are filled, a pair that
+// failed is not read again (nor its error shown again) until a field changes or a file is
+// browsed to, and "Применить" first shows what typed fields hold before it applies.
+TEST_F(ApplyModCommand, FieldsAreReadOnceAndApplyShowsBeforeItApplies) {
+    folder_.Write("broken.bin", "not a scene");
+    dialogs_.AnswerModMerge([&](ModMergeDialog& dialog) {
+        dialog.FieldsEdited(folder_.path("mod.bin"), "");
+        EXPECT_EQ(dialog.model(), nullptr);
+        dialog.FieldsEdited(folder_.path("mod.bin"), folder_.path("broken.bin"));
+        dialog.FieldsEdited(folder_.path("mod.bin"), folder_.path("broken.bin"));
+        EXPECT_EQ(dialogs_.errors.size(), 1u);
+        dialogs_.Answer({folder_.path("broken.bin")});
+        EXPECT_TRUE(dialog.BrowseOriginal());
+        dialog.FieldsEdited(dialog.modPath(), dialog.originalPath());
+        EXPECT_EQ(dialogs_.errors.size(), 2u);
+        // Typed and pressed: read and shown, not applied; pressed again: applied.
+        EXPECT_FALSE(dialog.ApplyPressed(folder_.path("mod.bin"), folder_.path("base.bin")));
+        EXPECT_NE(dialog.model(), nullptr);
+        EXPECT_TRUE(dialog.ApplyPressed(folder_.path("mod.bin"), folder_.path("base.bin")));
+        // Each conflict's row names the side it is decided for, in the dialog's language.
+        EXPECT_EQ(dialog.ConflictRow(0), "[эта сцена] " + dialog.model()->ConflictText(0));
+        dialog.model()->SetSide(0, MergeSide::kOthers);
+        EXPECT_EQ(dialog.ConflictRow(0), "[мод] " + dialog.model()->ConflictText(0));
+        EXPECT_EQ(dialog.ConflictRow(1), "");
+        return false;
+    });
+    editor_.Run(Command::kApplyMod);
+    EXPECT_EQ(dialogs_.modMerges, 1);
 }
 
 TEST_F(ApplyModCommand, NeedsAnOpenScene) {
