@@ -104,6 +104,38 @@ HeldChunk ChunkAt(ByteWindow& in, Category category, uint64_t offset) {
 FileRecords::FileRecords(File& file, Category category)
     : in_(file, kRereadBuffer), category_(category) {}
 
+FileRecords::FileRecords(File& file, Category category, const std::vector<ChunkKey>& keys,
+                         uint64_t end)
+    : in_(file, kRereadBuffer), category_(category), keys_(&keys), end_(end) {}
+
+FileRecords::FileRecords(std::string_view bytes, Category category,
+                         const std::vector<ChunkKey>& keys, uint64_t end)
+    : in_(bytes), category_(category), keys_(&keys), end_(end) {}
+
+size_t FileRecords::PlaceOf(uint64_t offset) {
+    const std::vector<ChunkKey>& keys = *keys_;
+    for (const size_t guess : {last_ + 1, last_}) {
+        if (guess < keys.size() && OffsetOf(keys[guess]) == offset)
+            return last_ = guess;
+    }
+    const auto at =
+        std::lower_bound(keys.begin(), keys.end(), offset,
+                         [](const ChunkKey& key, uint64_t value) { return OffsetOf(key) < value; });
+    if (at == keys.end() || OffsetOf(*at) != offset)
+        return keys.size();
+    return last_ = static_cast<size_t>(at - keys.begin());
+}
+
+std::string_view FileRecords::Chunk(const ChunkKey& key) {
+    const uint64_t offset = OffsetOf(key);
+    const size_t place = keys_ != nullptr ? PlaceOf(offset) : 0;
+    if (keys_ == nullptr || place == keys_->size())
+        return ChunkAt(in_, category_, offset).bytes;
+    const uint64_t end = place + 1 < keys_->size() ? OffsetOf((*keys_)[place + 1]) : end_;
+    in_.KeepFrom(offset);
+    return {in_.At(offset, end - offset), static_cast<size_t>(end - offset)};
+}
+
 // For each entry of `a` without a partner, in order: the first entry of `b`, in order, not
 // taken, with the same hash and for which `same` holds; it is then taken. Costs 20 bytes and a
 // bit per entry of `b` while it runs.
