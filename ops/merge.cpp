@@ -83,12 +83,13 @@ class PlannedDocument : public PlannedScene {
 class PlannedHeld : public PlannedScene {
   public:
     PlannedHeld(std::string_view bytes, const scene2params& header, CategoryKeys& keys,
-                const std::array<uint64_t, 4>& chunks_end)
-        : bytes_(bytes), header_(header), keys_(keys), chunks_end_(chunks_end) {}
+                const std::array<uint64_t, 4>& chunks_end, const std::array<size_t, 4>& counts)
+        : bytes_(bytes), header_(header), keys_(keys), chunks_end_(chunks_end), counts_(counts) {}
     const scene2params& Header() override { return header_; }
     // Walked again now, from memory, so that its keys are not held beside OTHER's.
     void CollectKeys() override {
         SceneKeyCollector collector;
+        collector.Reserve(counts_);
         ByteWindow in(bytes_);
         WalkScene(in, collector);
         keys_ = std::move(collector.keys);
@@ -105,6 +106,7 @@ class PlannedHeld : public PlannedScene {
     const scene2params& header_;
     CategoryKeys& keys_;
     const std::array<uint64_t, 4>& chunks_end_;
+    const std::array<size_t, 4>& counts_;
     std::optional<FileRecords> records_;
 };
 
@@ -414,7 +416,8 @@ MergePlan PlanMerge(const SceneDocument& scene, File& base, SceneKeys& base_keys
 MergePlan PlanMerge(HeldScene& scene, File& base, SceneKeys& base_keys, File& other,
                     SceneKeys& other_keys) {
     MergePlan plan;
-    PlannedHeld planned(scene.bytes_, scene.header_, scene.keys_, scene.chunksEnd_);
+    PlannedHeld planned(scene.bytes_, scene.header_, scene.keys_, scene.chunksEnd_,
+                        scene.counts_);
     Planner(planned, base, other, plan).Run(base_keys.collected(), other_keys.collected());
     return plan;
 }
@@ -549,11 +552,17 @@ void RedoMerge(SceneDocument& scene, const AppliedMerge& merge) {
 namespace {
 
 // What a held scene's reading notes of it besides its bytes.
-class HeldSceneReader : public SceneVisitor {
+class HeldSceneReader : public ChunkVisitor {
   public:
     HeldSceneReader(scene2params& header, bool& uv_scrolling_section,
-                    std::array<uint64_t, 4>& chunks_end)
-        : header_(header), uv_scrolling_section_(uv_scrolling_section), chunks_end_(chunks_end) {}
+                    std::array<uint64_t, 4>& chunks_end, std::array<size_t, 4>& counts)
+        : header_(header),
+          uv_scrolling_section_(uv_scrolling_section),
+          chunks_end_(chunks_end),
+          counts_(counts) {}
+    void OnChunk(Category category, uint64_t, std::string_view) override {
+        ++counts_[Slot(category)];
+    }
     void OnHeader(const scene2params& header, std::string_view) override { header_ = header; }
     void OnSectionStart(Section section, uint64_t, std::string_view) override {
         if (section == Section::kUvScrollings)
@@ -567,6 +576,7 @@ class HeldSceneReader : public SceneVisitor {
     scene2params& header_;
     bool& uv_scrolling_section_;
     std::array<uint64_t, 4>& chunks_end_;
+    std::array<size_t, 4>& counts_;
 };
 
 // The sections in file order, by their categories.
@@ -605,7 +615,7 @@ HeldScene::HeldScene(File& file) {
         throw Error(kOutOfMemory);
     char* snapshot = store_.NewSnapshot(static_cast<size_t>(size));
     ByteWindow in(file, snapshot);
-    HeldSceneReader reader(header_, uvScrollingSection_, chunksEnd_);
+    HeldSceneReader reader(header_, uvScrollingSection_, chunksEnd_, counts_);
     WalkScene(in, reader);
     bytes_ = std::string_view(snapshot, static_cast<size_t>(size));
 }

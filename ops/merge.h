@@ -126,6 +126,7 @@ class HeldScene {
     scene2params header_;
     bool uvScrollingSection_ = false;
     std::array<uint64_t, 4> chunksEnd_{};  // by Category: where its last chunk ends
+    std::array<size_t, 4> counts_{};       // by Category: how many records it has
     CategoryKeys keys_;                    // collected by PlanMerge
 };
 

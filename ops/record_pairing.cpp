@@ -38,8 +38,18 @@ void SceneKeyCollector::OnHeader(const scene2params& header, std::string_view) {
     header_.title = {};
 }
 
+void SceneKeyCollector::Reserve(const std::array<size_t, 4>& counts) {
+    for (size_t slot = 0; slot < counts.size(); ++slot)
+        keys[slot].reserve(counts[slot]);
+}
+
 void SceneKeyCollector::Against(const SceneKeyCollector& a, File& a_file) {
     a_ = &a;
+    // Mostly as many records as A, and a few more: the keys are not moved as they grow.
+    std::array<size_t, 4> counts{};
+    for (size_t slot = 0; slot < counts.size(); ++slot)
+        counts[slot] = a.keys[slot].size() + a.keys[slot].size() / 64;
+    Reserve(counts);
     // Read in step with B's walk, so as one stream.
     a_bytes_ = std::make_unique<ByteWindow>(a_file);
 }
@@ -157,6 +167,7 @@ void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
     }
     // B's entries not taken, by hash and then index.
     std::vector<std::pair<uint64_t, uint32_t>> order;
+    order.reserve(b.size() - static_cast<size_t>(std::count(taken.begin(), taken.end(), true)));
     for (size_t j = 0; j < b.size(); ++j) {
         if (!taken[j])
             order.emplace_back(b[j].hash, static_cast<uint32_t>(j));
