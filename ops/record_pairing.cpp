@@ -146,25 +146,17 @@ std::string_view FileRecords::Chunk(const ChunkKey& key) {
     return {in_.At(offset, end - offset), static_cast<size_t>(end - offset)};
 }
 
-// For each entry of `a` without a partner, in order: the first entry of `b`, in order, not
-// taken, with the same hash and for which `same` holds; it is then taken. Costs 20 bytes and a
-// bit per entry of `b` while it runs.
-//
-// `same_at_index(i)`, when given, says without reading anything whether entry i of `a` is the
-// same as entry i of `b`. While that holds from the first entry on, each entry of `a` takes
-// the one of `b` at its index with no lookup: every entry of `b` before it is taken.
-void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
-               std::vector<uint32_t>& partner, std::vector<bool>& taken,
-               const std::function<bool(size_t, size_t)>& same,
-               const std::function<bool(size_t)>& same_at_index) {
-    if (same_at_index) {
-        for (size_t i = 0; i < a.size() && i < b.size() && partner[i] == kNoPartner && !taken[i] &&
-                           same_at_index(i);
-             ++i) {
-            partner[i] = static_cast<uint32_t>(i);
-            taken[i] = true;
-        }
-    }
+namespace {
+
+// How far ahead in `b` an entry of `a` is looked for while both are walked in step: a run of
+// entries added in `b` shorter than this is stepped over.
+constexpr size_t kStepAhead = 64;
+
+// MatchKeys for the entries of `a` without a partner and of `b` not taken, through a lookup in
+// `b`'s entries sorted by hash. Costs 20 bytes and a bit per entry of `b` not taken.
+void MatchByLookup(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
+                   std::vector<uint32_t>& partner, std::vector<bool>& taken,
+                   const std::function<bool(size_t, size_t)>& same) {
     // B's entries not taken, by hash and then index.
     std::vector<std::pair<uint64_t, uint32_t>> order;
     order.reserve(b.size() - static_cast<size_t>(std::count(taken.begin(), taken.end(), true)));
@@ -172,6 +164,8 @@ void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
         if (!taken[j])
             order.emplace_back(b[j].hash, static_cast<uint32_t>(j));
     }
+    if (order.empty())
+        return;
     std::sort(order.begin(), order.end());
     // next[p]: the first place from p on in `order` whose entry is not taken (found with the
     // path halved as it is followed), so that many equal chunks cost one step each.
@@ -185,25 +179,10 @@ void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
         }
         return p;
     };
-    // first[j]: no entry of `b` not taken before j has its hash. Scenes that share most
-    // records hold them in much the same order, so the entry after the one taken last is tried
-    // first: when it is the first of its hash and not taken, no lookup is needed (a lookup
-    // costs a few misses of the cache for every record).
-    std::vector<bool> first(b.size());
-    for (size_t p = 0; p < order.size(); ++p)
-        first[order[p].second] = p == 0 || order[p - 1].first != order[p].first;
-    size_t expected = 0;
     for (size_t i = 0; i < a.size(); ++i) {
         if (partner[i] != kNoPartner)
             continue;
         const uint64_t hash = a[i].hash;
-        if (expected < b.size() && first[expected] && !taken[expected] &&
-            b[expected].hash == hash && same(i, expected)) {
-            partner[i] = static_cast<uint32_t>(expected);
-            taken[expected] = true;  // the lookup below passes over it
-            ++expected;
-            continue;
-        }
         auto from = std::lower_bound(order.begin(), order.end(), std::make_pair(hash, uint32_t{0}));
         const auto start = static_cast<uint32_t>(from - order.begin());
         for (uint32_t p = find(start); p < order.size() && order[p].first == hash;
@@ -217,11 +196,79 @@ void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
                 partner[i] = j;
                 taken[j] = true;
                 next[p] = p + 1;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// For each entry of `a` without a partner, in order: the first entry of `b`, in order, not
+// taken, with the same hash and for which `same` holds; it is then taken.
+//
+// `same_at_index(i)`, when given, says without reading anything whether entry i of `a` is the
+// same as entry i of `b`. While that holds from the first entry on, each entry of `a` takes
+// the one of `b` at its index with no lookup: every entry of `b` before it is taken.
+//
+// Scenes that share most records hold them in much the same order, so both are walked in step
+// first: each entry of `a` takes the first entry of `b` not taken with its hash and bytes a
+// little way after the one taken last, with no lookup (a lookup costs a sort of every entry of
+// `b`, and a few misses of the cache for each). That is the rule's choice for every hash whose
+// entries on both sides were all paired so, in their order: the k-th of `a` then holds the
+// bytes of the k-th of `b`, which no entry of `b` before it not taken holds. The pairs of the
+// other hashes, those of an entry left over on either side, are undone, and those entries
+// are paired through the lookup.
+void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
+               std::vector<uint32_t>& partner, std::vector<bool>& taken,
+               const std::function<bool(size_t, size_t)>& same,
+               const std::function<bool(size_t)>& same_at_index) {
+    size_t i = 0;
+    if (same_at_index) {
+        for (; i < a.size() && i < b.size() && partner[i] == kNoPartner && !taken[i] &&
+               same_at_index(i);
+             ++i) {
+            partner[i] = static_cast<uint32_t>(i);
+            taken[i] = true;
+        }
+    }
+    std::vector<bool> in_step(a.size());
+    size_t expected = i;
+    for (; i < a.size(); ++i) {
+        if (partner[i] != kNoPartner)
+            continue;
+        const uint64_t hash = a[i].hash;
+        for (size_t j = expected; j < b.size() && j < expected + kStepAhead; ++j) {
+            if (!taken[j] && b[j].hash == hash && same(i, j)) {
+                partner[i] = static_cast<uint32_t>(j);
+                taken[j] = true;
+                in_step[i] = true;
                 expected = j + 1;
                 break;
             }
         }
     }
+    // The hashes of the entries left over, on either side.
+    std::vector<uint64_t> left;
+    for (size_t k = 0; k < a.size(); ++k) {
+        if (partner[k] == kNoPartner)
+            left.push_back(a[k].hash);
+    }
+    for (size_t j = 0; j < b.size(); ++j) {
+        if (!taken[j])
+            left.push_back(b[j].hash);
+    }
+    if (left.empty())
+        return;
+    std::sort(left.begin(), left.end());
+    left.erase(std::unique(left.begin(), left.end()), left.end());
+    for (size_t k = 0; k < a.size(); ++k) {
+        if (in_step[k] && std::binary_search(left.begin(), left.end(), a[k].hash)) {
+            taken[partner[k]] = false;
+            partner[k] = kNoPartner;
+        }
+    }
+    MatchByLookup(a, b, partner, taken, same);
 }
 
 RecordPairing PairRecords(std::vector<ChunkKey>& a, RecordSource& a_records,
