@@ -262,8 +262,13 @@ void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
         return;
     std::sort(left.begin(), left.end());
     left.erase(std::unique(left.begin(), left.end()), left.end());
+    // Most hashes are not among them: their top bits say so with no search.
+    std::vector<bool> may_be_left(1 << 16);
+    for (uint64_t hash : left)
+        may_be_left[hash >> 48] = true;
     for (size_t k = 0; k < a.size(); ++k) {
-        if (in_step[k] && std::binary_search(left.begin(), left.end(), a[k].hash)) {
+        if (in_step[k] && may_be_left[a[k].hash >> 48] &&
+            std::binary_search(left.begin(), left.end(), a[k].hash)) {
             taken[partner[k]] = false;
             partner[k] = kNoPartner;
         }

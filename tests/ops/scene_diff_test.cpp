@@ -212,7 +212,7 @@ TEST(RecordPairing, MatchKeysPairsAsTheRuleSaysWhateverTheOrderAndRepeats) {
         auto keys = [](const std::vector<size_t>& side) {
             std::vector<ChunkKey> keys;
             for (size_t value : side)
-                keys.push_back({value / 2, 0});
+                keys.push_back({(value / 2) * 0x9E3779B97F4A7C15u, 0});
             return keys;
         };
         const std::vector<ChunkKey> a = keys(a_values);
