@@ -160,7 +160,8 @@ struct RecordPairing {
 // Pairs the records of A and B whose keys are `a` and `b` (their hashes are used up: those of
 // the records left over after the bytes are paired become hashes of names). With
 // `b_same_at_index`, a key of B marked kSameAsA is the same as A's at its index with nothing
-// read. Costs 20 bytes and a bit per record of B while it runs.
+// read. Costs a few bits per record and 20 bytes per record left over once both are walked in
+// step (every record of B, at most) while it runs.
 RecordPairing PairRecords(std::vector<ChunkKey>& a, RecordSource& a_records,
                           std::vector<ChunkKey>& b, RecordSource& b_records,
                           bool b_same_at_index = false);
