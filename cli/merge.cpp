@@ -111,7 +111,8 @@ void AddMergeCommand(CLI::App& app, Action& action) {
                     std::unique_ptr<SceneKeys> base_keys;
                     In(o->base, [&] {
                         base = open(o->base);
-                        base_keys = std::make_unique<SceneKeys>(*base);
+                        // A mod's original holds about as many records as SCENE.
+                        base_keys = std::make_unique<SceneKeys>(*base, scene->counts());
                     });
                     std::unique_ptr<File> other;
                     std::unique_ptr<SceneKeys> other_keys;

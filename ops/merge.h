@@ -115,6 +115,8 @@ class HeldScene {
     HeldScene& operator=(const HeldScene&) = delete;
 
     const scene2params& header() const { return header_; }  // its title looks into the bytes
+    // How many records it has, by Category.
+    const std::array<size_t, 4>& counts() const { return counts_; }
 
   private:
     friend MergePlan PlanMerge(HeldScene&, File&, SceneKeys&, File&, SceneKeys&);

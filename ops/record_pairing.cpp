@@ -39,16 +39,17 @@ void SceneKeyCollector::OnHeader(const scene2params& header, std::string_view) {
 }
 
 void SceneKeyCollector::Reserve(const std::array<size_t, 4>& counts) {
+    // A few more than that: room not used is never touched.
     for (size_t slot = 0; slot < counts.size(); ++slot)
-        keys[slot].reserve(counts[slot]);
+        keys[slot].reserve(counts[slot] + counts[slot] / 64);
 }
 
 void SceneKeyCollector::Against(const SceneKeyCollector& a, File& a_file) {
     a_ = &a;
-    // Mostly as many records as A, and a few more: the keys are not moved as they grow.
+    // Mostly about as many records as A.
     std::array<size_t, 4> counts{};
     for (size_t slot = 0; slot < counts.size(); ++slot)
-        counts[slot] = a.keys[slot].size() + a.keys[slot].size() / 64;
+        counts[slot] = a.keys[slot].size();
     Reserve(counts);
     // Read in step with B's walk, so as one stream.
     a_bytes_ = std::make_unique<ByteWindow>(a_file);

@@ -78,7 +78,7 @@ class SceneKeyCollector : public ChunkVisitor {
     }
     // Collects only the records of `category`.
     void OnlyCategory(Category category) { only_ = category; }
-    // Room for `counts` keys of each category (by Category), taken at once.
+    // Room for about `counts` keys of each category (by Category), taken at once.
     void Reserve(const std::array<size_t, 4>& counts);
     // Compares each chunk with the one at the same index of `a`, whose scene is in `a_file`.
     void Against(const SceneKeyCollector& a, File& a_file);
