@@ -219,6 +219,16 @@ int WalkScene(Context& context, const std::string& scene, SceneVisitor& visitor,
         context, scene, [&](File& file) { WalkSceneFile(file, visitor); }, after);
 }
 
+namespace {
+
+// Held until the save is done: a second changing command waits for it, so both land. A scene
+// that is only the source of another file is only read, whole.
+SceneLock LockFor(const std::string& output) {
+    return output.empty() ? SceneLock::kExclusive : SceneLock::kSharedWhileReading;
+}
+
+}  // namespace
+
 int ChangeScene(Context& context, const std::string& scene, const std::string& output,
                 const std::function<int(SceneDocument&)>& change) {
     if (!CheckOutputIsNotScene(context, scene, output))
@@ -226,10 +236,7 @@ int ChangeScene(Context& context, const std::string& scene, const std::string& o
     Scene opened(context.env);
     opened.SetLockWaitNotice(WaitNotice(context));
     return Guard(context, scene, [&] {
-        // Held until the save is done: a second changing command waits here, so both land.
-        // A scene that is only the source of another file is only read, whole.
-        opened.Open(scene, {},
-                    output.empty() ? SceneLock::kExclusive : SceneLock::kSharedWhileReading);
+        opened.Open(scene, {}, LockFor(output));
         if (int code = change(opened.document()); code != kExitOk)
             return code;
         In(output.empty() ? scene : output, [&] {
@@ -237,6 +244,29 @@ int ChangeScene(Context& context, const std::string& scene, const std::string& o
                 opened.Save();
             } else {
                 opened.SaveCopy(output);
+            }
+        });
+        return kExitOk;
+    });
+}
+
+int ChangeSceneContent(Context& context, const std::string& scene, const std::string& output,
+                       const std::function<void(File&)>& read,
+                       const std::function<int(SceneContent&)>& change) {
+    if (!CheckOutputIsNotScene(context, scene, output))
+        return kExitUsage;
+    Scene opened(context.env);
+    opened.SetLockWaitNotice(WaitNotice(context));
+    return Guard(context, scene, [&] {
+        opened.OpenWithoutDocument(scene, LockFor(output), read);
+        SceneContent content;
+        if (int code = change(content); code != kExitOk)
+            return code;
+        In(output.empty() ? scene : output, [&] {
+            if (output.empty()) {
+                opened.Save(content);
+            } else {
+                opened.SaveCopy(output, content);
             }
         });
         return kExitOk;

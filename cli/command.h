@@ -19,6 +19,7 @@
 #include "platform/error.h"
 #include "scene/file_lock.h"
 #include "scene/records.h"
+#include "scene/scene.h"
 #include "scene/scene_reader.h"
 
 namespace velmoran::cli {
@@ -100,6 +101,13 @@ int WalkScene(Context& context, const std::string& scene, SceneVisitor& visitor,
 // run on one scene at once apply one after the other.
 int ChangeScene(Context& context, const std::string& scene, const std::string& output,
                 const std::function<int(SceneDocument&)>& change);
+
+// ChangeScene for a command that builds no document: `read` reads what it needs of the scene
+// file, opened and locked as ChangeScene opens it, and `change` sets the content to be saved,
+// which is saved as ChangeScene saves the document when it returns kExitOk.
+int ChangeSceneContent(Context& context, const std::string& scene, const std::string& output,
+                       const std::function<void(File&)>& read,
+                       const std::function<int(SceneContent&)>& change);
 
 // Writes to standard output and fails at once (FileError "standard output") when it could not.
 void Print(Context& context, std::string_view text);

@@ -6,6 +6,10 @@
 #include "cli/command.h"
 #include "cli/output.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -29,6 +33,13 @@ int wmain(int argc, wchar_t** argv) {
 }
 #else
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Large blocks (key arrays, buffers) go back to the system as soon as they are freed. Left
+    // to itself, glibc raises its mmap threshold at the first free of a large block and then
+    // keeps up to twice as much freed memory in its heap: 16 MB more at the peak of a merge of
+    // three scenes of a million records.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     // Standard output through a buffer that keeps the error of a failed write.
     velmoran::cli::FdOutputBuffer stdout_buffer(1);
     std::ostream out(&stdout_buffer);

@@ -99,35 +99,43 @@ void AddMergeCommand(CLI::App& app, Action& action) {
                     return context.env->Open(path, OpenMode::kReadOnly);
                 return LockFileAt(*context.env, path, LockMode::kShared, WaitNotice(context));
             };
-            const int code = ChangeScene(context, o->scene, o->output, [&](SceneDocument& scene) {
-                std::unique_ptr<File> base;
-                std::unique_ptr<SceneKeys> base_keys;
-                In(o->base, [&] {
-                    base = open(o->base);
-                    base_keys = std::make_unique<SceneKeys>(*base);
+            // SCENE is held as its file's bytes, and the result written from them: no
+            // document is built.
+            std::unique_ptr<HeldScene> scene;
+            MergePlan plan;
+            const int code = ChangeSceneContent(
+                context, o->scene, o->output,
+                [&](File& file) { scene = std::make_unique<HeldScene>(file); },
+                [&](SceneContent& content) {
+                    std::unique_ptr<File> base;
+                    std::unique_ptr<SceneKeys> base_keys;
+                    In(o->base, [&] {
+                        base = open(o->base);
+                        // A mod's original holds about as many records as SCENE.
+                        base_keys = std::make_unique<SceneKeys>(*base, scene->counts());
+                    });
+                    std::unique_ptr<File> other;
+                    std::unique_ptr<SceneKeys> other_keys;
+                    In(o->other, [&] {
+                        other = open(o->other);
+                        other_keys = std::make_unique<SceneKeys>(*other, *base, *base_keys);
+                    });
+                    In(o->other,
+                       [&] { plan = PlanMerge(*scene, *base, *base_keys, *other, *other_keys); });
+                    base.reset();
+                    PrintConflicts(context, plan.conflicts, o->code_page);
+                    if (!plan.conflicts.empty() && !o->ours && !o->theirs) {
+                        conflicts_left = true;
+                        return kExitFailure;
+                    }
+                    const MergeSide side = o->theirs ? MergeSide::kOthers : MergeSide::kMine;
+                    // What comes from OTHER is read now, so that it is let go before the save,
+                    // which may be into it.
+                    content = MergedContent(*scene, plan, *other,
+                                            std::vector<MergeSide>(plan.conflicts.size(), side));
+                    other.reset();
+                    return kExitOk;
                 });
-                std::unique_ptr<File> other;
-                std::unique_ptr<SceneKeys> other_keys;
-                In(o->other, [&] {
-                    other = open(o->other);
-                    other_keys = std::make_unique<SceneKeys>(*other, *base, *base_keys);
-                });
-                MergePlan plan;
-                In(o->other,
-                   [&] { plan = PlanMerge(scene, *base, *base_keys, *other, *other_keys); });
-                base.reset();
-                PrintConflicts(context, plan.conflicts, o->code_page);
-                if (!plan.conflicts.empty() && !o->ours && !o->theirs) {
-                    conflicts_left = true;
-                    return kExitFailure;
-                }
-                const MergeSide side = o->theirs ? MergeSide::kOthers : MergeSide::kMine;
-                ApplyMerge(scene, plan, *other,
-                           std::vector<MergeSide>(plan.conflicts.size(), side));
-                // Let go before the save, which may be into one of them.
-                other.reset();
-                return kExitOk;
-            });
             if (code == kExitOk)
                 return kExitOk;
             return conflicts_left ? kExitFailure : kExitUsage;  // trouble, as diff has it

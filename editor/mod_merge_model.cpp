@@ -57,12 +57,6 @@ std::string ModMergeModel::ConflictText(size_t row) const {
     return {};
 }
 
-std::string ModMergeModel::AppliedText(const AppliedMergeCounts& counts) const {
-    return TextIn(Text::kModApplied, language_,
-                  {std::to_string(counts.changes), std::to_string(counts.conflictsMine),
-                   std::to_string(counts.conflictsOthers)});
-}
-
 void ModMergeModel::SetSide(size_t row, MergeSide side) {
     if (row < sides_.size())
         sides_[row] = side;

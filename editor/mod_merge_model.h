@@ -53,10 +53,6 @@ class ModMergeModel {
     void SetSide(size_t row, MergeSide side);
     const std::vector<MergeSide>& sides() const { return sides_; }
 
-    // The status bar once the mod is applied: how many changes, how many conflicts decided
-    // for each side.
-    std::string AppliedText(const AppliedMergeCounts& counts) const;
-
     const MergePlan& plan() const { return plan_; }
     File& mod() { return *mod_; }
 

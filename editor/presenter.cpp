@@ -257,13 +257,19 @@ void Presenter::RememberDialog(const FileDialog& dialog) {
 
 void Presenter::ShowStatus() {
     const Status& s = status_;
-    statusText_ = Say(s.text, s.first, s.second, s.third);
+    Text text = s.text;
+    statusText_ = Say(text, s.first, s.second, s.third);
+    // Numbers too long for the words beside them stand alone, whole.
+    if (ShorterForm(text) != text && !window_.StatusTextFits(statusText_)) {
+        text = ShorterForm(text);
+        statusText_ = Say(text, s.first, s.second, s.third);
+    }
     // A long folder name gives up its middle, down to a character and "…", before the numbers
     // are cut off by the bar's edge.
     for (size_t limit = s.first.size();
          s.name && limit > 2 && !window_.StatusTextFits(statusText_);) {
         limit = limit > 40 ? 40 : limit - 1;
-        statusText_ = Say(s.text, ShortenedText(s.first, limit), s.second, s.third);
+        statusText_ = Say(text, ShortenedText(s.first, limit), s.second, s.third);
     }
     window_.SetStatusText(statusText_);
 }

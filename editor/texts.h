@@ -38,7 +38,9 @@ enum class Text {
     kFilesWritten,         // the status bar after an export into a folder: the folder, the count
     kFilesWrittenSkipped,  // the same, with the files left as they were
     kSaveComplete,         // the status bar after a save, the same in both languages
-    kModApplied,           // the status bar after a mod's changes were merged in
+    kModApplied,           // the status bar after a mod's changes were merged in: the changes,
+                           // the conflicts decided for this scene and for the mod
+    kModAppliedShort,      // the same, the numbers alone, when the words leave them no room
     kLoading,              // the loading panel while a scene opens
     kSaving,               // the loading panel while a save writes
     kReadingOther,         // the loading panel while another scene is read
@@ -114,9 +116,8 @@ inline constexpr auto kTexts = std::to_array<TextRow>({
     {Text::kFilesWritten, {"«%1»: записано %2", "“%1”: %2 written"}},
     {Text::kFilesWrittenSkipped, {"«%1»: %2, пропущено %3", "“%1”: %2, %3 skipped"}},
     {Text::kSaveComplete, {"Save complete."}},
-    {Text::kModApplied,
-     {"Применено изменений мода: %1; конфликтов решено в пользу этой сцены: %2, в пользу мода: %3",
-      "Changes of the mod applied: %1; conflicts decided for this scene: %2, for the mod: %3"}},
+    {Text::kModApplied, {"Мод: %1; сцена %2, мод %3", "Mod: %1; scene %2, mod %3"}},
+    {Text::kModAppliedShort, {"Мод: %1; %2 / %3", "Mod: %1; %2 / %3"}},
     {Text::kLoading, {"Загрузка...", "Loading..."}},
     {Text::kSaving, {"Сохранение...", "Saving..."}},
     {Text::kReadingOther, {"Чтение другой сцены...", "Reading the other scene..."}},
@@ -217,6 +218,11 @@ static_assert(
 
 constexpr const Caption& CaptionOf(Text text) {
     return kTexts[static_cast<size_t>(text)].caption;
+}
+// The shorter form of a status text, shown when the text does not fit in the bar; the text
+// itself when it has none.
+constexpr Text ShorterForm(Text text) {
+    return text == Text::kModApplied ? Text::kModAppliedShort : text;
 }
 constexpr std::string_view TextIn(Text text, Language language) {
     return CaptionOf(text).In(language);

@@ -15,6 +15,7 @@
 //   - planning and applying either succeed or fail with velmoran::Error, and a failed apply
 //     leaves the document exactly as it was;
 //   - the result saves, and the saved scene opens to the same document;
+//   - the merge of SCENE held as its file's bytes, with no document, writes the same bytes;
 //   - undo gives back SCENE, redo the result.
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 
 #include "fuzz/format_mutator.h"
 #include "fuzz/fuzz_check.h"
+#include "ops/chunk_bytes.h"
 #include "ops/delete.h"
 #include "ops/exchange.h"
 #include "ops/merge.h"
@@ -266,6 +268,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string saved = velmoran::SceneToBytes(result);
     FUZZ_CHECK(velmoran::ReadSceneFromBytes(saved) == result,
                "the merged scene opens to another document");
+    // The tool's merge, SCENE held as its file's bytes and no document built, writes the same.
+    {
+        velmoran::MemoryFile scene_file{std::string(mine_bytes)};
+        velmoran::HeldScene held(scene_file);
+        velmoran::SceneKeys base_keys(base_file);
+        velmoran::SceneKeys other_keys(other_file, base_file, base_keys);
+        const velmoran::MergePlan held_plan =
+            velmoran::PlanMerge(held, base_file, base_keys, other_file, other_keys);
+        FUZZ_CHECK(held_plan.conflicts.size() == plan.conflicts.size(),
+                   "the held scene's merge has other conflicts");
+        const velmoran::SceneContent content =
+            velmoran::MergedContent(held, held_plan, other_file, sides);
+        std::string written;
+        velmoran::StringSink sink(written);
+        velmoran::FileWriter out(sink);
+        content.write(out);
+        out.Flush();
+        FUZZ_CHECK(written.size() == content.length && written == saved,
+                   "the merge without a document wrote other bytes");
+    }
     velmoran::UndoMerge(scene, merge);
     FUZZ_CHECK(scene == before, "undo did not give back the scene");
     velmoran::RedoMerge(scene, merge);

@@ -4,6 +4,7 @@
 #include "ops/merge.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -36,12 +37,77 @@ class DocumentRecords : public RecordSource {
             return records[static_cast<size_t>(key.offset)].name.view();
         });
     }
-    ChunkKey Key(size_t index) { return {0, index}; }
 
   private:
     const SceneDocument& document_;
     Category category_;
     ChunkBytes chunk_;
+};
+
+// SCENE as a merge is worked out for it: its header, and per category its records' keys (in
+// index order, each the hash of its chunk and where its source finds it) and their source.
+class PlannedScene {
+  public:
+    virtual ~PlannedScene() = default;
+    virtual const scene2params& Header() = 0;
+    // Called once, when the keys are first needed.
+    virtual void CollectKeys() = 0;
+    virtual std::vector<ChunkKey>& Keys(Category category) = 0;
+    virtual RecordSource& Records(Category category) = 0;
+    // The category is merged: what only the planning needed may go.
+    virtual void Done(Category category) = 0;
+};
+
+class PlannedDocument : public PlannedScene {
+  public:
+    explicit PlannedDocument(const SceneDocument& document) : document_(document) {}
+    const scene2params& Header() override { return document_.sceneHeader; }
+    void CollectKeys() override {}
+    std::vector<ChunkKey>& Keys(Category category) override {
+        records_.emplace(document_, category);
+        const size_t count = RecordCount(document_, category);
+        keys_.resize(count);
+        for (size_t k = 0; k < count; ++k)
+            keys_[k] = {HashBytes(records_->Chunk({0, k})), k};
+        return keys_;
+    }
+    RecordSource& Records(Category) override { return *records_; }
+    void Done(Category) override { std::vector<ChunkKey>().swap(keys_); }
+
+  private:
+    const SceneDocument& document_;
+    std::vector<ChunkKey> keys_;
+    std::optional<DocumentRecords> records_;
+};
+
+class PlannedHeld : public PlannedScene {
+  public:
+    PlannedHeld(std::string_view bytes, const scene2params& header, CategoryKeys& keys,
+                const std::array<uint64_t, 4>& chunks_end, const std::array<size_t, 4>& counts)
+        : bytes_(bytes), header_(header), keys_(keys), chunks_end_(chunks_end), counts_(counts) {}
+    const scene2params& Header() override { return header_; }
+    // Walked again now, from memory, so that its keys are not held beside OTHER's.
+    void CollectKeys() override {
+        SceneKeyCollector collector;
+        collector.Reserve(counts_);
+        ByteWindow in(bytes_);
+        WalkScene(in, collector);
+        keys_ = std::move(collector.keys);
+    }
+    std::vector<ChunkKey>& Keys(Category category) override {
+        records_.emplace(bytes_, category, keys_[Slot(category)], chunks_end_[Slot(category)]);
+        return keys_[Slot(category)];
+    }
+    RecordSource& Records(Category) override { return *records_; }
+    void Done(Category) override {}  // the keys say where the chunks are to be written from
+
+  private:
+    std::string_view bytes_;
+    const scene2params& header_;
+    CategoryKeys& keys_;
+    const std::array<uint64_t, 4>& chunks_end_;
+    const std::array<size_t, 4>& counts_;
+    std::optional<FileRecords> records_;
 };
 
 // The header's fields other than rootSize and the draw distance: what a merge takes as one.
@@ -67,13 +133,40 @@ MergeConflict ConflictOf(MergeConflictKind kind, Category category = Category::k
     return conflict;
 }
 
+// What OTHER did to the records of BASE of one category, kept once OTHER's keys are let go.
+struct ChangesThere {
+    std::vector<bool> kept;                              // by BASE's index: the same bytes in OTHER
+    std::vector<bool> deleted;                           // by BASE's index
+    std::vector<std::pair<uint32_t, uint64_t>> changed;  // BASE's index, OTHER's offset
+    std::vector<uint64_t> addedAt;                       // in OTHER's order
+};
+
 class Planner {
   public:
-    Planner(const SceneDocument& scene, File& base, File& other, MergePlan& plan)
+    Planner(PlannedScene& scene, File& base, File& other, MergePlan& plan)
         : scene_(scene), base_(base), other_(other), plan_(plan) {}
 
+    void Run(SceneKeyCollector& base, SceneKeyCollector& other) {
+        // OTHER against BASE first, every category: what OTHER changed is kept, its keys go
+        // before SCENE's come.
+        std::array<ChangesThere, 4> there;
+        for (Category category : kCategoryOrder) {
+            there[Slot(category)] = There(category, base, other);
+        }
+        scene_.CollectKeys();
+        Header(base, other);
+        for (Category category : kCategoryOrder) {
+            Here(category, base, there[Slot(category)]);
+            // What is done with is given back at once.
+            there[Slot(category)] = ChangesThere();
+            std::vector<ChunkKey>().swap(base.keys[Slot(category)]);
+            scene_.Done(category);
+        }
+    }
+
+  private:
     void Header(const SceneKeyCollector& base, const SceneKeyCollector& other) {
-        const scene2params& mine = scene_.sceneHeader;
+        const scene2params& mine = scene_.Header();
         plan_.otherHeader = other.header();
         plan_.otherTitle = other.title();
         const bool mine_kept = SameHeaderUnit(mine, mine.title, base.header(), base.title());
@@ -100,45 +193,56 @@ class Planner {
         }
     }
 
-    void Records(Category category, std::vector<ChunkKey>& base_keys,
-                 std::vector<ChunkKey>& other_keys) {
-        FileRecords base_records(base_, category);
-        FileRecords other_records(other_, category);
-        DocumentRecords scene_records(scene_, category);
+    // OTHER's records of `category` paired with BASE's; OTHER's keys are let go, and BASE's
+    // hold the hashes of their chunks again.
+    ChangesThere There(Category category, SceneKeyCollector& base, SceneKeyCollector& other) {
+        std::vector<ChunkKey>& base_keys = base.keys[Slot(category)];
+        std::vector<ChunkKey>& other_keys = other.keys[Slot(category)];
+        FileRecords base_records(base_, category, base_keys, base.chunksEnd[Slot(category)]);
+        FileRecords other_records(other_, category, other_keys, other.chunksEnd[Slot(category)]);
         const size_t base_count = base_keys.size();
-
-        // OTHER against BASE first: what it changed is kept, its keys go before SCENE's come.
-        std::vector<bool> kept_there;
-        std::vector<bool> deleted_there(base_count);
-        std::vector<std::pair<uint32_t, uint64_t>> changed_there;  // BASE's index, OTHER's offset
-        std::vector<uint64_t> added_there_at;                      // in OTHER's order
+        ChangesThere there;
+        there.deleted.assign(base_count, false);
         {
-            RecordPairing there = PairRecords(base_keys, base_records, other_keys, other_records,
-                                              /*b_same_at_index=*/true);
+            RecordPairing pairing = PairRecords(base_keys, base_records, other_keys, other_records,
+                                                /*b_same_at_index=*/true);
             for (size_t i = 0; i < base_count; ++i) {
-                if (there.partner[i] == kNoPartner)
-                    deleted_there[i] = true;
-                else if (!there.sameBytes[i])
-                    changed_there.emplace_back(static_cast<uint32_t>(i),
-                                               OffsetOf(other_keys[there.partner[i]]));
+                if (pairing.partner[i] == kNoPartner)
+                    there.deleted[i] = true;
+                else if (!pairing.sameBytes[i])
+                    there.changed.emplace_back(static_cast<uint32_t>(i),
+                                               OffsetOf(other_keys[pairing.partner[i]]));
             }
             for (size_t j = 0; j < other_keys.size(); ++j) {
-                if (!there.taken[j])
-                    added_there_at.push_back(OffsetOf(other_keys[j]));
+                if (!pairing.taken[j])
+                    there.addedAt.push_back(OffsetOf(other_keys[j]));
             }
-            kept_there = std::move(there.sameBytes);
+            there.kept = std::move(pairing.sameBytes);
         }
         std::vector<ChunkKey>().swap(other_keys);
         ModChanges& mod = plan_.modChanges[Slot(category)];
-        mod.changed = changed_there.size();
-        mod.added = added_there_at.size();
+        mod.changed = there.changed.size();
+        mod.added = there.addedAt.size();
         mod.removed =
-            static_cast<size_t>(std::count(deleted_there.begin(), deleted_there.end(), true));
+            static_cast<size_t>(std::count(there.deleted.begin(), there.deleted.end(), true));
         // The pairing used up the hashes of BASE's records that OTHER did not keep.
         for (size_t i = 0; i < base_count; ++i) {
-            if (!kept_there[i])
+            if (!there.kept[i])
                 base_keys[i].hash = HashBytes(base_records.Chunk(base_keys[i]));
         }
+        return there;
+    }
+
+    // SCENE's records of `category` paired with BASE's, and the edits and conflicts.
+    void Here(Category category, SceneKeyCollector& base, const ChangesThere& there) {
+        std::vector<ChunkKey>& base_keys = base.keys[Slot(category)];
+        FileRecords base_records(base_, category, base_keys, base.chunksEnd[Slot(category)]);
+        FileRecords other_records(other_, category);  // OTHER's keys are gone
+        std::vector<ChunkKey>& scene_keys = scene_.Keys(category);
+        RecordSource& scene_records = scene_.Records(category);
+        const size_t scene_count = scene_keys.size();
+        const std::vector<bool>& kept_there = there.kept;
+        const auto& changed_there = there.changed;
         // OTHER's version of BASE's record i, when OTHER changed it.
         auto changed_at = [&](uint32_t i) -> std::optional<uint64_t> {
             auto at = std::lower_bound(changed_there.begin(), changed_there.end(),
@@ -148,13 +252,7 @@ class Planner {
             return at->second;
         };
 
-        // Then SCENE against BASE.
-        const size_t scene_count = RecordCount(scene_, category);
-        std::vector<ChunkKey> scene_keys(scene_count);
-        for (size_t k = 0; k < scene_count; ++k)
-            scene_keys[k] = {HashBytes(scene_records.Chunk(scene_records.Key(k))), k};
         RecordPairing here = PairRecords(base_keys, base_records, scene_keys, scene_records);
-        std::vector<ChunkKey>().swap(scene_keys);
 
         std::vector<MergeEdit>& edits = plan_.edits[Slot(category)];
         auto record_conflict = [&](MergeConflictKind kind, std::string_view name) {
@@ -181,7 +279,7 @@ class Planner {
                     edits.push_back({MergeEdit::kReplace, MergeEdit::kAlways, k, *theirs});
                 continue;
             }
-            const ChunkKey key = scene_records.Key(k);
+            const ChunkKey& key = scene_keys[k];
             if (!theirs) {
                 edits.push_back({MergeEdit::kRemove,
                                  record_conflict(MergeConflictKind::kChangedHereDeletedThere,
@@ -209,16 +307,18 @@ class Planner {
         }
 
         // OTHER's additions in OTHER's order, paired with SCENE's as BASE's records are.
-        if (added_there_at.empty())
+        if (there.addedAt.empty())
             return;
         std::vector<ChunkKey> added_there;
-        for (uint64_t offset : added_there_at)
+        for (uint64_t offset : there.addedAt)
             added_there.push_back({HashBytes(other_records.Chunk({0, offset})), offset});
         std::vector<ChunkKey> added_here;
+        std::vector<size_t> added_here_index;
         for (size_t k = 0; k < scene_count; ++k) {
             if (!here.taken[k]) {
-                const ChunkKey key = scene_records.Key(k);
-                added_here.push_back({HashBytes(scene_records.Chunk(key)), k});
+                const ChunkKey key = scene_keys[k];
+                added_here.push_back({HashBytes(scene_records.Chunk(key)), key.offset});
+                added_here_index.push_back(k);
             }
         }
         const RecordPairing both =
@@ -234,17 +334,16 @@ class Planner {
             edits.push_back({MergeEdit::kReplace,
                              record_conflict(MergeConflictKind::kAddedInBoth,
                                              std::string(other_records.Name({0, offset}))),
-                             static_cast<size_t>(added_here[both.partner[a]].offset), offset});
+                             added_here_index[both.partner[a]], offset});
         }
     }
 
-  private:
     uint32_t Conflict(MergeConflict conflict) {
         plan_.conflicts.push_back(std::move(conflict));
         return static_cast<uint32_t>(plan_.conflicts.size() - 1);
     }
 
-    const SceneDocument& scene_;
+    PlannedScene& scene_;
     File& base_;
     File& other_;
     MergePlan& plan_;
@@ -309,16 +408,17 @@ bool Takes(uint32_t conflict, const std::vector<MergeSide>& sides) {
 MergePlan PlanMerge(const SceneDocument& scene, File& base, SceneKeys& base_keys, File& other,
                     SceneKeys& other_keys) {
     MergePlan plan;
-    SceneKeyCollector& b = base_keys.collected();
-    SceneKeyCollector& o = other_keys.collected();
-    Planner planner(scene, base, other, plan);
-    planner.Header(b, o);
-    for (Category category : kCategoryOrder) {
-        planner.Records(category, b.keys[Slot(category)], o.keys[Slot(category)]);
-        // What is done with is given back at once.
-        std::vector<ChunkKey>().swap(b.keys[Slot(category)]);
-        std::vector<ChunkKey>().swap(o.keys[Slot(category)]);
-    }
+    PlannedDocument planned(scene);
+    Planner(planned, base, other, plan).Run(base_keys.collected(), other_keys.collected());
+    return plan;
+}
+
+MergePlan PlanMerge(HeldScene& scene, File& base, SceneKeys& base_keys, File& other,
+                    SceneKeys& other_keys) {
+    MergePlan plan;
+    PlannedHeld planned(scene.bytes_, scene.header_, scene.keys_, scene.chunksEnd_,
+                        scene.counts_);
+    Planner(planned, base, other, plan).Run(base_keys.collected(), other_keys.collected());
     return plan;
 }
 
@@ -447,6 +547,180 @@ void RedoMerge(SceneDocument& scene, const AppliedMerge& merge) {
     }
     scene.sceneHeader = merge.headerAfter;
     scene.hadUvScrollingSection = merge.hadUvScrollingSectionAfter;
+}
+
+namespace {
+
+// What a held scene's reading notes of it besides its bytes.
+class HeldSceneReader : public ChunkVisitor {
+  public:
+    HeldSceneReader(scene2params& header, bool& uv_scrolling_section,
+                    std::array<uint64_t, 4>& chunks_end, std::array<size_t, 4>& counts)
+        : header_(header),
+          uv_scrolling_section_(uv_scrolling_section),
+          chunks_end_(chunks_end),
+          counts_(counts) {}
+    void OnChunk(Category category, uint64_t, std::string_view) override {
+        ++counts_[Slot(category)];
+    }
+    void OnHeader(const scene2params& header, std::string_view) override { header_ = header; }
+    void OnSectionStart(Section section, uint64_t, std::string_view) override {
+        if (section == Section::kUvScrollings)
+            uv_scrolling_section_ = true;
+    }
+    void OnSectionEnd(Section section, uint64_t end) override {
+        chunks_end_[Slot(CategoryOf(section))] = end;
+    }
+
+  private:
+    scene2params& header_;
+    bool& uv_scrolling_section_;
+    std::array<uint64_t, 4>& chunks_end_;
+    std::array<size_t, 4>& counts_;
+};
+
+// The sections in file order, by their categories.
+constexpr std::array<std::pair<Category, uint16_t>, 4> kSections = {{
+    {Category::kObjects, kObjectsSectionTag},
+    {Category::kDefinitions, kDefinitionsSectionTag},
+    {Category::kOther, kUvScrollingSectionTag},
+    {Category::kInitScripts, kInitScriptsSectionTag},
+}};
+
+// A chunk that comes in: where its bytes lie among those read from OTHER.
+struct Incoming {
+    size_t at = 0;
+    size_t length = 0;
+};
+
+// What happens to one of SCENE's records.
+struct SceneEdit {
+    size_t index = 0;
+    bool removed = false;
+    Incoming chunk;  // when replaced
+};
+
+// One category of the result: SCENE's records, edited, then the appended chunks.
+struct MergedSection {
+    std::vector<SceneEdit> edits;  // by SCENE's index, ascending
+    std::vector<Incoming> appended;
+    uint64_t chunkBytes = 0;
+};
+
+}  // namespace
+
+HeldScene::HeldScene(File& file) {
+    const uint64_t size = file.Size();
+    if (size > SIZE_MAX)
+        throw Error(kOutOfMemory);
+    char* snapshot = store_.NewSnapshot(static_cast<size_t>(size));
+    ByteWindow in(file, snapshot);
+    HeldSceneReader reader(header_, uvScrollingSection_, chunksEnd_, counts_);
+    WalkScene(in, reader);
+    bytes_ = std::string_view(snapshot, static_cast<size_t>(size));
+}
+
+SceneContent MergedContent(const HeldScene& scene, const MergePlan& plan, File& other,
+                           const std::vector<MergeSide>& sides) {
+    if (sides.size() != plan.conflicts.size())
+        throw Error("A side must be chosen for each of the merge's conflicts");
+    // Everything that comes in is read before anything is written: OTHER may be the file
+    // the result goes to.
+    auto incoming = std::make_shared<std::string>();
+    auto sections = std::make_shared<std::array<MergedSection, 4>>();
+    scene2params header = scene.header_;
+    uint32_t& root_size = header.rootSize;
+    {
+        ByteWindow in(other, kRereadBuffer);
+        for (Category category : kCategoryOrder) {
+            MergedSection& section = (*sections)[Slot(category)];
+            const std::vector<ChunkKey>& keys = scene.keys_[Slot(category)];
+            auto length_of = [&](size_t k) {
+                const uint64_t end =
+                    k + 1 < keys.size() ? OffsetOf(keys[k + 1]) : scene.chunksEnd_[Slot(category)];
+                return end - OffsetOf(keys[k]);
+            };
+            section.chunkBytes =
+                keys.empty() ? 0 : scene.chunksEnd_[Slot(category)] - OffsetOf(keys.front());
+            auto read = [&](const MergeEdit& edit) {
+                const std::string_view chunk = ChunkAt(in, category, edit.otherOffset).bytes;
+                Incoming piece{incoming->size(), chunk.size()};
+                incoming->append(chunk);
+                root_size += static_cast<uint32_t>(chunk.size());
+                section.chunkBytes += chunk.size();
+                return piece;
+            };
+            for (const MergeEdit& edit : plan.edits[Slot(category)]) {
+                if (!Takes(edit.conflict, sides))
+                    continue;
+                if (edit.kind == MergeEdit::kAppend) {
+                    section.appended.push_back(read(edit));
+                    continue;
+                }
+                SceneEdit scene_edit{edit.sceneIndex, edit.kind == MergeEdit::kRemove, {}};
+                if (!scene_edit.removed)
+                    scene_edit.chunk = read(edit);
+                const uint64_t gone = length_of(edit.sceneIndex);
+                root_size -= static_cast<uint32_t>(gone);
+                section.chunkBytes -= gone;
+                section.edits.push_back(scene_edit);
+            }
+            std::sort(section.edits.begin(), section.edits.end(),
+                      [](const SceneEdit& a, const SceneEdit& b) { return a.index < b.index; });
+        }
+    }
+    if (plan.takeHeader && Takes(plan.headerConflict, sides)) {
+        const uint32_t draw_distance = DrawDistanceBits(header);
+        const uint32_t root = header.rootSize;
+        header = plan.otherHeader;
+        header.title = std::string_view(plan.otherTitle);
+        header.rootSize = root;
+        header.settings[kDrawDistanceSetting].value = draw_distance;
+    }
+    if (plan.takeDrawDistance && Takes(plan.drawDistanceConflict, sides))
+        header.settings[kDrawDistanceSetting].value = DrawDistanceBits(plan.otherHeader);
+    const bool uv_scrolling_section =
+        scene.uvScrollingSection_ || !(*sections)[Slot(Category::kOther)].appended.empty();
+
+    uint64_t length = HeaderLength(header);
+    for (const auto& [category, tag] : kSections) {
+        if (category != Category::kOther || uv_scrolling_section)
+            length += kFramingSize + (*sections)[Slot(category)].chunkBytes;
+    }
+    CheckSceneLengthFits(length);
+
+    // SCENE's chunks are copied in runs between the edits.
+    auto write = [&scene, header, uv_scrolling_section, incoming, sections](FileWriter& out) {
+        WriteHeader(out, header);
+        for (const auto& [category, tag] : kSections) {
+            if (category == Category::kOther && !uv_scrolling_section)
+                continue;
+            const MergedSection& section = (*sections)[Slot(category)];
+            out.WriteU16(tag);
+            out.WriteU32(static_cast<uint32_t>(kFramingSize + section.chunkBytes));
+            const std::vector<ChunkKey>& keys = scene.keys_[Slot(category)];
+            const uint64_t end = scene.chunksEnd_[Slot(category)];
+            auto offset_of = [&](size_t k) { return k < keys.size() ? OffsetOf(keys[k]) : end; };
+            size_t next = 0;  // SCENE's first record not yet written
+            auto copy_up_to = [&](size_t k) {
+                if (k > next) {
+                    const uint64_t from = offset_of(next);
+                    out.Write(scene.bytes_.substr(static_cast<size_t>(from),
+                                                  static_cast<size_t>(offset_of(k) - from)));
+                }
+            };
+            for (const SceneEdit& edit : section.edits) {
+                copy_up_to(edit.index);
+                if (!edit.removed)
+                    out.Write(std::string_view(*incoming).substr(edit.chunk.at, edit.chunk.length));
+                next = edit.index + 1;
+            }
+            copy_up_to(keys.size());
+            for (const Incoming& piece : section.appended)
+                out.Write(std::string_view(*incoming).substr(piece.at, piece.length));
+        }
+    };
+    return {length, write};
 }
 
 }  // namespace velmoran

@@ -25,7 +25,9 @@
 // draw distance.
 //
 // BASE and OTHER are read as streams, as the comparison reads them (16 bytes per record and a
-// few more per record of the category being merged); SCENE is the document in memory.
+// few more per record of the category being merged). SCENE is the editor's document in memory,
+// or for the tool the bytes of its file (HeldScene), whose result is written out as it is
+// saved (MergedContent) with no document built.
 
 #include <array>
 #include <cstddef>
@@ -35,9 +37,11 @@
 #include <vector>
 
 #include "ops/delete.h"
+#include "ops/record_pairing.h"
 #include "ops/scene_diff.h"
 #include "platform/env.h"
 #include "scene/records.h"
+#include "scene/scene.h"
 
 namespace velmoran {
 
@@ -99,12 +103,52 @@ struct MergePlan {
     std::array<std::vector<MergeEdit>, 4> edits;
 };
 
+// SCENE held as the bytes of its file, read in one piece, and no document: one copy of the
+// file, and 16 bytes per record (a hash of its chunk and where it lies) once a merge is
+// worked out for it.
+class HeldScene {
+  public:
+    // Reads the scene in `file` whole, checking it as opening it does (and throwing as that
+    // throws).
+    explicit HeldScene(File& file);
+    HeldScene(const HeldScene&) = delete;
+    HeldScene& operator=(const HeldScene&) = delete;
+
+    const scene2params& header() const { return header_; }  // its title looks into the bytes
+    // How many records it has, by Category.
+    const std::array<size_t, 4>& counts() const { return counts_; }
+
+  private:
+    friend MergePlan PlanMerge(HeldScene&, File&, SceneKeys&, File&, SceneKeys&);
+    friend SceneContent MergedContent(const HeldScene&, const MergePlan&, File&,
+                                      const std::vector<MergeSide>&);
+
+    ByteStore store_;
+    std::string_view bytes_;
+    scene2params header_;
+    bool uvScrollingSection_ = false;
+    std::array<uint64_t, 4> chunksEnd_{};  // by Category: where its last chunk ends
+    std::array<size_t, 4> counts_{};       // by Category: how many records it has
+    CategoryKeys keys_;                    // collected by PlanMerge
+};
+
 // Works out the merge into `scene` of the scenes in `base` and `other`, whose keys were
 // collected as a comparison of the two collects them (SceneKeys(base), then
 // SceneKeys(other, base, base_keys)); the keys are used up. Changes nothing; throws as opening
 // a scene does should a chunk not read again.
 MergePlan PlanMerge(const SceneDocument& scene, File& base, SceneKeys& base_keys, File& other,
                     SceneKeys& other_keys);
+// The same for a scene held as its file's bytes.
+MergePlan PlanMerge(HeldScene& scene, File& base, SceneKeys& base_keys, File& other,
+                    SceneKeys& other_keys);
+
+// What a save writes for `scene` merged as `plan` (made by PlanMerge for it and the scene in
+// `other`) says, each conflict decided by `sides`: the bytes ApplyMerge and a save of the
+// document would give. The chunks that come in are read from `other` at once; the content
+// looks into `scene` and `plan`, which must outlive it. A result that would not open again is
+// refused as ApplyMerge refuses it.
+SceneContent MergedContent(const HeldScene& scene, const MergePlan& plan, File& other,
+                           const std::vector<MergeSide>& sides);
 
 // The records of one category before and after a merge, to take it back and do it again.
 using RecordList = std::variant<std::vector<standobj>, std::vector<definition>,

@@ -38,8 +38,19 @@ void SceneKeyCollector::OnHeader(const scene2params& header, std::string_view) {
     header_.title = {};
 }
 
+void SceneKeyCollector::Reserve(const std::array<size_t, 4>& counts) {
+    // A few more than that: room not used is never touched.
+    for (size_t slot = 0; slot < counts.size(); ++slot)
+        keys[slot].reserve(counts[slot] + counts[slot] / 64);
+}
+
 void SceneKeyCollector::Against(const SceneKeyCollector& a, File& a_file) {
     a_ = &a;
+    // Mostly about as many records as A.
+    std::array<size_t, 4> counts{};
+    for (size_t slot = 0; slot < counts.size(); ++slot)
+        counts[slot] = a.keys[slot].size();
+    Reserve(counts);
     // Read in step with B's walk, so as one stream.
     a_bytes_ = std::make_unique<ByteWindow>(a_file);
 }
@@ -104,31 +115,58 @@ HeldChunk ChunkAt(ByteWindow& in, Category category, uint64_t offset) {
 FileRecords::FileRecords(File& file, Category category)
     : in_(file, kRereadBuffer), category_(category) {}
 
-// For each entry of `a` without a partner, in order: the first entry of `b`, in order, not
-// taken, with the same hash and for which `same` holds; it is then taken. Costs 20 bytes and a
-// bit per entry of `b` while it runs.
-//
-// `same_at_index(i)`, when given, says without reading anything whether entry i of `a` is the
-// same as entry i of `b`. While that holds from the first entry on, each entry of `a` takes
-// the one of `b` at its index with no lookup: every entry of `b` before it is taken.
-void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
-               std::vector<uint32_t>& partner, std::vector<bool>& taken,
-               const std::function<bool(size_t, size_t)>& same,
-               const std::function<bool(size_t)>& same_at_index) {
-    if (same_at_index) {
-        for (size_t i = 0; i < a.size() && i < b.size() && partner[i] == kNoPartner && !taken[i] &&
-                           same_at_index(i);
-             ++i) {
-            partner[i] = static_cast<uint32_t>(i);
-            taken[i] = true;
-        }
+FileRecords::FileRecords(File& file, Category category, const std::vector<ChunkKey>& keys,
+                         uint64_t end)
+    : in_(file, kRereadBuffer), category_(category), keys_(&keys), end_(end) {}
+
+FileRecords::FileRecords(std::string_view bytes, Category category,
+                         const std::vector<ChunkKey>& keys, uint64_t end)
+    : in_(bytes), category_(category), keys_(&keys), end_(end) {}
+
+size_t FileRecords::PlaceOf(uint64_t offset) {
+    const std::vector<ChunkKey>& keys = *keys_;
+    for (const size_t guess : {last_ + 1, last_}) {
+        if (guess < keys.size() && OffsetOf(keys[guess]) == offset)
+            return last_ = guess;
     }
+    const auto at =
+        std::lower_bound(keys.begin(), keys.end(), offset,
+                         [](const ChunkKey& key, uint64_t value) { return OffsetOf(key) < value; });
+    if (at == keys.end() || OffsetOf(*at) != offset)
+        return keys.size();
+    return last_ = static_cast<size_t>(at - keys.begin());
+}
+
+std::string_view FileRecords::Chunk(const ChunkKey& key) {
+    const uint64_t offset = OffsetOf(key);
+    const size_t place = keys_ != nullptr ? PlaceOf(offset) : 0;
+    if (keys_ == nullptr || place == keys_->size())
+        return ChunkAt(in_, category_, offset).bytes;
+    const uint64_t end = place + 1 < keys_->size() ? OffsetOf((*keys_)[place + 1]) : end_;
+    in_.KeepFrom(offset);
+    return {in_.At(offset, end - offset), static_cast<size_t>(end - offset)};
+}
+
+namespace {
+
+// How far ahead in `b` an entry of `a` is looked for while both are walked in step: a run of
+// entries added in `b` shorter than this is stepped over.
+constexpr size_t kStepAhead = 64;
+
+// MatchKeys for the entries of `a` without a partner and of `b` not taken, through a lookup in
+// `b`'s entries sorted by hash. Costs 20 bytes and a bit per entry of `b` not taken.
+void MatchByLookup(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
+                   std::vector<uint32_t>& partner, std::vector<bool>& taken,
+                   const std::function<bool(size_t, size_t)>& same) {
     // B's entries not taken, by hash and then index.
     std::vector<std::pair<uint64_t, uint32_t>> order;
+    order.reserve(b.size() - static_cast<size_t>(std::count(taken.begin(), taken.end(), true)));
     for (size_t j = 0; j < b.size(); ++j) {
         if (!taken[j])
             order.emplace_back(b[j].hash, static_cast<uint32_t>(j));
     }
+    if (order.empty())
+        return;
     std::sort(order.begin(), order.end());
     // next[p]: the first place from p on in `order` whose entry is not taken (found with the
     // path halved as it is followed), so that many equal chunks cost one step each.
@@ -142,25 +180,10 @@ void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
         }
         return p;
     };
-    // first[j]: no entry of `b` not taken before j has its hash. Scenes that share most
-    // records hold them in much the same order, so the entry after the one taken last is tried
-    // first: when it is the first of its hash and not taken, no lookup is needed (a lookup
-    // costs a few misses of the cache for every record).
-    std::vector<bool> first(b.size());
-    for (size_t p = 0; p < order.size(); ++p)
-        first[order[p].second] = p == 0 || order[p - 1].first != order[p].first;
-    size_t expected = 0;
     for (size_t i = 0; i < a.size(); ++i) {
         if (partner[i] != kNoPartner)
             continue;
         const uint64_t hash = a[i].hash;
-        if (expected < b.size() && first[expected] && !taken[expected] &&
-            b[expected].hash == hash && same(i, expected)) {
-            partner[i] = static_cast<uint32_t>(expected);
-            taken[expected] = true;  // the lookup below passes over it
-            ++expected;
-            continue;
-        }
         auto from = std::lower_bound(order.begin(), order.end(), std::make_pair(hash, uint32_t{0}));
         const auto start = static_cast<uint32_t>(from - order.begin());
         for (uint32_t p = find(start); p < order.size() && order[p].first == hash;
@@ -174,11 +197,84 @@ void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
                 partner[i] = j;
                 taken[j] = true;
                 next[p] = p + 1;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// For each entry of `a` without a partner, in order: the first entry of `b`, in order, not
+// taken, with the same hash and for which `same` holds; it is then taken.
+//
+// `same_at_index(i)`, when given, says without reading anything whether entry i of `a` is the
+// same as entry i of `b`. While that holds from the first entry on, each entry of `a` takes
+// the one of `b` at its index with no lookup: every entry of `b` before it is taken.
+//
+// Scenes that share most records hold them in much the same order, so both are walked in step
+// first: each entry of `a` takes the first entry of `b` not taken with its hash and bytes a
+// little way after the one taken last, with no lookup (a lookup costs a sort of every entry of
+// `b`, and a few misses of the cache for each). That is the rule's choice for every hash whose
+// entries on both sides were all paired so, in their order: the k-th of `a` then holds the
+// bytes of the k-th of `b`, which no entry of `b` before it not taken holds. The pairs of the
+// other hashes, those of an entry left over on either side, are undone, and those entries
+// are paired through the lookup.
+void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
+               std::vector<uint32_t>& partner, std::vector<bool>& taken,
+               const std::function<bool(size_t, size_t)>& same,
+               const std::function<bool(size_t)>& same_at_index) {
+    size_t i = 0;
+    if (same_at_index) {
+        for (; i < a.size() && i < b.size() && partner[i] == kNoPartner && !taken[i] &&
+               same_at_index(i);
+             ++i) {
+            partner[i] = static_cast<uint32_t>(i);
+            taken[i] = true;
+        }
+    }
+    std::vector<bool> in_step(a.size());
+    size_t expected = i;
+    for (; i < a.size(); ++i) {
+        if (partner[i] != kNoPartner)
+            continue;
+        const uint64_t hash = a[i].hash;
+        for (size_t j = expected; j < b.size() && j < expected + kStepAhead; ++j) {
+            if (!taken[j] && b[j].hash == hash && same(i, j)) {
+                partner[i] = static_cast<uint32_t>(j);
+                taken[j] = true;
+                in_step[i] = true;
                 expected = j + 1;
                 break;
             }
         }
     }
+    // The hashes of the entries left over, on either side.
+    std::vector<uint64_t> left;
+    for (size_t k = 0; k < a.size(); ++k) {
+        if (partner[k] == kNoPartner)
+            left.push_back(a[k].hash);
+    }
+    for (size_t j = 0; j < b.size(); ++j) {
+        if (!taken[j])
+            left.push_back(b[j].hash);
+    }
+    if (left.empty())
+        return;
+    std::sort(left.begin(), left.end());
+    left.erase(std::unique(left.begin(), left.end()), left.end());
+    // Most hashes are not among them: their top bits say so with no search.
+    std::vector<bool> may_be_left(1 << 16);
+    for (uint64_t hash : left)
+        may_be_left[hash >> 48] = true;
+    for (size_t k = 0; k < a.size(); ++k) {
+        if (in_step[k] && may_be_left[a[k].hash >> 48] &&
+            std::binary_search(left.begin(), left.end(), a[k].hash)) {
+            taken[partner[k]] = false;
+            partner[k] = kNoPartner;
+        }
+    }
+    MatchByLookup(a, b, partner, taken, same);
 }
 
 RecordPairing PairRecords(std::vector<ChunkKey>& a, RecordSource& a_records,

@@ -52,18 +52,40 @@ inline size_t Slot(Category category) {
     return static_cast<size_t>(category);
 }
 
+// The category of a section's records.
+inline Category CategoryOf(Section section) {
+    switch (section) {
+        case Section::kObjects:
+            return Category::kObjects;
+        case Section::kDefinitions:
+            return Category::kDefinitions;
+        case Section::kUvScrollings:
+            return Category::kOther;
+        case Section::kInitScripts:
+            return Category::kInitScripts;
+    }
+    return Category::kOther;
+}
+
 uint64_t HashBytes(std::string_view bytes);
 
 // The header and each record's key, by category, collected by walking a scene.
 class SceneKeyCollector : public ChunkVisitor {
   public:
     void OnHeader(const scene2params& header, std::string_view) override;
+    void OnSectionEnd(Section section, uint64_t end) override {
+        chunksEnd[Slot(CategoryOf(section))] = end;
+    }
     // Collects only the records of `category`.
     void OnlyCategory(Category category) { only_ = category; }
+    // Room for about `counts` keys of each category (by Category), taken at once.
+    void Reserve(const std::array<size_t, 4>& counts);
     // Compares each chunk with the one at the same index of `a`, whose scene is in `a_file`.
     void Against(const SceneKeyCollector& a, File& a_file);
 
     CategoryKeys keys;
+    // Where the last chunk of each category ends (by Category).
+    std::array<uint64_t, 4> chunksEnd{};
     // The header, its title left out (held in title()).
     const scene2params& header() const { return header_; }
     const std::string& title() const { return title_; }
@@ -95,13 +117,17 @@ struct HeldChunk {
 HeldChunk ChunkAt(ByteWindow& in, Category category, uint64_t offset);
 
 // The records of a scene file read again one at a time by their offsets, through a small
-// buffer.
+// buffer (or where the file's bytes lie in memory).
 class FileRecords : public RecordSource {
   public:
     FileRecords(File& file, Category category);
-    std::string_view Chunk(const ChunkKey& key) override {
-        return ChunkAt(in_, category_, OffsetOf(key)).bytes;
-    }
+    // Knowing the category's keys as they were collected (in index order) and where its last
+    // chunk ends: a chunk of one of them runs to the next one's offset, and none of its fields
+    // is read to find its end.
+    FileRecords(File& file, Category category, const std::vector<ChunkKey>& keys, uint64_t end);
+    FileRecords(std::string_view bytes, Category category, const std::vector<ChunkKey>& keys,
+                uint64_t end);
+    std::string_view Chunk(const ChunkKey& key) override;
     std::string_view Name(const ChunkKey& key) override {
         return ChunkAt(in_, category_, OffsetOf(key)).name;
     }
@@ -109,8 +135,14 @@ class FileRecords : public RecordSource {
     ByteWindow& window() { return in_; }
 
   private:
+    // The place of the key at `offset` among keys_, or keys_->size().
+    size_t PlaceOf(uint64_t offset);
+
     ByteWindow in_;
     Category category_;
+    const std::vector<ChunkKey>* keys_ = nullptr;
+    uint64_t end_ = 0;
+    size_t last_ = 0;  // the place found last: chunks are mostly asked for in order
 };
 
 // How the records of A and B of one category pair up.
@@ -128,7 +160,8 @@ struct RecordPairing {
 // Pairs the records of A and B whose keys are `a` and `b` (their hashes are used up: those of
 // the records left over after the bytes are paired become hashes of names). With
 // `b_same_at_index`, a key of B marked kSameAsA is the same as A's at its index with nothing
-// read. Costs 20 bytes and a bit per record of B while it runs.
+// read. Costs a few bits per record and 20 bytes per record left over once both are walked in
+// step (every record of B, at most) while it runs.
 RecordPairing PairRecords(std::vector<ChunkKey>& a, RecordSource& a_records,
                           std::vector<ChunkKey>& b, RecordSource& b_records,
                           bool b_same_at_index = false);

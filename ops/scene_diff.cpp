@@ -76,6 +76,12 @@ SceneKeys::SceneKeys(File& file) : keys_(std::make_unique<SceneKeyCollector>()) 
     WalkSceneFile(file, *keys_);
 }
 
+SceneKeys::SceneKeys(File& file, const std::array<size_t, 4>& expected)
+    : keys_(std::make_unique<SceneKeyCollector>()) {
+    keys_->Reserve(expected);
+    WalkSceneFile(file, *keys_);
+}
+
 SceneKeys::SceneKeys(File& file, File& a_file, const SceneKeys& a)
     : keys_(std::make_unique<SceneKeyCollector>()) {
     keys_->Against(*a.keys_, a_file);

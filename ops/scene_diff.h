@@ -8,6 +8,7 @@
 // record of A, in index order, takes the first record of B not yet taken with the same bytes.
 // Records whose hashes agree are compared byte for byte.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,9 @@ class SceneKeys {
   public:
     // Walks the scene in `file`; throws as opening it does.
     explicit SceneKeys(File& file);
+    // The same, with room taken at once for about `expected` records of each category (by
+    // Category), so that the keys are not moved as they grow.
+    SceneKeys(File& file, const std::array<size_t, 4>& expected);
     // The same for scene B of a comparison with `a`, collected from `a_file`: each chunk is
     // compared at once with A's at the same index, so that scenes that mostly agree are not
     // read a second time.

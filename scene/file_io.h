@@ -48,6 +48,9 @@ class ByteWindow {
         Require(at, n);
         if (memory_ != nullptr && at + n <= filled_)
             return memory_ + at;
+        // Held already: most fields of a walk are, and cost no call.
+        if (memory_ == nullptr && at >= start_ && at + n <= start_ + length_)
+            return buffer_.get() + (at - start_);
         return Fetch(at, n);
     }
 

@@ -64,6 +64,20 @@ Error NameLeftBackup(Env& env, const std::string& path, const Error& error) {
 }
 
 void Scene::Open(const std::string& path, const ProgressCallback& progress, SceneLock lock) {
+    SceneDocument document;
+    OpenFile(path, lock, [&](File& file) { document = ReadScene(file, progress); });
+    // Only a complete document takes the place of the current one.
+    document_ = std::move(document);
+}
+
+void Scene::OpenWithoutDocument(const std::string& path, SceneLock lock,
+                                const std::function<void(File&)>& read) {
+    OpenFile(path, lock, read);
+    document_ = SceneDocument();
+}
+
+void Scene::OpenFile(const std::string& path, SceneLock lock,
+                     const std::function<void(File&)>& read) {
     std::unique_ptr<File> lock_file;
     // A lock this scene holds on the same file already is kept: asking again would wait for
     // itself.
@@ -71,7 +85,6 @@ void Scene::Open(const std::string& path, const ProgressCallback& progress, Scen
     const bool read_only = lock == SceneLock::kSharedWhileReading;
     std::unique_ptr<File> file;
     FileStamp stamp;
-    SceneDocument document;
     try {
         if (lock == SceneLock::kExclusive && !lock_kept)
             lock_file = LockFileAt(*env_, path, LockMode::kExclusive, lockWaitNotice_);
@@ -83,12 +96,10 @@ void Scene::Open(const std::string& path, const ProgressCallback& progress, Scen
         }
         // Taken before reading, so that a change made while the file is read shows as well.
         stamp = file->Stamp();
-        document = ReadScene(*file, progress);
+        read(*file);
     } catch (const Error& e) {
         throw NameLeftBackup(*env_, path, e);
     }
-    // Only a complete document takes the place of the current one.
-    document_ = std::move(document);
     sceneFile_ = std::move(file);
     path_ = path;
     sceneFileReplaced_ = false;
@@ -152,13 +163,17 @@ constexpr bool kLockBeforeReplacing = false;
 constexpr bool kLockBeforeReplacing = true;
 #endif
 
-// Writes the whole document into `file` from its position and empties the write buffer;
+// A write buffer for `content`: its whole length, up to FileWriter's default.
+size_t BufferSizeFor(const SceneContent& content) {
+    return static_cast<size_t>(std::min<uint64_t>(content.length, FileWriter::kDefaultBufferSize));
+}
+
+// Writes the whole content into `file` from its position and empties the write buffer;
 // `progress` hears each new percent. Returns the number of bytes written.
-uint64_t WriteDocument(File& file, const SceneDocument& document,
-                       const ProgressCallback& progress) {
-    FileWriter out(file, WriteBufferSize(document));
-    out.ReportProgress(SceneByteLength(document), progress);
-    WriteScene(out, document);
+uint64_t WriteContent(File& file, const SceneContent& content, const ProgressCallback& progress) {
+    FileWriter out(file, BufferSizeFor(content));
+    out.ReportProgress(content.length, progress);
+    content.write(out);
     out.Flush();
     return out.written();
 }
@@ -214,8 +229,13 @@ class HeaderLast final : public ByteSink {
 
 }  // namespace
 
+SceneContent Scene::DocumentContent() const {
+    return {SceneByteLength(document_), [this](FileWriter& out) { WriteScene(out, document_); }};
+}
+
 std::optional<FileStamp> Scene::ReplaceThroughTemporary(const std::string& target,
                                                         std::unique_ptr<File>* lock,
+                                                        const SceneContent& content,
                                                         const ProgressCallback& progress) {
     const bool relock = lock != nullptr;
     std::unique_ptr<File> temporary;
@@ -228,7 +248,7 @@ std::optional<FileStamp> Scene::ReplaceThroughTemporary(const std::string& targe
     FileStamp stamp;
     std::unique_ptr<File> new_lock;
     try {
-        WriteDocument(*temporary, document_, progress);
+        WriteContent(*temporary, content, progress);
         temporary->Sync();
         stamp = temporary->Stamp();
         temporary->Close();
@@ -328,7 +348,7 @@ std::string Scene::WriteBackup(File& file, uint64_t length, const std::string& t
         failure->code());
 }
 
-FileStamp Scene::WriteInPlace(File& file, const std::string& target,
+FileStamp Scene::WriteInPlace(File& file, const std::string& target, const SceneContent& content,
                               const ProgressCallback& progress) {
     uint64_t old_length = file.Size();
     // A copy of the old content first (an empty file has nothing to lose): without one the
@@ -340,7 +360,7 @@ FileStamp Scene::WriteInPlace(File& file, const std::string& target,
     // Then the whole new length is reserved, so that a full disk fails before the first old
     // byte is overwritten.
     try {
-        file.Reserve(SceneByteLength(document_));
+        file.Reserve(content.length);
     } catch (const Error& e) {
         try {
             // What the reservation added goes again; an untouched file is left alone.
@@ -358,9 +378,9 @@ FileStamp Scene::WriteInPlace(File& file, const std::string& target,
     try {
         HeaderLast sink(file);
         sink.MarkBeingWritten();
-        FileWriter out(sink, WriteBufferSize(document_));
-        out.ReportProgress(SceneByteLength(document_), progress);
-        WriteScene(out, document_);
+        FileWriter out(sink, BufferSizeFor(content));
+        out.ReportProgress(content.length, progress);
+        content.write(out);
         out.Flush();
         file.Truncate(out.written());
         file.Sync();
@@ -382,9 +402,23 @@ void Scene::Save(const ProgressCallback& progress) {
     if (readOnly_)
         throw Error::Io(kAccessDenied);
     CheckSceneFits(document_);
+    SaveContent(DocumentContent(), progress);
+    NoteChunkOffsets(document_);
+}
+
+void Scene::Save(const SceneContent& content) {
+    if (!sceneFile_)
+        throw Error::Io(kFileNotOpen);
+    if (readOnly_)
+        throw Error::Io(kAccessDenied);
+    CheckSceneLength(content.length);
+    SaveContent(content, {});
+}
+
+void Scene::SaveContent(const SceneContent& content, const ProgressCallback& progress) {
     std::string target = env_->ResolveLinks(path_);
     std::optional<FileStamp> replaced =
-        ReplaceThroughTemporary(target, lock_ ? &lock_ : nullptr, progress);
+        ReplaceThroughTemporary(target, lock_ ? &lock_ : nullptr, content, progress);
     if (!replaced) {
         // In place, into the file that is at the scene's path now: the handle may name a file
         // that an earlier save or another program put out of its place.
@@ -392,13 +426,11 @@ void Scene::Save(const ProgressCallback& progress) {
             sceneFile_ = OpenOrCreate(*env_, path_);
             sceneFileReplaced_ = false;
         }
-        stamp_ = WriteInPlace(*sceneFile_, target, progress);
-        NoteChunkOffsets(document_);
+        stamp_ = WriteInPlace(*sceneFile_, target, content, progress);
         RemoveOlderBackups(*env_, target);
         return;
     }
     stamp_ = *replaced;
-    NoteChunkOffsets(document_);
     RemoveOlderBackups(*env_, target);
     // The scene file is now the new one; keep it open in place of the old.
     try {
@@ -413,11 +445,20 @@ void Scene::Save(const ProgressCallback& progress) {
 
 void Scene::SaveCopy(const std::string& path) {
     CheckSceneFits(document_);
+    SaveContentCopy(path, DocumentContent());
+}
+
+void Scene::SaveCopy(const std::string& path, const SceneContent& content) {
+    CheckSceneLength(content.length);
+    SaveContentCopy(path, content);
+}
+
+void Scene::SaveContentCopy(const std::string& path, const SceneContent& content) {
     std::string target = env_->ResolveLinks(path);
     // Held to the end of the write, as a save in place holds the scene file's lock: another
     // writer of the file waits, and this one waits for it.
     std::unique_ptr<File> lock = LockForWriting(*env_, target, lockWaitNotice_);
-    if (ReplaceThroughTemporary(target, &lock, {})) {
+    if (ReplaceThroughTemporary(target, &lock, content, {})) {
         RemoveOlderBackups(*env_, target);
         return;
     }
@@ -432,7 +473,7 @@ void Scene::SaveCopy(const std::string& path) {
         created = true;
     }
     try {
-        WriteInPlace(*file, target, {});
+        WriteInPlace(*file, target, content, {});
         file->Close();
     } catch (...) {
         if (created) {

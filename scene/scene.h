@@ -2,12 +2,14 @@
 
 // The open scene: its document and the scene file on disk behind it.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/env.h"
 #include "platform/error.h"
+#include "scene/file_io.h"
 #include "scene/file_lock.h"
 #include "scene/records.h"
 #include "scene/scene_reader.h"
@@ -35,6 +37,13 @@ enum class DiskState {
     kGone,     // nothing is at its path any more
 };
 
+// What a save writes for a scene held otherwise than as a document: the content's length and
+// what writes exactly that many bytes, from the first.
+struct SceneContent {
+    uint64_t length = 0;
+    std::function<void(FileWriter&)> write;
+};
+
 // The open scene: its document and the scene file it came from, which stays open for
 // reading and writing (others may share it) until the next open replaces it.
 class Scene {
@@ -49,6 +58,11 @@ class Scene {
     // SceneLock::kExclusive the open first waits for the scene file's lock (see SceneLock).
     void Open(const std::string& path, const ProgressCallback& progress = {},
               SceneLock lock = SceneLock::kNone);
+    // Opens the scene at `path` as Open does, but hands the file to `read`, which reads what
+    // it needs of it, and builds no document: the document is left empty, and the scene is
+    // saved with the SceneContent overloads of Save and SaveCopy.
+    void OpenWithoutDocument(const std::string& path, SceneLock lock,
+                             const std::function<void(File&)>& read);
 
     // Writes the document into the scene file. The new content goes to a temporary file
     // beside it, which is flushed to disk and then put in the scene file's place (owner,
@@ -64,12 +78,15 @@ class Scene {
     // written. `progress` hears how much of the new content has been written. Once saved, each
     // record's offset says where its chunk now lies.
     void Save(const ProgressCallback& progress = {});
+    // Save with `content` in place of the document's (for OpenWithoutDocument).
+    void Save(const SceneContent& content);
 
     // Writes the document to `path` the same safe way, leaving the scene file alone. An
     // existing `path` must be a plain file; a new one is not left behind by a failure. The
     // file's exclusive lock is waited for and held to the end of the write, as a save in
     // place holds the scene file's.
     void SaveCopy(const std::string& path);
+    void SaveCopy(const std::string& path, const SceneContent& content);
 
     // Hears when a lock this scene waits for (its open's, a SaveCopy's) takes longer than a
     // second.
@@ -101,18 +118,28 @@ class Scene {
     const SceneDocument& document() const { return document_; }
 
   private:
-    // Writes the document to `target` through a temporary file and returns the stamp of the
+    // Opens the file at `path` as Open says and hands it to `read`; on success the file, its
+    // lock and stamp replace the current ones.
+    void OpenFile(const std::string& path, SceneLock lock, const std::function<void(File&)>& read);
+    // Save and SaveCopy of `content`.
+    void SaveContent(const SceneContent& content, const ProgressCallback& progress);
+    void SaveContentCopy(const std::string& path, const SceneContent& content);
+    // The document's content, as WriteScene writes it.
+    SceneContent DocumentContent() const;
+    // Writes the content to `target` through a temporary file and returns the stamp of the
     // written file, or nothing when no temporary file can be made beside `target` or it
     // cannot take the place of `target` without losing something of it. With `lock`, the
     // lock it holds on `target` moves onto the new file.
     std::optional<FileStamp> ReplaceThroughTemporary(const std::string& target,
                                                      std::unique_ptr<File>* lock,
+                                                     const SceneContent& content,
                                                      const ProgressCallback& progress);
     // The stamp of `target` once the file written with stamp `written` took its place.
     FileStamp StampAfterReplacing(const FileStamp& written, const std::string& target);
-    // Writes the document over the content of `file`, which is `target`; returns the stamp of
-    // the written file.
-    FileStamp WriteInPlace(File& file, const std::string& target, const ProgressCallback& progress);
+    // Writes the content over that of `file`, which is `target`; returns the stamp of the
+    // written file.
+    FileStamp WriteInPlace(File& file, const std::string& target, const SceneContent& content,
+                           const ProgressCallback& progress);
     // A flushed copy of the first `length` bytes of `file`, beside `target` or else in the
     // user's backup folder; its path. Throws when neither takes one.
     std::string WriteBackup(File& file, uint64_t length, const std::string& target);

@@ -14,7 +14,8 @@
 // the other scene's dialog <= 1.5x the document open of that scene, importing all of its
 // records <= 1 s after that; the record view of a 16 MB record shown <= 0.2 s; the compare of a
 // million-record scene <= 1.5x the editor's open of it; applying a mod of a million objects
-// (a few thousand changed, added and removed) <= 2 s and its undo <= 1 s; renaming and deleting
+// (a few thousand changed, added and removed) <= 2 s and its undo <= 1 s, in the document and
+// through the editor from "Применить" to the list refilled; renaming and deleting
 // a million objects with the recovery journal <= 1.1x without it, the journal of each step
 // <= 4 KB, and the replay of a journal of 1,000 mixed changes <= 2x their making (the first
 // undo past a save, which journals the whole history, is measured beside them); the resident
@@ -591,6 +592,49 @@ void BM_UndoApplyModMillion(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UndoApplyModMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// "Применить" through the editor: from the press (the dialog's reading of the mod and its
+// original done, every conflict decided for the mod) to the list refilled with the mod's
+// records selected; then the undo through the editor, the list refilled again.
+void BM_ApplyModInEditorMillion(benchmark::State& state) {
+    NullWindow window;
+    NoDialogs dialogs;
+    Presenter presenter(window, dialogs);
+    presenter.OpenAtStart(MillionMine());
+    const std::string mod = MillionMod();
+    const std::string original = MillionNames();
+    std::chrono::steady_clock::time_point pressed;
+    dialogs.modMerge = [&](ModMergeDialog& dialog) {
+        dialog.SetModPath(mod);
+        dialog.SetOriginalPath(original);
+        if (!dialog.Read() || dialog.model() == nullptr)
+            return false;
+        for (size_t row = 0; row < dialog.model()->ConflictCount(); ++row)
+            dialog.model()->SetSide(row, MergeSide::kOthers);
+        pressed = std::chrono::steady_clock::now();
+        return true;
+    };
+    double undo_ms = 0;
+    for (auto _ : state) {
+        presenter.Run(Command::kApplyMod);
+        const auto listed = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(listed - pressed).count());
+        if (presenter.document().history().size() != 1 || window.selected == 0)
+            state.SkipWithError("the mod was not applied with its records selected");
+        const auto undoing = std::chrono::steady_clock::now();
+        presenter.Run(Command::kUndo);
+        undo_ms = std::max(undo_ms, std::chrono::duration<double, std::milli>(
+                                        std::chrono::steady_clock::now() - undoing)
+                                        .count());
+        if (presenter.Modified())
+            state.SkipWithError("the undo left the scene changed");
+    }
+    state.counters["undo_ms"] = undo_ms;
+}
+BENCHMARK(BM_ApplyModInEditorMillion)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // The resident memory of this process, from /proc.
 size_t ResidentBytes() {

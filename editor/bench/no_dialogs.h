@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "editor/dialogs.h"
+#include "editor/mod_merge_dialog.h"
 #include "editor/scene_import_model.h"
 
 namespace velmoran::bench {
@@ -42,12 +44,13 @@ class NoDialogs : public Dialogs {
         return true;
     }
 
-    // No mod is applied through the window in a benchmark.
-    bool RunModMerge(ModMergeDialog&) override { return false; }
+    // The apply-mod dialog answered by `modMerge`; without it, cancelled.
+    bool RunModMerge(ModMergeDialog& dialog) override { return modMerge && modMerge(dialog); }
 
     std::vector<std::string> files;
     bool importScene = true;
     size_t sceneImportsShown = 0;
+    std::function<bool(ModMergeDialog&)> modMerge;
 };
 
 }  // namespace velmoran::bench

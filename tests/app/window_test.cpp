@@ -1422,6 +1422,8 @@ void WindowTest::statusTextsFitTheBarInBothLanguages() {
             {Text::kNotInOtherScene, {many}},
             {Text::kFilesWritten, {folder, "999"}},
             {Text::kFilesWrittenSkipped, {folder, "999", "999"}},
+            // A mod's counts too long for their words stand alone (the presenter's choice).
+            {Text::kModAppliedShort, {many, "999", "999"}},
         };
         for (const auto& c : cases) {
             std::vector<std::string_view> arguments(c.arguments.begin(), c.arguments.end());

@@ -116,10 +116,6 @@ TEST_F(ApplyMod, OneUndoStepEachSideOfTheConflictAndTheModsRecordsSelected) {
         const Touched touched = TouchedRows(*step, document_.records(), false);
         EXPECT_EQ(touched.category, Category::kObjects);
         EXPECT_EQ(touched.rows, from_mod);
-        EXPECT_EQ(model->AppliedText(*counts),
-                  "Применено изменений мода: 3; конфликтов решено в пользу этой сцены: " +
-                      std::to_string(c.counts.conflictsMine) +
-                      ", в пользу мода: " + std::to_string(c.counts.conflictsOthers));
 
         const SceneDocument merged = document_.records();
         document_.Undo();
@@ -187,14 +183,11 @@ TEST_F(ApplyModCommand, EachSideOfTheConflictOneStepWithTheModsRecordsSelected) 
         std::set<size_t> selected;
         std::string status;
     } cases[] = {
-        {MergeSide::kMine,
-         {"base0", "mine", "mod2", "base0"},
-         {2, 3},
-         "Применено изменений мода: 3; конфликтов решено в пользу этой сцены: 1, в пользу мода: 0"},
+        {MergeSide::kMine, {"base0", "mine", "mod2", "base0"}, {2, 3}, "Мод: 3; сцена 1, мод 0"},
         {MergeSide::kOthers,
          {"base0", "mod1", "mod2", "base0"},
          {1, 2, 3},
-         "Применено изменений мода: 3; конфликтов решено в пользу этой сцены: 0, в пользу мода: 1"},
+         "Мод: 3; сцена 0, мод 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.side == MergeSide::kMine ? "mine" : "the mod's");
@@ -227,6 +220,49 @@ TEST_F(ApplyModCommand, EachSideOfTheConflictOneStepWithTheModsRecordsSelected) 
         editor_.Run(Command::kUndo);
     }
     EXPECT_EQ(dialogs_.modMerges, 2);
+}
+
+// The status bar holds the counts in both languages: with their words where the bar has room
+// for them, the numbers alone and whole where it has not.
+TEST_F(ApplyModCommand, TheStatusFitsTheBarInBothLanguages) {
+    const struct {
+        size_t room;  // characters, as many as the window's bar holds and fewer
+        Command language;
+        std::string status;
+    } cases[] = {
+        {26, Command::kLanguageRussian, "Мод: 3; сцена 0, мод 1"},
+        {26, Command::kLanguageEnglish, "Mod: 3; scene 0, mod 1"},
+        {16, Command::kLanguageRussian, "Мод: 3; 0 / 1"},
+        {16, Command::kLanguageEnglish, "Mod: 3; 0 / 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        window_.statusRoom = c.room;
+        editor_.Run(c.language);
+        dialogs_.AnswerModMerge([&](ModMergeDialog& dialog) {
+            FillAndRead(dialog);
+            dialog.model()->SetSide(0, MergeSide::kOthers);
+            return true;
+        });
+        editor_.Run(Command::kApplyMod);
+        ASSERT_EQ(dialogs_.errors, std::vector<std::string>{});
+        EXPECT_EQ(window_.status, c.status);
+        EXPECT_TRUE(window_.StatusTextFits(window_.status));
+        editor_.Run(Command::kUndo);
+    }
+    // Switching the language measures the text anew.
+    window_.statusRoom = 22;
+    editor_.Run(Command::kLanguageRussian);
+    dialogs_.AnswerModMerge([&](ModMergeDialog& dialog) {
+        FillAndRead(dialog);
+        dialog.model()->SetSide(0, MergeSide::kOthers);
+        return true;
+    });
+    editor_.Run(Command::kApplyMod);
+    EXPECT_EQ(window_.status, "Мод: 3; сцена 0, мод 1");
+    window_.statusRoom = 21;
+    editor_.Run(Command::kLanguageEnglish);
+    EXPECT_EQ(window_.status, "Mod: 3; 0 / 1");
 }
 
 TEST_F(ApplyModCommand, TheModsRecordsAreSelectedInTheCategoryShown) {

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "ops/chunk_bytes.h"
 #include "ops/draw_distance.h"
 #include "ops/merge.h"
 #include "platform/codepage.h"
@@ -133,8 +134,9 @@ struct Merged {
 };
 
 // Merges OTHER's changes to BASE into SCENE, every conflict decided for `side`; checks that
-// the result reopens to itself, that rootSize moved by the chunks that came and went, and
-// that undo and redo give back the scene and the result.
+// the result reopens to itself, that rootSize moved by the chunks that came and went, that
+// undo and redo give back the scene and the result, and that the merge of SCENE held as its
+// bytes writes what a save of the merged document writes.
 Merged Merge(const std::string& scene_bytes, const std::string& base_bytes,
              const std::string& other_bytes, MergeSide side) {
     const SceneDocument original = ReadSceneFromBytes(scene_bytes);
@@ -147,9 +149,28 @@ Merged Merge(const std::string& scene_bytes, const std::string& base_bytes,
     const MergePlan plan = PlanMerge(merged.result, base, base_keys, other, other_keys);
     for (const MergeConflict& c : plan.conflicts)
         merged.conflicts.push_back(ConflictText(c));
-    merged.applied =
-        ApplyMerge(merged.result, plan, other, std::vector<MergeSide>(plan.conflicts.size(), side));
+    const std::vector<MergeSide> sides(plan.conflicts.size(), side);
+    merged.applied = ApplyMerge(merged.result, plan, other, sides);
     SceneDocument& result = merged.result;
+    {
+        MemoryFile scene_file{std::string(scene_bytes)};
+        HeldScene held(scene_file);
+        SceneKeys held_base_keys(base);
+        SceneKeys held_other_keys(other, base, held_base_keys);
+        const MergePlan held_plan = PlanMerge(held, base, held_base_keys, other, held_other_keys);
+        std::vector<std::string> held_conflicts;
+        for (const MergeConflict& c : held_plan.conflicts)
+            held_conflicts.push_back(ConflictText(c));
+        EXPECT_EQ(held_conflicts, merged.conflicts);
+        const SceneContent content = MergedContent(held, held_plan, other, sides);
+        std::string written;
+        StringSink sink(written);
+        FileWriter out(sink);
+        content.write(out);
+        out.Flush();
+        EXPECT_EQ(written.size(), content.length);
+        EXPECT_EQ(written, SceneToBytes(result)) << "written without a document";
+    }
     EXPECT_EQ(ReadSceneFromBytes(SceneToBytes(result)), result) << "reopens to itself";
     EXPECT_EQ(result.sceneHeader.rootSize,
               static_cast<uint32_t>(original.sceneHeader.rootSize + ChunkTotal(result) -

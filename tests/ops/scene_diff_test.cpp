@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "ops/draw_distance.h"
 #include "ops/exchange.h"
+#include "ops/record_pairing.h"
 #include "ops/scene_diff.h"
 #include "platform/codepage.h"
 #include "platform/memory_env.h"
@@ -154,6 +157,87 @@ TEST(RecordsNotIn, TheRecordsTheOtherSceneDoesNotHoldByteForByte) {
     ImportDncBytes(ByteBuilder().object(Name("b"), "changed"), document);
     EXPECT_EQ(RecordsNotIn(document, Category::kObjects, other), (std::vector<size_t>{1, 2}));
     EXPECT_TRUE(RecordsNotIn(document, Category::kDefinitions, other).empty());
+}
+
+// The pairing's rule, written plainly: each entry of A without a partner, in order, takes the
+// first entry of B not taken with the same hash for which `same` holds.
+void PlainMatch(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
+                std::vector<uint32_t>& partner, std::vector<bool>& taken,
+                const std::function<bool(size_t, size_t)>& same) {
+    for (size_t i = 0; i < a.size(); ++i) {
+        for (size_t j = 0; partner[i] == kNoPartner && j < b.size(); ++j) {
+            if (!taken[j] && a[i].hash == b[j].hash && same(i, j)) {
+                partner[i] = static_cast<uint32_t>(j);
+                taken[j] = true;
+            }
+        }
+    }
+}
+
+// Sides made of few values, so that many repeat, two values to a hash (as chunks whose hashes
+// collide), B made from A by changes, deletions, additions (runs of them longer than the walk
+// in step looks ahead), moves, and some pairs made before.
+TEST(RecordPairing, MatchKeysPairsAsTheRuleSaysWhateverTheOrderAndRepeats) {
+    std::mt19937 random(2024);
+    auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    for (int round = 0; round < 3000; ++round) {
+        const size_t values = 2 + below(round % 2 == 0 ? 6 : 4000);
+        std::vector<size_t> a_values(below(150));
+        for (size_t& value : a_values)
+            value = below(values);
+        std::vector<size_t> b_values;
+        for (size_t value : a_values) {
+            switch (below(12)) {
+                case 0:
+                    break;  // deleted
+                case 1:
+                    b_values.push_back(below(values));  // changed
+                    break;
+                case 2:
+                    b_values.push_back(below(values));  // added before it
+                    b_values.push_back(value);
+                    break;
+                case 3:
+                    for (size_t n = below(100); n > 0; --n)
+                        b_values.push_back(below(values));
+                    b_values.push_back(value);
+                    break;
+                default:
+                    b_values.push_back(value);
+            }
+        }
+        if (b_values.size() > 10 && below(4) == 0)
+            std::rotate(b_values.begin(), b_values.begin() + below(b_values.size()),
+                        b_values.end());
+        auto keys = [](const std::vector<size_t>& side) {
+            std::vector<ChunkKey> keys;
+            for (size_t value : side)
+                keys.push_back({(value / 2) * 0x9E3779B97F4A7C15u, 0});
+            return keys;
+        };
+        const std::vector<ChunkKey> a = keys(a_values);
+        const std::vector<ChunkKey> b = keys(b_values);
+        std::vector<uint32_t> partner(a.size(), kNoPartner);
+        std::vector<bool> taken(b.size(), false);
+        for (size_t n = below(3); n > 0 && !a.empty() && !b.empty(); --n) {
+            const size_t i = below(a.size());
+            const size_t j = below(b.size());
+            if (partner[i] == kNoPartner && !taken[j]) {
+                partner[i] = static_cast<uint32_t>(j);
+                taken[j] = true;
+            }
+        }
+        auto same = [&](size_t i, size_t j) { return a_values[i] == b_values[j]; };
+        std::vector<uint32_t> expected_partner = partner;
+        std::vector<bool> expected_taken = taken;
+        PlainMatch(a, b, expected_partner, expected_taken, same);
+        std::function<bool(size_t)> same_at_index;
+        if (below(2) == 0)
+            same_at_index = [&](size_t i) { return i < b.size() && same(i, i); };
+        MatchKeys(a, b, partner, taken, same, same_at_index);
+        ASSERT_EQ(partner, expected_partner) << "round " << round;
+        ASSERT_EQ(taken, expected_taken) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -1308,6 +1308,8 @@ TEST_F(Win32WindowTest, StatusTextsFitTheBarInBothLanguages) {
                 TextIn(Text::kNotInOtherScene, language, {many}),
                 TextIn(Text::kFilesWritten, language, {folder, "999"}),
                 TextIn(Text::kFilesWrittenSkipped, language, {folder, "999", "999"}),
+                // A mod's counts too long for their words stand alone (the presenter's choice).
+                TextIn(Text::kModAppliedShort, language, {many, "999", "999"}),
                 "Save complete.",
             };
             for (const std::string& text : texts)
