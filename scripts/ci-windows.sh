@@ -334,23 +334,47 @@ end_to_end() {
     wait_for selected 2 && click row 1 && wait_for selected 1 &&
     menu Right Down Down Down Down Down Down Down && wait_for count 25 &&
     xdotool key ctrl+s && wait_for status "Save complete." || return 1
+  # The first object deleted, then the program dies as in a power cut (every Wine process
+  # killed, nothing closed or asked); started again, it offers the change back: Enter
+  # restores it ("Восстановить" is the default), and it is saved.
+  step "a change kept through a kill"
+  click row 0 && wait_for selected 1 && xdotool key Delete && wait_for count 24 &&
+    wait_for title "*scene2.bin — Velmoran" || return 1
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w
+  run_windows "$build/bin/velmoran.exe" "$scene" >/dev/null 2>&1 &
+  step "the recovery question answered with Enter"
+  wait_for dialog up || return 1
+  local deadline=$((SECONDS + 60)) pressed=-10
+  while [[ $(probe dialog) == up ]] && ((SECONDS < deadline)); do
+    # A key pressed while the X focus is still on its way to the box is lost: again.
+    if ((SECONDS - pressed >= 5)); then
+      xdotool key Return
+      pressed=$SECONDS
+    fi
+    sleep 0.25
+  done
+  wait_for count 24 && wait_for title "*scene2.bin — Velmoran" &&
+    xdotool key ctrl+s && wait_for status "Save complete." || return 1
   wineserver -k >/dev/null 2>&1 || true
   # The saved scene, read by the Linux tool.
   local saved=$folder/scene2.bin exported
   "$linux_cli" check "$saved" || return 1
   test "$("$linux_cli" draw-distance "$saved")" = 777 || return 1
-  test "$("$linux_cli" list "$saved" | wc -l)" = 25 || return 1
+  test "$("$linux_cli" list "$saved" | wc -l)" = 24 || return 1
   local first second
   exported=$("$linux_cli" list samples/scene2.bin | sed -n 3p)
   first=$("$linux_cli" list samples/scene2.bin | head -n 1)
   second=$("$linux_cli" list samples/scene2.bin | sed -n 2p)
   test "$("$linux_cli" list "$saved" | tail -n 2)" = "$first
 new_$exported" || return 1
-  test "$("$linux_cli" list "$saved" | head -n 1)" = "u_$first" || return 1
-  # The second object is the one deleted.
+  # The second object is the one deleted from the menu, the first (renamed, undone and
+  # redone) the one deleted before the kill.
+  test "$("$linux_cli" list "$saved" | head -n 1)" = "$exported" || return 1
   ! "$linux_cli" list "$saved" | grep -qxF "$second" || return 1
+  ! "$linux_cli" list "$saved" | grep -qxF "u_$first" || return 1
   "$linux_cli" dump "$saved" >/dev/null &&
-    echo "velmoran.exe: the saved scene holds 25 objects, the renamed import, the first object renamed, undone and redone, the second deleted, and draw distance 777"
+    echo "velmoran.exe: the saved scene holds 24 objects, the renamed import, the second deleted, the first renamed, undone, redone and deleted before a kill that the next start recovered, and draw distance 777"
 }
 if [[ ! -x $root/build/bin/velmoran-cli ]]; then
   echo "Building the Linux velmoran-cli"
