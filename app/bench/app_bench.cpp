@@ -168,7 +168,10 @@ BENCHMARK(BM_SearchLastOfMillion)->Unit(benchmark::kMillisecond)->Iterations(10)
 // The window with the million objects open and all of them selected.
 template <typename Answers = NoDialogs>
 struct AllSelected {
-    AllSelected() : window(&dialogs) {
+    // With `journalled`, every change goes into a recovery journal, as the editor keeps them.
+    explicit AllSelected(bool journalled = false) : window(&dialogs) {
+        if (journalled)
+            window.presenter().KeepJournalsIn(journals.path().toStdString());
         window.show();
         QApplication::processEvents();
         window.presenter().OpenAtStart(LargeScenePath());
@@ -181,12 +184,14 @@ struct AllSelected {
         window.Button1->click();
         QApplication::processEvents();
     }
+    QTemporaryDir journals;
     Answers dialogs;
     velmoran::TForm1 window;
 };
 
+// The argument: 1 with the recovery journal (<= 1.1x the same without it), 0 without.
 void BM_RenameAllOfMillion(benchmark::State& state) {
-    AllSelected<> s;
+    AllSelected<> s(state.range(0) != 0);
     for (auto _ : state) {
         s.Rename();
         state.PauseTiming();
@@ -195,7 +200,7 @@ void BM_RenameAllOfMillion(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_RenameAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RenameAllOfMillion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_UndoRenameAllOfMillion(benchmark::State& state) {
     AllSelected<> s;
@@ -227,8 +232,9 @@ void BM_RedoRenameAllOfMillion(benchmark::State& state) {
 }
 BENCHMARK(BM_RedoRenameAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The argument as for the rename.
 void BM_DeleteAllOfMillion(benchmark::State& state) {
-    AllSelected<> s;
+    AllSelected<> s(state.range(0) != 0);
     for (auto _ : state) {
         state.PauseTiming();
         s.window.ListBox1->selectAll();
@@ -243,7 +249,7 @@ void BM_DeleteAllOfMillion(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_DeleteAllOfMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeleteAllOfMillion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_UndoDeleteAllOfMillion(benchmark::State& state) {
     AllSelected<> s;

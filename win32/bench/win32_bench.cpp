@@ -173,15 +173,13 @@ int main(int argc, char** argv) {
     };
     // The user's selection is not timed; each undo selects the renamed rows again.
     selectAll();
-    Measure(
-        "rename a million objects", 3,
-        [&] {
-            window.presenter().Run(velmoran::Command::kRename);
-            window.SetFieldText(velmoran::Field::kRenpref, "renamed_");
-            window.presenter().Run(velmoran::Command::kRenameApply);
-            paint();
-        },
-        undo);  // back to the scene as opened for the next run
+    const auto rename = [&] {
+        window.presenter().Run(velmoran::Command::kRename);
+        window.SetFieldText(velmoran::Field::kRenpref, "renamed_");
+        window.presenter().Run(velmoran::Command::kRenameApply);
+        paint();
+    };
+    Measure("rename a million objects", 3, rename, undo);  // back to the scene as opened
     redo();
     Measure("undo that rename", 3, undo, redo);
     undo();
@@ -204,6 +202,23 @@ int main(int argc, char** argv) {
     if (::SendMessageW(list, LB_GETSELCOUNT, 0, 0) != static_cast<LRESULT>(kObjects)) {
         std::fprintf(stderr, "the undo did not select every object\n");
         return 1;
+    }
+    {
+        // The same rename and deletion with every change kept in a recovery journal, as the
+        // editor keeps them (the scene opened again with a journal folder): each <= 1.1x the
+        // runs above. The journal goes when the scene is opened again without one.
+        const std::filesystem::path journals = folder / "velmoran-bench-journals";
+        std::filesystem::create_directories(journals);
+        window.presenter().KeepJournalsIn(journals.string());
+        window.presenter().OpenAtStart(path);
+        selectAll();
+        Measure("rename a million objects, journalled", 3, rename, undo);
+        Measure("delete a million objects, journalled", 3, remove, undo);
+        window.presenter().KeepJournalsIn({});
+        window.presenter().OpenAtStart(path);
+        std::error_code ignored;
+        std::filesystem::remove_all(journals, ignored);
+        selectAll();
     }
     // The import from another scene: its dialog's model read (the dialog cancelled), beside the
     // window's own open of the same scene above; then every object of it imported.
