@@ -867,10 +867,8 @@ void BM_EditorCompareMillionRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorCompareMillionRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The record view of an object of 16 MB: its model made and a window's first rows of the dump
-// formatted, as a window shows it.
-void BM_RecordViewOf16MBRecord(benchmark::State& state) {
-    const std::string tail(16 << 20, 'x');
+// A scene of one object named "big" whose tail is `tail` (the record's bytes point into it).
+SceneDocument OneObjectScene(const std::string& tail) {
     SceneDocument document;
     standobj record;
     record.tag = kObjectTag;
@@ -880,6 +878,14 @@ void BM_RecordViewOf16MBRecord(benchmark::State& state) {
     record.tail = std::string_view(tail);
     record.size = static_cast<uint32_t>(ChunkLength(record));
     document.objects.push_back(record);
+    return document;
+}
+
+// The record view of an object of 16 MB: its model made and a window's first rows of the dump
+// formatted, as a window shows it.
+void BM_RecordViewOf16MBRecord(benchmark::State& state) {
+    const std::string tail(16 << 20, 'x');
+    const SceneDocument document = OneObjectScene(tail);
     for (auto _ : state) {
         RecordViewModel view(document, Category::kObjects, 0, NameCodePage::k1251);
         for (size_t row = 0; row < 50; ++row)
@@ -895,15 +901,7 @@ void BM_DumpTextOf16MBRecord(benchmark::State& state) {
     std::mt19937 random(7);
     for (char& c : tail)
         c = static_cast<char>(random());
-    SceneDocument document;
-    standobj record;
-    record.tag = kObjectTag;
-    record.nameTag = 0x0010;
-    record.name = std::string_view("big\0", 4);
-    record.nameSize = 10;
-    record.tail = std::string_view(tail);
-    record.size = static_cast<uint32_t>(ChunkLength(record));
-    document.objects.push_back(record);
+    const SceneDocument document = OneObjectScene(tail);
     const RecordViewModel view(document, Category::kObjects, 0, NameCodePage::k1251);
     size_t length = 0;
     for (auto _ : state) {
