@@ -14,6 +14,7 @@
 #include "editor/start_arguments.h"
 #include "platform/utf16.h"
 #include "velmoran_version.h"
+#include "win32/clipboard.h"
 #include "win32/dialogs_win32.h"
 #include "win32/settings_registry.h"
 
@@ -70,7 +71,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
             window.presenter().OpenAtStart(request.scene);
         else
             window.presenter().OfferRecoveryAtStart();
-        return window.RunMessageLoop();
+        const int code = window.RunMessageLoop();
+        velmoran::win32::RenderClipboardBeforeExit();  // a copied text outlives the program
+        return code;
     } catch (const std::exception& error) {
         dialogs.ShowError(velmoran::kAppTitle, error.what(), {});
         return 1;

@@ -6,12 +6,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
+#include <memory>
 #include <string>
 
 #include "editor/record_view_model.h"
 #include "platform/error.h"
 #include "platform/utf16.h"
+#include "win32/clipboard.h"
 #include "win32/list_rows.h"
 #include "win32/main_window.h"
 
@@ -32,51 +33,6 @@ std::wstring WindowsLines(const std::string& text) {
 }
 
 }  // namespace
-
-// The part of `text` from `at` that one call of MultiByteToWideChar (which takes an int)
-// converts: up to a gigabyte, ended at a line's end, so that no character is cut.
-static size_t PartOf(std::string_view text, size_t at) {
-    const size_t most = std::min<size_t>(text.size() - at, size_t{1} << 30);
-    if (at + most == text.size())
-        return most;
-    const size_t end = text.rfind('\n', at + most - 1);
-    return end == std::string_view::npos || end < at ? most : end + 1 - at;
-}
-
-HGLOBAL ClipboardText(std::string_view text) {
-    // The UTF-16 text is made once, in the clipboard's own memory: the UTF-8 converted in
-    // place, then each "\n" widened to "\r\n" from the end backwards.
-    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-    size_t units = 0;
-    for (size_t at = 0; at < text.size();) {
-        const size_t part = PartOf(text, at);
-        units += static_cast<size_t>(::MultiByteToWideChar(CP_UTF8, 0, text.data() + at,
-                                                           static_cast<int>(part), nullptr, 0));
-        at += part;
-    }
-    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (units + lines + 1) * sizeof(wchar_t));
-    if (!memory)
-        throw std::bad_alloc();
-    auto* out = static_cast<wchar_t*>(::GlobalLock(memory));
-    size_t written = 0;
-    for (size_t at = 0; at < text.size();) {
-        const size_t part = PartOf(text, at);
-        written += static_cast<size_t>(::MultiByteToWideChar(CP_UTF8, 0, text.data() + at,
-                                                             static_cast<int>(part), out + written,
-                                                             static_cast<int>(units - written)));
-        at += part;
-    }
-    size_t to = written + lines;
-    out[to] = L'\0';
-    for (size_t from = written; from > 0;) {
-        const wchar_t c = out[--from];
-        out[--to] = c;
-        if (c == L'\n')
-            out[--to] = L'\r';
-    }
-    ::GlobalUnlock(memory);
-    return memory;
-}
 
 namespace {
 
@@ -275,21 +231,10 @@ void RecordViewWindow::DrawRow(const DRAWITEMSTRUCT& item) {
 }
 
 void RecordViewWindow::CopyDump() {
-    // A dump of many megabytes takes a moment: the wait cursor shows meanwhile.
-    HCURSOR before = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-    struct RestoreCursor {
-        HCURSOR cursor;
-        ~RestoreCursor() { ::SetCursor(cursor); }
-    } restore{before};
-    HGLOBAL memory = ClipboardText(view_.DumpText());
-    if (!::OpenClipboard(hwnd())) {
-        ::GlobalFree(memory);
-        throw Error("The clipboard is in use by another program");
-    }
-    ::EmptyClipboard();
-    if (!::SetClipboardData(CF_UNICODETEXT, memory))
-        ::GlobalFree(memory);
-    ::CloseClipboard();
+    // The clipboard gets the dump's text when it is pasted; the source goes with the offer
+    // (a copy of the chunk), since this window may close first.
+    auto view = std::make_shared<const RecordView>(view_.view());
+    OfferClipboardText([view] { return view->DumpText(); });
 }
 
 }  // namespace velmoran::win32

@@ -20,11 +20,6 @@ class RecordViewModel;
 
 namespace velmoran::win32 {
 
-// `text` (UTF-8, lines ended by "\n") as CF_UNICODETEXT wants it: UTF-16 with "\r\n" and a
-// final NUL, in movable global memory that the caller owns (or gives to the clipboard). About
-// two bytes of memory per byte of text besides the text itself.
-HGLOBAL ClipboardText(std::string_view text);
-
 // The id of a control of kRecordViewControls: its index there plus 301, but the button Esc
 // presses (kRecordViewEscape), which is IDCANCEL.
 constexpr int RecordViewId(std::string_view name) {

@@ -10,6 +10,7 @@
 #include "editor/record_view_model.h"
 #include "platform/utf16.h"
 #include "scene/chunks.h"
+#include "win32/clipboard.h"
 
 namespace velmoran::win32 {
 namespace {
@@ -91,6 +92,31 @@ TEST_F(RecordViewWindowTest, ShowsTheModelAndCopiesTheDump) {
     EXPECT_FALSE(view.closed());
 }
 
+// A copy offers its text and makes it at the first paste, from what the offer owns: the text
+// is the same after the window that copied has gone, made once, and kept when the program ends.
+TEST(ClipboardOffer, TextIsMadeOnceWhenPastedAndOutlivesItsWindowAndTheProgram) {
+    int made = 0;
+    OfferClipboardText([&made] {
+        ++made;
+        return std::string("00000000  41 A\n");
+    });
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(ClipboardNow(), L"00000000  41 A\r\n");
+    EXPECT_EQ(ClipboardNow(), L"00000000  41 A\r\n");
+    EXPECT_EQ(made, 1);
+
+    // A later copy takes the place of the first; the text of one nobody pasted is made as the
+    // program ends.
+    OfferClipboardText([] { return std::string("first\n"); });
+    OfferClipboardText([&made] {
+        ++made;
+        return std::string("second\n");
+    });
+    RenderClipboardBeforeExit();
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(ClipboardNow(), L"second\r\n");
+}
+
 // The clipboard's text: UTF-16, "\r\n" for each "\n", a final NUL and nothing after it.
 TEST(RecordViewClipboard, TextIsWidenedWithWindowsLineEnds) {
     const struct {
@@ -103,6 +129,7 @@ TEST(RecordViewClipboard, TextIsWidenedWithWindowsLineEnds) {
         {"00000000  C4 .\n00000010  \xD0\x94om\n", L"00000000  C4 .\r\n00000010  Дom\r\n"},
         {"\n\nx\n", L"\r\n\r\nx\r\n"},
         {"\xF0\x9F\x98\x80\n", L"\U0001F600\r\n"},  // a surrogate pair
+        {"x\xFF\xD0\n", L"x\uFFFD\uFFFD\r\n"},      // malformed: one U+FFFD a byte
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);

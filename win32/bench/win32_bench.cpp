@@ -23,6 +23,7 @@
 #include "scene/chunks.h"
 #include "scene/scene_writer.h"
 #include "tools/scenegen/scene_generator.h"
+#include "win32/clipboard.h"
 #include "win32/dialogs_win32.h"
 #include "win32/main_window.h"
 #include "win32/record_view_window.h"
@@ -260,5 +261,23 @@ int main(int argc, char** argv) {
     velmoran::win32::RecordViewWindow view(model, window.hwnd(), window.dpi());
     HWND copy = view.control(velmoran::win32::RecordViewWindow::kCopy);
     Measure("copy the dump of a 16 MB record", 3, [&] { ::SendMessageW(copy, BM_CLICK, 0, 0); });
+    Measure("its text for the clipboard, made alone", 3, [&] {
+        ::GlobalFree(velmoran::win32::ClipboardText(model.DumpText()));
+    });
+    // The text is made when it is first pasted: here, as another program would ask for it.
+    Measure("paste it: the text made and read", 3, [&] {
+        ::SendMessageW(copy, BM_CLICK, 0, 0);
+        if (!::OpenClipboard(nullptr))
+            return;
+        if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+            const auto* text = static_cast<const wchar_t*>(::GlobalLock(data));
+            if (text == nullptr || text[0] != L'0')
+                std::fprintf(stderr, "the pasted dump is not the dump\n");
+            ::GlobalUnlock(data);
+        } else {
+            std::fprintf(stderr, "no text to paste\n");
+        }
+        ::CloseClipboard();
+    });
     return 0;
 }
