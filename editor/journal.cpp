@@ -108,8 +108,8 @@ void Encode(Body& body, const JournalImport& e) {
 void Encode(Body& body, const JournalCopy& e) {
     body.U8(kCopyTag);
     body.U8(static_cast<uint8_t>(e.category));
-    body.U64(e.chunks.size());
-    for (const std::string& chunk : e.chunks)
+    body.U64(e.lengths.size());
+    for (const std::string_view chunk : e.Chunks())
         body.Text(chunk);
 }
 void Encode(Body& body, const JournalUndo&) {
@@ -135,7 +135,8 @@ JournalEntry Decode(BodyReader& in, uint8_t tag) {
             e.rows = in.Ranges();
             e.prefix = in.Text();
             e.postfix = in.Text();
-            const std::optional<NameCodePage> page = NameCodePageFromNumber(static_cast<int>(in.U32()));
+            const std::optional<NameCodePage> page =
+                NameCodePageFromNumber(static_cast<int>(in.U32()));
             if (!page)
                 throw DamagedEntry{};
             e.codePage = *page;
@@ -161,9 +162,10 @@ JournalEntry Decode(BodyReader& in, uint8_t tag) {
         case kCopyTag: {
             JournalCopy e;
             e.category = in.ReadCategory();
-            e.chunks.resize(in.Count(8));
-            for (std::string& chunk : e.chunks)
-                chunk = in.Text();
+            const size_t count = in.Count(8);
+            e.lengths.reserve(count);
+            for (size_t i = 0; i < count; ++i)
+                e.Add(in.Text());
             return e;
         }
         case kUndoTag:
@@ -327,10 +329,35 @@ size_t CountChanges(const std::vector<JournalEntry>& entries) {
     }));
 }
 
-std::string FrameEntry(const JournalEntry& entry) {
+template <class Entry>
+std::string FrameEntry(const Entry& entry) {
     Body body = FramedBody();
-    std::visit([&](const auto& e) { Encode(body, e); }, entry);
+    Encode(body, entry);
     return Framed(std::move(body));
+}
+template std::string FrameEntry(const JournalRename&);
+template std::string FrameEntry(const JournalDelete&);
+template std::string FrameEntry(const JournalDrawDistance&);
+template std::string FrameEntry(const JournalImport&);
+template std::string FrameEntry(const JournalCopy&);
+template std::string FrameEntry(const JournalUndo&);
+template std::string FrameEntry(const JournalRedo&);
+template std::string FrameEntry(const JournalMerge&);
+template std::string FrameEntry(const JournalHistory&);
+
+std::string FrameEntry(const JournalEntry& entry) {
+    return std::visit([](const auto& e) { return FrameEntry(e); }, entry);
+}
+
+std::vector<std::string_view> JournalCopy::Chunks() const {
+    std::vector<std::string_view> chunks;
+    chunks.reserve(lengths.size());
+    size_t at = 0;
+    for (const uint64_t length : lengths) {
+        chunks.push_back(std::string_view(bytes).substr(at, static_cast<size_t>(length)));
+        at += static_cast<size_t>(length);
+    }
+    return chunks;
 }
 
 std::string FrameIdentity(const SceneIdentity& id) {
@@ -491,7 +518,7 @@ std::unique_ptr<JournalWriter> JournalWriter::Continue(Env& env, const std::stri
     return writer;
 }
 
-void JournalWriter::Put(const std::string& bytes, bool sync) {
+void JournalWriter::Put(std::string_view bytes, bool sync) {
     file_->Write(bytes.data(), bytes.size());
     if (sync)
         file_->Sync();
@@ -500,6 +527,10 @@ void JournalWriter::Put(const std::string& bytes, bool sync) {
 
 void JournalWriter::Append(const JournalEntry& entry) {
     Put(FrameEntry(entry));
+}
+
+void JournalWriter::AppendFramed(std::string_view framed) {
+    Put(framed);
 }
 
 void JournalWriter::Restart(const SceneIdentity& identity) {

@@ -86,12 +86,26 @@ struct JournalImport {
     std::vector<File> files;
     bool operator==(const JournalImport&) const = default;
 };
-// Records imported from another scene, as the exchange-file chunks an export of each gives.
+// Records imported from another scene, as the exchange-file chunks an export of each gives:
+// back to back in one string (a million records are not a million strings), `lengths` long.
 struct JournalCopy {
     Category category = Category::kObjects;
-    std::vector<std::string> chunks;
+    std::string bytes;
+    std::vector<uint64_t> lengths;
+
+    void Add(std::string_view chunk) {
+        bytes += chunk;
+        lengths.push_back(chunk.size());
+    }
+    std::vector<std::string_view> Chunks() const;
     bool operator==(const JournalCopy&) const = default;
 };
+inline JournalCopy CopiedChunks(Category category, const std::vector<std::string>& chunks) {
+    JournalCopy copy{category, {}, {}};
+    for (const std::string& chunk : chunks)
+        copy.Add(chunk);
+    return copy;
+}
 struct JournalUndo {
     bool operator==(const JournalUndo&) const = default;
 };
@@ -119,8 +133,11 @@ using JournalEntry =
 // The changes among `entries`: each but a whole history, which changes nothing.
 size_t CountChanges(const std::vector<JournalEntry>& entries);
 
-// One framed entry's bytes, and the framed identity.
+// One framed entry's bytes (of the variant or of one of its kinds, which is not copied into
+// a variant first), and the framed identity.
 std::string FrameEntry(const JournalEntry& entry);
+template <class Entry>
+std::string FrameEntry(const Entry& entry);
 std::string FrameIdentity(const SceneIdentity& identity);
 
 inline constexpr std::string_view kJournalMagic{"VMJRNL\r\n", 8};
@@ -161,6 +178,8 @@ class JournalWriter {
 
     // Appends the entry and pushes it to the disk.
     void Append(const JournalEntry& entry);
+    // The same with the entry framed already (FrameEntry).
+    void AppendFramed(std::string_view framed);
     // Starts again with only `identity` (the scene was saved).
     void Restart(const SceneIdentity& identity);
     // Closes the journal and removes its file.
@@ -172,7 +191,7 @@ class JournalWriter {
   private:
     JournalWriter(Env& env, std::unique_ptr<File> file, std::string path);
     // Writes `bytes`, and pushes them to the disk when `sync`.
-    void Put(const std::string& bytes, bool sync = true);
+    void Put(std::string_view bytes, bool sync = true);
 
     Env& env_;
     std::unique_ptr<File> file_;

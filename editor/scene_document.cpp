@@ -341,13 +341,13 @@ bool Document::ImportFrom(const SceneImportModel& other) {
     std::vector<size_t> rows = other.chosen();
     if (rows.empty())
         return false;
-    // In ascending order, as exporting and importing each would.
-    std::sort(rows.begin(), rows.end());
+    // In ascending order, as exporting and importing each would (the dialog gives them so).
+    if (!std::is_sorted(rows.begin(), rows.end()))
+        std::sort(rows.begin(), rows.end());
     CheckRecordIndexes(other.document(), other.category(), rows);
-    JournalCopy copy{other.category(), {}};
-    copy.chunks.reserve(rows.size());
-    for (const size_t row : rows)
-        copy.chunks.push_back(RecordChunk(other.document(), other.category(), row));
+    // A million records make one string of chunks.
+    JournalCopy copy{other.category(), {}, {}};
+    AppendRecordChunks(other.document(), other.category(), rows, copy.bytes, copy.lengths);
     return CopyChunks(copy);
 }
 
@@ -363,7 +363,7 @@ bool Document::CopyChunks(const JournalCopy& copy) {
     step.rootSize = records.sceneHeader.rootSize;
     step.hadUvScrollingSection = records.hadUvScrollingSection;
     const std::array<size_t, 4> before = counts();
-    ImportChunks(std::vector<std::string_view>(copy.chunks.begin(), copy.chunks.end()), records);
+    ImportChunks(copy.Chunks(), records);
     const std::array<size_t, 4> after = counts();
     std::optional<Category> first;
     // A record lands in the category its chunk's tag names; the chosen category is shown when
@@ -466,13 +466,11 @@ bool Document::Journalling() const {
     return !replaying_ && !journalEnded_ && identity_.has_value() && !journalFolder_.empty();
 }
 
-void Document::Journal(const JournalEntry& entry) {
-    if (!Journalling())
-        return;
+void Document::JournalFramed(std::string_view framed) {
     try {
         if (!journal_)
             journal_ = JournalWriter::Create(*env_, journalFolder_, *identity_);
-        journal_->Append(entry);
+        journal_->AppendFramed(framed);
     } catch (const Error&) {
         // A journal that misses a change must not be replayed without it: it goes, and the
         // changes up to the next save are not journalled.

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "editor/history.h"
-#include "editor/mod_merge_model.h"
 #include "editor/journal.h"
+#include "editor/mod_merge_model.h"
 #include "editor/recent_scenes.h"
 #include "editor/scene_import_model.h"
 #include "editor/settings.h"
@@ -56,8 +56,8 @@ struct Recovery {
     std::string scene;    // the scene it was made on
     // Whether that scene is still the file the journal was made on; only then is it replayed.
     SceneOnDisk sceneOnDisk = SceneOnDisk::kSame;
-    size_t changes = 0;     // the entries that can be read
-    size_t unreadable = 0;  // those after the first damaged one
+    size_t changes = 0;      // the entries that can be read
+    size_t unreadable = 0;   // those after the first damaged one
     int64_t lastChange = 0;  // when the last one was written, in seconds since 1970
 };
 
@@ -219,7 +219,13 @@ class Document {
     // Changes go into a journal now (one is kept, and none failed).
     bool Journalling() const;
     // Appends the change just made to the journal, beginning one first when there is none.
-    void Journal(const JournalEntry& entry);
+    // Nothing is made of the entry when no journal is kept.
+    template <class Entry>
+    void Journal(const Entry& entry) {
+        if (Journalling())
+            JournalFramed(FrameEntry(entry));
+    }
+    void JournalFramed(std::string_view framed);
     // Puts the whole history into the journal, before an undo or redo of a step that no entry
     // of it made: from then on every step is one the journal holds.
     void JournalWholeHistory();

@@ -50,7 +50,7 @@ const std::vector<JournalEntry>& Known() {
         JournalDrawDistance{0x43FA0000},
         JournalImport{{{"a.dnc", std::string("\x01\x00\x10\x00\x00\x00name", 10)}}},
         JournalRedo{},
-        JournalCopy{Category::kOther, {"chunk one", "chunk two"}},
+        CopiedChunks(Category::kOther, {"chunk one", "chunk two"}),
         JournalMerge{"a merge's step"},
         JournalHistory{std::string("a whole history\0", 16)},
     };

@@ -137,30 +137,40 @@ size_t ImportChunks(const std::vector<std::string_view>& chunks, SceneDocument& 
     return appended;
 }
 
+void AppendRecordChunks(const SceneDocument& document, Category category,
+                        const std::vector<size_t>& indexes, std::string& bytes,
+                        std::vector<uint64_t>& lengths) {
+    WithCollection(document, category, [&](const auto& records) {
+        uint64_t total = 0;
+        for (const size_t index : indexes)
+            total += ChunkLength(records.at(index));
+        bytes.reserve(bytes.size() + static_cast<size_t>(total));
+        lengths.reserve(lengths.size() + indexes.size());
+        StringSink sink(bytes);
+        FileWriter out(sink);
+        uint64_t start = 0;
+        for (const size_t index : indexes) {
+            WriteRecordChunk(out, records[index]);
+            lengths.push_back(out.written() - start);
+            start = out.written();
+        }
+        out.Flush();
+    });
+}
+
 void CopyRecords(const SceneDocument& source, Category category, std::vector<size_t> indexes,
                  SceneDocument& target) {
     std::sort(indexes.begin(), indexes.end());
     // Every chunk is written out first, so that the source may be the target.
     std::string bytes;
-    std::vector<size_t> ends;
-    ends.reserve(indexes.size());
-    {
-        StringSink sink(bytes);
-        FileWriter out(sink);
-        WithCollection(source, category, [&](const auto& records) {
-            for (size_t index : indexes) {
-                WriteRecordChunk(out, records.at(index));
-                ends.push_back(static_cast<size_t>(out.written()));
-            }
-        });
-        out.Flush();
-    }
+    std::vector<uint64_t> lengths;
+    AppendRecordChunks(source, category, indexes, bytes, lengths);
     std::vector<std::string_view> chunks;
-    chunks.reserve(ends.size());
+    chunks.reserve(lengths.size());
     size_t start = 0;
-    for (size_t end : ends) {
-        chunks.push_back(std::string_view(bytes).substr(start, end - start));
-        start = end;
+    for (const uint64_t length : lengths) {
+        chunks.push_back(std::string_view(bytes).substr(start, static_cast<size_t>(length)));
+        start += static_cast<size_t>(length);
     }
     ImportChunks(chunks, target);
 }

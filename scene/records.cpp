@@ -81,16 +81,26 @@ void ByteStore::ForgetLast() {
         Drop(block);
 }
 
+bool ByteStore::Holds(const Block& block, const char* at) {
+    // Comparing addresses of unrelated memory through the integers they stand for.
+    const auto address = reinterpret_cast<uintptr_t>(at);
+    const auto start = reinterpret_cast<uintptr_t>(block.bytes.get());
+    return address - start < block.used;
+}
+
 ByteStore::Block* ByteStore::BlockOf(const char* at) {
+    // Views come in runs into one block (the name and tail of a record, the records of one
+    // import, of one deletion): the block found last is asked first.
+    if (found_ && Holds(*found_, at))
+        return found_;
     auto it = blocks_.upper_bound(at);
     if (it == blocks_.begin())
         return nullptr;
     --it;
-    Block& block = it->second;
-    // Comparing addresses of unrelated memory through the integers they stand for.
-    const auto address = reinterpret_cast<uintptr_t>(at);
-    const auto start = reinterpret_cast<uintptr_t>(block.bytes.get());
-    return address - start < block.used ? &block : nullptr;
+    if (!Holds(it->second, at))
+        return nullptr;
+    found_ = &it->second;
+    return found_;
 }
 
 void ByteStore::Share(std::string_view view) {
@@ -111,6 +121,8 @@ void ByteStore::Release(std::string_view view) {
 void ByteStore::Drop(Block& block) {
     if (last_ == &block)
         last_ = nullptr;
+    if (found_ == &block)
+        found_ = nullptr;
     // The block that takes the next pieces is filled again from its start.
     if (filling_ == &block) {
         block.used = 0;

@@ -274,6 +274,7 @@ class ByteStore {
     };
     static constexpr size_t kBlockSize = 256 * 1024;
 
+    static bool Holds(const Block& block, const char* at);
     // The block whose bytes hold `at`, or null.
     Block* BlockOf(const char* at);
     // A block that no view looks into any more.
@@ -284,6 +285,7 @@ class ByteStore {
     Block* filling_ = nullptr;             // takes the next small piece
     Block* last_ = nullptr;                // holds the piece that the last Keep returned
     size_t lastStart_ = 0;                 // where that piece begins in it
+    Block* found_ = nullptr;               // the block BlockOf found last
 };
 
 static_assert(sizeof(standobj) == 56 && sizeof(definition) == 44, "records stay compact");

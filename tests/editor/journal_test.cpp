@@ -32,11 +32,12 @@ SceneIdentity SomeIdentity() {
 // One entry of each kind.
 std::vector<JournalEntry> EveryKind() {
     return {
-        JournalRename{Category::kDefinitions, {{0, 1'000'000}, {7, 1}}, "pre\xC4", "", NameCodePage::k1251},
+        JournalRename{
+            Category::kDefinitions, {{0, 1'000'000}, {7, 1}}, "pre\xC4", "", NameCodePage::k1251},
         JournalDelete{Category::kOther, {{3, 2}, {0, 1}}},
         JournalDrawDistance{0x7FC00001},
         JournalImport{{{"/a/b.dnc", std::string("\0chunk\xFF", 7)}, {"c.dnc", ""}}},
-        JournalCopy{Category::kInitScripts, {"one", std::string(300, 'x')}},
+        CopiedChunks(Category::kInitScripts, {"one", std::string(300, 'x')}),
         JournalUndo{},
         JournalRedo{},
     };
@@ -101,8 +102,8 @@ TEST(Journal, AMillionRowsTakeOneRange) {
     std::vector<size_t> rows(1'000'000);
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = i;
-    const std::string frame =
-        FrameEntry(JournalRename{Category::kObjects, ToRanges(rows), "a_", "_b", NameCodePage::k1251});
+    const std::string frame = FrameEntry(
+        JournalRename{Category::kObjects, ToRanges(rows), "a_", "_b", NameCodePage::k1251});
     EXPECT_LT(frame.size(), 100u);
 }
 
@@ -115,8 +116,7 @@ TEST(Journal, ATornTailLosesOnlyTheTornEntry) {
         // Exactly the entries that end before the cut.
         size_t end = head;
         size_t whole_entries = 0;
-        while (whole_entries < all.size() &&
-               end + FrameEntry(all[whole_entries]).size() <= cut)
+        while (whole_entries < all.size() && end + FrameEntry(all[whole_entries]).size() <= cut)
             end += FrameEntry(all[whole_entries++]).size();
         ASSERT_EQ(read.entries, std::vector<JournalEntry>(all.begin(), all.begin() + whole_entries))
             << "cut at " << cut;
@@ -156,8 +156,8 @@ TEST(Journal, NoJournalWithoutItsMagicAndIdentity) {
     const std::string whole = JournalBytes(SomeIdentity(), EveryKind());
     const size_t head = kJournalMagic.size() + FrameIdentity(SomeIdentity()).size();
     for (const std::string& bytes :
-         {std::string(), std::string("VMJRNL"), whole.substr(0, head - 1),
-          "X" + whole.substr(1), whole.substr(0, 10) + "\x55" + whole.substr(11)}) {
+         {std::string(), std::string("VMJRNL"), whole.substr(0, head - 1), "X" + whole.substr(1),
+          whole.substr(0, 10) + "\x55" + whole.substr(11)}) {
         EXPECT_THROW(ReadJournal(bytes), Error);
         EXPECT_EQ(IntactLength(bytes), 0u);
     }
