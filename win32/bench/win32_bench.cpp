@@ -81,23 +81,38 @@ class RealImportDialog final : public NoDialogs {
     static inline bool import_ = true;
 };
 
-// Milliseconds of each of `runs` runs of `body`: the fastest and the median. `between` runs
-// after each, untimed.
+// The process's CPU time so far (user and kernel, all its threads), in milliseconds: what a
+// figure costs the program itself on a machine that other work shares.
+double CpuMilliseconds() {
+    FILETIME created, exited, kernel, user;
+    ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto ticks = [](const FILETIME& t) {
+        return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    return static_cast<double>(ticks(kernel) + ticks(user)) / 10'000.0;
+}
+
+// Milliseconds of each of `runs` runs of `body`: the fastest and the median, of the wall clock
+// and of the process's CPU time. `between` runs after each, untimed.
 void Measure(const char* what, int runs, const std::function<void()>& body,
              const std::function<void()>& between = {}) {
     std::vector<double> ms;
+    std::vector<double> cpu;
     for (int i = 0; i < runs; ++i) {
+        const double cpuStart = CpuMilliseconds();
         auto start = std::chrono::steady_clock::now();
         body();
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
+        cpu.push_back(CpuMilliseconds() - cpuStart);
         if (between)
             between();
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("%-40s fastest %8.2f ms, median %8.2f ms (%d runs)\n", what, ms.front(),
-                ms[ms.size() / 2], runs);
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("%-40s fastest %8.2f ms, median %8.2f ms (CPU %7.1f, %7.1f ms) (%d runs)\n", what,
+                ms.front(), ms[ms.size() / 2], cpu.front(), cpu[cpu.size() / 2], runs);
 }
 
 }  // namespace
@@ -261,9 +276,8 @@ int main(int argc, char** argv) {
     velmoran::win32::RecordViewWindow view(model, window.hwnd(), window.dpi());
     HWND copy = view.control(velmoran::win32::RecordViewWindow::kCopy);
     Measure("copy the dump of a 16 MB record", 3, [&] { ::SendMessageW(copy, BM_CLICK, 0, 0); });
-    Measure("its text for the clipboard, made alone", 3, [&] {
-        ::GlobalFree(velmoran::win32::ClipboardText(model.DumpText()));
-    });
+    Measure("its text for the clipboard, made alone", 3,
+            [&] { ::GlobalFree(velmoran::win32::ClipboardText(model.DumpText())); });
     // The text is made when it is first pasted: here, as another program would ask for it.
     Measure("paste it: the text made and read", 3, [&] {
         ::SendMessageW(copy, BM_CLICK, 0, 0);
