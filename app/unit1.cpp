@@ -372,7 +372,7 @@ void TForm1::CreateComponents() {
                               ? menu->addSeparator()
                               : menu->addAction(ToQString(entry.caption));
         action->setObjectName(ToQString(entry.name));
-        action->setEnabled(entry.enabled);
+        action->setEnabled(EnabledAtStart(entry));
         action->setShortcuts(KeysOf(entry.command));
         for (const ListKeyLayout& key : kListKeys) {
             // Shown beside the item; heard on the list alone (ConnectEvents).

@@ -200,7 +200,7 @@ HMENU BuildMenu() {
             continue;
         }
         ::AppendMenuW(menu,
-                      MF_STRING | (entry.enabled ? 0u : MF_GRAYED) |
+                      MF_STRING | (EnabledAtStart(entry) ? 0u : MF_GRAYED) |
                           (entry.kind == MenuEntryKind::kChoice ? MFT_RADIOCHECK : 0u),
                       static_cast<UINT_PTR>(CommandId(entry.command)),
                       MenuCaption(entry.caption, entry.command).c_str());

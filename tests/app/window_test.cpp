@@ -329,7 +329,7 @@ void WindowTest::componentsAndHandlersByName() {
         QCOMPARE(action, e.w().Action(entry.name));
         QCOMPARE(action->isSeparator(), entry.kind == MenuEntryKind::kSeparator);
         QCOMPARE(action->text(), caption);
-        QCOMPARE(action->isEnabled(), entry.enabled);
+        QCOMPARE(action->isEnabled(), EnabledAtStart(entry));
         QCOMPARE(action->isCheckable(), entry.kind == MenuEntryKind::kChoice);
         QCOMPARE(action->isChecked(), entry.command == Command::kNameCodePageSystem ||
                                           entry.command == Command::kLanguageRussian);

@@ -227,7 +227,7 @@ void ExpectTheMenu(MainWindow& window, Language language) {
         EXPECT_EQ(std::wstring(text), Utf8ToWide(std::string(CaptionIn(entry, language)) +
                                                  (key.empty() ? "" : "\t" + key)));
         EXPECT_EQ(info.wID, static_cast<UINT>(CommandId(entry.command)));
-        EXPECT_EQ((info.fState & MFS_GRAYED) == 0, entry.enabled);
+        EXPECT_EQ((info.fState & MFS_GRAYED) == 0, EnabledAtStart(entry));
         EXPECT_EQ((info.fType & MFT_RADIOCHECK) != 0, entry.kind == MenuEntryKind::kChoice);
         EXPECT_EQ((info.fState & MFS_CHECKED) != 0,
                   entry.command == velmoran::Command::kNameCodePageSystem ||
