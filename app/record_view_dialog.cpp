@@ -55,7 +55,6 @@ RecordViewDialog::RecordViewDialog(const RecordViewModel& view, QWidget* parent)
     setObjectName(QStringLiteral("RecordView"));
     setWindowTitle(QString::fromStdString(view.Title()));
     setFont(QtFont(LayoutFont::kWindow));
-    std::vector<QWidget*> controls;
     for (const ControlLayout& entry : kRecordViewControls) {
         const std::string_view caption = TextIn(entry, view.language());
         const QString text =
@@ -90,7 +89,7 @@ RecordViewDialog::RecordViewDialog(const RecordViewModel& view, QWidget* parent)
         control->setObjectName(
             QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
         control->setFont(QtFont(entry.font));
-        controls.push_back(control);
+        controls_.push_back(control);
     }
     const QFontMetrics metrics(dump_->font());
     properties_->setFixedHeight(metrics.lineSpacing() *
@@ -124,11 +123,16 @@ RecordViewDialog::RecordViewDialog(const RecordViewModel& view, QWidget* parent)
     layout->addLayout(buttons);
     resize(rowWidth + 60, 560);
     for (size_t i = 1; i < kRecordViewTabOrder.size(); ++i)
-        setTabOrder(controls[kRecordViewTabOrder[i - 1]], controls[kRecordViewTabOrder[i]]);
+        setTabOrder(controls_[kRecordViewTabOrder[i - 1]], controls_[kRecordViewTabOrder[i]]);
+    Control(kRecordViewFocus)->setFocus();
+}
+
+QWidget* RecordViewDialog::Control(std::string_view name) const {
     for (size_t i = 0; i < kRecordViewControls.size(); ++i) {
-        if (kRecordViewControls[i].name == kRecordViewFocus)
-            controls[i]->setFocus();
+        if (kRecordViewControls[i].name == name)
+            return controls_[i];
     }
+    return nullptr;
 }
 
 QTableView* RecordViewDialog::NewDump(const RecordViewModel& view) {

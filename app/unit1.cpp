@@ -51,8 +51,6 @@
 
 namespace velmoran {
 
-TForm1* Form1 = nullptr;
-
 NameListModel::NameListModel(std::function<std::string(size_t)> rowText, QObject* parent)
     : QAbstractListModel(parent), rowText_(std::move(rowText)) {}
 
@@ -307,33 +305,16 @@ void TForm1::CreateComponents() {
         QWidget::setTabOrder(controls_[kTabOrder[i - 1]], controls_[kTabOrder[i]]);
 
     ListBox1 = static_cast<NameListView*>(Control("ListBox1"));
-    RadioButton1 = static_cast<QRadioButton*>(Control("RadioButton1"));
-    RadioButton2 = static_cast<QRadioButton*>(Control("RadioButton2"));
-    RadioButton3 = static_cast<QRadioButton*>(Control("RadioButton3"));
-    RadioButton4 = static_cast<QRadioButton*>(Control("RadioButton4"));
-    StatusBar = static_cast<QStatusBar*>(Control("StatusBar"));
     loadpanel = static_cast<QFrame*>(Control("loadpanel"));
     Label1 = static_cast<QLabel*>(Control("Label1"));
     ProgressBar = static_cast<QProgressBar*>(Control("ProgressBar"));
     find = static_cast<QLineEdit*>(Control("find"));
-    Label2 = static_cast<QLabel*>(Control("Label2"));
-    Panel2 = static_cast<QFrame*>(Control("Panel2"));
-    Edit1 = static_cast<QLineEdit*>(Control("Edit1"));
-    Label5 = static_cast<QLabel*>(Control("Label5"));
-    Button3 = static_cast<QPushButton*>(Control("Button3"));
-    Panel1 = static_cast<QFrame*>(Control("Panel1"));
-    Label3 = static_cast<QLabel*>(Control("Label3"));
-    Label4 = static_cast<QLabel*>(Control("Label4"));
-    renpref = static_cast<QLineEdit*>(Control("renpref"));
-    renpostf = static_cast<QLineEdit*>(Control("renpostf"));
-    Button1 = static_cast<QPushButton*>(Control("Button1"));
-    Button2 = static_cast<QPushButton*>(Control("Button2"));
     giveUp_ = static_cast<QPushButton*>(Control("GiveUp"));
     // The caption at the bottom takes the size its text needs.
-    Label2->adjustSize();
+    static_cast<QLabel*>(Control("Label2"))->adjustSize();
 
     // The menu. A menu item shows the first of its keys.
-    MainMenu1 = new QMenuBar(this);
+    auto* MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     MainMenu1->setNativeMenuBar(false);
     setMenuBar(MainMenu1);
@@ -387,23 +368,8 @@ void TForm1::CreateComponents() {
         }
         actions_.emplace_back(action, entry.command);
     }
-    N1 = menuNamed("N1");
-    N2 = menuNamed("N2");
-    N4 = menuNamed("N4");
-    scene2bin1 = Action("scene2bin1");
-    N3 = Action("N3");
-    dnc1 = Action("dnc1");
-    dnc2 = Action("dnc2");
-    N5 = Action("N5");
-    N6 = Action("N6");
-    N7 = Action("N7");
-    N8 = Action("N8");
     Undo1 = Action("Undo1");
     Redo1 = Action("Redo1");
-
-    sceneopen = &presenter_->sceneopen();
-    opendnc = &presenter_->opendnc();
-    SaveDialog1 = &presenter_->SaveDialog1();
 
     // Fixed size: the menu bar above the client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -416,8 +382,9 @@ QWidget* TForm1::Control(std::string_view name) const {
 }
 
 QAction* TForm1::Action(std::string_view name) const {
+    const QString wanted = ToQString(name);
     for (const auto& [action, command] : actions_) {
-        if (action->objectName() == ToQString(name))
+        if (action->objectName() == wanted)
             return action;
     }
     return nullptr;
@@ -425,7 +392,6 @@ QAction* TForm1::Action(std::string_view name) const {
 
 TForm1::TForm1(Dialogs* dialogs, Env* env, SettingsStore* settings, QWidget* parent)
     : QMainWindow(parent), presenter_(std::make_unique<Presenter>(*this, *dialogs, env, settings)) {
-    Form1 = this;
     CreateComponents();
     ConnectEvents();
     ReadDecimalSeparator();
@@ -440,8 +406,6 @@ TForm1::~TForm1() {
     // The widget's own destructor closes the window, which moves the focus; what follows that
     // must not reach this half-destroyed form.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
-    if (Form1 == this)
-        Form1 = nullptr;
 }
 
 void TForm1::ConnectEvents() {
