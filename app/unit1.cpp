@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/layout_widgets.h"
 #include "app/record_view_dialog.h"
 #include "platform/utf8.h"
 
@@ -209,68 +210,6 @@ QList<QKeySequence> KeysOf(Command command) {
 
 }  // namespace
 
-QWidget* TForm1::NewControl(const ControlLayout& entry, QWidget* parent) {
-    const QString text = ToQString(entry.text);
-    switch (entry.kind) {
-        case ControlKind::kLabel:
-            return new QLabel(text, parent);
-        case ControlKind::kList: {
-            // A virtual list: the rows are the editor's, asked for only when painted.
-            auto* list = new NameListView(parent);
-            model_ =
-                new NameListModel([this](size_t row) { return presenter_->RowText(row); }, list);
-            list->setModel(model_);
-            list->setItemDelegate(new CaretMarkDelegate(list));
-            return list;
-        }
-        case ControlKind::kRadioButton: {
-            auto* button = new QRadioButton(text, parent);
-            button->installEventFilter(this);
-            return button;
-        }
-        case ControlKind::kStatusBar: {
-            auto* bar = new QStatusBar(parent);
-            bar->setSizeGripEnabled(false);
-            statusPanel_ = new QLabel(text, bar);
-            statusPanel_->setObjectName(QStringLiteral("StatusPanel0"));
-            statusPanel_->setFixedWidth(kStatusPanelWidth);
-            bar->addWidget(statusPanel_);
-            return bar;
-        }
-        case ControlKind::kPanel: {
-            // The plain raised frame of a panel, filled so that it covers the list below it.
-            auto* panel = new QFrame(parent);
-            panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-            panel->setLineWidth(1);
-            panel->setAutoFillBackground(true);
-            return panel;
-        }
-        case ControlKind::kProgressBar: {
-            auto* bar = new QProgressBar(parent);
-            bar->setRange(0, 100);
-            bar->setValue(0);
-            bar->setTextVisible(false);
-            return bar;
-        }
-        case ControlKind::kEdit: {
-            auto* edit = new QLineEdit(text, parent);
-            edit->setMaxLength(std::numeric_limits<int>::max());  // no limit on the text's length
-            // Dropped files go to the window, not into the box.
-            edit->setAcceptDrops(false);
-            return edit;
-        }
-        case ControlKind::kText:
-            return NewTextBox(text, parent);
-        case ControlKind::kButton:
-            break;
-    }
-    auto* button = new QPushButton(text, parent);
-    // Enter and Esc are the panels' (PanelKeyCommand); the default mark follows the focus.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
 void TForm1::CreateComponents() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kTitle);
@@ -286,23 +225,51 @@ void TForm1::CreateComponents() {
     client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
 
-    // The controls in the layout's order: a later one lies above an earlier one.
+    // The controls in the layout's order: a later one lies above an earlier one. The captions
+    // are the layout's Russian ones; Recaption translates them.
+    controls_ = NewLayoutWidgets(
+        kControls, kTabOrder, client,
+        {.text = [](const ControlLayout& entry) { return ToQString(entry.text); },
+         .list =
+             [this](const ControlLayout&, QWidget* parent) {
+                 // A virtual list: the rows are the editor's, asked for only when painted.
+                 return NewNameList([this](size_t row) { return presenter_->RowText(row); }, parent,
+                                    model_);
+             }});
     categories_ = new QButtonGroup(this);
     categories_->setExclusive(true);
     for (size_t i = 0; i < kControls.size(); ++i) {
-        const ControlLayout& entry = kControls[i];
-        QWidget* parent = entry.parent.empty() ? client : controls_.at(*ControlIndex(entry.parent));
-        QWidget* control = NewControl(entry, parent);
-        control->setObjectName(ToQString(entry.name));
-        control->setGeometry(ToQRect(entry.rect));
-        control->setFont(QtFont(entry.font));
-        control->setVisible(entry.visible);
-        if (entry.kind == ControlKind::kRadioButton)
-            categories_->addButton(static_cast<QRadioButton*>(control), static_cast<int>(i));
-        controls_.push_back(control);
+        QWidget* control = controls_[i];
+        switch (kControls[i].kind) {
+            case ControlKind::kRadioButton:
+                control->installEventFilter(this);
+                categories_->addButton(static_cast<QRadioButton*>(control), static_cast<int>(i));
+                break;
+            case ControlKind::kEdit: {
+                auto* edit = static_cast<QLineEdit*>(control);
+                edit->setMaxLength(std::numeric_limits<int>::max());  // no limit on its length
+                // Dropped files go to the window, not into the box.
+                edit->setAcceptDrops(false);
+                break;
+            }
+            case ControlKind::kButton: {
+                // Enter and Esc are the panels' (PanelKeyCommand); the default mark follows
+                // the focus.
+                auto* button = static_cast<QPushButton*>(control);
+                button->setAutoDefault(false);
+                button->setDefault(false);
+                break;
+            }
+            case ControlKind::kLabel:
+            case ControlKind::kList:
+            case ControlKind::kStatusBar:
+            case ControlKind::kPanel:
+            case ControlKind::kProgressBar:
+            case ControlKind::kText:
+                break;
+        }
     }
-    for (size_t i = 1; i < kTabOrder.size(); ++i)
-        QWidget::setTabOrder(controls_[kTabOrder[i - 1]], controls_[kTabOrder[i]]);
+    statusPanel_ = Control("StatusBar")->findChild<QLabel*>(QStringLiteral("StatusPanel0"));
 
     ListBox1 = static_cast<NameListView*>(Control("ListBox1"));
     loadpanel = static_cast<QFrame*>(Control("loadpanel"));

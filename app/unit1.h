@@ -164,7 +164,6 @@ class TForm1 : public QMainWindow, public Window {
 
   private:
     void CreateComponents();
-    QWidget* NewControl(const ControlLayout& entry, QWidget* parent);
     void ConnectEvents();
     QLineEdit* EditOf(Field field) const;
     QRadioButton* ButtonOf(Category category) const;
