@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "app/layout_widgets.h"
 #include "app/unit1.h"
 #include "editor/layout.h"
 
@@ -29,57 +30,49 @@ QtModMergeDialog::QtModMergeDialog(ModMergeDialog& dialog, QWidget* parent)
     setWindowTitle(ToText(kModMergeTitle.In(dialog_.language())));
     setFont(QtFont(LayoutFont::kWindow));
     setFixedSize(kModMergeWidth, kModMergeHeight);
-    // A label's access key gives the focus to the control after it.
-    QLabel* wantsBuddy = nullptr;
-    for (const ControlLayout& entry : kModMergeControls) {
-        const QString text = ToText(TextIn(entry, dialog_.language()));
-        QWidget* control = nullptr;
+    controls_ = NewLayoutWidgets(
+        kModMergeControls, kModMergeTabOrder, this,
+        {.text =
+             [this](const ControlLayout& entry) {
+                 return ToText(TextIn(entry, dialog_.language()));
+             },
+         .list =
+             [this](const ControlLayout&, QWidget* in) {
+                 conflicts_ = NewNameList([this](size_t row) { return dialog_.ConflictRow(row); },
+                                          in, rows_);
+                 return conflicts_;
+             }});
+    for (size_t i = 0; i < kModMergeControls.size(); ++i) {
+        const ControlLayout& entry = kModMergeControls[i];
+        QWidget* control = controls_[i];
         switch (entry.kind) {
             case ControlKind::kLabel:
-                control = new QLabel(text, this);
+                // A label's access key gives the focus to the control after it.
+                if (HasAccessKey(entry) && i + 1 < controls_.size())
+                    static_cast<QLabel*>(control)->setBuddy(controls_[i + 1]);
                 break;
-            case ControlKind::kEdit: {
-                auto* field = new QLineEdit(this);
-                connect(field, &QLineEdit::editingFinished, this, [this] { ReadSources(); });
-                control = field;
-                break;
-            }
-            case ControlKind::kList:
-                conflicts_ = new NameListView(this);
-                rows_ = new NameListModel([this](size_t row) { return dialog_.ConflictRow(row); },
-                                          conflicts_);
-                conflicts_->setModel(rows_);
-                conflicts_->setItemDelegate(new CaretMarkDelegate(conflicts_));
-                control = conflicts_;
+            case ControlKind::kEdit:
+                connect(static_cast<QLineEdit*>(control), &QLineEdit::editingFinished, this,
+                        [this] { ReadSources(); });
                 break;
             case ControlKind::kButton: {
-                auto* button = new QPushButton(text, this);
+                auto* button = static_cast<QPushButton*>(control);
                 // Enter presses the focused button, else "Применить": never "Применить" from
                 // "Отмена".
                 button->setAutoDefault(true);
                 button->setDefault(entry.command == Command::kModApply);
                 connect(button, &QPushButton::clicked, this,
                         [this, command = entry.command] { Press(command); });
-                control = button;
                 break;
             }
+            case ControlKind::kList:
             case ControlKind::kRadioButton:
             case ControlKind::kStatusBar:
             case ControlKind::kPanel:
             case ControlKind::kProgressBar:
             case ControlKind::kText:
-                control = new QWidget(this);
                 break;
         }
-        control->setObjectName(ToText(entry.name));
-        control->setGeometry(entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height);
-        control->setFont(QtFont(entry.font));
-        if (wantsBuddy != nullptr)
-            wantsBuddy->setBuddy(control);
-        wantsBuddy = entry.kind == ControlKind::kLabel && entry.text.find('&') != entry.text.npos
-                         ? static_cast<QLabel*>(control)
-                         : nullptr;
-        controls_.push_back(control);
     }
     modField_ = static_cast<QLineEdit*>(Control("ModScene"));
     originalField_ = static_cast<QLineEdit*>(Control("ModOriginal"));
@@ -93,8 +86,6 @@ QtModMergeDialog::QtModMergeDialog(ModMergeDialog& dialog, QWidget* parent)
     takeOthers_ = static_cast<QPushButton*>(Control("ModTakeOthers"));
     apply_ = static_cast<QPushButton*>(Control("ModApply"));
     cancel_ = static_cast<QPushButton*>(Control("ModCancel"));
-    for (size_t i = 1; i < kModMergeTabOrder.size(); ++i)
-        QWidget::setTabOrder(controls_[kModMergeTabOrder[i - 1]], controls_[kModMergeTabOrder[i]]);
     ShowModel();
     Control(kModMergeFocus)->setFocus();
 }

@@ -27,22 +27,10 @@ class QtModMergeDialog final : public QDialog {
   public:
     QtModMergeDialog(ModMergeDialog& dialog, QWidget* parent);
 
-    QLineEdit* modField() const { return modField_; }
-    QLineEdit* originalField() const { return originalField_; }
-    QPushButton* browseMod() const { return browseMod_; }
-    QPushButton* browseOriginal() const { return browseOriginal_; }
-    // Per category, in the order of Category.
-    QLabel* changes(size_t category) const { return changes_[category]; }
-    NameListView* conflicts() const { return conflicts_; }
-    // Decide the selected conflicts for the open scene or for the mod.
-    QPushButton* keepMine() const { return keepMine_; }
-    QPushButton* takeOthers() const { return takeOthers_; }
-    QPushButton* apply() const { return apply_; }
-    QPushButton* cancel() const { return cancel_; }
-
-  private:
     // The control of the layout's name (kModMergeControls), or null.
     QWidget* Control(std::string_view name) const;
+
+  private:
     // A button of the dialog pressed.
     void Press(Command command);
     // Reads the sources named in the fields, once both are filled; shows what was read.

@@ -18,6 +18,7 @@
 #include <limits>
 #include <vector>
 
+#include "app/layout_widgets.h"
 #include "app/unit1.h"
 #include "editor/layout.h"
 #include "editor/record_view_model.h"
@@ -55,43 +56,23 @@ RecordViewDialog::RecordViewDialog(const RecordViewModel& view, QWidget* parent)
     setObjectName(QStringLiteral("RecordView"));
     setWindowTitle(QString::fromStdString(view.Title()));
     setFont(QtFont(LayoutFont::kWindow));
-    std::vector<QWidget*> controls;
-    for (const ControlLayout& entry : kRecordViewControls) {
-        const std::string_view caption = TextIn(entry, view.language());
-        const QString text =
-            QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
-        QWidget* control = nullptr;
-        switch (entry.kind) {
-            case ControlKind::kText:
-                properties_ =
-                    NewTextBox(QString::fromStdString(view.PropertiesText()).trimmed(), this);
-                control = properties_;
-                break;
-            case ControlKind::kList:
-                dump_ = NewDump(view);
-                control = dump_;
-                break;
-            case ControlKind::kButton: {
-                auto* button = new QPushButton(text, this);
-                button->setAutoDefault(false);
-                (entry.name == "copy" ? copy_ : close_) = button;
-                control = button;
-                break;
-            }
-            case ControlKind::kLabel:
-            case ControlKind::kRadioButton:
-            case ControlKind::kStatusBar:
-            case ControlKind::kPanel:
-            case ControlKind::kProgressBar:
-            case ControlKind::kEdit:
-                control = new QWidget(this);
-                break;
-        }
-        control->setObjectName(
-            QString::fromUtf8(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
-        control->setFont(QtFont(entry.font));
-        controls.push_back(control);
-    }
+    // Laid out by the window, by the record's size: the rows give no rectangles.
+    controls_ = NewLayoutWidgets(
+        kRecordViewControls, kRecordViewTabOrder, this,
+        {.text =
+             [&view](const ControlLayout& entry) {
+                 if (entry.kind == ControlKind::kText)
+                     return QString::fromStdString(view.PropertiesText()).trimmed();
+                 const std::string_view caption = TextIn(entry, view.language());
+                 return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+             },
+         .list = [this, &view](const ControlLayout&, QWidget*) { return NewDump(view); }});
+    properties_ = static_cast<QPlainTextEdit*>(Control("properties"));
+    dump_ = static_cast<QTableView*>(Control("dump"));
+    copy_ = static_cast<QPushButton*>(Control("copy"));
+    close_ = static_cast<QPushButton*>(Control("close"));
+    for (QPushButton* button : {copy_, close_})
+        button->setAutoDefault(false);
     const QFontMetrics metrics(dump_->font());
     properties_->setFixedHeight(metrics.lineSpacing() *
                                     static_cast<int>(view.Properties().size() + 1) +
@@ -123,12 +104,15 @@ RecordViewDialog::RecordViewDialog(const RecordViewModel& view, QWidget* parent)
     layout->addWidget(dump_, 1);
     layout->addLayout(buttons);
     resize(rowWidth + 60, 560);
-    for (size_t i = 1; i < kRecordViewTabOrder.size(); ++i)
-        setTabOrder(controls[kRecordViewTabOrder[i - 1]], controls[kRecordViewTabOrder[i]]);
+    Control(kRecordViewFocus)->setFocus();
+}
+
+QWidget* RecordViewDialog::Control(std::string_view name) const {
     for (size_t i = 0; i < kRecordViewControls.size(); ++i) {
-        if (kRecordViewControls[i].name == kRecordViewFocus)
-            controls[i]->setFocus();
+        if (kRecordViewControls[i].name == name)
+            return controls_[i];
     }
+    return nullptr;
 }
 
 QTableView* RecordViewDialog::NewDump(const RecordViewModel& view) {

@@ -6,6 +6,9 @@
 
 #include <QDialog>
 
+#include <string_view>
+#include <vector>
+
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
@@ -21,16 +24,15 @@ class RecordViewDialog final : public QDialog {
     // `view` must outlive the dialog.
     RecordViewDialog(const RecordViewModel& view, QWidget* parent);
 
-    QPlainTextEdit* properties() const { return properties_; }
-    QTableView* dump() const { return dump_; }
-    QPushButton* copyButton() const { return copy_; }
-    QPushButton* closeButton() const { return close_; }
+    // The control of the layout's name (kRecordViewControls), or null.
+    QWidget* Control(std::string_view name) const;
 
   private:
     // The dump's virtual list.
     QTableView* NewDump(const RecordViewModel& view);
 
     const RecordViewModel& view_;
+    std::vector<QWidget*> controls_;  // in the order of kRecordViewControls
     QPlainTextEdit* properties_ = nullptr;
     QTableView* dump_ = nullptr;
     QPushButton* copy_ = nullptr;

@@ -8,18 +8,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/layout_widgets.h"
 #include "app/unit1.h"
 #include "editor/layout.h"
 
 namespace velmoran {
-
-namespace {
-
-QString ToText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 SceneImportDialog::SceneImportDialog(SceneImportModel& model, QWidget* parent)
     : QDialog(parent), model_(model) {
@@ -27,41 +20,38 @@ SceneImportDialog::SceneImportDialog(SceneImportModel& model, QWidget* parent)
     setWindowTitle(TForm1::Translated(kSceneImportTitleName, kSceneImportTitle.russian));
     setFont(QtFont(LayoutFont::kWindow));
     setFixedSize(kSceneImportWidth, kSceneImportHeight);
-    for (const ControlLayout& entry : kSceneImportControls) {
-        const QString text = TForm1::Translated(entry.name, entry.text);
-        QWidget* control = nullptr;
+    controls_ = NewLayoutWidgets(
+        kSceneImportControls, kSceneImportTabOrder, this,
+        {.text =
+             [](const ControlLayout& entry) { return TForm1::Translated(entry.name, entry.text); },
+         .list =
+             [this](const ControlLayout&, QWidget* in) {
+                 list_ = NewNameList([this](size_t row) { return model_.RowText(row); }, in, rows_);
+                 return list_;
+             }});
+    for (size_t i = 0; i < kSceneImportControls.size(); ++i) {
+        const ControlLayout& entry = kSceneImportControls[i];
+        QWidget* control = controls_[i];
         switch (entry.kind) {
-            case ControlKind::kList: {
-                list_ = new NameListView(this);
-                rows_ =
-                    new NameListModel([this](size_t row) { return model_.RowText(row); }, list_);
-                list_->setModel(rows_);
-                list_->setItemDelegate(new CaretMarkDelegate(list_));
-                control = list_;
-                break;
-            }
             case ControlKind::kRadioButton: {
                 // One group of their own (the same parent); a user's click or an arrow key
                 // checks one, and only those reach the model.
-                auto* button = new QRadioButton(text, this);
+                auto* button = static_cast<QRadioButton*>(control);
                 button->setChecked(CategoryOfCommand(entry.command) == model_.category());
                 const Category category = *CategoryOfCommand(entry.command);
                 connect(button, &QRadioButton::clicked, this,
                         [this, category] { CategoryClick(category); });
-                control = button;
                 break;
             }
             case ControlKind::kEdit:
-                find_ = new QLineEdit(text, this);
+                find_ = static_cast<QLineEdit*>(control);
                 connect(find_, &QLineEdit::textChanged, this, [this] { SearchChanged(); });
-                control = find_;
                 break;
             case ControlKind::kLabel:
-                count_ = new QLabel(text, this);
-                control = count_;
+                count_ = static_cast<QLabel*>(control);
                 break;
             case ControlKind::kButton: {
-                auto* button = new QPushButton(text, this);
+                auto* button = static_cast<QPushButton*>(control);
                 // Enter presses the focused button, else "Импортировать".
                 button->setAutoDefault(true);
                 button->setDefault(entry.command == Command::kSceneImportApply);
@@ -74,21 +64,16 @@ SceneImportDialog::SceneImportDialog(SceneImportModel& model, QWidget* parent)
                 } else {
                     connect(button, &QPushButton::clicked, this, &QDialog::reject);
                 }
-                control = button;
                 break;
             }
-            default:
-                control = new QWidget(this);
+            case ControlKind::kList:
+            case ControlKind::kStatusBar:
+            case ControlKind::kPanel:
+            case ControlKind::kProgressBar:
+            case ControlKind::kText:
                 break;
         }
-        control->setObjectName(ToText(entry.name));
-        control->setGeometry(entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height);
-        control->setFont(QtFont(entry.font));
-        controls_.push_back(control);
     }
-    for (size_t i = 1; i < kSceneImportTabOrder.size(); ++i)
-        QWidget::setTabOrder(controls_[kSceneImportTabOrder[i - 1]],
-                             controls_[kSceneImportTabOrder[i]]);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { SelectionChanged(); });
     ShowRows();

@@ -24,9 +24,8 @@ class SceneImportDialog final : public QDialog {
   public:
     SceneImportDialog(SceneImportModel& model, QWidget* parent);
 
-    // The control of the layout's name.
+    // The control of the layout's name (kSceneImportControls), or null.
     QWidget* Control(std::string_view name) const;
-    NameListView* list() const { return list_; }
 
   private:
     void CategoryClick(Category category);

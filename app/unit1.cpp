@@ -46,12 +46,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/layout_widgets.h"
 #include "app/record_view_dialog.h"
 #include "platform/utf8.h"
 
 namespace velmoran {
-
-TForm1* Form1 = nullptr;
 
 NameListModel::NameListModel(std::function<std::string(size_t)> rowText, QObject* parent)
     : QAbstractListModel(parent), rowText_(std::move(rowText)) {}
@@ -211,68 +210,6 @@ QList<QKeySequence> KeysOf(Command command) {
 
 }  // namespace
 
-QWidget* TForm1::NewControl(const ControlLayout& entry, QWidget* parent) {
-    const QString text = ToQString(entry.text);
-    switch (entry.kind) {
-        case ControlKind::kLabel:
-            return new QLabel(text, parent);
-        case ControlKind::kList: {
-            // A virtual list: the rows are the editor's, asked for only when painted.
-            auto* list = new NameListView(parent);
-            model_ =
-                new NameListModel([this](size_t row) { return presenter_->RowText(row); }, list);
-            list->setModel(model_);
-            list->setItemDelegate(new CaretMarkDelegate(list));
-            return list;
-        }
-        case ControlKind::kRadioButton: {
-            auto* button = new QRadioButton(text, parent);
-            button->installEventFilter(this);
-            return button;
-        }
-        case ControlKind::kStatusBar: {
-            auto* bar = new QStatusBar(parent);
-            bar->setSizeGripEnabled(false);
-            statusPanel_ = new QLabel(text, bar);
-            statusPanel_->setObjectName(QStringLiteral("StatusPanel0"));
-            statusPanel_->setFixedWidth(kStatusPanelWidth);
-            bar->addWidget(statusPanel_);
-            return bar;
-        }
-        case ControlKind::kPanel: {
-            // The plain raised frame of a panel, filled so that it covers the list below it.
-            auto* panel = new QFrame(parent);
-            panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-            panel->setLineWidth(1);
-            panel->setAutoFillBackground(true);
-            return panel;
-        }
-        case ControlKind::kProgressBar: {
-            auto* bar = new QProgressBar(parent);
-            bar->setRange(0, 100);
-            bar->setValue(0);
-            bar->setTextVisible(false);
-            return bar;
-        }
-        case ControlKind::kEdit: {
-            auto* edit = new QLineEdit(text, parent);
-            edit->setMaxLength(std::numeric_limits<int>::max());  // no limit on the text's length
-            // Dropped files go to the window, not into the box.
-            edit->setAcceptDrops(false);
-            return edit;
-        }
-        case ControlKind::kText:
-            return NewTextBox(text, parent);
-        case ControlKind::kButton:
-            break;
-    }
-    auto* button = new QPushButton(text, parent);
-    // Enter and Esc are the panels' (PanelKeyCommand); the default mark follows the focus.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
 void TForm1::CreateComponents() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kTitle);
@@ -288,52 +225,63 @@ void TForm1::CreateComponents() {
     client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
 
-    // The controls in the layout's order: a later one lies above an earlier one.
+    // The controls in the layout's order: a later one lies above an earlier one. The captions
+    // are the layout's Russian ones; Recaption translates them.
+    controls_ = NewLayoutWidgets(
+        kControls, kTabOrder, client,
+        {.text = [](const ControlLayout& entry) { return ToQString(entry.text); },
+         .list =
+             [this](const ControlLayout&, QWidget* parent) {
+                 // A virtual list: the rows are the editor's, asked for only when painted.
+                 return NewNameList([this](size_t row) { return presenter_->RowText(row); }, parent,
+                                    model_);
+             }});
     categories_ = new QButtonGroup(this);
     categories_->setExclusive(true);
     for (size_t i = 0; i < kControls.size(); ++i) {
-        const ControlLayout& entry = kControls[i];
-        QWidget* parent = entry.parent.empty() ? client : controls_.at(*ControlIndex(entry.parent));
-        QWidget* control = NewControl(entry, parent);
-        control->setObjectName(ToQString(entry.name));
-        control->setGeometry(ToQRect(entry.rect));
-        control->setFont(QtFont(entry.font));
-        control->setVisible(entry.visible);
-        if (entry.kind == ControlKind::kRadioButton)
-            categories_->addButton(static_cast<QRadioButton*>(control), static_cast<int>(i));
-        controls_.push_back(control);
+        QWidget* control = controls_[i];
+        switch (kControls[i].kind) {
+            case ControlKind::kRadioButton:
+                control->installEventFilter(this);
+                categories_->addButton(static_cast<QRadioButton*>(control), static_cast<int>(i));
+                break;
+            case ControlKind::kEdit: {
+                auto* edit = static_cast<QLineEdit*>(control);
+                edit->setMaxLength(std::numeric_limits<int>::max());  // no limit on its length
+                // Dropped files go to the window, not into the box.
+                edit->setAcceptDrops(false);
+                break;
+            }
+            case ControlKind::kButton: {
+                // Enter and Esc are the panels' (PanelKeyCommand); the default mark follows
+                // the focus.
+                auto* button = static_cast<QPushButton*>(control);
+                button->setAutoDefault(false);
+                button->setDefault(false);
+                break;
+            }
+            case ControlKind::kLabel:
+            case ControlKind::kList:
+            case ControlKind::kStatusBar:
+            case ControlKind::kPanel:
+            case ControlKind::kProgressBar:
+            case ControlKind::kText:
+                break;
+        }
     }
-    for (size_t i = 1; i < kTabOrder.size(); ++i)
-        QWidget::setTabOrder(controls_[kTabOrder[i - 1]], controls_[kTabOrder[i]]);
+    statusPanel_ = Control("StatusBar")->findChild<QLabel*>(QStringLiteral("StatusPanel0"));
 
     ListBox1 = static_cast<NameListView*>(Control("ListBox1"));
-    RadioButton1 = static_cast<QRadioButton*>(Control("RadioButton1"));
-    RadioButton2 = static_cast<QRadioButton*>(Control("RadioButton2"));
-    RadioButton3 = static_cast<QRadioButton*>(Control("RadioButton3"));
-    RadioButton4 = static_cast<QRadioButton*>(Control("RadioButton4"));
-    StatusBar = static_cast<QStatusBar*>(Control("StatusBar"));
     loadpanel = static_cast<QFrame*>(Control("loadpanel"));
     Label1 = static_cast<QLabel*>(Control("Label1"));
     ProgressBar = static_cast<QProgressBar*>(Control("ProgressBar"));
     find = static_cast<QLineEdit*>(Control("find"));
-    Label2 = static_cast<QLabel*>(Control("Label2"));
-    Panel2 = static_cast<QFrame*>(Control("Panel2"));
-    Edit1 = static_cast<QLineEdit*>(Control("Edit1"));
-    Label5 = static_cast<QLabel*>(Control("Label5"));
-    Button3 = static_cast<QPushButton*>(Control("Button3"));
-    Panel1 = static_cast<QFrame*>(Control("Panel1"));
-    Label3 = static_cast<QLabel*>(Control("Label3"));
-    Label4 = static_cast<QLabel*>(Control("Label4"));
-    renpref = static_cast<QLineEdit*>(Control("renpref"));
-    renpostf = static_cast<QLineEdit*>(Control("renpostf"));
-    Button1 = static_cast<QPushButton*>(Control("Button1"));
-    Button2 = static_cast<QPushButton*>(Control("Button2"));
     giveUp_ = static_cast<QPushButton*>(Control("GiveUp"));
     // The caption at the bottom takes the size its text needs.
-    Label2->adjustSize();
+    static_cast<QLabel*>(Control("Label2"))->adjustSize();
 
     // The menu. A menu item shows the first of its keys.
-    MainMenu1 = new QMenuBar(this);
+    auto* MainMenu1 = new QMenuBar(this);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     MainMenu1->setNativeMenuBar(false);
     setMenuBar(MainMenu1);
@@ -372,7 +320,7 @@ void TForm1::CreateComponents() {
                               ? menu->addSeparator()
                               : menu->addAction(ToQString(entry.caption));
         action->setObjectName(ToQString(entry.name));
-        action->setEnabled(entry.enabled);
+        action->setEnabled(EnabledAtStart(entry));
         action->setShortcuts(KeysOf(entry.command));
         for (const ListKeyLayout& key : kListKeys) {
             // Shown beside the item; heard on the list alone (ConnectEvents).
@@ -387,23 +335,8 @@ void TForm1::CreateComponents() {
         }
         actions_.emplace_back(action, entry.command);
     }
-    N1 = menuNamed("N1");
-    N2 = menuNamed("N2");
-    N4 = menuNamed("N4");
-    scene2bin1 = Action("scene2bin1");
-    N3 = Action("N3");
-    dnc1 = Action("dnc1");
-    dnc2 = Action("dnc2");
-    N5 = Action("N5");
-    N6 = Action("N6");
-    N7 = Action("N7");
-    N8 = Action("N8");
     Undo1 = Action("Undo1");
     Redo1 = Action("Redo1");
-
-    sceneopen = &presenter_->sceneopen();
-    opendnc = &presenter_->opendnc();
-    SaveDialog1 = &presenter_->SaveDialog1();
 
     // Fixed size: the menu bar above the client area.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -416,8 +349,9 @@ QWidget* TForm1::Control(std::string_view name) const {
 }
 
 QAction* TForm1::Action(std::string_view name) const {
+    const QString wanted = ToQString(name);
     for (const auto& [action, command] : actions_) {
-        if (action->objectName() == ToQString(name))
+        if (action->objectName() == wanted)
             return action;
     }
     return nullptr;
@@ -425,7 +359,6 @@ QAction* TForm1::Action(std::string_view name) const {
 
 TForm1::TForm1(Dialogs* dialogs, Env* env, SettingsStore* settings, QWidget* parent)
     : QMainWindow(parent), presenter_(std::make_unique<Presenter>(*this, *dialogs, env, settings)) {
-    Form1 = this;
     CreateComponents();
     ConnectEvents();
     ReadDecimalSeparator();
@@ -440,8 +373,6 @@ TForm1::~TForm1() {
     // The widget's own destructor closes the window, which moves the focus; what follows that
     // must not reach this half-destroyed form.
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
-    if (Form1 == this)
-        Form1 = nullptr;
 }
 
 void TForm1::ConnectEvents() {

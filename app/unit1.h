@@ -100,55 +100,12 @@ class TForm1 : public QMainWindow, public Window {
                     QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Components, made from the layout's tables (editor/layout.h).
-    NameListView* ListBox1;
-    QRadioButton* RadioButton1;
-    QRadioButton* RadioButton2;
-    QRadioButton* RadioButton3;
-    QMenuBar* MainMenu1;
-    QMenu* N1;
-    QRadioButton* RadioButton4;
-    QStatusBar* StatusBar;
-    QMenu* N2;
-    QAction* scene2bin1;
-    QAction* N3;
-    QAction* dnc1;
-    QMenu* N4;
-    QFrame* loadpanel;
-    QLabel* Label1;
-    QProgressBar* ProgressBar;
-    const FileDialog* opendnc;
-    QLineEdit* find;
-    QAction* dnc2;
-    const FileDialog* SaveDialog1;
-    QAction* N5;
-    QAction* N6;
-    const FileDialog* sceneopen;
-    QLabel* Label2;
-    QFrame* Panel2;
-    QAction* N7;
-    QLineEdit* Edit1;
-    QLabel* Label5;
-    QPushButton* Button3;
-    QFrame* Panel1;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLineEdit* renpref;
-    QLineEdit* renpostf;
-    QPushButton* Button1;
-    QPushButton* Button2;
-    // After a separator at the end of "Функции": undo and redo.
-    QAction* N8;
-    QAction* Undo1;
-    QAction* Redo1;
-
     // The presenter behind the window: its commands, list rows and state.
     Presenter& presenter() { return *presenter_; }
-    // The recent scenes' items at the end of "Файл", after their separator.
-    const std::vector<QAction*>& recentSceneActions() const { return recentActions_; }
-    // The control of the layout's name.
+    // The control of the layout's name (its `ControlLayout::name`); tests and benchmarks find
+    // the controls so.
     QWidget* Control(std::string_view name) const;
-    // The menu item or separator of the layout's name, or null.
+    // The menu item or separator of the layout's name (its `MenuLayout::name`), or null.
     QAction* Action(std::string_view name) const;
 
     // Window
@@ -207,7 +164,6 @@ class TForm1 : public QMainWindow, public Window {
 
   private:
     void CreateComponents();
-    QWidget* NewControl(const ControlLayout& entry, QWidget* parent);
     void ConnectEvents();
     QLineEdit* EditOf(Field field) const;
     QRadioButton* ButtonOf(Category category) const;
@@ -222,6 +178,15 @@ class TForm1 : public QMainWindow, public Window {
     std::optional<size_t> ControlOf(const QWidget* widget) const;
 
     std::unique_ptr<Presenter> presenter_;
+    // The controls the window itself works, under the layout's names.
+    NameListView* ListBox1 = nullptr;
+    QFrame* loadpanel = nullptr;
+    QLabel* Label1 = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QLineEdit* find = nullptr;
+    // The last items of "Функции": undo and redo, captioned by the history.
+    QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
     // The layout's controls, in the order of kControls, and the menu's items with their
     // commands.
     std::vector<QWidget*> controls_;
@@ -240,9 +205,6 @@ class TForm1 : public QMainWindow, public Window {
     // The toolkit's own texts (the file dialog's) in Russian, where the system has them.
     std::unique_ptr<QTranslator> toolkitTranslator_;
 };
-
-// The one window; set before its creation handler runs.
-extern TForm1* Form1;
 
 // The layout's font: its first face that is installed; a monospace one where none is takes
 // the platform's monospace font, never a proportional one.

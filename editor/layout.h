@@ -426,7 +426,6 @@ struct MenuLayout {
     std::string_view caption = {};
     std::string_view english = {};  // the caption in English; empty: the same as `caption`
     Command command = Command::kNone;
-    bool enabled = true;  // at start; the items that need an open scene start off
 };
 
 // The menu in order: no pictures; check marks only on the choices.
@@ -441,8 +440,7 @@ inline constexpr auto kMenu = std::to_array<MenuLayout>({
      .menu = "N1",
      .caption = "Сохранить изменения",
      .english = "Save Changes",
-     .command = Command::kSave,
-     .enabled = false},
+     .command = Command::kSave},
     // The recent scenes come in here (kRecentScenesBefore).
     {.name = "N13", .menu = "N1", .kind = MenuEntryKind::kSeparator},
     {.name = "Exit1",
@@ -455,72 +453,61 @@ inline constexpr auto kMenu = std::to_array<MenuLayout>({
      .menu = "N2",
      .caption = "Импорт dnc",
      .english = "Import dnc",
-     .command = Command::kImport,
-     .enabled = false},
+     .command = Command::kImport},
     {.name = "ImportScene1",
      .menu = "N2",
      .caption = "Импорт из сцены...",
      .english = "Import from Scene...",
-     .command = Command::kImportFromScene,
-     .enabled = false},
+     .command = Command::kImportFromScene},
     {.name = "ApplyMod1",
      .menu = "N2",
      .caption = "Применить мод...",
      .english = "Apply Mod...",
-     .command = Command::kApplyMod,
-     .enabled = false},
+     .command = Command::kApplyMod},
     {.name = "dnc2",
      .menu = "N2",
      .caption = "Экспорт dnc",
      .english = "Export dnc",
-     .command = Command::kExport,
-     .enabled = false},
+     .command = Command::kExport},
     {.name = "ExportFolder1",
      .menu = "N2",
      .caption = "Экспорт dnc в папку...",
      .english = "Export dnc to Folder...",
-     .command = Command::kExportToFolder,
-     .enabled = false},
+     .command = Command::kExportToFolder},
     {.name = "N5", .menu = "N2", .kind = MenuEntryKind::kSeparator},
     {.name = "N6",
      .menu = "N2",
      .caption = "Переименовать",
      .english = "Rename",
-     .command = Command::kRename,
-     .enabled = false},
+     .command = Command::kRename},
     {.name = "Delete1",
      .menu = "N2",
      .caption = "Удалить",
      .english = "Delete",
-     .command = Command::kDelete,
-     .enabled = false},
+     .command = Command::kDelete},
     {.name = "N10", .menu = "N2", .kind = MenuEntryKind::kSeparator},
     {.name = "RecordView1",
      .menu = "N2",
      .caption = "Свойства записи...",
      .english = "Record Properties...",
-     .command = Command::kRecordView,
-     .enabled = false},
+     .command = Command::kRecordView},
     {.name = "Compare1",
      .menu = "N2",
      .caption = "Сравнить со сценой...",
      .english = "Compare with Scene...",
-     .command = Command::kCompare,
-     .enabled = false},
+     .command = Command::kCompare},
     {.name = "N8", .menu = "N2", .kind = MenuEntryKind::kSeparator},
     // Their captions follow the history (Presenter::UndoCaption and RedoCaption).
     {.name = "Undo1",
      .menu = "N2",
      .caption = CaptionOf(Text::kUndo).russian,
      .english = CaptionOf(Text::kUndo).english,
-     .command = Command::kUndo,
-     .enabled = false},
+     .command = Command::kUndo},
     {.name = "Redo1",
      .menu = "N2",
      .caption = CaptionOf(Text::kRedo).russian,
      .english = CaptionOf(Text::kRedo).english,
-     .command = Command::kRedo,
-     .enabled = false},
+     .command = Command::kRedo},
     {.name = "N4",
      .kind = MenuEntryKind::kMenu,
      .caption = "Параметры сцены...",
@@ -529,8 +516,7 @@ inline constexpr auto kMenu = std::to_array<MenuLayout>({
      .menu = "N4",
      .caption = "Дальность прорисовки",
      .english = "Draw Distance",
-     .command = Command::kDrawDistance,
-     .enabled = false},
+     .command = Command::kDrawDistance},
     {.name = "N9",
      .menu = "N4",
      .kind = MenuEntryKind::kMenu,
@@ -652,6 +638,12 @@ constexpr bool NeedsScene(Command command) {
             return false;
     }
     return false;
+}
+
+// Whether a menu entry is enabled when the window opens, before any scene: all but the items
+// of the commands that need one.
+constexpr bool EnabledAtStart(const MenuLayout& entry) {
+    return !NeedsScene(entry.command);
 }
 
 // Whether `command`'s menu item is enabled while a scene is open and greyed out while none

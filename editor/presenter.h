@@ -102,11 +102,6 @@ class Presenter {
     std::string RedoCaption() const;
     const std::string& StatusText() const { return statusText_; }
     char DecimalSeparator() const { return decimalSeparator_; }
-    // The four file dialogs, with their state between uses.
-    const FileDialog& sceneopen() const { return sceneopen_; }
-    const FileDialog& opendnc() const { return opendnc_; }
-    const FileDialog& SaveDialog1() const { return SaveDialog1_; }
-    const FileDialog& compareopen() const { return compareopen_; }
 
   private:
     class LoadPanelInUse;

@@ -29,6 +29,14 @@ constexpr DWORD kChild = WS_CHILD | WS_CLIPSIBLINGS;
 
 }  // namespace
 
+HWND ControlIn(HWND main, std::string_view name) {
+    const ControlLayout* entry = FindControl(name);
+    if (main == nullptr || entry == nullptr)
+        return nullptr;
+    HWND parent = entry->parent.empty() ? main : ::GetDlgItem(main, ControlId(entry->parent));
+    return parent ? ::GetDlgItem(parent, ControlId(entry->name)) : nullptr;
+}
+
 // DPI functions of Windows 10, looked up at run time so that the program starts on older
 // systems, which scale by the system's DPI.
 UINT WindowDpi(HWND hwnd) {
@@ -200,7 +208,7 @@ HMENU BuildMenu() {
             continue;
         }
         ::AppendMenuW(menu,
-                      MF_STRING | (entry.enabled ? 0u : MF_GRAYED) |
+                      MF_STRING | (EnabledAtStart(entry) ? 0u : MF_GRAYED) |
                           (entry.kind == MenuEntryKind::kChoice ? MFT_RADIOCHECK : 0u),
                       static_cast<UINT_PTR>(CommandId(entry.command)),
                       MenuCaption(entry.caption, entry.command).c_str());

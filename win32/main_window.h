@@ -51,6 +51,11 @@ constexpr int CommandId(Command command) {
 inline constexpr int kUndo1 = CommandId(Command::kUndo);
 inline constexpr int kRedo1 = CommandId(Command::kRedo);
 
+// The control of the layout's name in the main window `main`, inside its panel where it lies
+// in one, found by its id as any program finds it; null when there is none. Tests, benchmarks
+// and the end-to-end probe look the controls up so.
+HWND ControlIn(HWND main, std::string_view name);
+
 // The DPI of the monitor `hwnd` is on (the system's where Windows cannot tell), and `pixels` at
 // 96 dpi scaled for `dpi`.
 UINT WindowDpi(HWND hwnd);
@@ -71,7 +76,6 @@ class MainWindow final : public Window, public WindowBase {
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    HWND control(int id) const { return controls_[static_cast<size_t>(id - kFirstControlId)]; }
     Presenter& presenter() { return *presenter_; }
     // The layout's font at the DPI in use; owned by the window.
     HFONT Font(LayoutFont font) const;
@@ -125,6 +129,7 @@ class MainWindow final : public Window, public WindowBase {
     void SetLanguage(Language language) override;
 
   private:
+    HWND control(int id) const { return controls_[static_cast<size_t>(id - kFirstControlId)]; }
     static LRESULT CALLBACK PanelProc(HWND hwnd, UINT message, WPARAM wParam,
                                       LPARAM lParam) noexcept;
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -23,10 +23,6 @@ constexpr Category kCategories[] = {Category::kObjects, Category::kDefinitions,
 
 }  // namespace
 
-HWND ModMergeWindow::Current() {
-    return ShownModal(kDialogClass);
-}
-
 ModMergeWindow::ModMergeWindow(ModMergeDialog& dialog, HWND owner,
                                std::function<HFONT(LayoutFont)> fonts)
     : dialog_(dialog), owner_(owner), fonts_(std::move(fonts)) {

@@ -38,12 +38,6 @@ constexpr int ModMergeId(std::string_view name) {
 
 class ModMergeWindow final : public WindowBase {
   public:
-    static constexpr int kModField = ModMergeId("ModScene");
-    static constexpr int kOriginalField = ModMergeId("ModOriginal");
-    static constexpr int kChanges0 = ModMergeId("ModChanges0");  // one per category, in its order
-    static constexpr int kConflicts = ModMergeId("ModConflicts");
-    static constexpr int kKeepMine = ModMergeId("ModKeepMine");
-
     // `fonts` gives the window's font at the owner's DPI (null: the system's dialog font).
     ModMergeWindow(ModMergeDialog& dialog, HWND owner, std::function<HFONT(LayoutFont)> fonts);
 
@@ -51,10 +45,13 @@ class ModMergeWindow final : public WindowBase {
     // (true) or "Отмена" or closing it (false). The owner takes no input meanwhile.
     bool Run();
 
-    // The dialog being shown, for tests that work it from another thread; null when none.
-    static HWND Current();
-
   private:
+    static constexpr int kModField = ModMergeId("ModScene");
+    static constexpr int kOriginalField = ModMergeId("ModOriginal");
+    static constexpr int kChanges0 = ModMergeId("ModChanges0");  // one per category, in its order
+    static constexpr int kConflicts = ModMergeId("ModConflicts");
+    static constexpr int kKeepMine = ModMergeId("ModKeepMine");
+
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
     void CreateControls();
     // Enter on a button other than "Применить" presses that button: the dialog manager would

@@ -34,16 +34,10 @@ constexpr int RecordViewId(std::string_view name) {
 
 class RecordViewWindow final : public WindowBase {
   public:
-    static constexpr int kProperties = RecordViewId("properties");
-    static constexpr int kDump = RecordViewId("dump");
-    static constexpr int kCopy = RecordViewId("copy");
-    static constexpr int kClose = RecordViewId("close");
-
     // Creates the window over `owner`, shown and not yet modal; `view` must outlive it.
     RecordViewWindow(const RecordViewModel& view, HWND owner, UINT dpi);
     ~RecordViewWindow() override;
 
-    HWND control(int id) const { return ::GetDlgItem(hwnd(), id); }
     // The user closed it.
     bool closed() const { return modalEnded(); }
     // Keeps the owner disabled and handles the messages until the window is closed.
@@ -53,6 +47,12 @@ class RecordViewWindow final : public WindowBase {
     void FitInto(const ScreenRect& work);
 
   private:
+    HWND control(int id) const { return ::GetDlgItem(hwnd(), id); }
+    static constexpr int kProperties = RecordViewId("properties");
+    static constexpr int kDump = RecordViewId("dump");
+    static constexpr int kCopy = RecordViewId("copy");
+    static constexpr int kClose = RecordViewId("close");
+
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
     void CreateControls();
     // The layout's font at the view's DPI, made when first asked for.

@@ -13,24 +13,11 @@ namespace velmoran::win32 {
 namespace {
 
 constexpr wchar_t kDialogClass[] = L"VelmoranSceneImport";
-// Control ids: the layout's index plus this, except the two buttons, which are the dialog's
-// IDOK and IDCANCEL, so that Enter and Esc press them.
-constexpr int kFirstId = 300;
-
 int IdOf(size_t index) {
-    const Command command = kSceneImportControls[index].command;
-    if (command == Command::kSceneImportApply)
-        return IDOK;
-    if (command == Command::kSceneImportCancel)
-        return IDCANCEL;
-    return kFirstId + static_cast<int>(index);
+    return SceneImportId(index);
 }
 
 }  // namespace
-
-HWND SceneImportDialog::Current() {
-    return ShownModal(kDialogClass);
-}
 
 SceneImportDialog::SceneImportDialog(SceneImportModel& model, HWND owner,
                                      std::function<HFONT(LayoutFont)> fonts, UINT dpi)
@@ -209,7 +196,7 @@ void SceneImportDialog::Command(int id, int code) {
             Finish(id == IDOK);
         return;
     }
-    const int index = id - kFirstId;
+    const int index = id - kFirstSceneImportId;
     if (index < 0 || index >= static_cast<int>(kSceneImportControls.size()))
         return;
     const ControlLayout& entry = kSceneImportControls[static_cast<size_t>(index)];

@@ -18,6 +18,26 @@
 
 namespace velmoran::win32 {
 
+// The id of a control of kSceneImportControls: its index there plus kFirstSceneImportId,
+// except the two buttons, which are the dialog's IDOK and IDCANCEL, so that Enter and Esc press
+// them.
+inline constexpr int kFirstSceneImportId = 300;
+constexpr int SceneImportId(size_t index) {
+    if (kSceneImportControls[index].command == Command::kSceneImportApply)
+        return IDOK;
+    if (kSceneImportControls[index].command == Command::kSceneImportCancel)
+        return IDCANCEL;
+    return kFirstSceneImportId + static_cast<int>(index);
+}
+// The id of the control of that name (found in a shown dialog with GetDlgItem); 0 for none.
+constexpr int SceneImportId(std::string_view name) {
+    for (size_t i = 0; i < kSceneImportControls.size(); ++i) {
+        if (kSceneImportControls[i].name == name)
+            return SceneImportId(i);
+    }
+    return 0;
+}
+
 class SceneImportDialog final : public WindowBase {
   public:
     // `fonts` gives the layout's fonts at `dpi`, the owner's layout scale (null: the system's
@@ -36,12 +56,10 @@ class SceneImportDialog final : public WindowBase {
     // Moves the dialog to lie wholly in `work` (its owner's top-left corner where it can).
     void FitInto(const ScreenRect& work);
     UINT dpi() const { return dpi_; }
-    // The control of the layout's name, or null.
-    HWND Control(std::string_view name) const;
-    // The dialog being shown, for tests that work it from another thread; null when none.
-    static HWND Current();
 
   private:
+    // The control of the layout's name, or null.
+    HWND Control(std::string_view name) const;
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
     void CreateControls();
     void Command(int id, int code);

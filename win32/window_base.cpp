@@ -19,17 +19,6 @@ constexpr UINT kShowKeptErrors = WM_APP + 1;
 
 }  // namespace
 
-std::atomic<HWND> WindowBase::shownModal_{nullptr};
-
-HWND WindowBase::ShownModal(const wchar_t* className) {
-    const HWND shown = shownModal_.load();
-    wchar_t name[64] = {};
-    if (shown == nullptr || ::GetClassNameW(shown, name, 64) == 0 ||
-        std::wstring_view(name) != className)
-        return nullptr;
-    return shown;
-}
-
 WindowBase::~WindowBase() {
     Destroy();
 }
@@ -183,7 +172,6 @@ bool WindowBase::KeepFocus(WPARAM wParam) {
 
 void WindowBase::RunModal(HWND owner, HWND focus,
                           const std::function<bool(const MSG&)>& preTranslate) {
-    const HWND outer = shownModal_.exchange(hwnd_);
     const bool ownerWasEnabled = owner && ::IsWindowEnabled(owner);
     if (ownerWasEnabled)
         ::EnableWindow(owner, FALSE);
@@ -209,7 +197,6 @@ void WindowBase::RunModal(HWND owner, HWND focus,
         ::EnableWindow(owner, TRUE);
     if (hwnd_)
         ::ShowWindow(hwnd_, SW_HIDE);
-    shownModal_.store(outer);
     // Errors of the last messages, whose note the loop did not take before it ended.
     ShowKeptErrors();
 }
@@ -276,6 +263,19 @@ std::vector<HWND> CreateDialogControls(HWND parent, std::span<const ControlLayou
         made[i] = child;
     }
     return made;
+}
+
+HWND FindShownWindow(std::string_view title) {
+    const std::wstring wanted = Utf8ToWide(std::string(title));
+    // FindWindowEx compares the captions Windows keeps, without asking the windows.
+    for (HWND at = ::FindWindowExW(nullptr, nullptr, nullptr, wanted.c_str()); at;
+         at = ::FindWindowExW(nullptr, at, nullptr, wanted.c_str())) {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(at, &process);
+        if (process == ::GetCurrentProcessId() && ::IsWindowVisible(at))
+            return at;
+    }
+    return nullptr;
 }
 
 int FitRowHeight(HWND list, UINT dpi) {

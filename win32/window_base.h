@@ -10,10 +10,10 @@
 
 #include "platform/windows_api.h"
 
-#include <atomic>
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/layout.h"
@@ -26,10 +26,6 @@ class WindowBase {
     WindowBase& operator=(const WindowBase&) = delete;
 
     HWND hwnd() const { return hwnd_; }
-
-    // The window of the class `className` that is being shown modally now (the innermost
-    // one), or null; tests ask for it from another thread.
-    static HWND ShownModal(const wchar_t* className);
 
   protected:
     WindowBase() = default;
@@ -81,8 +77,6 @@ class WindowBase {
     // WM_ACTIVATE: what had the focus when another window came to the front gets it back.
     bool KeepFocus(WPARAM wParam);
 
-    static std::atomic<HWND> shownModal_;
-
     HWND hwnd_ = nullptr;
     bool dialog_ = false;
     std::vector<std::string> keptErrors_;
@@ -101,6 +95,11 @@ std::vector<HWND> CreateDialogControls(HWND parent, std::span<const ControlLayou
                                        const std::function<int(size_t)>& idOf, Command enter,
                                        Language language, UINT dpi,
                                        const std::function<HFONT(LayoutFont)>& fonts);
+
+// The shown top-level window of this process titled `title` (UTF-8), or null. It sends no
+// message, so another thread may look while the window's own thread is busy: tests and
+// benchmarks find a dialog that runs modally so, by its title in the layout.
+HWND FindShownWindow(std::string_view title);
 
 // Gives the owner-drawn `list` rows as tall as its font asks at `dpi`; returns that height.
 int FitRowHeight(HWND list, UINT dpi);

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <string_view>
 
 #include "app/dialogs.h"
 #include "app/record_view_dialog.h"
@@ -95,7 +96,8 @@ class RealImportDialog final : public NoDialogs {
                 dynamic_cast<velmoran::SceneImportDialog*>(QApplication::activeModalWidget());
             if (dialog == nullptr)
                 return;
-            QTest::keyClick(dialog->list(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(static_cast<QTableView*>(dialog->Control("ImportList")), Qt::Key_A,
+                            Qt::ControlModifier);
             static_cast<QPushButton*>(dialog->Control(import ? "ImportApply" : "ImportCancel"))
                 ->click();
         });
@@ -106,8 +108,22 @@ class RealImportDialog final : public NoDialogs {
     velmoran::QtDialogs qt_;
 };
 
+// The window's controls and menu items, found by their layout names.
+QTableView* List(const velmoran::TForm1& window) {
+    return static_cast<QTableView*>(window.Control("ListBox1"));
+}
+QLineEdit* Edit(const velmoran::TForm1& window, std::string_view name) {
+    return static_cast<QLineEdit*>(window.Control(name));
+}
+QPushButton* Button(const velmoran::TForm1& window, std::string_view name) {
+    return static_cast<QPushButton*>(window.Control(name));
+}
+QAction* Item(const velmoran::TForm1& window, std::string_view name) {
+    return window.Action(name);
+}
+
 int Rows(const velmoran::TForm1& window) {
-    return window.ListBox1->model()->rowCount();
+    return List(window)->model()->rowCount();
 }
 
 void BM_OpenAndList(benchmark::State& state) {
@@ -158,9 +174,9 @@ void BM_SearchLastOfMillion(benchmark::State& state) {
         QString::fromStdString(window.presenter().RowText(window.presenter().RowCount() - 1));
     for (auto _ : state) {
         window.MoveCaret(0);
-        window.find->setText(QString());
-        window.find->setText(last);  // runs findChange, scrolls the found row into view
-        window.ListBox1->viewport()->repaint();
+        Edit(window, "find")->setText(QString());
+        Edit(window, "find")->setText(last);  // runs findChange, scrolls the found row into view
+        List(window)->viewport()->repaint();
     }
 }
 BENCHMARK(BM_SearchLastOfMillion)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -178,10 +194,10 @@ struct AllSelected {
         QApplication::processEvents();
     }
     void Rename() {
-        window.ListBox1->selectAll();
-        window.N6->trigger();
-        window.renpref->setText(QStringLiteral("renamed_"));
-        window.Button1->click();
+        List(window)->selectAll();
+        Item(window, "N6")->trigger();
+        Edit(window, "renpref")->setText(QStringLiteral("renamed_"));
+        Button(window, "Button1")->click();
         QApplication::processEvents();
     }
     QTemporaryDir journals;
@@ -195,7 +211,7 @@ void BM_RenameAllOfMillion(benchmark::State& state) {
     for (auto _ : state) {
         s.Rename();
         state.PauseTiming();
-        s.window.Undo1->trigger();
+        Item(s.window, "Undo1")->trigger();
         QApplication::processEvents();
         state.ResumeTiming();
     }
@@ -206,10 +222,10 @@ void BM_UndoRenameAllOfMillion(benchmark::State& state) {
     AllSelected<> s;
     s.Rename();
     for (auto _ : state) {
-        s.window.Undo1->trigger();
+        Item(s.window, "Undo1")->trigger();
         QApplication::processEvents();
         state.PauseTiming();
-        s.window.Redo1->trigger();
+        Item(s.window, "Redo1")->trigger();
         QApplication::processEvents();
         state.ResumeTiming();
     }
@@ -223,10 +239,10 @@ void BM_RedoRenameAllOfMillion(benchmark::State& state) {
     s.Rename();
     for (auto _ : state) {
         state.PauseTiming();
-        s.window.Undo1->trigger();
+        Item(s.window, "Undo1")->trigger();
         QApplication::processEvents();
         state.ResumeTiming();
-        s.window.Redo1->trigger();
+        Item(s.window, "Redo1")->trigger();
         QApplication::processEvents();
     }
 }
@@ -237,14 +253,14 @@ void BM_DeleteAllOfMillion(benchmark::State& state) {
     AllSelected<> s(state.range(0) != 0);
     for (auto _ : state) {
         state.PauseTiming();
-        s.window.ListBox1->selectAll();
+        List(s.window)->selectAll();
         state.ResumeTiming();
         s.window.Action("Delete1")->trigger();
         QApplication::processEvents();
         state.PauseTiming();
         if (Rows(s.window) != 0)
             state.SkipWithError("the list still shows objects");
-        s.window.Undo1->trigger();
+        Item(s.window, "Undo1")->trigger();
         QApplication::processEvents();
         state.ResumeTiming();
     }
@@ -255,11 +271,11 @@ void BM_UndoDeleteAllOfMillion(benchmark::State& state) {
     AllSelected<> s;
     for (auto _ : state) {
         state.PauseTiming();
-        s.window.ListBox1->selectAll();
+        List(s.window)->selectAll();
         s.window.Action("Delete1")->trigger();
         QApplication::processEvents();
         state.ResumeTiming();
-        s.window.Undo1->trigger();
+        Item(s.window, "Undo1")->trigger();
         QApplication::processEvents();
     }
     if (s.window.SelectedRows().size() != kObjects)
@@ -289,7 +305,7 @@ void BM_ImportAllFromSceneMillion(benchmark::State& state) {
         state.PauseTiming();
         if (Rows(s.window) != static_cast<int>(2 * kObjects))
             state.SkipWithError("not every object was imported");
-        s.window.Undo1->trigger();
+        Item(s.window, "Undo1")->trigger();
         QApplication::processEvents();
         state.ResumeTiming();
     }
@@ -313,11 +329,11 @@ void BM_CopyDumpOf16MB(benchmark::State& state) {
             if (view == nullptr)
                 return;
             const auto start = std::chrono::steady_clock::now();
-            view->copyButton()->click();
+            static_cast<QPushButton*>(view->Control("copy"))->click();
             seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             copied = QGuiApplication::clipboard()->text().size();
-            view->closeButton()->click();
+            static_cast<QPushButton*>(view->Control("close"))->click();
         });
         window.MoveCaret(0);
         window.Action("RecordView1")->trigger();

@@ -4,18 +4,26 @@
 // helpers that act on the window as a user would.
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QFont>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTableView>
 #include <QTest>
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/unit1.h"
 #include "editor/fake_window.h"
@@ -33,9 +41,70 @@ inline bool IsMonospace(const QFont& font) {
            width == metrics.horizontalAdvance(QChar(0x0416));  // Cyrillic capital Zhe
 }
 
+// A window's controls and menu entries, found by their names in the layout's tables
+// (editor/layout.h), each as the widget the layout makes of its kind: the main window's, and
+// the dialogs' (each has its Control). A name the window does not know, or a control of
+// another kind, ends the test run.
+template <typename Widget, typename Window>
+Widget* Named(const Window& window, std::string_view name) {
+    auto* widget = qobject_cast<Widget*>(window.Control(name));
+    if (widget == nullptr)
+        qFatal("no control %.*s of that kind", static_cast<int>(name.size()), name.data());
+    return widget;
+}
+// `ListBox1`.
+inline QTableView* List(const TForm1& w) {
+    return Named<QTableView>(w, "ListBox1");
+}
+inline QLineEdit* Edit(const TForm1& w, std::string_view name) {
+    return Named<QLineEdit>(w, name);
+}
+inline QRadioButton* Radio(const TForm1& w, std::string_view name) {
+    return Named<QRadioButton>(w, name);
+}
+inline QPushButton* Button(const TForm1& w, std::string_view name) {
+    return Named<QPushButton>(w, name);
+}
+inline QLabel* Label(const TForm1& w, std::string_view name) {
+    return Named<QLabel>(w, name);
+}
+// A panel: `loadpanel`, `Panel1` or `Panel2`.
+inline QFrame* Frame(const TForm1& w, std::string_view name) {
+    return Named<QFrame>(w, name);
+}
+// A menu item or separator of kMenu.
+inline QAction* Item(const TForm1& w, std::string_view name) {
+    QAction* item = w.Action(name);
+    if (item == nullptr)
+        qFatal("no menu item %.*s", static_cast<int>(name.size()), name.data());
+    return item;
+}
+// A menu of kMenu: of the bar, or a submenu.
+inline QMenu* Menu(const TForm1& w, std::string_view name) {
+    auto* menu = w.findChild<QMenu*>(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
+    if (menu == nullptr)
+        qFatal("no menu %.*s", static_cast<int>(name.size()), name.data());
+    return menu;
+}
+
+// The recent scenes' items at the end of "Файл": after their separator, before the layout's
+// entry kRecentScenesBefore.
+inline std::vector<QAction*> RecentItems(const TForm1& w) {
+    const QList<QAction*> items = Menu(w, kRecentScenesMenu)->actions();
+    const QAction* end = Item(w, kRecentScenesBefore);
+    std::vector<QAction*> recent;
+    if (items.size() <= kRecentScenesPosition || items[kRecentScenesPosition] == end)
+        return recent;
+    for (qsizetype i = kRecentScenesPosition + 1; i < items.size() && items[i] != end; ++i)
+        recent.push_back(items[i]);
+    return recent;
+}
+
 // The text of the status bar's one panel.
 inline QString StatusText(const TForm1& w) {
-    return w.StatusBar->findChild<QLabel*>(QStringLiteral("StatusPanel0"))->text();
+    return Named<QStatusBar>(w, "StatusBar")
+        ->findChild<QLabel*>(QStringLiteral("StatusPanel0"))
+        ->text();
 }
 
 struct QtEditor {
@@ -56,7 +125,7 @@ struct QtEditor {
     // Chooses `path` in the open dialog and runs the open command through the menu.
     void Open(const std::string& path) {
         dialogs.Answer({path});
-        window->scene2bin1->trigger();
+        Item(*window, "scene2bin1")->trigger();
     }
 
     TempDir folder;
@@ -82,8 +151,9 @@ inline QStringList Texts(const std::vector<std::string>& utf8) {
 
 // Whether the six list controls are all enabled (1), all disabled (0) or mixed (-1).
 inline int ListControlsEnabled(const TForm1& w) {
-    const QWidget* controls[] = {w.find,         w.ListBox1,     w.RadioButton1,
-                                 w.RadioButton2, w.RadioButton3, w.RadioButton4};
+    const QWidget* controls[] = {Edit(w, "find"),          List(w),
+                                 Radio(w, "RadioButton1"), Radio(w, "RadioButton2"),
+                                 Radio(w, "RadioButton3"), Radio(w, "RadioButton4")};
     int enabled = 0;
     for (const QWidget* control : controls)
         enabled += control->isEnabled() ? 1 : 0;

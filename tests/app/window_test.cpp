@@ -143,37 +143,45 @@ class WindowTest : public QObject {
 void WindowTest::startUpState() {
     QtEditor e;
     TForm1& w = e.w();
-    QCOMPARE(Form1, &w);
+    QCOMPARE(w.objectName(), QStringLiteral("Form1"));
     QCOMPARE(ListControlsEnabled(w), 0);
-    for (QRadioButton* b : {w.RadioButton1, w.RadioButton2, w.RadioButton3, w.RadioButton4}) {
+    for (QRadioButton* b : {Radio(w, "RadioButton1"), Radio(w, "RadioButton2"),
+                            Radio(w, "RadioButton3"), Radio(w, "RadioButton4")}) {
         QVERIFY(!b->isChecked());
     }
     QCOMPARE(StatusText(w), kNoCount);
-    QCOMPARE(w.ListBox1->model()->rowCount(), 0);
-    QVERIFY(w.find->text().isEmpty());
-    QVERIFY(w.loadpanel->isHidden());
-    QVERIFY(w.Panel1->isHidden());
-    QVERIFY(w.Panel2->isHidden());
-    QCOMPARE(w.Edit1->text(), QStringLiteral("0"));
-    QVERIFY(w.renpref->text().isEmpty());
-    QVERIFY(w.renpostf->text().isEmpty());
-    QCOMPARE(w.ProgressBar->value(), 0);
-    QCOMPARE(w.ProgressBar->minimum(), 0);
-    QCOMPARE(w.ProgressBar->maximum(), 100);
-    QCOMPARE(w.Label2->text(), QStringLiteral("Velmoran (Drelk)"));
+    QCOMPARE(List(w)->model()->rowCount(), 0);
+    QVERIFY(Edit(w, "find")->text().isEmpty());
+    QVERIFY(Frame(w, "loadpanel")->isHidden());
+    QVERIFY(Frame(w, "Panel1")->isHidden());
+    QVERIFY(Frame(w, "Panel2")->isHidden());
+    QCOMPARE(Edit(w, "Edit1")->text(), QStringLiteral("0"));
+    QVERIFY(Edit(w, "renpref")->text().isEmpty());
+    QVERIFY(Edit(w, "renpostf")->text().isEmpty());
+    QCOMPARE(Named<QProgressBar>(w, "ProgressBar")->value(), 0);
+    QCOMPARE(Named<QProgressBar>(w, "ProgressBar")->minimum(), 0);
+    QCOMPARE(Named<QProgressBar>(w, "ProgressBar")->maximum(), 100);
+    QCOMPARE(Label(w, "Label2")->text(), QStringLiteral("Velmoran (Drelk)"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Velmoran"));
-    QVERIFY(w.sceneopen->FileName.empty());
+    // The open dialog starts without a name.
+    e.dialogs.Cancel();
+    Item(w, "scene2bin1")->trigger();
+    QCOMPARE(e.dialogs.calls.size(), size_t{1});
+    QVERIFY(e.dialogs.calls[0].fileName.empty());
     // What needs a scene is greyed out until one is open.
-    const QList<QAction*> needScene = {w.N3, w.dnc1, w.dnc2, w.N6, w.N7, w.Undo1, w.Redo1};
+    const QList<QAction*> needScene = {Item(w, "N3"),   Item(w, "dnc1"), Item(w, "dnc2"),
+                                       Item(w, "N6"),   Item(w, "N7"),   Item(w, "Undo1"),
+                                       Item(w, "Redo1")};
     for (QAction* item : needScene)
         QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
     e.Open(e.WriteScene(MakeScene(SearchNames())));
-    for (QAction* item : {w.N3, w.dnc1, w.dnc2, w.N6, w.N7})
+    for (QAction* item :
+         {Item(w, "N3"), Item(w, "dnc1"), Item(w, "dnc2"), Item(w, "N6"), Item(w, "N7")})
         QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
     QVERIFY(e.Show());
-    QVERIFY(!w.loadpanel->isVisible());
-    QVERIFY(w.Label2->isVisible());
-    QVERIFY(w.StatusBar->isVisible());
+    QVERIFY(!Frame(w, "loadpanel")->isVisible());
+    QVERIFY(Label(w, "Label2")->isVisible());
+    QVERIFY(Named<QStatusBar>(w, "StatusBar")->isVisible());
 }
 
 void WindowTest::layout() {
@@ -191,7 +199,7 @@ void WindowTest::layout() {
                                    : QString::fromUtf8(entry.parent.data(), entry.parent.size());
         QCOMPARE(widget->parentWidget()->objectName(), parent);
         const QRect rect(entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height);
-        if (widget == w.Label2)  // sizes itself to its text
+        if (widget == Label(w, "Label2"))  // sizes itself to its text
             QCOMPARE(widget->pos(), rect.topLeft());
         else
             QCOMPARE(widget->geometry(), rect);
@@ -202,7 +210,7 @@ void WindowTest::layout() {
             QCOMPARE(button->text(), text);
         if (auto* edit = qobject_cast<QLineEdit*>(widget))
             QCOMPARE(edit->text(), text);
-        if (widget == w.StatusBar)
+        if (widget == Named<QStatusBar>(w, "StatusBar"))
             QCOMPARE(StatusText(w), text);
         QCOMPARE(widget->isHidden(), !entry.visible);
     }
@@ -223,23 +231,23 @@ void WindowTest::windowSettings() {
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(flags & Qt::WindowSystemMenuHint);
     // Label2 sizes itself to its text; the panels lie over the list, Panel1 above Panel2.
-    QCOMPARE(w.Label2->pos(), QPoint(120, 592));
-    QCOMPARE(w.Label2->size(), w.Label2->sizeHint());
+    QCOMPARE(Label(w, "Label2")->pos(), QPoint(120, 592));
+    QCOMPARE(Label(w, "Label2")->size(), Label(w, "Label2")->sizeHint());
     const QObjectList& children = w.centralWidget()->children();
-    QVERIFY(children.indexOf(w.Panel1) > children.indexOf(w.Panel2));
-    QVERIFY(children.indexOf(w.Panel2) > children.indexOf(w.ListBox1));
-    QVERIFY(children.indexOf(w.loadpanel) > children.indexOf(w.ListBox1));
-    QCOMPARE(w.Panel1->frameShape(), QFrame::Panel);
-    QCOMPARE(w.Panel1->frameShadow(), QFrame::Raised);
+    QVERIFY(children.indexOf(Frame(w, "Panel1")) > children.indexOf(Frame(w, "Panel2")));
+    QVERIFY(children.indexOf(Frame(w, "Panel2")) > children.indexOf(List(w)));
+    QVERIFY(children.indexOf(Frame(w, "loadpanel")) > children.indexOf(List(w)));
+    QCOMPARE(Frame(w, "Panel1")->frameShape(), QFrame::Panel);
+    QCOMPARE(Frame(w, "Panel1")->frameShadow(), QFrame::Raised);
     // The list: extended selection.
-    QCOMPARE(w.ListBox1->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(List(w)->selectionMode(), QAbstractItemView::ExtendedSelection);
     // No default button: Enter and Escape press nothing.
-    for (QPushButton* b : {w.Button1, w.Button2, w.Button3}) {
+    for (QPushButton* b : {Button(w, "Button1"), Button(w, "Button2"), Button(w, "Button3")}) {
         QVERIFY(!b->isDefault());
         QVERIFY(!b->autoDefault());
     }
     // The status bar's one panel, 200 wide.
-    auto* panel = w.StatusBar->findChild<QLabel*>();
+    auto* panel = Named<QStatusBar>(w, "StatusBar")->findChild<QLabel*>();
     QVERIFY(panel != nullptr);
     QCOMPARE(panel->width(), 200);
     QCOMPARE(panel->text(), kNoCount);
@@ -275,7 +283,7 @@ void WindowTest::tabOrder() {
     QCOMPARE(expected.size(), 13);
     // The focus chain visits the controls in this order.
     QList<QWidget*> seen;
-    QWidget* at = w.ListBox1;
+    QWidget* at = List(w);
     for (int step = 0; step < 200 && seen.size() < expected.size(); ++step) {
         if (expected.contains(at) && !seen.contains(at))
             seen.append(at);
@@ -296,13 +304,10 @@ void WindowTest::componentsAndHandlersByName() {
     for (const char* name : names) {
         QVERIFY2(e.w().findChild<QObject*>(QString::fromLatin1(name)) != nullptr, name);
     }
-    // The three file dialogs are the editor's, with their state between uses.
-    QCOMPARE(e.w().sceneopen->name(), std::string("sceneopen"));
-    QCOMPARE(e.w().opendnc->name(), std::string("opendnc"));
-    QCOMPARE(e.w().SaveDialog1->name(), std::string("SaveDialog1"));
     // The menu as the layout has it: the bar's menus, then each menu's items in order, with
     // their captions, state and keys.
-    QMenuBar* bar = e.w().MainMenu1;
+    auto* bar = e.w().findChild<QMenuBar*>(QStringLiteral("MainMenu1"));
+    QVERIFY(bar != nullptr);
     QCOMPARE(e.w().menuBar(), bar);
     QList<QAction*> barMenus = bar->actions();
     QMap<QString, QList<QAction*>> items;
@@ -329,7 +334,7 @@ void WindowTest::componentsAndHandlersByName() {
         QCOMPARE(action, e.w().Action(entry.name));
         QCOMPARE(action->isSeparator(), entry.kind == MenuEntryKind::kSeparator);
         QCOMPARE(action->text(), caption);
-        QCOMPARE(action->isEnabled(), entry.enabled);
+        QCOMPARE(action->isEnabled(), EnabledAtStart(entry));
         QCOMPARE(action->isCheckable(), entry.kind == MenuEntryKind::kChoice);
         QCOMPARE(action->isChecked(), entry.command == Command::kNameCodePageSystem ||
                                           entry.command == Command::kLanguageRussian);
@@ -351,6 +356,20 @@ void WindowTest::componentsAndHandlersByName() {
     QVERIFY(barMenus.isEmpty());
     for (const auto& rest : items)
         QVERIFY(rest.isEmpty());
+    // The three file dialogs are the editor's, under their names: the open, and once a scene
+    // is open the import and the export of a selected record, each cancelled.
+    e.dialogs.Cancel();
+    Item(e.w(), "scene2bin1")->trigger();
+    e.Open(e.WriteScene(MakeScene(SearchNames())));
+    e.dialogs.Cancel();
+    Item(e.w(), "dnc1")->trigger();
+    List(e.w())->selectRow(0);
+    e.dialogs.Cancel();
+    Item(e.w(), "dnc2")->trigger();
+    QCOMPARE(e.dialogs.calls.size(), size_t{4});
+    QCOMPARE(e.dialogs.calls[0].name, std::string("sceneopen"));
+    QCOMPARE(e.dialogs.calls[2].name, std::string("opendnc"));
+    QCOMPARE(e.dialogs.calls[3].name, std::string("SaveDialog1"));
 }
 
 void WindowTest::windowLiesOnTheScreen() {
@@ -372,22 +391,22 @@ void WindowTest::categoryClicksReachTheEditor() {
     e.Open(e.WriteScene(document));
     QVERIFY(e.dialogs.errors.empty());
     QVERIFY(e.Show());
-    QVERIFY(w.RadioButton1->isChecked());
-    QCOMPARE(ListTexts(*w.ListBox1), Texts(ExpectedNames(document, Category::kObjects)));
+    QVERIFY(Radio(w, "RadioButton1")->isChecked());
+    QCOMPARE(ListTexts(*List(w)), Texts(ExpectedNames(document, Category::kObjects)));
 
-    ClickIndicator(w.RadioButton2);
-    QVERIFY(w.RadioButton2->isChecked());
-    QVERIFY(!w.RadioButton1->isChecked());
-    QCOMPARE(ListTexts(*w.ListBox1), Texts(ExpectedNames(document, Category::kDefinitions)));
+    ClickIndicator(Radio(w, "RadioButton2"));
+    QVERIFY(Radio(w, "RadioButton2")->isChecked());
+    QVERIFY(!Radio(w, "RadioButton1")->isChecked());
+    QCOMPARE(ListTexts(*List(w)), Texts(ExpectedNames(document, Category::kDefinitions)));
     QCOMPARE(StatusText(w), QStringLiteral("Объекты: 2"));
     // A click on the checked button refreshes nothing: the selection stays.
-    ClickRow(w.ListBox1, 1);
-    ClickIndicator(w.RadioButton2);
+    ClickRow(List(w), 1);
+    ClickIndicator(Radio(w, "RadioButton2"));
     QCOMPARE(w.SelectedRows(), std::vector<size_t>{1});
     // Disabled buttons do not react.
     w.presenter().Run(Command::kRename);
-    ClickIndicator(w.RadioButton4);
-    QVERIFY(w.RadioButton2->isChecked());
+    ClickIndicator(Radio(w, "RadioButton4"));
+    QVERIFY(Radio(w, "RadioButton2")->isChecked());
     QCOMPARE(w.presenter().CheckedCategory(), Category::kDefinitions);
 }
 
@@ -397,12 +416,12 @@ void WindowTest::virtualListShowsTheEditorsRows() {
     const SceneDocument document = MakeScene(3000, 1, 1, 1);
     e.Open(e.WriteScene(document));
     QVERIFY(e.Show());
-    QCOMPARE(w.ListBox1->model()->rowCount(), 3000);
-    QCOMPARE(ListTexts(*w.ListBox1), Texts(ExpectedNames(document, Category::kObjects)));
+    QCOMPARE(List(w)->model()->rowCount(), 3000);
+    QCOMPARE(ListTexts(*List(w)), Texts(ExpectedNames(document, Category::kObjects)));
     // The view paints rows: the first one is on the screen, with the editor's text.
-    const QRect first = w.ListBox1->visualRect(w.ListBox1->model()->index(0, 0));
-    QVERIFY(w.ListBox1->viewport()->rect().intersects(first));
-    QVERIFY(w.ListBox1->verticalScrollBar()->maximum() > 0);
+    const QRect first = List(w)->visualRect(List(w)->model()->index(0, 0));
+    QVERIFY(List(w)->viewport()->rect().intersects(first));
+    QVERIFY(List(w)->verticalScrollBar()->maximum() > 0);
 }
 
 void WindowTest::selectionByMouseIsWhatExportActsOn() {
@@ -411,12 +430,12 @@ void WindowTest::selectionByMouseIsWhatExportActsOn() {
     const SceneDocument document = MakeScene(SearchNames());
     e.Open(e.WriteScene(document));
     QVERIFY(e.Show());
-    ClickRow(w.ListBox1, 4);
-    ClickRow(w.ListBox1, 1, Qt::ControlModifier);
+    ClickRow(List(w), 4);
+    ClickRow(List(w), 1, Qt::ControlModifier);
     QCOMPARE(w.SelectedRows(), (std::vector<size_t>{1, 4}));
     e.dialogs.Answer({e.folder.path("one")});
     e.dialogs.Answer({e.folder.path("four")});
-    w.dnc2->trigger();
+    Item(w, "dnc2")->trigger();
     QVERIFY(e.dialogs.errors.empty());
     QCOMPARE(e.folder.Read("one.dnc"), ChunkBytes(document, Category::kObjects, 1));
     QCOMPARE(e.folder.Read("four.dnc"), ChunkBytes(document, Category::kObjects, 4));
@@ -427,7 +446,7 @@ void WindowTest::listRowsAndKeysAreThoseOfAList() {
     TForm1& w = e.w();
     e.Open(e.WriteScene(MakeScene(300, 1, 1, 1)));
     QVERIFY(e.Show());
-    QAbstractItemView* list = w.ListBox1;
+    QAbstractItemView* list = List(w);
     // One row per line, across the whole width, tall enough for the text; no header.
     const QRect first = list->visualRect(list->model()->index(0, 0));
     QCOMPARE(first.topLeft(), QPoint(0, 0));
@@ -454,7 +473,7 @@ void WindowTest::listRowsAndKeysAreThoseOfAList() {
     // Tab leaves the list for the category buttons.
     QVERIFY(list->hasFocus());
     QTest::keyClick(list, Qt::Key_Tab);
-    QVERIFY(w.RadioButton1->hasFocus());
+    QVERIFY(Radio(w, "RadioButton1")->hasFocus());
 }
 
 void WindowTest::searchBringsTheFoundRowIntoViewAndMarksIt() {
@@ -465,19 +484,19 @@ void WindowTest::searchBringsTheFoundRowIntoViewAndMarksIt() {
     FixRootSize(document);
     e.Open(e.WriteScene(document));
     QVERIFY(e.Show());
-    ClickRow(w.ListBox1, 0);
-    const QModelIndex found = w.ListBox1->model()->index(280, 0);
-    QVERIFY(!w.ListBox1->viewport()->rect().contains(w.ListBox1->visualRect(found)));
-    w.find->setFocus();
-    QTest::keyClicks(w.find, QStringLiteral("NEEDLE"));
-    QCOMPARE(w.ListBox1->currentIndex().row(), 280);
-    const QRect rect = w.ListBox1->visualRect(found);
-    QVERIFY(w.ListBox1->viewport()->rect().contains(rect));
+    ClickRow(List(w), 0);
+    const QModelIndex found = List(w)->model()->index(280, 0);
+    QVERIFY(!List(w)->viewport()->rect().contains(List(w)->visualRect(found)));
+    Edit(w, "find")->setFocus();
+    QTest::keyClicks(Edit(w, "find"), QStringLiteral("NEEDLE"));
+    QCOMPARE(List(w)->currentIndex().row(), 280);
+    const QRect rect = List(w)->visualRect(found);
+    QVERIFY(List(w)->viewport()->rect().contains(rect));
     QCOMPARE(w.SelectedRows(), std::vector<size_t>{0});
     // Marked although the search box, not the list, has the focus.
-    QVERIFY(w.find->hasFocus());
-    const QImage image = w.ListBox1->viewport()->grab().toImage();
-    const QColor mark = w.ListBox1->palette().color(QPalette::Highlight);
+    QVERIFY(Edit(w, "find")->hasFocus());
+    const QImage image = List(w)->viewport()->grab().toImage();
+    const QColor mark = List(w)->palette().color(QPalette::Highlight);
     QCOMPARE(QColor(image.pixel(rect.left() + rect.width() / 2, rect.top())), mark);
 }
 
@@ -489,13 +508,13 @@ void WindowTest::searchOfTheCurrentRowDoesNotScroll() {
     FixRootSize(document);
     e.Open(e.WriteScene(document));
     QVERIFY(e.Show());
-    w.ListBox1->selectionModel()->setCurrentIndex(w.ListBox1->model()->index(250, 0),
-                                                  QItemSelectionModel::NoUpdate);
-    w.ListBox1->scrollToTop();
-    const int top = w.ListBox1->verticalScrollBar()->value();
-    w.find->setText(QStringLiteral("Needle"));
-    QCOMPARE(w.ListBox1->currentIndex().row(), 250);
-    QCOMPARE(w.ListBox1->verticalScrollBar()->value(), top);
+    List(w)->selectionModel()->setCurrentIndex(List(w)->model()->index(250, 0),
+                                               QItemSelectionModel::NoUpdate);
+    List(w)->scrollToTop();
+    const int top = List(w)->verticalScrollBar()->value();
+    Edit(w, "find")->setText(QStringLiteral("Needle"));
+    QCOMPARE(List(w)->currentIndex().row(), 250);
+    QCOMPARE(List(w)->verticalScrollBar()->value(), top);
 }
 
 void WindowTest::menuAndPanelButtonsReachTheEditor() {
@@ -503,27 +522,28 @@ void WindowTest::menuAndPanelButtonsReachTheEditor() {
     TForm1& w = e.w();
     e.Open(e.WriteScene(MakeScene(SearchNames())));
     QVERIFY(e.Show());
-    w.N7->trigger();
-    QVERIFY(w.Panel2->isVisible());
+    Item(w, "N7")->trigger();
+    QVERIFY(Frame(w, "Panel2")->isVisible());
     QCOMPARE(ListControlsEnabled(w), 0);
-    w.Edit1->setText(QStringLiteral("x"));
-    QTest::mouseClick(w.Button3, Qt::LeftButton);
+    Edit(w, "Edit1")->setText(QStringLiteral("x"));
+    QTest::mouseClick(Button(w, "Button3"), Qt::LeftButton);
     QCOMPARE(e.dialogs.errors, std::vector<std::string>{"'x' is not a valid floating point value"});
-    QVERIFY(w.Panel2->isVisible());
-    w.Edit1->setText(QStringLiteral("3"));
-    QTest::mouseClick(w.Button3, Qt::LeftButton);
-    QVERIFY(w.Panel2->isHidden());
+    QVERIFY(Frame(w, "Panel2")->isVisible());
+    Edit(w, "Edit1")->setText(QStringLiteral("3"));
+    QTest::mouseClick(Button(w, "Button3"), Qt::LeftButton);
+    QVERIFY(Frame(w, "Panel2")->isHidden());
     QCOMPARE(ListControlsEnabled(w), 1);
     QCOMPARE(DrawDistance(w.presenter().document().records().sceneHeader), 3.0f);
 
-    w.N6->trigger();
-    QVERIFY(w.Panel1->isVisible());
-    QTest::mouseClick(w.Button2, Qt::LeftButton);
-    QVERIFY(w.Panel1->isHidden());
-    w.N3->trigger();
+    Item(w, "N6")->trigger();
+    QVERIFY(Frame(w, "Panel1")->isVisible());
+    QTest::mouseClick(Button(w, "Button2"), Qt::LeftButton);
+    QVERIFY(Frame(w, "Panel1")->isHidden());
+    Item(w, "N3")->trigger();
     QCOMPARE(StatusText(w), QStringLiteral("Save complete."));
     // Every menu item stays enabled.
-    for (QAction* a : {w.scene2bin1, w.N3, w.dnc1, w.dnc2, w.N6, w.N7})
+    for (QAction* a : {Item(w, "scene2bin1"), Item(w, "N3"), Item(w, "dnc1"), Item(w, "dnc2"),
+                       Item(w, "N6"), Item(w, "N7")})
         QVERIFY(a->isEnabled());
 }
 
@@ -535,9 +555,9 @@ void WindowTest::titleNamesTheScene() {
     e.Open(path);
     QCOMPARE(w.windowTitle(), QStringLiteral("scene2.bin — Velmoran"));
     QCOMPARE(w.toolTip(), QString::fromStdString(path));
-    w.N7->trigger();
-    w.Edit1->setText(QStringLiteral("777"));
-    w.Button3->click();
+    Item(w, "N7")->trigger();
+    Edit(w, "Edit1")->setText(QStringLiteral("777"));
+    Button(w, "Button3")->click();
     QCOMPARE(w.windowTitle(), QStringLiteral("*scene2.bin — Velmoran"));
 }
 
@@ -546,9 +566,9 @@ void WindowTest::closeAsksAboutUnsavedChanges() {
     TForm1& w = e.w();
     e.Open(e.WriteScene(MakeScene(SearchNames())));
     QVERIFY(e.Show());
-    w.N7->trigger();
-    w.Edit1->setText(QStringLiteral("777"));
-    w.Button3->click();
+    Item(w, "N7")->trigger();
+    Edit(w, "Edit1")->setText(QStringLiteral("777"));
+    Button(w, "Button3")->click();
     e.dialogs.AnswerUnsaved(UnsavedChoice::kCancel);
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
@@ -571,9 +591,9 @@ void WindowTest::endOfSessionClosesWithoutAQuestionAndKeepsTheJournal() {
     w.presenter().KeepJournalsIn(e.folder.path("recovery"));
     e.Open(e.WriteScene(MakeScene(SearchNames())));
     QVERIFY(e.Show());
-    w.N7->trigger();
-    w.Edit1->setText(QStringLiteral("777"));
-    w.Button3->click();
+    Item(w, "N7")->trigger();
+    Edit(w, "Edit1")->setText(QStringLiteral("777"));
+    Button(w, "Button3")->click();
     const std::string journal = w.presenter().document().journalPath();
     QVERIFY(std::filesystem::exists(journal));
     // Connected: the connection is there to be taken away.
@@ -639,8 +659,8 @@ void WindowTest::droppedFilesReachTheEditor() {
     QTRY_VERIFY(w.presenter().document().isOpen() || !e.dialogs.errors.empty());
     QCOMPARE(e.dialogs.errors, std::vector<std::string>{});
     QCOMPARE(w.presenter().document().path(), path);
-    QCOMPARE(w.ListBox1->model()->rowCount(), 7);
-    QVERIFY(!w.find->acceptDrops());
+    QCOMPARE(List(w)->model()->rowCount(), 7);
+    QVERIFY(!Edit(w, "find")->acceptDrops());
 }
 
 void WindowTest::shortcuts() {
@@ -649,9 +669,9 @@ void WindowTest::shortcuts() {
     e.Open(e.WriteScene(MakeScene(SearchNames())));
     QVERIFY(e.Show());
     w.activateWindow();
-    w.ListBox1->setFocus();
+    List(w)->setFocus();
     QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    QVERIFY(w.find->hasFocus());
+    QVERIFY(Edit(w, "find")->hasFocus());
     e.dialogs.Cancel();
     QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(e.dialogs.calls.size(), size_t{2});
@@ -677,22 +697,23 @@ void WindowTest::recordViewOpensFromTheItemAltEnterAndDoubleClick() {
                 return;
             }
             titles << view->windowTitle();
-            QCOMPARE(view->focusWidget(), view->dump());
-            QVERIFY(view->properties()->toPlainText().startsWith(
-                QStringLiteral("Категория: Objects\nИндекс: ")));
+            QCOMPARE(view->focusWidget(), Named<QTableView>(*view, "dump"));
+            QVERIFY(Named<QPlainTextEdit>(*view, "properties")
+                        ->toPlainText()
+                        .startsWith(QStringLiteral("Категория: Objects\nИндекс: ")));
             close(view);
         });
     };
 
-    ClickRow(w.ListBox1, 2);
+    ClickRow(List(w), 2);
     whenViewShown([](RecordViewDialog* view) {
-        const QAbstractItemModel* rows = view->dump()->model();
+        const QAbstractItemModel* rows = Named<QTableView>(*view, "dump")->model();
         QString dump;
         for (int row = 0; row < rows->rowCount(); ++row)
             dump += rows->index(row, 0).data().toString() + QLatin1Char('\n');
-        QTest::mouseClick(view->copyButton(), Qt::LeftButton);
+        QTest::mouseClick(Named<QPushButton>(*view, "copy"), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), dump);
-        QTest::keyClick(view->dump(), Qt::Key_Escape);
+        QTest::keyClick(Named<QTableView>(*view, "dump"), Qt::Key_Escape);
     });
     w.Action("RecordView1")->trigger();
     QCOMPARE(w.Action("RecordView1")->shortcut(), QKeySequence(QStringLiteral("Alt+Enter")));
@@ -701,21 +722,22 @@ void WindowTest::recordViewOpensFromTheItemAltEnterAndDoubleClick() {
     const auto activate = [&w] {
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.ListBox1->setFocus();
+        List(w)->setFocus();
     };
     activate();
-    ClickRow(w.ListBox1, 4);
-    whenViewShown(
-        [](RecordViewDialog* view) { QTest::mouseClick(view->closeButton(), Qt::LeftButton); });
-    QTest::keyClick(w.ListBox1, Qt::Key_Return, Qt::AltModifier);
+    ClickRow(List(w), 4);
+    whenViewShown([](RecordViewDialog* view) {
+        QTest::mouseClick(Named<QPushButton>(*view, "close"), Qt::LeftButton);
+    });
+    QTest::keyClick(List(w), Qt::Key_Return, Qt::AltModifier);
 
     activate();
-    const QModelIndex first = w.ListBox1->model()->index(0, 0);
+    const QModelIndex first = List(w)->model()->index(0, 0);
     whenViewShown([](RecordViewDialog* view) { QTest::keyClick(view, Qt::Key_Escape); });
     // A double-click comes after the click that pressed the row.
-    const QPoint at = w.ListBox1->visualRect(first).center();
-    QTest::mouseClick(w.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseDClick(w.ListBox1->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    const QPoint at = List(w)->visualRect(first).center();
+    QTest::mouseClick(List(w)->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(List(w)->viewport(), Qt::LeftButton, Qt::NoModifier, at);
 
     QCOMPARE(titles,
              (QStringList{QStringLiteral("дом"), QStringLiteral("rock"), QStringLiteral("house")}));
@@ -726,42 +748,42 @@ void WindowTest::recordViewOpensFromTheItemAltEnterAndDoubleClick() {
 void WindowTest::undoAndRedoByKeyAndMenu() {
     QtEditor e;
     TForm1& w = e.w();
-    QVERIFY(!w.Undo1->isEnabled());
-    QVERIFY(!w.Redo1->isEnabled());
+    QVERIFY(!Item(w, "Undo1")->isEnabled());
+    QVERIFY(!Item(w, "Redo1")->isEnabled());
     e.Open(e.WriteScene(MakeScene(SearchNames())));
     QVERIFY(e.Show());
     w.activateWindow();
-    w.N7->trigger();
-    w.Edit1->setText(QStringLiteral("777"));
-    QTest::keyClick(w.Edit1, Qt::Key_Return);
-    QCOMPARE(w.Undo1->text(), QStringLiteral("Отменить: дальность прорисовки"));
-    QVERIFY(w.Undo1->isEnabled());
-    QCOMPARE(w.Redo1->text(), QStringLiteral("Повторить"));
-    QVERIFY(!w.Redo1->isEnabled());
-    QVERIFY(w.ListBox1->hasFocus());
+    Item(w, "N7")->trigger();
+    Edit(w, "Edit1")->setText(QStringLiteral("777"));
+    QTest::keyClick(Edit(w, "Edit1"), Qt::Key_Return);
+    QCOMPARE(Item(w, "Undo1")->text(), QStringLiteral("Отменить: дальность прорисовки"));
+    QVERIFY(Item(w, "Undo1")->isEnabled());
+    QCOMPARE(Item(w, "Redo1")->text(), QStringLiteral("Повторить"));
+    QVERIFY(!Item(w, "Redo1")->isEnabled());
+    QVERIFY(List(w)->hasFocus());
 
     // From the list and from a category button the keys reach the editor.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(w.windowTitle(), QStringLiteral("scene2.bin — Velmoran"));
-    QCOMPARE(w.Redo1->text(), QStringLiteral("Повторить: дальность прорисовки"));
-    w.RadioButton2->setFocus();
-    QTest::keyClick(w.RadioButton2, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(Item(w, "Redo1")->text(), QStringLiteral("Повторить: дальность прорисовки"));
+    Radio(w, "RadioButton2")->setFocus();
+    QTest::keyClick(Radio(w, "RadioButton2"), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(w.windowTitle(), QStringLiteral("*scene2.bin — Velmoran"));
-    QTest::keyClick(w.RadioButton2, Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(w.RadioButton2, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(Radio(w, "RadioButton2"), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(Radio(w, "RadioButton2"), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(w.windowTitle(), QStringLiteral("*scene2.bin — Velmoran"));
 
     // In an edit box Ctrl+Z undoes the box's typing, not the document's step.
-    w.find->setFocus();
-    QTest::keyClicks(w.find, QStringLiteral("ab"));
-    QTest::keyClick(w.find, Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY(w.find->text().size() < 2);
+    Edit(w, "find")->setFocus();
+    QTest::keyClicks(Edit(w, "find"), QStringLiteral("ab"));
+    QTest::keyClick(Edit(w, "find"), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(Edit(w, "find")->text().size() < 2);
     QCOMPARE(w.windowTitle(), QStringLiteral("*scene2.bin — Velmoran"));
 
     // The menu items do the same.
-    w.Undo1->trigger();
+    Item(w, "Undo1")->trigger();
     QCOMPARE(w.windowTitle(), QStringLiteral("scene2.bin — Velmoran"));
-    w.Redo1->trigger();
+    Item(w, "Redo1")->trigger();
     QCOMPARE(w.windowTitle(), QStringLiteral("*scene2.bin — Velmoran"));
 }
 
@@ -771,49 +793,50 @@ void WindowTest::panelsTakeTheFocusAndAnswerEnterAndEscape() {
     e.Open(e.WriteScene(MakeScene(SearchNames())));
     QVERIFY(e.Show());
     w.activateWindow();
-    QTRY_VERIFY(w.ListBox1->hasFocus());
-    w.renpref->setText(QStringLiteral("old"));
-    w.ListBox1->selectRow(0);
-    w.N6->trigger();
-    QTRY_VERIFY(w.renpref->hasFocus());
-    QCOMPARE(w.renpref->selectedText(), QStringLiteral("old"));
-    QTest::keyClick(w.renpref, Qt::Key_Escape);  // "Отмена"
-    QVERIFY(w.Panel1->isHidden());
-    QVERIFY(w.ListBox1->hasFocus());
+    QTRY_VERIFY(List(w)->hasFocus());
+    Edit(w, "renpref")->setText(QStringLiteral("old"));
+    List(w)->selectRow(0);
+    Item(w, "N6")->trigger();
+    QTRY_VERIFY(Edit(w, "renpref")->hasFocus());
+    QCOMPARE(Edit(w, "renpref")->selectedText(), QStringLiteral("old"));
+    QTest::keyClick(Edit(w, "renpref"), Qt::Key_Escape);  // "Отмена"
+    QVERIFY(Frame(w, "Panel1")->isHidden());
+    QVERIFY(List(w)->hasFocus());
     QVERIFY(!w.presenter().Modified());
 
-    w.N6->trigger();
-    QTest::keyClicks(w.renpref, QStringLiteral("p_"));
-    w.ListBox1->selectRow(0);                     // as selected before the panel opened
-    QTest::keyClick(w.renpostf, Qt::Key_Return);  // "Переименовать", also from the second field
-    QVERIFY(w.Panel1->isHidden());
-    QVERIFY(w.ListBox1->hasFocus());
-    QCOMPARE(w.Undo1->text(), QStringLiteral("Отменить: переименование"));
+    Item(w, "N6")->trigger();
+    QTest::keyClicks(Edit(w, "renpref"), QStringLiteral("p_"));
+    List(w)->selectRow(0);  // as selected before the panel opened
+    QTest::keyClick(Edit(w, "renpostf"),
+                    Qt::Key_Return);  // "Переименовать", also from the second field
+    QVERIFY(Frame(w, "Panel1")->isHidden());
+    QVERIFY(List(w)->hasFocus());
+    QCOMPARE(Item(w, "Undo1")->text(), QStringLiteral("Отменить: переименование"));
 
     // Enter does what the focused button says: on "Отмена" it renames nothing. The default
     // mark follows the focus.
     const std::string renamed = w.presenter().RowText(0);
-    w.N6->trigger();
-    QTRY_VERIFY(w.renpref->hasFocus());
-    QVERIFY(w.Button1->isDefault());
-    QTest::keyClicks(w.renpref, QStringLiteral("zz_"));
-    w.Button2->setFocus(Qt::TabFocusReason);
-    QVERIFY(w.Button2->isDefault());
-    QVERIFY(!w.Button1->isDefault());
-    QTest::keyClick(w.Button2, Qt::Key_Return);
-    QVERIFY(w.Panel1->isHidden());
+    Item(w, "N6")->trigger();
+    QTRY_VERIFY(Edit(w, "renpref")->hasFocus());
+    QVERIFY(Button(w, "Button1")->isDefault());
+    QTest::keyClicks(Edit(w, "renpref"), QStringLiteral("zz_"));
+    Button(w, "Button2")->setFocus(Qt::TabFocusReason);
+    QVERIFY(Button(w, "Button2")->isDefault());
+    QVERIFY(!Button(w, "Button1")->isDefault());
+    QTest::keyClick(Button(w, "Button2"), Qt::Key_Return);
+    QVERIFY(Frame(w, "Panel1")->isHidden());
     QCOMPARE(w.presenter().RowText(0), renamed);
-    QVERIFY(!w.Button2->isDefault());
+    QVERIFY(!Button(w, "Button2")->isDefault());
 
-    w.N7->trigger();
-    QTRY_VERIFY(w.Edit1->hasFocus());
-    QCOMPARE(w.Edit1->selectedText(), w.Edit1->text());
-    w.Edit1->setText(QStringLiteral("5"));
-    QTest::keyClick(w.Edit1, Qt::Key_Escape);  // closes without a change
-    QVERIFY(w.Panel2->isHidden());
+    Item(w, "N7")->trigger();
+    QTRY_VERIFY(Edit(w, "Edit1")->hasFocus());
+    QCOMPARE(Edit(w, "Edit1")->selectedText(), Edit(w, "Edit1")->text());
+    Edit(w, "Edit1")->setText(QStringLiteral("5"));
+    QTest::keyClick(Edit(w, "Edit1"), Qt::Key_Escape);  // closes without a change
+    QVERIFY(Frame(w, "Panel2")->isHidden());
     QCOMPARE(ListControlsEnabled(w), 1);
-    QVERIFY(w.ListBox1->hasFocus());
-    QCOMPARE(w.Undo1->text(), QStringLiteral("Отменить: переименование"));
+    QVERIFY(List(w)->hasFocus());
+    QCOMPARE(Item(w, "Undo1")->text(), QStringLiteral("Отменить: переименование"));
 }
 
 void WindowTest::categoryButtonsAreOneGroupForTheKeyboard() {
@@ -822,21 +845,21 @@ void WindowTest::categoryButtonsAreOneGroupForTheKeyboard() {
     e.Open(e.WriteScene(MakeScene(SearchNames())));
     QVERIFY(e.Show());
     w.activateWindow();
-    w.RadioButton3->click();
-    w.ListBox1->setFocus();
+    Radio(w, "RadioButton3")->click();
+    List(w)->setFocus();
     // Tab enters the group at the checked button; the arrows move and check within it.
-    QTest::keyClick(w.ListBox1, Qt::Key_Tab);
-    QVERIFY(w.RadioButton3->hasFocus());
-    QTest::keyClick(w.RadioButton3, Qt::Key_Right);
-    QVERIFY(w.RadioButton4->hasFocus());
-    QVERIFY(w.RadioButton4->isChecked());
-    QCOMPARE(w.ListBox1->model()->rowCount(), 2);  // the UV-scrolling names
-    QTest::keyClick(w.RadioButton4, Qt::Key_Up);
-    QVERIFY(w.RadioButton3->isChecked());
-    QCOMPARE(w.ListBox1->model()->rowCount(), 1);
+    QTest::keyClick(List(w), Qt::Key_Tab);
+    QVERIFY(Radio(w, "RadioButton3")->hasFocus());
+    QTest::keyClick(Radio(w, "RadioButton3"), Qt::Key_Right);
+    QVERIFY(Radio(w, "RadioButton4")->hasFocus());
+    QVERIFY(Radio(w, "RadioButton4")->isChecked());
+    QCOMPARE(List(w)->model()->rowCount(), 2);  // the UV-scrolling names
+    QTest::keyClick(Radio(w, "RadioButton4"), Qt::Key_Up);
+    QVERIFY(Radio(w, "RadioButton3")->isChecked());
+    QCOMPARE(List(w)->model()->rowCount(), 1);
     // Tab leaves the group for the search box.
-    QTest::keyClick(w.RadioButton3, Qt::Key_Tab);
-    QVERIFY(w.find->hasFocus());
+    QTest::keyClick(Radio(w, "RadioButton3"), Qt::Key_Tab);
+    QVERIFY(Edit(w, "find")->hasFocus());
 }
 
 void WindowTest::localeChangeRereadsTheSeparator() {
@@ -875,37 +898,39 @@ void WindowTest::saveWaitsOnTheLoadPanelAndCanBeGivenUp() {
     QVERIFY(e.Show());
     const std::string path = e.WriteScene(MakeScene(3, 1, 1, 1, 5));
     e.Open(path);
-    w.N7->trigger();
-    w.Edit1->setText(QStringLiteral("9"));
-    QTest::mouseClick(w.Button3, Qt::LeftButton);
+    Item(w, "N7")->trigger();
+    Edit(w, "Edit1")->setText(QStringLiteral("9"));
+    QTest::mouseClick(Button(w, "Button3"), Qt::LeftButton);
     const std::string before = e.folder.Read("scene2.bin");
     auto holder = Env::Default()->Open(path, OpenMode::kReadOnly);
     holder->Lock(LockMode::kExclusive);
-    auto* giveUp = w.loadpanel->findChild<QPushButton*>(QStringLiteral("GiveUp"));
+    auto* giveUp = Frame(w, "loadpanel")->findChild<QPushButton*>(QStringLiteral("GiveUp"));
     QVERIFY(giveUp != nullptr);
     QString note;
     bool shown = false;
     bool fits = false;
     QTimer::singleShot(300, [&] {
-        note = w.Label1->text();
-        shown = w.loadpanel->isVisible() && giveUp->isVisible() && !w.ProgressBar->isVisible();
+        note = Label(w, "Label1")->text();
+        shown = Frame(w, "loadpanel")->isVisible() && giveUp->isVisible() &&
+                !Named<QProgressBar>(w, "ProgressBar")->isVisible();
         // The whole note has room above the button.
-        fits = w.Label1->heightForWidth(w.Label1->width()) <= w.Label1->height() &&
-               w.Label1->geometry().bottom() < giveUp->geometry().top();
+        fits = Label(w, "Label1")->heightForWidth(Label(w, "Label1")->width()) <=
+                   Label(w, "Label1")->height() &&
+               Label(w, "Label1")->geometry().bottom() < giveUp->geometry().top();
         QTest::mouseClick(giveUp, Qt::LeftButton);
     });
-    w.N3->trigger();
+    Item(w, "N3")->trigger();
     QVERIFY(shown);
     QVERIFY(fits);
     QVERIFY2(note.contains(QStringLiteral("занят другой программой")), qPrintable(note));
-    QVERIFY(!w.loadpanel->isVisible());
+    QVERIFY(!Frame(w, "loadpanel")->isVisible());
     QVERIFY(!giveUp->isVisible());
-    QCOMPARE(w.Label1->text(), QStringLiteral("Загрузка..."));
+    QCOMPARE(Label(w, "Label1")->text(), QStringLiteral("Загрузка..."));
     QCOMPARE(e.folder.Read("scene2.bin"), before);
     // Enter on the give-up button gives up too.
     QTimer::singleShot(300, [&] { QTest::keyClick(giveUp, Qt::Key_Return); });
-    w.N3->trigger();
-    QVERIFY(!w.loadpanel->isVisible());
+    Item(w, "N3")->trigger();
+    QVERIFY(!Frame(w, "loadpanel")->isVisible());
     QCOMPARE(e.folder.Read("scene2.bin"), before);
     QVERIFY(w.windowTitle().startsWith(QLatin1Char('*')));
     QCOMPARE(ListControlsEnabled(w), 1);
@@ -915,24 +940,26 @@ void WindowTest::saveWaitsOnTheLoadPanelAndCanBeGivenUp() {
     holder.reset();
     QStringList captions;
     QList<int> widths;
-    const auto seen = QObject::connect(w.ProgressBar, &QProgressBar::valueChanged, [&] {
-        if (w.loadpanel->isVisible() && w.ProgressBar->isVisible()) {
-            captions << w.Label1->text();
-            widths << w.Label1->width();
-        }
-    });
+    const auto seen =
+        QObject::connect(Named<QProgressBar>(w, "ProgressBar"), &QProgressBar::valueChanged, [&] {
+            if (Frame(w, "loadpanel")->isVisible() &&
+                Named<QProgressBar>(w, "ProgressBar")->isVisible()) {
+                captions << Label(w, "Label1")->text();
+                widths << Label(w, "Label1")->width();
+            }
+        });
     const QRect label1(8, 16, 88, 13);
-    QCOMPARE(w.Label1->geometry(), label1);
-    w.N3->trigger();
+    QCOMPARE(Label(w, "Label1")->geometry(), label1);
+    Item(w, "N3")->trigger();
     QObject::disconnect(seen);
     QVERIFY(!captions.isEmpty());
     QCOMPARE(captions.front(), QStringLiteral("Сохранение..."));
     QCOMPARE(captions.back(), QStringLiteral("Сохранение..."));
     // The longer caption gets the progress bar's width, so none of it is cut off.
-    QCOMPARE(widths.front(), w.ProgressBar->width());
-    QVERIFY(!w.loadpanel->isVisible());
-    QCOMPARE(w.Label1->text(), QStringLiteral("Загрузка..."));
-    QCOMPARE(w.Label1->geometry(), label1);
+    QCOMPARE(widths.front(), Named<QProgressBar>(w, "ProgressBar")->width());
+    QVERIFY(!Frame(w, "loadpanel")->isVisible());
+    QCOMPARE(Label(w, "Label1")->text(), QStringLiteral("Загрузка..."));
+    QCOMPARE(Label(w, "Label1")->geometry(), label1);
     QVERIFY(!w.windowTitle().startsWith(QLatin1Char('*')));
 }
 
@@ -1067,15 +1094,15 @@ void WindowTest::recentScenesAndCodePageInTheMenu() {
     QtEditor e;
     e.window = std::make_unique<TForm1>(&e.dialogs, Env::Default(), &store);
     TForm1& w = e.w();
-    const int layoutItems = static_cast<int>(w.N1->actions().size());
-    QCOMPARE(w.N1->actions().back(), w.Action("Exit1"));  // no recent scenes yet
+    const int layoutItems = static_cast<int>(Menu(w, "N1")->actions().size());
+    QCOMPARE(Menu(w, "N1")->actions().back(), w.Action("Exit1"));  // no recent scenes yet
     const std::string first = e.WriteScene(MakeScene(SearchNames()), "a&b.bin");
     const std::string second = e.WriteScene(MakeScene(3, 1, 1, 1));
     e.Open(first);
     e.Open(second);
     // Before the separator above "Выход": a separator, then the scenes, most recent first,
     // each with its full path as the hint.
-    const QList<QAction*> items = w.N1->actions();
+    const QList<QAction*> items = Menu(w, "N1")->actions();
     QCOMPARE(items.size(), layoutItems + 3);
     const int at = kRecentScenesPosition;
     QVERIFY(items[at]->isSeparator());
@@ -1086,7 +1113,7 @@ void WindowTest::recentScenesAndCodePageInTheMenu() {
     QCOMPARE(items.back(), w.Action("Exit1"));
     items[at + 2]->trigger();
     QCOMPARE(w.presenter().document().path(), first);
-    QCOMPARE(w.N1->actions().size(), layoutItems + 3);
+    QCOMPARE(Menu(w, "N1")->actions().size(), layoutItems + 3);
 
     // A code page: its item is checked, the rows are read in it, the choice is kept.
     w.Action("CodePage1252")->trigger();
@@ -1142,7 +1169,7 @@ void WindowTest::captionsInTheChosenLanguage() {
         ExpectCaptionsIn(e.w(), Language::kEnglish);
         QCOMPARE(lookIn(), QStringLiteral("Look in:"));
         QVERIFY(e.w().Action("CodePageSystem")->isChecked());  // the code page's choice stays
-        QCOMPARE(e.w().Undo1->text(), QStringLiteral("Undo"));
+        QCOMPARE(Item(e.w(), "Undo1")->text(), QStringLiteral("Undo"));
         // The toolkit's own news of the change captions nothing differently.
         QEvent change(QEvent::LanguageChange);
         QApplication::sendEvent(&e.w(), &change);
@@ -1154,7 +1181,7 @@ void WindowTest::captionsInTheChosenLanguage() {
     ExpectCaptionsIn(e.w(), Language::kEnglish);
     e.w().Action("LanguageRussian")->trigger();
     ExpectCaptionsIn(e.w(), Language::kRussian);
-    QCOMPARE(e.w().Undo1->text(), QStringLiteral("Отменить"));
+    QCOMPARE(Item(e.w(), "Undo1")->text(), QStringLiteral("Отменить"));
     QVERIFY(e.dialogs.errors.empty());
 }
 
@@ -1191,11 +1218,14 @@ void WindowTest::importDialogAndRecordViewInEnglish() {
             box->close();
             return;
         }
-        view << dialog->properties()->toPlainText().section(QLatin1Char('\n'), 0, 1)
-             << dialog->copyButton()->text() << dialog->closeButton()->text();
+        view << Named<QPlainTextEdit>(*dialog, "properties")
+                    ->toPlainText()
+                    .section(QLatin1Char('\n'), 0, 1)
+             << Named<QPushButton>(*dialog, "copy")->text()
+             << Named<QPushButton>(*dialog, "close")->text();
         dialog->close();
     });
-    ClickRow(w.ListBox1, 0);
+    ClickRow(List(w), 0);
     w.Action("RecordView1")->trigger();
     QCOMPARE(view, (QStringList{QStringLiteral("Category: Objects\nIndex: 0"),
                                 QStringLiteral("Copy Dump"), QStringLiteral("Close")}));
@@ -1222,19 +1252,19 @@ void WindowTest::deleteByDelOnTheListAndTheNewItemsReachThePresenter() {
     QVERIFY(e.Show());
     const SceneDocument document = MakeScene(4, 2, 1, 1);
     e.Open(e.WriteScene(document));
-    QCOMPARE(ListTexts(*w.ListBox1).size(), 4);
+    QCOMPARE(ListTexts(*List(w)).size(), 4);
     // Del in the search box deletes text, not records.
-    w.find->setText(QStringLiteral("ab"));
-    w.find->setFocus();
-    w.find->setCursorPosition(0);
-    QTest::keyClick(w.find, Qt::Key_Delete);
-    QCOMPARE(w.find->text(), QStringLiteral("b"));
-    QCOMPARE(ListTexts(*w.ListBox1).size(), 4);
+    Edit(w, "find")->setText(QStringLiteral("ab"));
+    Edit(w, "find")->setFocus();
+    Edit(w, "find")->setCursorPosition(0);
+    QTest::keyClick(Edit(w, "find"), Qt::Key_Delete);
+    QCOMPARE(Edit(w, "find")->text(), QStringLiteral("b"));
+    QCOMPARE(ListTexts(*List(w)).size(), 4);
     // Del on the list deletes the selected records; the row after them is selected.
-    ClickRow(w.ListBox1, 1);
-    w.ListBox1->setFocus();
-    QTest::keyClick(w.ListBox1, Qt::Key_Delete);
-    QCOMPARE(ListTexts(*w.ListBox1),
+    ClickRow(List(w), 1);
+    List(w)->setFocus();
+    QTest::keyClick(List(w), Qt::Key_Delete);
+    QCOMPARE(ListTexts(*List(w)),
              (QStringList{Texts(ExpectedNames(document, Category::kObjects))[0],
                           Texts(ExpectedNames(document, Category::kObjects))[2],
                           Texts(ExpectedNames(document, Category::kObjects))[3]}));
@@ -1242,7 +1272,7 @@ void WindowTest::deleteByDelOnTheListAndTheNewItemsReachThePresenter() {
     QCOMPARE(w.Action("Undo1")->text(), QStringLiteral("Отменить: удаление"));
     // The menu items: each opens its dialog.
     w.Action("Delete1")->trigger();
-    QCOMPARE(ListTexts(*w.ListBox1).size(), 2);
+    QCOMPARE(ListTexts(*List(w)).size(), 2);
     e.dialogs.Cancel();
     w.Action("ImportScene1")->trigger();
     QCOMPARE(e.dialogs.calls.back().name, std::string("sceneimport"));
@@ -1318,20 +1348,20 @@ void WindowTest::sceneImportDialogShowsTheOtherSceneAndReturnsTheSelection() {
                       control->geometry() ==
                           QRect(entry.rect.x, entry.rect.y, entry.rect.width, entry.rect.height);
         }
-        objects = ListTexts(*dialog->list());
-        listFocused = dialog->focusWidget() == dialog->list();
+        objects = ListTexts(*Named<QTableView>(*dialog, "ImportList"));
+        listFocused = dialog->focusWidget() == Named<QTableView>(*dialog, "ImportList");
         ClickIndicator(static_cast<QRadioButton*>(dialog->Control("ImportDefinitions")));
-        definitions = ListTexts(*dialog->list());
+        definitions = ListTexts(*Named<QTableView>(*dialog, "ImportList"));
         count = static_cast<QLabel*>(dialog->Control("ImportCount"))->text();
         // The search moves the current row, not the selection.
         QTest::keyClicks(dialog->Control("ImportFind"),
                          QString::fromStdString(ExpectedNames(other, Category::kDefinitions)[1]));
-        current = dialog->list()->currentIndex().row();
-        ClickRow(dialog->list(), 0);
-        ClickRow(dialog->list(), 2, Qt::ControlModifier);
+        current = Named<QTableView>(*dialog, "ImportList")->currentIndex().row();
+        ClickRow(Named<QTableView>(*dialog, "ImportList"), 0);
+        ClickRow(Named<QTableView>(*dialog, "ImportList"), 2, Qt::ControlModifier);
         // Enter presses "Импортировать" from the list.
-        dialog->list()->setFocus();
-        QTest::keyClick(dialog->list(), Qt::Key_Return);
+        Named<QTableView>(*dialog, "ImportList")->setFocus();
+        QTest::keyClick(Named<QTableView>(*dialog, "ImportList"), Qt::Key_Return);
         if (dialog->isVisible())
             dialog->reject();
     });
@@ -1374,7 +1404,7 @@ void WindowTest::sceneImportDialogKeysGreyingAndKeptChoices() {
     WhenModal([&](QWidget* box) {
         auto* dialog = static_cast<SceneImportDialog*>(box);
         auto* apply = static_cast<QPushButton*>(dialog->Control("ImportApply"));
-        NameListView* list = dialog->list();
+        QTableView* list = Named<QTableView>(*dialog, "ImportList");
         greyedAtFirst = !apply->isEnabled();
         list->setFocus();
         QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
@@ -1443,8 +1473,9 @@ void WindowTest::statusTextsFitTheBarInBothLanguages() {
             }
             QVERIFY2(w.StatusTextFits(text),
                      (text + " is " +
-                      std::to_string(w.StatusBar->fontMetrics().horizontalAdvance(
-                          QString::fromStdString(text))) +
+                      std::to_string(Named<QStatusBar>(w, "StatusBar")
+                                         ->fontMetrics()
+                                         .horizontalAdvance(QString::fromStdString(text))) +
                       " pixels")
                          .c_str());
         }
@@ -1456,7 +1487,7 @@ void WindowTest::statusTextsFitTheBarInBothLanguages() {
     e.Open(e.WriteScene(MakeScene(3, 1, 1, 1)));
     const std::string longName = "Моды для сцены с очень длинным именем папки";
     std::filesystem::create_directory(std::filesystem::u8path(e.folder.path(longName)));
-    ClickRow(w.ListBox1, 0);
+    ClickRow(List(w), 0);
     e.dialogs.Answer({e.folder.path(longName)});
     w.Action("ExportFolder1")->trigger();
     QCOMPARE(e.dialogs.errors, std::vector<std::string>{});
@@ -1514,27 +1545,31 @@ void WindowTest::modMergeDialogByKeyboard() {
             auto* d = dynamic_cast<QtModMergeDialog*>(box);
             if (d == nullptr)
                 return static_cast<QDialog*>(box)->reject();
-            focusedField = d->focusWidget() == d->modField();
-            QTest::keyClicks(d->modField(), modPath);
-            QTest::keyClick(d->modField(), Qt::Key_Tab);     // to the mod's browse button
-            QTest::keyClick(d->browseMod(), Qt::Key_Tab);    // to the original's field
-            QTest::keyClick(d->originalField(), Qt::Key_Tab);
-            QTest::keyClick(d->browseOriginal(), Qt::Key_Space);  // browse: then read
-            changes = d->changes(0)->text();
-            conflicts = ListTexts(*d->conflicts());
-            d->takeOthers()->setFocus();
-            QTest::keyClick(d->takeOthers(), Qt::Key_Space);
-            conflicts += ListTexts(*d->conflicts());
-            d->cancel()->setFocus();
-            QTest::keyClick(d->cancel(), Qt::Key_Return);
+            focusedField = d->focusWidget() == Named<QLineEdit>(*d, "ModScene");
+            QTest::keyClicks(Named<QLineEdit>(*d, "ModScene"), modPath);
+            QTest::keyClick(Named<QLineEdit>(*d, "ModScene"),
+                            Qt::Key_Tab);  // to the mod's browse button
+            QTest::keyClick(Named<QPushButton>(*d, "ModBrowse"),
+                            Qt::Key_Tab);  // to the original's field
+            QTest::keyClick(Named<QLineEdit>(*d, "ModOriginal"), Qt::Key_Tab);
+            QTest::keyClick(Named<QPushButton>(*d, "ModOriginalBrowse"),
+                            Qt::Key_Space);  // browse: then read
+            changes = Named<QLabel>(*d, "ModChanges0")->text();
+            conflicts = ListTexts(*Named<QTableView>(*d, "ModConflicts"));
+            Named<QPushButton>(*d, "ModTakeOthers")->setFocus();
+            QTest::keyClick(Named<QPushButton>(*d, "ModTakeOthers"), Qt::Key_Space);
+            conflicts += ListTexts(*Named<QTableView>(*d, "ModConflicts"));
+            Named<QPushButton>(*d, "ModCancel")->setFocus();
+            QTest::keyClick(Named<QPushButton>(*d, "ModCancel"), Qt::Key_Return);
             if (d->isVisible())
                 d->accept();
         });
         QVERIFY(!dialogs.RunModMerge(dialog));
         QVERIFY(focusedField);
         QCOMPARE(changes, QStringLiteral("Objects: изменено 2, добавлено 0, удалено 0"));
-        QCOMPARE(conflicts, (QStringList{QStringLiteral("[эта сцена] Objects «obj1»: изменена здесь и в моде"),
-                                         QStringLiteral("[мод] Objects «obj1»: изменена здесь и в моде")}));
+        QCOMPARE(conflicts,
+                 (QStringList{QStringLiteral("[эта сцена] Objects «obj1»: изменена здесь и в моде"),
+                              QStringLiteral("[мод] Objects «obj1»: изменена здесь и в моде")}));
         QVERIFY(dialog.model() != nullptr);
         QCOMPARE(dialog.model()->side(0), MergeSide::kOthers);
         QCOMPARE(files.calls.size(), size_t{1});
@@ -1552,11 +1587,11 @@ void WindowTest::modMergeDialogByKeyboard() {
             if (d == nullptr)
                 return static_cast<QDialog*>(box)->reject();
             title = d->windowTitle();
-            apply = d->apply()->text();
+            apply = Named<QPushButton>(*d, "ModApply")->text();
             // The fields were filled: the first Enter reads and shows them, the second applies.
-            d->conflicts()->setFocus();
-            QTest::keyClick(d->conflicts(), Qt::Key_Return);
-            QTest::keyClick(d->conflicts(), Qt::Key_Return);
+            Named<QTableView>(*d, "ModConflicts")->setFocus();
+            QTest::keyClick(Named<QTableView>(*d, "ModConflicts"), Qt::Key_Return);
+            QTest::keyClick(Named<QTableView>(*d, "ModConflicts"), Qt::Key_Return);
             if (d->isVisible())
                 d->reject();
         });
@@ -1630,13 +1665,13 @@ void WindowTest::pathThatIsNoUtf8OpensShowsAndOpensAgain() {
     QtSettingsStore store(ini);
     QtEditor e;
     e.window = std::make_unique<TForm1>(&e.dialogs, Env::Default(), &store);
-    const std::vector<QAction*> recent = e.w().recentSceneActions();
+    const std::vector<QAction*> recent = RecentItems(e.w());
     QCOMPARE(recent.size(), size_t{2});
     QCOMPARE(recent[1]->text(), QStringLiteral("&2 \\xFF\\xFEsc\\xE8ne.bin"));
     recent[1]->trigger();
     QCOMPARE(e.dialogs.errors, std::vector<std::string>{});
     QCOMPARE(e.w().presenter().document().path(), path);
-    QCOMPARE(e.w().ListBox1->model()->rowCount(), 7);
+    QCOMPARE(List(e.w())->model()->rowCount(), 7);
 }
 
 QTEST_MAIN(WindowTest)

@@ -194,11 +194,22 @@ TEST(Layout, AccessKeyCaptionsMarkTheKeyAndDoubleAmpersands) {
     EXPECT_EQ(AccessKeyCaption("2 a&b.bin — maps", 0), "&2 a&&b.bin — maps");
     EXPECT_EQ(AccessKeyCaption("&", 0), "&&");
     EXPECT_EQ(AccessKeyCaption("", 0), "");
-    // The items that need a scene start greyed out.
-    for (const MenuLayout& entry : kMenu) {
-        if (NeedsScene(entry.command)) {
-            EXPECT_FALSE(entry.enabled) << entry.name;
-        }
+}
+
+TEST(Layout, ItemsThatNeedASceneStartGreyedOut) {
+    const struct {
+        std::string_view item;
+        bool enabled;
+    } items[] = {
+        {"scene2bin1", true}, {"N3", false},          {"Exit1", true},           {"dnc1", false},
+        {"Delete1", false},   {"Undo1", false},       {"Redo1", false},          {"N7", false},
+        {"N9", true},         {"CodePage1251", true}, {"LanguageEnglish", true},
+    };
+    for (const auto& i : items) {
+        const auto entry = std::find_if(kMenu.begin(), kMenu.end(),
+                                        [&](const MenuLayout& e) { return e.name == i.item; });
+        ASSERT_NE(entry, kMenu.end()) << i.item;
+        EXPECT_EQ(EnabledAtStart(*entry), i.enabled) << i.item;
     }
 }
 

@@ -107,6 +107,19 @@ struct Session {
         presenter.SearchTextChanged();
     }
     const SceneDocument& document() { return presenter.document().records(); }
+    // What the file dialog of `command` starts with on its next use: shown and cancelled, it
+    // leaves no trace among the dialogs' calls.
+    FileDialogRequest PeekDialog(Command command) {
+        dialogs.Cancel();
+        const size_t shown = dialogs.calls.size();
+        presenter.Run(command);
+        EXPECT_EQ(dialogs.calls.size(), shown + 1);
+        if (dialogs.calls.size() != shown + 1)
+            return {};
+        FileDialogRequest request = dialogs.calls.back();
+        dialogs.calls.pop_back();
+        return request;
+    }
     std::string Read(const std::string& path) const {
         return folder.Read(std::filesystem::path(path).filename().string());
     }
@@ -302,12 +315,11 @@ TEST(EditorRemembers, RecentScenesAndDialogPlacesAcrossRuns) {
     Session s(Env::Default(), &store);
     ASSERT_EQ(s.window.recent.size(), 2u);
     EXPECT_EQ(s.window.recent[0].path, second);
-    EXPECT_EQ(s.presenter.sceneopen().Folder, FolderOf(second));
-    EXPECT_EQ(s.presenter.sceneopen().FileName, missing);
     s.dialogs.Cancel();
     s.presenter.Run(Command::kOpenScene);
     ASSERT_EQ(s.dialogs.calls.size(), 1u);
     EXPECT_EQ(s.dialogs.calls[0].folder, FolderOf(second));
+    EXPECT_EQ(s.dialogs.calls[0].fileName, missing);
 }
 
 TEST(EditorRemembers, RecentSceneOpensAsTheOpenCommandDoes) {
@@ -562,7 +574,7 @@ TEST(EditorOpen, CancelledDialogChangesNothing) {
     EXPECT_EQ(s.dialogs.calls[0].filterPattern, "*.bin");
     EXPECT_EQ(s.dialogs.calls[0].kind, FileDialogKind::kOpen);
     EXPECT_TRUE(s.dialogs.errors.empty());
-    EXPECT_TRUE(s.presenter.sceneopen().FileName.empty());
+    EXPECT_TRUE(s.PeekDialog(Command::kOpenScene).fileName.empty());
     EXPECT_TRUE(s.window.progressSteps.empty());
     ExpectFreshStart(s.window, s.presenter);
 
@@ -593,7 +605,7 @@ TEST(EditorOpen, ShowsProgressThenTheObjectNames) {
     EXPECT_EQ(s.window.status, CountText(document.objects.size()));
     EXPECT_EQ(s.window.title, "scene2.bin — Velmoran");
     EXPECT_EQ(s.window.fullPath, path);
-    EXPECT_EQ(s.presenter.sceneopen().FileName, path);
+    EXPECT_EQ(s.PeekDialog(Command::kOpenScene).fileName, path);
 }
 
 TEST(EditorOpen, SecondOpenReplacesTheFirst) {
@@ -658,7 +670,7 @@ TEST(EditorOpen, FailureKeepsTheDocumentAndRestoresTheWindow) {
         EXPECT_EQ(s.window.title, before.title);
         // The dialog keeps the name, so the user can correct it; the scene still saves into
         // its own file.
-        EXPECT_EQ(s.presenter.sceneopen().FileName, bad);
+        EXPECT_EQ(s.PeekDialog(Command::kOpenScene).fileName, bad);
         s.presenter.Run(Command::kSave);
         EXPECT_EQ(s.dialogs.errors.size(), 1u);
         EXPECT_EQ(s.Read(first), SceneFileBytes(held));
@@ -686,8 +698,9 @@ TEST(EditorOpen, AtStartTakesARelativePathFromTheCurrentFolder) {
     EXPECT_TRUE(s.dialogs.calls.empty());
     EXPECT_EQ(s.Rows(), ExpectedNames(document, Category::kObjects));
     EXPECT_TRUE(s.window.listEnabled);
-    EXPECT_TRUE(std::filesystem::equivalent(s.presenter.sceneopen().FileName, path));
-    EXPECT_TRUE(std::filesystem::path(s.presenter.sceneopen().FileName).is_absolute());
+    const std::string shown = s.PeekDialog(Command::kOpenScene).fileName;
+    EXPECT_TRUE(std::filesystem::equivalent(shown, path));
+    EXPECT_TRUE(std::filesystem::path(shown).is_absolute());
 
     Session other;
     other.presenter.OpenAtStart(other.folder.path("none.bin"));
@@ -913,8 +926,27 @@ TEST(EditorExport, OneDialogPerSelectedRecordInListOrder) {
     }
 }
 
+// A file dialog's state between uses: a cancel keeps the name and folder of the last confirmed
+// use and leaves no files behind.
+TEST(EditorFileDialog, CancelLeavesNoFilesAndKeepsTheLastChoice) {
+    ScriptedDialogs dialogs;
+    FileDialog opendnc("opendnc", FileDialogKind::kOpenMany, "dnc files", "*.dnc");
+    dialogs.Answer({"/mods/a.dnc", "/mods/b.dnc"});
+    ASSERT_TRUE(opendnc.Execute(dialogs));
+    EXPECT_EQ(opendnc.Files, (std::vector<std::string>{"/mods/a.dnc", "/mods/b.dnc"}));
+    dialogs.Cancel();
+    EXPECT_FALSE(opendnc.Execute(dialogs));
+    EXPECT_TRUE(opendnc.Files.empty());
+    EXPECT_EQ(opendnc.FileName, "/mods/a.dnc");
+    EXPECT_EQ(opendnc.Folder, "/mods");
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_EQ(dialogs.calls[1].fileName, "/mods/a.dnc");
+    EXPECT_EQ(dialogs.calls[1].folder, "/mods");
+}
+
 TEST(EditorExport, CancelSkipsARecordAndDncIsAlwaysAppended) {
-    Session s;
+    MemorySettings store;
+    Session s(Env::Default(), &store);
     const SceneDocument document = MakeScene(OpsNames());
     s.OpenNew(document);
     s.dialogs.calls.clear();
@@ -930,7 +962,8 @@ TEST(EditorExport, CancelSkipsARecordAndDncIsAlwaysAppended) {
     EXPECT_EQ(s.folder.Read("x.dnc.dnc"), ChunkBytes(document, Category::kObjects, 0));
     EXPECT_EQ(s.folder.Read("third.dnc"), ChunkBytes(document, Category::kObjects, 3));
     EXPECT_EQ(s.folder.List(), (std::vector<std::string>{"scene2.bin", "third.dnc", "x.dnc.dnc"}));
-    EXPECT_EQ(s.presenter.SaveDialog1().FileName, s.folder.path("third"));
+    // The name last chosen is the one remembered.
+    EXPECT_EQ(store.values["dialogs/SaveDialog1/fileName"], s.folder.path("third"));
 }
 
 TEST(EditorExport, NothingToExport) {
@@ -1043,7 +1076,6 @@ TEST(EditorImport, FileOfAnotherKindFailsTheWholeImport) {
     EXPECT_TRUE(s.dialogs.errors.empty());
     EXPECT_TRUE(s.document() == before);
     EXPECT_EQ(s.window.checked, Category::kDefinitions);
-    EXPECT_TRUE(s.presenter.opendnc().Files.empty());
     EXPECT_FALSE(s.presenter.Modified());
 }
 
@@ -1684,7 +1716,7 @@ TEST(EditorDrop, SceneOpensAfterAskingAndExchangeFilesImportInOrder) {
     s.dialogs.AnswerUnsaved(UnsavedChoice::kDiscard);
     s.presenter.FilesDropped({other});
     EXPECT_EQ(s.presenter.document().path(), other);
-    EXPECT_EQ(s.presenter.sceneopen().FileName, other);
+    EXPECT_EQ(s.PeekDialog(Command::kOpenScene).fileName, other);
     EXPECT_EQ(s.dialogs.questions.size(), 2u);
 
     const SceneDocument source = MakeScene(3, 1, 1, 1, 5);
@@ -2242,7 +2274,7 @@ TEST(EditorCompare, SelectsTheRecordsTheOtherSceneDoesNotHold) {
         EXPECT_EQ(s.window.caret,
                   c.selected.empty() ? std::nullopt : std::optional<size_t>(c.selected[0]));
         EXPECT_EQ(s.window.status, "Нет в другой сцене: " + std::to_string(c.selected.size()));
-        EXPECT_EQ(s.presenter.compareopen().Folder, FolderOf(c.file));
+        EXPECT_EQ(s.PeekDialog(Command::kCompare).folder, FolderOf(c.file));
     }
     EXPECT_TRUE(s.dialogs.errors.empty());
     EXPECT_FALSE(s.presenter.Modified());

@@ -23,12 +23,7 @@ using namespace velmoran::win32;
 
 // A control by its layout name, inside its panel where it lies in one.
 HWND Control(HWND main, const wchar_t* name) {
-    const std::string wanted = velmoran::WideToUtf8(name);
-    const velmoran::ControlLayout* entry = velmoran::FindControl(wanted);
-    if (!entry)
-        return nullptr;
-    HWND parent = entry->parent.empty() ? main : ::GetDlgItem(main, ControlId(entry->parent));
-    return ::GetDlgItem(parent, ControlId(entry->name));
+    return ControlIn(main, velmoran::WideToUtf8(name));
 }
 
 void Print(const std::wstring& text) {
@@ -84,7 +79,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (!main)
         return 1;
-    HWND list = ::GetDlgItem(main, kListBox1);
+    HWND list = ControlIn(main, "ListBox1");
     if (what == L"center" && argc > 2) {
         HWND control = Control(main, argv[2]);
         if (!control)
@@ -106,7 +101,7 @@ int wmain(int argc, wchar_t** argv) {
     } else if (what == L"title") {
         Print(Text(main));
     } else if (what == L"status") {
-        Print(Text(::GetDlgItem(main, kStatusBar)));
+        Print(Text(ControlIn(main, "StatusBar")));
     } else if (what == L"count") {
         Print(std::to_wstring(::SendMessageW(list, LB_GETCOUNT, 0, 0)));
     } else if (what == L"caret") {
@@ -116,8 +111,8 @@ int wmain(int argc, wchar_t** argv) {
     } else if (what == L"checked") {
         int checked = 0;
         for (int i = 0; i < 4; ++i) {
-            if (::SendMessageW(::GetDlgItem(main, kRadioButton1 + i), BM_GETCHECK, 0, 0) ==
-                BST_CHECKED)
+            if (::SendMessageW(ControlIn(main, "RadioButton" + std::to_string(i + 1)), BM_GETCHECK,
+                               0, 0) == BST_CHECKED)
                 checked = i + 1;
         }
         Print(std::to_wstring(checked));

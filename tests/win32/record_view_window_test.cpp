@@ -6,6 +6,7 @@
 #include "win32/record_view_window.h"
 
 #include <string>
+#include <string_view>
 
 #include "editor/record_view_model.h"
 #include "platform/utf16.h"
@@ -45,6 +46,11 @@ void Pump(HWND view) {
     }
 }
 
+// A control of the view by its name in kRecordViewControls.
+HWND Control(const RecordViewWindow& view, std::string_view name) {
+    return ::GetDlgItem(view.hwnd(), RecordViewId(name));
+}
+
 void Key(HWND to, WPARAM key) {
     ::PostMessageW(to, WM_KEYDOWN, key, 0);
     ::PostMessageW(to, WM_KEYUP, key, 0xC0000001);
@@ -74,14 +80,14 @@ TEST_F(RecordViewWindowTest, ShowsTheModelAndCopiesTheDump) {
     RecordViewWindow view(*model_, nullptr, 96);
     Pump(view.hwnd());
     EXPECT_EQ(Text(view.hwnd()), L"дом");
-    HWND dump = view.control(RecordViewWindow::kDump);
+    HWND dump = Control(view, "dump");
     EXPECT_EQ(::SendMessageW(dump, LB_GETCOUNT, 0, 0), static_cast<LRESULT>(model_->RowCount()));
     EXPECT_EQ(::GetFocus(), dump);
-    const std::wstring properties = Text(view.control(RecordViewWindow::kProperties));
+    const std::wstring properties = Text(Control(view, "properties"));
     EXPECT_EQ(properties.rfind(L"Категория: Objects\r\nИндекс: 0\r\n", 0), 0u)
         << WideToUtf8(properties);
 
-    ::SendMessageW(view.control(RecordViewWindow::kCopy), BM_CLICK, 0, 0);
+    ::SendMessageW(Control(view, "copy"), BM_CLICK, 0, 0);
     std::wstring expected;
     for (wchar_t c : Utf8ToWide(model_->DumpText())) {
         if (c == L'\n')
@@ -149,24 +155,22 @@ TEST_F(RecordViewWindowTest, SpeaksTheModelsLanguage) {
                                   Language::kEnglish);
     RecordViewWindow view(english, nullptr, 96);
     Pump(view.hwnd());
-    const std::wstring properties = Text(view.control(RecordViewWindow::kProperties));
+    const std::wstring properties = Text(Control(view, "properties"));
     EXPECT_EQ(properties.rfind(L"Category: Objects\r\nIndex: 0\r\n", 0), 0u)
         << WideToUtf8(properties);
     EXPECT_NE(properties.find(L"\r\ntag: 0x"), std::wstring::npos);
-    EXPECT_EQ(Text(view.control(RecordViewWindow::kCopy)), L"Copy Dump");
-    EXPECT_EQ(Text(view.control(RecordViewWindow::kClose)), L"Close");
+    EXPECT_EQ(Text(Control(view, "copy")), L"Copy Dump");
+    EXPECT_EQ(Text(Control(view, "close")), L"Close");
 }
 
 // Tab goes from the dump to the buttons, then to the properties and back to the dump.
 TEST_F(RecordViewWindowTest, TabReachesEveryPart) {
     RecordViewWindow view(*model_, nullptr, 96);
     Pump(view.hwnd());
-    const int order[] = {RecordViewWindow::kCopy, RecordViewWindow::kClose,
-                         RecordViewWindow::kProperties, RecordViewWindow::kDump};
-    for (int id : order) {
+    for (std::string_view name : {"copy", "close", "properties", "dump"}) {
         Key(::GetFocus(), VK_TAB);
         Pump(view.hwnd());
-        EXPECT_EQ(::GetFocus(), view.control(id)) << id;
+        EXPECT_EQ(::GetFocus(), Control(view, name)) << name;
     }
 }
 
@@ -178,9 +182,9 @@ TEST_F(RecordViewWindowTest, EscAndTheCloseButtonClose) {
         RecordViewWindow view(*model_, nullptr, 96);
         Pump(view.hwnd());
         if (way == 0)
-            Key(view.control(RecordViewWindow::kDump), VK_ESCAPE);
+            Key(Control(view, "dump"), VK_ESCAPE);
         else if (way == 1)
-            ::PostMessageW(view.control(RecordViewWindow::kClose), BM_CLICK, 0, 0);
+            ::PostMessageW(Control(view, "close"), BM_CLICK, 0, 0);
         else
             ::PostMessageW(view.hwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
         timedOut = false;

@@ -31,15 +31,7 @@
 namespace velmoran::win32 {
 namespace {
 
-// The ids of the controls and items the tests work.
-constexpr int kPanel1 = ControlId("Panel1");
-constexpr int kPanel2 = ControlId("Panel2");
-constexpr int kEdit1 = ControlId("Edit1");
-constexpr int kRenpref = ControlId("renpref");
-constexpr int kRenpostf = ControlId("renpostf");
-constexpr int kButton1 = ControlId("Button1");
-constexpr int kButton2 = ControlId("Button2");
-constexpr int kButton3 = ControlId("Button3");
+// The ids of the menu items the tests choose.
 constexpr int kScene2bin1 = CommandId(Command::kOpenScene);
 constexpr int kN3 = CommandId(Command::kSave);
 constexpr int kDnc1 = CommandId(Command::kImport);
@@ -143,13 +135,14 @@ class Win32WindowTest : public ::testing::Test {
         scene_ = dir_.path("scene2.bin");
         window_.Show(SW_SHOW);
     }
-    HWND Control(int id) { return window_.control(id); }
+    // A control of the window by its layout name.
+    HWND Control(std::string_view name) { return ControlIn(window_.hwnd(), name); }
     void Command(int id, HWND from = nullptr, int code = 0) {
         ::SendMessageW(window_.hwnd(), WM_COMMAND, MAKEWPARAM(id, code),
                        reinterpret_cast<LPARAM>(from));
     }
     LRESULT List(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-        return ::SendMessageW(Control(kListBox1), message, wParam, lParam);
+        return ::SendMessageW(Control("ListBox1"), message, wParam, lParam);
     }
 
     testing::TempDir dir_;
@@ -164,10 +157,10 @@ void ExpectTheLayout(MainWindow& window, UINT dpi, Language language = Language:
     const auto scale = [dpi](int pixels) { return ::MulDiv(pixels, static_cast<int>(dpi), 96); };
     for (const ControlLayout& entry : kControls) {
         SCOPED_TRACE(std::string(entry.name));
-        HWND control = window.control(ControlId(entry.name));
+        HWND control = ControlIn(window.hwnd(), entry.name);
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(::GetParent(control),
-                  entry.parent.empty() ? window.hwnd() : window.control(ControlId(entry.parent)));
+                  entry.parent.empty() ? window.hwnd() : ControlIn(window.hwnd(), entry.parent));
         const RECT r = RectInParent(control);
         const RECT expected{scale(entry.rect.x), scale(entry.rect.y),
                             scale(entry.rect.x) + scale(entry.rect.width),
@@ -184,9 +177,9 @@ void ExpectTheLayout(MainWindow& window, UINT dpi, Language language = Language:
     EXPECT_EQ(client.right, scale(kClientWidth));
     EXPECT_EQ(client.bottom, scale(kClientHeight));
     int parts[2] = {};
-    EXPECT_EQ(
-        ::SendMessageW(window.control(kStatusBar), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(parts)),
-        1);
+    EXPECT_EQ(::SendMessageW(ControlIn(window.hwnd(), "StatusBar"), SB_GETPARTS, 2,
+                             reinterpret_cast<LPARAM>(parts)),
+              1);
     EXPECT_EQ(parts[0], scale(kStatusPanelWidth));
 }
 
@@ -227,7 +220,7 @@ void ExpectTheMenu(MainWindow& window, Language language) {
         EXPECT_EQ(std::wstring(text), Utf8ToWide(std::string(CaptionIn(entry, language)) +
                                                  (key.empty() ? "" : "\t" + key)));
         EXPECT_EQ(info.wID, static_cast<UINT>(CommandId(entry.command)));
-        EXPECT_EQ((info.fState & MFS_GRAYED) == 0, entry.enabled);
+        EXPECT_EQ((info.fState & MFS_GRAYED) == 0, EnabledAtStart(entry));
         EXPECT_EQ((info.fType & MFT_RADIOCHECK) != 0, entry.kind == MenuEntryKind::kChoice);
         EXPECT_EQ((info.fState & MFS_CHECKED) != 0,
                   entry.command == velmoran::Command::kNameCodePageSystem ||
@@ -250,13 +243,13 @@ TEST_F(Win32WindowTest, LayoutAt96Dpi) {
         }
         return false;
     };
-    EXPECT_TRUE(above(Control(kPanel1), Control(kPanel2)));
-    EXPECT_TRUE(above(Control(kRadioButton2), Control(kRadioButton1)));
-    EXPECT_TRUE(above(Control(kLoadpanel), Control(kListBox1)));
+    EXPECT_TRUE(above(Control("Panel1"), Control("Panel2")));
+    EXPECT_TRUE(above(Control("RadioButton2"), Control("RadioButton1")));
+    EXPECT_TRUE(above(Control("loadpanel"), Control("ListBox1")));
 
     // Right after start the list controls are off.
-    for (int id : {kFind, kListBox1, kRadioButton1, kRadioButton4})
-        EXPECT_FALSE(::IsWindowEnabled(Control(id))) << id;
+    for (std::string_view name : {"find", "ListBox1", "RadioButton1", "RadioButton4"})
+        EXPECT_FALSE(::IsWindowEnabled(Control(name))) << name;
 
     ExpectTheMenu(window_, Language::kRussian);
 }
@@ -322,37 +315,37 @@ bool PressKey(MainWindow& window, HWND target, WPARAM key, bool control = false,
 TEST_F(Win32WindowTest, EventsReachTheEditor) {
     window_.presenter().OpenAtStart(scene_);
     EXPECT_EQ(List(LB_GETCOUNT), 24);
-    EXPECT_EQ(StatusText(Control(kStatusBar)), L"Объекты: 24");
+    EXPECT_EQ(StatusText(Control("StatusBar")), L"Объекты: 24");
     EXPECT_EQ(Text(window_.hwnd()), L"scene2.bin — Velmoran");
-    EXPECT_EQ(::SendMessageW(Control(kRadioButton1), BM_GETCHECK, 0, 0), BST_CHECKED);
-    EXPECT_TRUE(::IsWindowEnabled(Control(kListBox1)));
+    EXPECT_EQ(::SendMessageW(Control("RadioButton1"), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_TRUE(::IsWindowEnabled(Control("ListBox1")));
 
-    ::SendMessageW(Control(kRadioButton2), BM_CLICK, 0, 0);
+    ::SendMessageW(Control("RadioButton2"), BM_CLICK, 0, 0);
     EXPECT_EQ(window_.presenter().CheckedCategory(), Category::kDefinitions);
     EXPECT_EQ(static_cast<size_t>(List(LB_GETCOUNT)), window_.presenter().RowCount());
-    EXPECT_EQ(::SendMessageW(Control(kRadioButton1), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(::SendMessageW(Control("RadioButton1"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
 
     // The search moves the focus mark, not the selection.
-    ::SendMessageW(Control(kRadioButton1), BM_CLICK, 0, 0);
+    ::SendMessageW(Control("RadioButton1"), BM_CLICK, 0, 0);
     List(LB_SETSEL, TRUE, 1);
-    ::SetWindowTextW(Control(kFind), L"ДОМ_OBJ17");
+    ::SetWindowTextW(Control("find"), L"ДОМ_OBJ17");
     EXPECT_EQ(List(LB_GETCARETINDEX), 17);
     EXPECT_EQ(List(LB_GETSELCOUNT), 1);
     EXPECT_EQ(List(LB_GETSEL, 1), TRUE);
 
     // Menu commands and panel buttons.
     Command(kN6);
-    EXPECT_TRUE(::IsWindowVisible(Control(kPanel1)));
-    EXPECT_FALSE(::IsWindowEnabled(Control(kListBox1)));
-    ::SendMessageW(Control(kButton2), BM_CLICK, 0, 0);
-    EXPECT_FALSE(::IsWindowVisible(Control(kPanel1)));
-    EXPECT_TRUE(::IsWindowEnabled(Control(kListBox1)));
+    EXPECT_TRUE(::IsWindowVisible(Control("Panel1")));
+    EXPECT_FALSE(::IsWindowEnabled(Control("ListBox1")));
+    ::SendMessageW(Control("Button2"), BM_CLICK, 0, 0);
+    EXPECT_FALSE(::IsWindowVisible(Control("Panel1")));
+    EXPECT_TRUE(::IsWindowEnabled(Control("ListBox1")));
 
     Command(kN7);
-    EXPECT_TRUE(::IsWindowVisible(Control(kPanel2)));
-    ::SetWindowTextW(Control(kEdit1), L"777");
-    ::SendMessageW(Control(kButton3), BM_CLICK, 0, 0);
-    EXPECT_FALSE(::IsWindowVisible(Control(kPanel2)));
+    EXPECT_TRUE(::IsWindowVisible(Control("Panel2")));
+    ::SetWindowTextW(Control("Edit1"), L"777");
+    ::SendMessageW(Control("Button3"), BM_CLICK, 0, 0);
+    EXPECT_FALSE(::IsWindowVisible(Control("Panel2")));
     EXPECT_EQ(Text(window_.hwnd()), L"*scene2.bin — Velmoran");
 
     // Ctrl+S through the accelerator table saves.
@@ -365,100 +358,99 @@ TEST_F(Win32WindowTest, EventsReachTheEditor) {
     keys[VK_CONTROL] = 0;
     ::SetKeyboardState(keys);
     EXPECT_EQ(Text(window_.hwnd()), L"scene2.bin — Velmoran");
-    EXPECT_EQ(StatusText(Control(kStatusBar)), L"Save complete.");
+    EXPECT_EQ(StatusText(Control("StatusBar")), L"Save complete.");
     EXPECT_TRUE(dialogs_.errors.empty()) << dialogs_.errors.front();
-    EXPECT_FALSE(::IsWindowVisible(Control(kLoadpanel)));
+    EXPECT_FALSE(::IsWindowVisible(Control("loadpanel")));
 
     // The loading panel takes each look it is given: the save's caption as wide as the bar,
     // the wait's note over the give-up button, and back.
     window_.ShowPanel(Panel::kLoadPanel, true);
-    const RECT label1 = RectInParent(Control(kLabel1));
+    const RECT label1 = RectInParent(Control("Label1"));
     window_.SetLoadPanel(kSavingLook, "Сохранение...");
-    EXPECT_EQ(Text(Control(kLabel1)), L"Сохранение...");
-    const RECT wide = RectInParent(Control(kLabel1));
-    const RECT bar = RectInParent(Control(kProgressBar));
+    EXPECT_EQ(Text(Control("Label1")), L"Сохранение...");
+    const RECT wide = RectInParent(Control("Label1"));
+    const RECT bar = RectInParent(Control("ProgressBar"));
     EXPECT_EQ(wide.right - wide.left, bar.right - bar.left);  // nothing of it cut off
     const std::string note =
         "Файл «a_scene_file_with_a_rather_long_name_of_its_own.bin» занят другой программой. "
         "Сохранение ждёт…";
     window_.SetLoadPanel(kWaitingLook, note);
-    EXPECT_TRUE(::IsWindowVisible(Control(kGiveUp)));
-    EXPECT_EQ(::GetFocus(), Control(kGiveUp));
-    EXPECT_FALSE(::IsWindowVisible(Control(kProgressBar)));
+    EXPECT_TRUE(::IsWindowVisible(Control("GiveUp")));
+    EXPECT_EQ(::GetFocus(), Control("GiveUp"));
+    EXPECT_FALSE(::IsWindowVisible(Control("ProgressBar")));
     {
         // The whole note has room in its label, above the button.
-        const RECT label = RectInParent(Control(kLabel1));
+        const RECT label = RectInParent(Control("Label1"));
         RECT needed{0, 0, label.right - label.left, 0};
-        HDC dc = ::GetDC(Control(kLabel1));
+        HDC dc = ::GetDC(Control("Label1"));
         HGDIOBJ old = ::SelectObject(
-            dc, reinterpret_cast<HFONT>(::SendMessageW(Control(kLabel1), WM_GETFONT, 0, 0)));
+            dc, reinterpret_cast<HFONT>(::SendMessageW(Control("Label1"), WM_GETFONT, 0, 0)));
         const std::wstring text = Utf8ToWide(note);
         ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
                     DT_CALCRECT | DT_WORDBREAK);
         ::SelectObject(dc, old);
-        ::ReleaseDC(Control(kLabel1), dc);
+        ::ReleaseDC(Control("Label1"), dc);
         EXPECT_LE(needed.bottom, label.bottom - label.top);
-        EXPECT_LE(label.bottom, RectInParent(Control(kGiveUp)).top);
+        EXPECT_LE(label.bottom, RectInParent(Control("GiveUp")).top);
     }
     // Enter (and Esc) on the give-up button gives the wait up.
     EXPECT_TRUE(window_.WaitForUser(0));
-    EXPECT_TRUE(PressKey(window_, Control(kGiveUp), VK_RETURN));
+    EXPECT_TRUE(PressKey(window_, Control("GiveUp"), VK_RETURN));
     EXPECT_FALSE(window_.WaitForUser(0));
     window_.SetLoadPanel(kWaitingLook, note);
-    EXPECT_TRUE(PressKey(window_, Control(kGiveUp), VK_ESCAPE));
+    EXPECT_TRUE(PressKey(window_, Control("GiveUp"), VK_ESCAPE));
     EXPECT_FALSE(window_.WaitForUser(0));
     window_.SetLoadPanel(kOpeningLook, "Загрузка...");
-    EXPECT_FALSE(::IsWindowVisible(Control(kGiveUp)));
-    EXPECT_TRUE(::IsWindowVisible(Control(kProgressBar)));
-    const RECT back = RectInParent(Control(kLabel1));
+    EXPECT_FALSE(::IsWindowVisible(Control("GiveUp")));
+    EXPECT_TRUE(::IsWindowVisible(Control("ProgressBar")));
+    const RECT back = RectInParent(Control("Label1"));
     EXPECT_TRUE(::EqualRect(&back, &label1));
     window_.ShowPanel(Panel::kLoadPanel, false);
 }
 
 TEST_F(Win32WindowTest, TabFollowsTheLayoutOrderAndClicksNoRadioButton) {
     window_.presenter().OpenAtStart(scene_);
-    ::SendMessageW(Control(kRadioButton3), BM_CLICK, 0, 0);
-    ::SetFocus(Control(kListBox1));
+    ::SendMessageW(Control("RadioButton3"), BM_CLICK, 0, 0);
+    ::SetFocus(Control("ListBox1"));
     // The category buttons are one stop, at the checked one.
-    window_.Tab(Control(kListBox1), false);
-    EXPECT_EQ(::GetFocus(), Control(kRadioButton3));
+    window_.Tab(Control("ListBox1"), false);
+    EXPECT_EQ(::GetFocus(), Control("RadioButton3"));
     EXPECT_EQ(window_.presenter().CheckedCategory(), Category::kInitScripts);
     window_.Tab(::GetFocus(), false);
-    EXPECT_EQ(::GetFocus(), Control(kFind));
+    EXPECT_EQ(::GetFocus(), Control("find"));
     window_.Tab(::GetFocus(), true);
-    EXPECT_EQ(::GetFocus(), Control(kRadioButton3));
+    EXPECT_EQ(::GetFocus(), Control("RadioButton3"));
     window_.Tab(::GetFocus(), true);
-    EXPECT_EQ(::GetFocus(), Control(kListBox1));
+    EXPECT_EQ(::GetFocus(), Control("ListBox1"));
     window_.Tab(::GetFocus(), true);  // backwards past the start
-    EXPECT_EQ(::GetFocus(), Control(kFind));
+    EXPECT_EQ(::GetFocus(), Control("find"));
     window_.Tab(::GetFocus(), false);  // hidden panels are skipped
-    EXPECT_EQ(::GetFocus(), Control(kListBox1));
+    EXPECT_EQ(::GetFocus(), Control("ListBox1"));
 
     Command(kN7);  // Panel2 shows; the list controls are off
-    ::SetFocus(Control(kEdit1));
+    ::SetFocus(Control("Edit1"));
     window_.Tab(::GetFocus(), false);
-    EXPECT_EQ(::GetFocus(), Control(kButton3));
+    EXPECT_EQ(::GetFocus(), Control("Button3"));
     window_.Tab(::GetFocus(), false);
-    EXPECT_EQ(::GetFocus(), Control(kEdit1));
+    EXPECT_EQ(::GetFocus(), Control("Edit1"));
 }
 
 TEST_F(Win32WindowTest, TabVisitsTheLayoutsTabOrder) {
     window_.presenter().OpenAtStart(scene_);  // checks RadioButton1
-    for (int id : {kPanel1, kPanel2})
-        ::ShowWindow(Control(id), SW_SHOWNA);
+    for (std::string_view name : {"Panel1", "Panel2"})
+        ::ShowWindow(Control(name), SW_SHOWNA);
     std::vector<HWND> expected;
     for (int position = 0; position < static_cast<int>(kControls.size()); ++position) {
         for (const ControlLayout& entry : kControls) {
-            const int id = ControlId(entry.name);
             if (entry.tabPosition != position || !entry.visible || entry.parent == "loadpanel")
                 continue;
             // The category buttons are one stop, at the checked one.
-            if (entry.kind == ControlKind::kRadioButton && id != kRadioButton1)
+            if (entry.kind == ControlKind::kRadioButton && entry.name != "RadioButton1")
                 continue;
-            expected.push_back(Control(id));
+            expected.push_back(Control(entry.name));
         }
     }
-    ::SetFocus(Control(kListBox1));
+    ::SetFocus(Control("ListBox1"));
     std::vector<HWND> seen{::GetFocus()};
     for (size_t i = 1; i < expected.size(); ++i) {
         window_.Tab(::GetFocus(), false);
@@ -488,7 +480,7 @@ TEST_F(Win32WindowTest, RecentScenesAndCodePageInTheMenu) {
     EXPECT_EQ(::GetMenuItemID(file, layoutItems + 2),
               static_cast<UINT>(CommandId(velmoran::Command::kExit)));
     // A highlighted item shows its full path in the status bar until the menu closes.
-    HWND status = window.control(kStatusBar);
+    HWND status = ControlIn(window.hwnd(), "StatusBar");
     const std::wstring count = StatusText(status);
     ::SendMessageW(window.hwnd(), WM_MENUSELECT,
                    MAKEWPARAM(CommandId(RecentSceneCommand(1)), MF_HILITE),
@@ -587,27 +579,27 @@ TEST_F(Win32WindowTest, UndoAndRedoByKeyAndMenu) {
     window_.presenter().OpenAtStart(scene_);
     for (int id : {kN3, kDnc1, kDnc2, kN6, kN7})
         EXPECT_TRUE(MenuEnabled(w, id)) << id;
-    EXPECT_EQ(::GetFocus(), Control(kListBox1));
+    EXPECT_EQ(::GetFocus(), Control("ListBox1"));
     Command(kN7);
-    ::SetWindowTextW(Control(kEdit1), L"777");
-    EXPECT_TRUE(PressKey(window_, Control(kEdit1), VK_RETURN));  // "Ok"
+    ::SetWindowTextW(Control("Edit1"), L"777");
+    EXPECT_TRUE(PressKey(window_, Control("Edit1"), VK_RETURN));  // "Ok"
     EXPECT_EQ(Text(w), L"*scene2.bin — Velmoran");
     EXPECT_EQ(MenuText(w, kUndo1), L"Отменить: дальность прорисовки\tCtrl+Z");
     EXPECT_TRUE(MenuEnabled(w, kUndo1));
     EXPECT_FALSE(MenuEnabled(w, kRedo1));
 
     // From the list and from a category button the keys reach the editor.
-    EXPECT_TRUE(PressKey(window_, Control(kListBox1), 'Z', true));
+    EXPECT_TRUE(PressKey(window_, Control("ListBox1"), 'Z', true));
     EXPECT_EQ(Text(w), L"scene2.bin — Velmoran");
     EXPECT_EQ(MenuText(w, kRedo1), L"Повторить: дальность прорисовки\tCtrl+Y");
     EXPECT_FALSE(MenuEnabled(w, kUndo1));
-    EXPECT_TRUE(PressKey(window_, Control(kRadioButton1), 'Y', true));
+    EXPECT_TRUE(PressKey(window_, Control("RadioButton1"), 'Y', true));
     EXPECT_EQ(Text(w), L"*scene2.bin — Velmoran");
-    EXPECT_TRUE(PressKey(window_, Control(kRadioButton1), 'Z', true));
-    EXPECT_TRUE(PressKey(window_, Control(kRadioButton1), 'Z', true, true));  // Ctrl+Shift+Z
+    EXPECT_TRUE(PressKey(window_, Control("RadioButton1"), 'Z', true));
+    EXPECT_TRUE(PressKey(window_, Control("RadioButton1"), 'Z', true, true));  // Ctrl+Shift+Z
     EXPECT_EQ(Text(w), L"*scene2.bin — Velmoran");
     // In an edit box Ctrl+Z is the box's own.
-    EXPECT_FALSE(PressKey(window_, Control(kFind), 'Z', true));
+    EXPECT_FALSE(PressKey(window_, Control("find"), 'Z', true));
     EXPECT_EQ(Text(w), L"*scene2.bin — Velmoran");
     // The menu items do the same.
     Command(kUndo1);
@@ -630,10 +622,10 @@ TEST_F(Win32WindowTest, DelOnTheListDeletesAndTheNewItemsReachThePresenter) {
     ASSERT_GT(rows, 2);
     List(LB_SETSEL, TRUE, 1);
     // Del in the search box is the box's own.
-    EXPECT_FALSE(PressKey(window_, Control(kFind), VK_DELETE));
+    EXPECT_FALSE(PressKey(window_, Control("find"), VK_DELETE));
     EXPECT_EQ(List(LB_GETCOUNT), rows);
     // Del on the list deletes the selected record; the row after it is selected.
-    EXPECT_TRUE(PressKey(window_, Control(kListBox1), VK_DELETE));
+    EXPECT_TRUE(PressKey(window_, Control("ListBox1"), VK_DELETE));
     EXPECT_EQ(List(LB_GETCOUNT), rows - 1);
     EXPECT_EQ(window_.SelectedRows(), std::vector<size_t>{1});
     EXPECT_EQ(MenuText(w, kUndo1), L"Отменить: удаление\tCtrl+Z");
@@ -643,9 +635,9 @@ TEST_F(Win32WindowTest, DelOnTheListDeletesAndTheNewItemsReachThePresenter) {
     Command(kUndo1);
     EXPECT_EQ(List(LB_GETCOUNT), rows);
     // Ctrl+A on the list selects every row, so Del empties the category.
-    EXPECT_TRUE(PressKey(window_, Control(kListBox1), 'A', true));
+    EXPECT_TRUE(PressKey(window_, Control("ListBox1"), 'A', true));
     EXPECT_EQ(window_.SelectedRows().size(), static_cast<size_t>(rows));
-    EXPECT_TRUE(PressKey(window_, Control(kListBox1), VK_DELETE));
+    EXPECT_TRUE(PressKey(window_, Control("ListBox1"), VK_DELETE));
     EXPECT_EQ(List(LB_GETCOUNT), 0);
     Command(kUndo1);
     EXPECT_EQ(List(LB_GETCOUNT), rows);
@@ -660,38 +652,38 @@ TEST_F(Win32WindowTest, DelOnTheListDeletesAndTheNewItemsReachThePresenter) {
 
 TEST_F(Win32WindowTest, PanelsTakeTheFocusAndAnswerEnterAndEscape) {
     window_.presenter().OpenAtStart(scene_);
-    ::SetWindowTextW(Control(kRenpref), L"old");
+    ::SetWindowTextW(Control("renpref"), L"old");
     Command(kN6);
-    EXPECT_EQ(::GetFocus(), Control(kRenpref));
+    EXPECT_EQ(::GetFocus(), Control("renpref"));
     DWORD start = 1, end = 0;
-    ::SendMessageW(Control(kRenpref), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+    ::SendMessageW(Control("renpref"), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
                    reinterpret_cast<LPARAM>(&end));
     EXPECT_EQ(start, 0u);
     EXPECT_EQ(end, 3u);
-    EXPECT_TRUE(PressKey(window_, Control(kRenpref), VK_ESCAPE));  // "Отмена"
-    EXPECT_FALSE(::IsWindowVisible(Control(kPanel1)));
-    EXPECT_EQ(::GetFocus(), Control(kListBox1));
+    EXPECT_TRUE(PressKey(window_, Control("renpref"), VK_ESCAPE));  // "Отмена"
+    EXPECT_FALSE(::IsWindowVisible(Control("Panel1")));
+    EXPECT_EQ(::GetFocus(), Control("ListBox1"));
 
     // Enter does what the focused button says: on "Отмена" it renames nothing. The default
     // mark follows the focus.
     List(LB_SETSEL, TRUE, 2);
     Command(kN6);
-    ::SetWindowTextW(Control(kRenpref), L"zz_");
-    const auto isDefault = [this](int id) {
-        return (::GetWindowLongPtrW(Control(id), GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
+    ::SetWindowTextW(Control("renpref"), L"zz_");
+    const auto isDefault = [this](std::string_view name) {
+        return (::GetWindowLongPtrW(Control(name), GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
     };
-    EXPECT_TRUE(isDefault(kButton1));
-    ::SetFocus(Control(kButton2));
-    EXPECT_TRUE(isDefault(kButton2));
-    EXPECT_FALSE(isDefault(kButton1));
-    EXPECT_TRUE(PressKey(window_, Control(kButton2), VK_RETURN));
-    EXPECT_FALSE(::IsWindowVisible(Control(kPanel1)));
+    EXPECT_TRUE(isDefault("Button1"));
+    ::SetFocus(Control("Button2"));
+    EXPECT_TRUE(isDefault("Button2"));
+    EXPECT_FALSE(isDefault("Button1"));
+    EXPECT_TRUE(PressKey(window_, Control("Button2"), VK_RETURN));
+    EXPECT_FALSE(::IsWindowVisible(Control("Panel1")));
     EXPECT_EQ(Text(window_.hwnd()), L"scene2.bin — Velmoran");
 
     Command(kN6);
-    EXPECT_TRUE(PressKey(window_, Control(kRenpostf), VK_RETURN));  // "Переименовать"
-    EXPECT_FALSE(::IsWindowVisible(Control(kPanel1)));
-    EXPECT_EQ(::GetFocus(), Control(kListBox1));
+    EXPECT_TRUE(PressKey(window_, Control("renpostf"), VK_RETURN));  // "Переименовать"
+    EXPECT_FALSE(::IsWindowVisible(Control("Panel1")));
+    EXPECT_EQ(::GetFocus(), Control("ListBox1"));
     EXPECT_EQ(Text(window_.hwnd()), L"*scene2.bin — Velmoran");
 
     // After an undo the renamed record is selected and in view.
@@ -701,28 +693,28 @@ TEST_F(Win32WindowTest, PanelsTakeTheFocusAndAnswerEnterAndEscape) {
     EXPECT_EQ(List(LB_GETCARETINDEX), 2);
 
     Command(kN7);
-    EXPECT_EQ(::GetFocus(), Control(kEdit1));
-    ::SetWindowTextW(Control(kEdit1), L"5");
-    EXPECT_TRUE(PressKey(window_, Control(kEdit1), VK_ESCAPE));  // closes without a change
-    EXPECT_FALSE(::IsWindowVisible(Control(kPanel2)));
-    EXPECT_TRUE(::IsWindowEnabled(Control(kListBox1)));
-    EXPECT_EQ(::GetFocus(), Control(kListBox1));
+    EXPECT_EQ(::GetFocus(), Control("Edit1"));
+    ::SetWindowTextW(Control("Edit1"), L"5");
+    EXPECT_TRUE(PressKey(window_, Control("Edit1"), VK_ESCAPE));  // closes without a change
+    EXPECT_FALSE(::IsWindowVisible(Control("Panel2")));
+    EXPECT_TRUE(::IsWindowEnabled(Control("ListBox1")));
+    EXPECT_EQ(::GetFocus(), Control("ListBox1"));
     EXPECT_EQ(Text(window_.hwnd()), L"scene2.bin — Velmoran");
     // Elsewhere Enter and Esc press nothing.
-    EXPECT_FALSE(PressKey(window_, Control(kListBox1), VK_RETURN));
+    EXPECT_FALSE(PressKey(window_, Control("ListBox1"), VK_RETURN));
 }
 
 TEST_F(Win32WindowTest, ArrowsMoveAndCheckWithinTheCategoryGroup) {
     window_.presenter().OpenAtStart(scene_);
-    ::SetFocus(Control(kRadioButton1));
-    EXPECT_TRUE(PressKey(window_, Control(kRadioButton1), VK_RIGHT));
-    EXPECT_EQ(::GetFocus(), Control(kRadioButton2));
+    ::SetFocus(Control("RadioButton1"));
+    EXPECT_TRUE(PressKey(window_, Control("RadioButton1"), VK_RIGHT));
+    EXPECT_EQ(::GetFocus(), Control("RadioButton2"));
     EXPECT_EQ(window_.presenter().CheckedCategory(), Category::kDefinitions);
     EXPECT_EQ(static_cast<size_t>(List(LB_GETCOUNT)), window_.presenter().RowCount());
-    EXPECT_TRUE(PressKey(window_, Control(kRadioButton2), VK_UP));
-    EXPECT_TRUE(PressKey(window_, Control(kRadioButton1), VK_UP));  // round to the last
-    EXPECT_EQ(::GetFocus(), Control(kRadioButton4));
-    EXPECT_EQ(::SendMessageW(Control(kRadioButton4), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_TRUE(PressKey(window_, Control("RadioButton2"), VK_UP));
+    EXPECT_TRUE(PressKey(window_, Control("RadioButton1"), VK_UP));  // round to the last
+    EXPECT_EQ(::GetFocus(), Control("RadioButton4"));
+    EXPECT_EQ(::SendMessageW(Control("RadioButton4"), BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(window_.presenter().CheckedCategory(), Category::kOther);
 }
 
@@ -832,7 +824,7 @@ TEST_F(Win32WindowTest, EndOfSessionAsksNothingAndKeepsTheJournal) {
 TEST_F(Win32WindowTest, RecordViewOpensFromTheItemAltEnterAndDoubleClick) {
     dialogs_.answers = {{scene_}};
     Command(kScene2bin1);
-    HWND list = Control(kListBox1);
+    HWND list = Control("ListBox1");
     ::SetFocus(list);
     for (int way = 0; way < 3; ++way) {
         SCOPED_TRACE(way);
@@ -847,7 +839,7 @@ TEST_F(Win32WindowTest, RecordViewOpensFromTheItemAltEnterAndDoubleClick) {
             MSG key{list, WM_SYSKEYDOWN, VK_RETURN, 0x20000000, 0, {}};
             EXPECT_TRUE(window_.PreTranslate(key));
         } else {
-            Command(kListBox1, list, LBN_DBLCLK);
+            Command(ControlId("ListBox1"), list, LBN_DBLCLK);
         }
         EXPECT_TRUE(answerer.found());
         EXPECT_EQ(::GetFocus(), list);  // back where it was, for the next key
@@ -862,7 +854,7 @@ TEST_F(Win32WindowTest, RecordViewOpensFromTheItemAltEnterAndDoubleClick) {
 // Alt+Enter on an empty list opens nothing, and the release of its Alt does not put the window
 // into menu mode (the next key would go to the menu); an Alt pressed alone still does.
 TEST_F(Win32WindowTest, AltEnterOnAnEmptyListLeavesNoMenuMode) {
-    HWND list = Control(kListBox1);
+    HWND list = Control("ListBox1");
     window_.ResetList(0);
     ::SetFocus(list);
     MSG enter{list, WM_SYSKEYDOWN, VK_RETURN, 0x20000000, 0, {}};
@@ -887,7 +879,7 @@ TEST_F(Win32WindowTest, ListIsVirtualAndReachesRowsPastSixteenBits) {
     EXPECT_GT(List(LB_GETTOPINDEX), 65'536);
     EXPECT_EQ(List(LB_GETSELCOUNT), 0);
     // A thumb position carries 16 bits; the list takes the whole one from the scroll bar.
-    ::SetScrollPos(Control(kListBox1), SB_VERT, 800'000, FALSE);
+    ::SetScrollPos(Control("ListBox1"), SB_VERT, 800'000, FALSE);
     List(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 800'000 & 0xFFFF));
     EXPECT_EQ(List(LB_GETTOPINDEX), 800'000);
     List(LB_SELITEMRANGEEX, 70'000, 70'002);
@@ -1113,21 +1105,21 @@ TEST(Win32Dialogs, ExistingFilesQuestionReplacesSkipsOrCancels) {
     }
 }
 
-// Works the import-from-scene dialog from another thread once it is shown.
-class SceneImportAnswerer {
+// Works a dialog of the editor from another thread once it is shown, found by its title in
+// `language`.
+class DialogAnswerer {
   public:
-    explicit SceneImportAnswerer(std::function<void(HWND)> answer)
-        : thread_([this, answer] {
+    DialogAnswerer(Caption title, Language language, std::function<void(HWND)> answer)
+        : thread_([this, title, language, answer] {
               for (int i = 0; i < 500 && !done_; ++i) {
-                  HWND dialog = SceneImportDialog::Current();
-                  if (dialog && ::IsWindowVisible(dialog)) {
+                  if (HWND dialog = FindShownWindow(title.In(language))) {
                       answer(dialog);
                       return;
                   }
                   ::Sleep(10);
               }
           }) {}
-    ~SceneImportAnswerer() {
+    ~DialogAnswerer() {
         done_ = true;
         thread_.join();
     }
@@ -1136,6 +1128,18 @@ class SceneImportAnswerer {
     std::atomic<bool> done_{false};
     std::thread thread_;
 };
+
+// The import-from-scene dialog in Russian.
+class SceneImportAnswerer : public DialogAnswerer {
+  public:
+    explicit SceneImportAnswerer(std::function<void(HWND)> answer)
+        : DialogAnswerer(kSceneImportTitle, Language::kRussian, std::move(answer)) {}
+};
+
+// The control of kSceneImportControls of that name in a shown import dialog.
+HWND ImportControl(HWND dialog, std::string_view name) {
+    return ::GetDlgItem(dialog, SceneImportId(name));
+}
 
 TEST(Win32Dialogs, SceneImportDialogShowsTheOtherSceneAndReturnsTheSelection) {
     testing::TempDir dir;
@@ -1153,12 +1157,12 @@ TEST(Win32Dialogs, SceneImportDialogShowsTheOtherSceneAndReturnsTheSelection) {
             for (HWND child = ::GetWindow(dialog, GW_CHILD); child;
                  child = ::GetWindow(child, GW_HWNDNEXT))
                 ++buttons;
-            HWND list = ::GetDlgItem(dialog, 301);
+            HWND list = ImportControl(dialog, "ImportList");
             rows = ::SendMessageW(list, LB_GETCOUNT, 0, 0);
             // "Definitions", as a click would.
-            ::SendMessageW(::GetDlgItem(dialog, 303), BM_CLICK, 0, 0);
+            ::SendMessageW(ImportControl(dialog, "ImportDefinitions"), BM_CLICK, 0, 0);
             definitions = static_cast<size_t>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
-            count = Text(::GetDlgItem(dialog, 306));
+            count = Text(ImportControl(dialog, "ImportCount"));
             ::SendMessageW(list, LB_SELITEMRANGEEX, 0, 1);
             // Enter on the list presses "Импортировать".
             ::SetForegroundWindow(dialog);
@@ -1176,7 +1180,7 @@ TEST(Win32Dialogs, SceneImportDialogShowsTheOtherSceneAndReturnsTheSelection) {
     // Esc is "Отмена".
     {
         SceneImportAnswerer answer([](HWND dialog) {
-            ::PostMessageW(::GetDlgItem(dialog, 301), WM_KEYDOWN, VK_ESCAPE, 0);
+            ::PostMessageW(ImportControl(dialog, "ImportList"), WM_KEYDOWN, VK_ESCAPE, 0);
         });
         EXPECT_FALSE(dialogs.RunSceneImport(model));
     }
@@ -1227,7 +1231,7 @@ TEST(Win32Dialogs, EveryWindowFitsTheWorkAreaAtEveryDpi) {
             // Its buttons are on it.
             RECT copy{};
             RECT recordFrame{};
-            ::GetWindowRect(record.control(RecordViewWindow::kCopy), &copy);
+            ::GetWindowRect(::GetDlgItem(record.hwnd(), RecordViewId("copy")), &copy);
             ::GetWindowRect(record.hwnd(), &recordFrame);
             EXPECT_LE(copy.bottom, recordFrame.bottom);
         }
@@ -1258,8 +1262,8 @@ TEST(Win32Dialogs, SceneImportDialogKeysGreyingAndKeptChoices) {
         static_cast<LRESULT>(RecordCount(model.document(), Category::kDefinitions));
     ASSERT_GT(definitions, 1);
     SceneImportDialog dialog(model, nullptr, {});
-    HWND list = dialog.Control("ImportList");
-    HWND apply = dialog.Control("ImportApply");
+    HWND list = ImportControl(dialog.hwnd(), "ImportList");
+    HWND apply = ImportControl(dialog.hwnd(), "ImportApply");
     const auto selected = [list] { return ::SendMessageW(list, LB_GETSELCOUNT, 0, 0); };
     const auto withKeys = [](bool control, bool shift, const std::function<void()>& press) {
         BYTE keys[256] = {};
@@ -1279,16 +1283,16 @@ TEST(Win32Dialogs, SceneImportDialogKeysGreyingAndKeptChoices) {
     EXPECT_EQ(selected(), objects);
     EXPECT_TRUE(::IsWindowEnabled(apply));
     // Definitions: nothing chosen there yet; Shift+End from the first row.
-    ::SendMessageW(dialog.Control("ImportDefinitions"), BM_CLICK, 0, 0);
+    ::SendMessageW(ImportControl(dialog.hwnd(), "ImportDefinitions"), BM_CLICK, 0, 0);
     EXPECT_EQ(selected(), 0);
     EXPECT_FALSE(::IsWindowEnabled(apply));
     withKeys(false, true, [&] { ::SendMessageW(list, WM_KEYDOWN, VK_END, 0); });
     EXPECT_EQ(selected(), definitions);
     EXPECT_TRUE(::IsWindowEnabled(apply));
     // Back to Objects: its rows are selected again; and back to Definitions.
-    ::SendMessageW(dialog.Control("ImportObjects"), BM_CLICK, 0, 0);
+    ::SendMessageW(ImportControl(dialog.hwnd(), "ImportObjects"), BM_CLICK, 0, 0);
     EXPECT_EQ(selected(), objects);
-    ::SendMessageW(dialog.Control("ImportDefinitions"), BM_CLICK, 0, 0);
+    ::SendMessageW(ImportControl(dialog.hwnd(), "ImportDefinitions"), BM_CLICK, 0, 0);
     EXPECT_EQ(selected(), definitions);
 }
 
@@ -1319,29 +1323,10 @@ TEST_F(Win32WindowTest, StatusTextsFitTheBarInBothLanguages) {
     EXPECT_FALSE(window_.StatusTextFits(std::string(200, 'W')));
 }
 
-// Works the apply-mod dialog from another thread once it is shown.
-class ModMergeAnswerer {
-  public:
-    explicit ModMergeAnswerer(std::function<void(HWND)> answer)
-        : thread_([this, answer] {
-              for (int i = 0; i < 500 && !done_; ++i) {
-                  HWND dialog = ModMergeWindow::Current();
-                  if (dialog && ::IsWindowVisible(dialog)) {
-                      answer(dialog);
-                      return;
-                  }
-                  ::Sleep(10);
-              }
-          }) {}
-    ~ModMergeAnswerer() {
-        done_ = true;
-        thread_.join();
-    }
-
-  private:
-    std::atomic<bool> done_{false};
-    std::thread thread_;
-};
+// The control of kModMergeControls of that name in a shown apply-mod dialog.
+HWND ModControl(HWND dialog, std::string_view name) {
+    return ::GetDlgItem(dialog, ModMergeId(name));
+}
 
 TEST(Win32Dialogs, ModMergeDialogReadsTheSourcesAndAppliesOnlyFromApply) {
     testing::TempDir dir;
@@ -1363,9 +1348,9 @@ TEST(Win32Dialogs, ModMergeDialogReadsTheSourcesAndAppliesOnlyFromApply) {
             return nullptr;
         }
     };
-    const auto field = [](HWND dialog, int id, const std::string& text) {
+    const auto field = [](HWND dialog, std::string_view name, const std::string& text) {
         const std::wstring wide = Utf8ToWide(text);
-        ::SendMessageW(::GetDlgItem(dialog, id), WM_SETTEXT, 0,
+        ::SendMessageW(ModControl(dialog, name), WM_SETTEXT, 0,
                        reinterpret_cast<LPARAM>(wide.c_str()));
     };
     // Typed fields are read by the first press of "Применить"; Enter on "Отмена" never applies.
@@ -1373,14 +1358,14 @@ TEST(Win32Dialogs, ModMergeDialogReadsTheSourcesAndAppliesOnlyFromApply) {
         ModMergeDialog dialog(dialogs, modFile, originalFile, read, Language::kRussian);
         std::wstring title, changes, before;
         {
-            ModMergeAnswerer answer([&](HWND d) {
+            DialogAnswerer answer(kModMergeTitle, Language::kRussian, [&](HWND d) {
                 title = Text(d);
-                field(d, ModMergeWindow::kModField, dir.path("mod.bin"));
-                field(d, ModMergeWindow::kOriginalField, dir.path("base.bin"));
-                before = Text(::GetDlgItem(d, ModMergeWindow::kChanges0));
+                field(d, "ModScene", dir.path("mod.bin"));
+                field(d, "ModOriginal", dir.path("base.bin"));
+                before = Text(ModControl(d, "ModChanges0"));
                 ::SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                                reinterpret_cast<LPARAM>(::GetDlgItem(d, IDOK)));
-                changes = Text(::GetDlgItem(d, ModMergeWindow::kChanges0));
+                changes = Text(ModControl(d, "ModChanges0"));
                 ::SetForegroundWindow(d);
                 ::PostMessageW(::GetDlgItem(d, IDCANCEL), WM_KEYDOWN, VK_RETURN, 0);
             });
@@ -1401,13 +1386,12 @@ TEST(Win32Dialogs, ModMergeDialogReadsTheSourcesAndAppliesOnlyFromApply) {
         ASSERT_TRUE(dialog.Read());
         std::wstring title, apply, keep;
         {
-            ModMergeAnswerer answer([&](HWND d) {
+            DialogAnswerer answer(kModMergeTitle, Language::kEnglish, [&](HWND d) {
                 title = Text(d);
-                apply = Text(::GetDlgItem(d, IDOK));
-                keep = Text(::GetDlgItem(d, ModMergeWindow::kKeepMine));
+                apply = Text(ModControl(d, "ModApply"));
+                keep = Text(ModControl(d, "ModKeepMine"));
                 ::SetForegroundWindow(d);
-                ::PostMessageW(::GetDlgItem(d, ModMergeWindow::kConflicts), WM_KEYDOWN, VK_RETURN,
-                               0);
+                ::PostMessageW(ModControl(d, "ModConflicts"), WM_KEYDOWN, VK_RETURN, 0);
             });
             EXPECT_TRUE(dialogs.RunModMerge(dialog));
         }
@@ -1418,8 +1402,8 @@ TEST(Win32Dialogs, ModMergeDialogReadsTheSourcesAndAppliesOnlyFromApply) {
     // Esc is "Отмена".
     {
         ModMergeDialog dialog(dialogs, modFile, originalFile, read, Language::kRussian);
-        ModMergeAnswerer answer([](HWND d) {
-            ::PostMessageW(::GetDlgItem(d, ModMergeWindow::kModField), WM_KEYDOWN, VK_ESCAPE, 0);
+        DialogAnswerer answer(kModMergeTitle, Language::kRussian, [](HWND d) {
+            ::PostMessageW(ModControl(d, "ModScene"), WM_KEYDOWN, VK_ESCAPE, 0);
         });
         EXPECT_FALSE(dialogs.RunModMerge(dialog));
     }
@@ -1433,9 +1417,9 @@ TEST(Win32Dialogs, SceneImportDialogInEnglish) {
                            Language::kEnglish);
     SceneImportDialog dialog(model, nullptr, {});
     EXPECT_EQ(Text(dialog.hwnd()), L"Import from Scene");
-    EXPECT_EQ(Text(dialog.Control("ImportApply")), L"Import");
-    EXPECT_EQ(Text(dialog.Control("ImportCancel")), L"Cancel");
-    EXPECT_EQ(Text(dialog.Control("ImportCount")).rfind(L"Objects: ", 0), 0u);
+    EXPECT_EQ(Text(ImportControl(dialog.hwnd(), "ImportApply")), L"Import");
+    EXPECT_EQ(Text(ImportControl(dialog.hwnd(), "ImportCancel")), L"Cancel");
+    EXPECT_EQ(Text(ImportControl(dialog.hwnd(), "ImportCount")).rfind(L"Objects: ", 0), 0u);
 }
 
 }  // namespace

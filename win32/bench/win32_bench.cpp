@@ -63,11 +63,13 @@ class RealImportDialog final : public NoDialogs {
   private:
     // Runs in the dialog's message loop.
     static void CALLBACK Answer(HWND, UINT, UINT_PTR timer, DWORD) {
-        HWND dialog = velmoran::win32::SceneImportDialog::Current();
+        // Found by its title, as the window shows it in Russian.
+        HWND dialog = velmoran::win32::FindShownWindow(
+            velmoran::kSceneImportTitle.In(velmoran::Language::kRussian));
         if (dialog == nullptr)
             return;
         ::KillTimer(nullptr, timer);
-        HWND list = ::GetDlgItem(dialog, 301);
+        HWND list = ::GetDlgItem(dialog, velmoran::win32::SceneImportId("ImportList"));
         // Ctrl+A, as the keyboard sends it, with Ctrl held while the dialog takes it.
         BYTE keys[256] = {};
         ::GetKeyboardState(keys);
@@ -136,8 +138,8 @@ int main(int argc, char** argv) {
     MainWindow window(dialogs);
     shown = &window;
     window.Show(SW_SHOW);
-    HWND list = window.control(velmoran::win32::kListBox1);
-    HWND find = window.control(velmoran::win32::kFind);
+    HWND list = velmoran::win32::ControlIn(window.hwnd(), "ListBox1");
+    HWND find = velmoran::win32::ControlIn(window.hwnd(), "find");
     Measure("open and list a million objects", 1, [&] {
         window.presenter().OpenAtStart(path);
         ::UpdateWindow(list);
@@ -274,7 +276,7 @@ int main(int argc, char** argv) {
     const velmoran::RecordViewModel model(huge, velmoran::Category::kObjects, 0,
                                           velmoran::NameCodePage::k1251);
     velmoran::win32::RecordViewWindow view(model, window.hwnd(), window.dpi());
-    HWND copy = view.control(velmoran::win32::RecordViewWindow::kCopy);
+    HWND copy = ::GetDlgItem(view.hwnd(), velmoran::win32::RecordViewId("copy"));
     Measure("copy the dump of a 16 MB record", 3, [&] { ::SendMessageW(copy, BM_CLICK, 0, 0); });
     Measure("its text for the clipboard, made alone", 3,
             [&] { ::GlobalFree(velmoran::win32::ClipboardText(model.DumpText())); });
