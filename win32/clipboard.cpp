@@ -74,39 +74,39 @@ HWND Owner() {
 }  // namespace
 
 HGLOBAL ClipboardText(std::string_view text) {
-    // Made in one pass, in the clipboard's own memory: a byte of UTF-8 makes at most one unit of
-    // UTF-16 (the four of a character past U+FFFF make two) and a "\n" one more, so that much
-    // is taken first and what is left over given back after.
-    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + lines + 1) * sizeof(wchar_t));
+    // Two passes of one decoder: the units counted, then written straight into the clipboard's
+    // memory, taken once at its exact size (a dump of 16 MB is 184 MB of UTF-16).
+    const auto decode = [text](auto&& put) {
+        for (size_t i = 0; i < text.size();) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if (byte < 0x80) {
+                if (byte == '\n')
+                    put(L'\r');
+                put(static_cast<wchar_t>(byte));
+                ++i;
+                continue;
+            }
+            char32_t c = 0;
+            if (!NextUtf8(text, i, c))
+                c = kReplacementCharacter;
+            if (c >= 0x10000) {
+                c -= 0x10000;
+                put(static_cast<wchar_t>(0xD800 + (c >> 10)));
+                put(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
+            } else {
+                put(static_cast<wchar_t>(c));
+            }
+        }
+    };
+    size_t units = 0;
+    decode([&units](wchar_t) { ++units; });
+    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (units + 1) * sizeof(wchar_t));
     if (!memory)
         throw std::bad_alloc();
-    auto* out = static_cast<wchar_t*>(::GlobalLock(memory));
-    size_t n = 0;
-    for (size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x80) {
-            if (byte == '\n')
-                out[n++] = L'\r';
-            out[n++] = static_cast<wchar_t>(byte);
-            ++i;
-            continue;
-        }
-        char32_t c = 0;
-        if (!NextUtf8(text, i, c))
-            c = kReplacementCharacter;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out[n++] = static_cast<wchar_t>(0xD800 + (c >> 10));
-            out[n++] = static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out[n++] = static_cast<wchar_t>(c);
-        }
-    }
-    out[n] = L'\0';
+    wchar_t* out = static_cast<wchar_t*>(::GlobalLock(memory));
+    decode([&out](wchar_t c) { *out++ = c; });
+    *out = L'\0';
     ::GlobalUnlock(memory);
-    if (HGLOBAL fitted = ::GlobalReAlloc(memory, (n + 1) * sizeof(wchar_t), 0))
-        memory = fitted;
     return memory;
 }
 

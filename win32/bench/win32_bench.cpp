@@ -278,6 +278,7 @@ int main(int argc, char** argv) {
     velmoran::win32::RecordViewWindow view(model, window.hwnd(), window.dpi());
     HWND copy = ::GetDlgItem(view.hwnd(), velmoran::win32::RecordViewId("copy"));
     Measure("copy the dump of a 16 MB record", 3, [&] { ::SendMessageW(copy, BM_CLICK, 0, 0); });
+    Measure("its text, made alone (UTF-8)", 3, [&] { (void)model.DumpText().size(); });
     Measure("its text for the clipboard, made alone", 3,
             [&] { ::GlobalFree(velmoran::win32::ClipboardText(model.DumpText())); });
     // The text is made when it is first pasted: here, as another program would ask for it.
