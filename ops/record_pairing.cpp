@@ -40,8 +40,12 @@ void SceneKeyCollector::OnHeader(const scene2params& header, std::string_view) {
 
 void SceneKeyCollector::Reserve(const std::array<size_t, 4>& counts) {
     // A few more than that: room not used is never touched.
-    for (size_t slot = 0; slot < counts.size(); ++slot)
+    for (size_t slot = 0; slot < counts.size(); ++slot) {
+        if (keys[slot].capacity() >= counts[slot] + counts[slot] / 64)
+            continue;
         keys[slot].reserve(counts[slot] + counts[slot] / 64);
+        AdviseLargePages(keys[slot].data(), keys[slot].capacity() * sizeof(ChunkKey));
+    }
 }
 
 void SceneKeyCollector::Against(const SceneKeyCollector& a, File& a_file) {
@@ -55,35 +59,81 @@ void SceneKeyCollector::Against(const SceneKeyCollector& a, File& a_file) {
     a_bytes_ = std::make_unique<ByteWindow>(a_file);
 }
 
+namespace {
+
+// How far ahead of the record expected next a chunk of B is looked for in A (by hash, then
+// byte for byte), and how many bytes of A that may span: a run of records removed in B
+// shorter than this is stepped over.
+constexpr size_t kLookAhead = 64;
+constexpr uint64_t kLookAheadBytes = 1 << 20;
+
+}  // namespace
+
+bool SceneKeyCollector::SameAsAt(Category category, size_t i, std::string_view chunk) {
+    const std::vector<ChunkKey>& theirs = a_->keys[Slot(category)];
+    const uint64_t from = theirs[i].offset;
+    const uint64_t to =
+        i + 1 < theirs.size() ? theirs[i + 1].offset : a_->chunksEnd[Slot(category)];
+    return to - from == chunk.size() && a_bytes_->Has(from, chunk.size()) &&
+           std::memcmp(a_bytes_->At(from, chunk.size()), chunk.data(), chunk.size()) == 0;
+}
+
 // A chunk that a scene's walk hands over is what a save writes for its record.
 void SceneKeyCollector::OnChunk(Category category, uint64_t offset, std::string_view chunk) {
     if (only_ && *only_ != category)
         return;
     auto& mine = keys[Slot(category)];
-    if (a_ != nullptr && mine.size() + 1 < a_->keys[Slot(category)].size()) {
-        // A's chunk at this index, whose length the next one's offset tells: when it holds
-        // the same bytes, it has the same hash, and nothing needs hashing.
-        const ChunkKey& theirs = a_->keys[Slot(category)][mine.size()];
-        const uint64_t next = a_->keys[Slot(category)][mine.size() + 1].offset;
-        a_bytes_->KeepFrom(theirs.offset);  // nothing before it is asked for again
-        if (next - theirs.offset == chunk.size() &&
-            std::memcmp(a_bytes_->At(theirs.offset, chunk.size()), chunk.data(), chunk.size()) ==
-                0) {
-            mine.push_back({theirs.hash, offset | kSameAsA});
+    if (a_ == nullptr) {
+        mine.push_back({HashBytes(chunk), offset});
+        return;
+    }
+    const std::vector<ChunkKey>& theirs = a_->keys[Slot(category)];
+    size_t& next = next_a_[Slot(category)];
+    auto found = [&](size_t i, uint64_t hash) {
+        SameRuns& runs = sameRuns[Slot(category)];
+        const auto j = static_cast<uint32_t>(mine.size());
+        if (runs.empty() || j - runs.back().b != i - runs.back().a)
+            runs.push_back({j, static_cast<uint32_t>(i)});
+        mine.push_back({hash, offset | kSameAsA});
+        next = i + 1;
+    };
+    // A's record after the last one found equal: when it holds the same bytes, it has the same
+    // hash, and nothing needs hashing.
+    if (next < theirs.size()) {
+        a_bytes_->KeepFrom(theirs[next].offset);  // nothing before it is asked for again
+        if (SameAsAt(category, next, chunk)) {
+            found(next, theirs[next].hash);
             return;
         }
     }
+    // Records removed in B, or this one changed or added: looked for a little way on.
     const uint64_t hash = HashBytes(chunk);
-    if (a_ != nullptr && mine.size() < a_->keys[Slot(category)].size()) {
-        const ChunkKey& theirs = a_->keys[Slot(category)][mine.size()];
-        a_bytes_->KeepFrom(theirs.offset);
-        if (theirs.hash == hash && a_bytes_->Has(theirs.offset, chunk.size()) &&
-            std::memcmp(a_bytes_->At(theirs.offset, chunk.size()), chunk.data(), chunk.size()) ==
-                0) {
-            offset |= kSameAsA;
+    for (size_t i = next + 1; i < theirs.size() && i <= next + kLookAhead &&
+                              theirs[i].offset - theirs[next].offset <= kLookAheadBytes;
+         ++i) {
+        if (theirs[i].hash == hash && SameAsAt(category, i, chunk)) {
+            found(i, hash);
+            return;
         }
     }
     mine.push_back({hash, offset});
+}
+
+uint32_t SameAsA::operator()(size_t j) {
+    if (j >= b_.size() || (b_[j].offset & kSameAsA) == 0 || runs_.empty())
+        return kNoPartner;
+    if (run_ >= runs_.size() || runs_[run_].b > j) {
+        // Not after the run found last: looked up.
+        const auto after =
+            std::upper_bound(runs_.begin(), runs_.end(), j,
+                             [](size_t value, const SameRun& run) { return value < run.b; });
+        if (after == runs_.begin())
+            return kNoPartner;
+        run_ = static_cast<size_t>(after - runs_.begin()) - 1;
+    }
+    while (run_ + 1 < runs_.size() && runs_[run_ + 1].b <= j)
+        ++run_;
+    return static_cast<uint32_t>(runs_[run_].a + (j - runs_[run_].b));
 }
 
 HeldChunk ChunkAt(ByteWindow& in, Category category, uint64_t offset) {
@@ -208,9 +258,10 @@ void MatchByLookup(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& 
 // For each entry of `a` without a partner, in order: the first entry of `b`, in order, not
 // taken, with the same hash and for which `same` holds; it is then taken.
 //
-// `same_at_index(i)`, when given, says without reading anything whether entry i of `a` is the
-// same as entry i of `b`. While that holds from the first entry on, each entry of `a` takes
-// the one of `b` at its index with no lookup: every entry of `b` before it is taken.
+// `known(j)`, when given, names without reading anything an entry of `a` the same as entry j of
+// `b`. While entry i of `b` is so known to be the same as entry i of `a`, from the first entry
+// on, each entry of `a` takes the one of `b` at its index with no lookup: every entry of `b`
+// before it is taken.
 //
 // Scenes that share most records hold them in much the same order, so both are walked in step
 // first: each entry of `a` takes the first entry of `b` not taken with its hash and bytes a
@@ -223,11 +274,11 @@ void MatchByLookup(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& 
 void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
                std::vector<uint32_t>& partner, std::vector<bool>& taken,
                const std::function<bool(size_t, size_t)>& same,
-               const std::function<bool(size_t)>& same_at_index) {
+               const std::function<uint32_t(size_t)>& known) {
     size_t i = 0;
-    if (same_at_index) {
-        for (; i < a.size() && i < b.size() && partner[i] == kNoPartner && !taken[i] &&
-               same_at_index(i);
+    if (known) {
+        for (;
+             i < a.size() && i < b.size() && partner[i] == kNoPartner && !taken[i] && known(i) == i;
              ++i) {
             partner[i] = static_cast<uint32_t>(i);
             taken[i] = true;
@@ -278,19 +329,21 @@ void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
 }
 
 RecordPairing PairRecords(std::vector<ChunkKey>& a, RecordSource& a_records,
-                          std::vector<ChunkKey>& b, RecordSource& b_records, bool b_same_at_index) {
+                          std::vector<ChunkKey>& b, RecordSource& b_records,
+                          const SameRuns* b_same) {
     RecordPairing pairing;
     pairing.partner.assign(a.size(), kNoPartner);
     pairing.taken.assign(b.size(), false);
-    auto same_at_index = [&](size_t i) { return b_same_at_index && (b[i].offset & kSameAsA) != 0; };
+    const SameRuns none;
+    SameAsA same_as_a(b, b_same != nullptr ? *b_same : none);
     MatchKeys(
         a, b, pairing.partner, pairing.taken,
         [&](size_t i, size_t j) {
-            if (i == j && same_at_index(i))
+            if (same_as_a(j) == i)
                 return true;
             return a_records.Chunk(a[i]) == b_records.Chunk(b[j]);
         },
-        b_same_at_index ? std::function<bool(size_t)>(same_at_index) : nullptr);
+        b_same != nullptr ? std::function<uint32_t(size_t)>(std::ref(same_as_a)) : nullptr);
     // Paired by their bytes; the rest are paired by name.
     pairing.sameBytes.assign(a.size(), false);
     uint32_t last = 0;
