@@ -65,10 +65,10 @@ std::string RecordChunk(const SceneDocument& document, Category category, size_t
 
 // Imports the exchange-file bytes of `chunks` in order, as ImportDncBytes does each; all of
 // them or none, and none when the scene would grow past what a scene file holds
-// (CheckSceneFits, before anything changes): on an error nothing of the document changes and the error is thrown (the
-// bytes kept for the records stay in its store until the document goes). Returns how many
-// were appended, all of `chunks`; bytes whose first u16 names no record kind fail with "Not an
-// exchange file".
+// (CheckSceneFits, before anything changes): on an error nothing of the document changes and the
+// error is thrown (the bytes kept for the records stay in its store until the document goes).
+// Returns how many were appended, all of `chunks`; bytes whose first u16 names no record kind fail
+// with "Not an exchange file".
 size_t ImportChunks(const std::vector<std::string_view>& chunks, SceneDocument& document);
 
 // Appends records `indexes` of `category` of `source`, in ascending index order, to `target`:

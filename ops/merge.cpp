@@ -274,7 +274,7 @@ class Planner {
         };
 
         // SCENE's records in SCENE's order.
-        std::vector<uint32_t> base_of(scene_count, kNoPartner);
+        std::vector<uint32_t> base_of = NoPartners(scene_count);
         for (size_t i = 0; i < here.partner.size(); ++i) {
             if (here.partner[i] != kNoPartner)
                 base_of[here.partner[i]] = static_cast<uint32_t>(i);

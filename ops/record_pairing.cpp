@@ -284,7 +284,7 @@ void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
             taken[i] = true;
         }
     }
-    std::vector<bool> in_step(a.size());
+    std::vector<uint8_t> in_step(a.size());  // bytes: looked at once for every entry
     size_t expected = i;
     for (; i < a.size(); ++i) {
         if (partner[i] != kNoPartner)
@@ -328,11 +328,19 @@ void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
     MatchByLookup(a, b, partner, taken, same);
 }
 
+std::vector<uint32_t> NoPartners(size_t count) {
+    std::vector<uint32_t> partners;
+    partners.reserve(count);
+    AdviseLargePages(partners.data(), count * sizeof(uint32_t));
+    partners.assign(count, kNoPartner);
+    return partners;
+}
+
 RecordPairing PairRecords(std::vector<ChunkKey>& a, RecordSource& a_records,
                           std::vector<ChunkKey>& b, RecordSource& b_records,
                           const SameRuns* b_same) {
     RecordPairing pairing;
-    pairing.partner.assign(a.size(), kNoPartner);
+    pairing.partner = NoPartners(a.size());
     pairing.taken.assign(b.size(), false);
     const SameRuns none;
     SameAsA same_as_a(b, b_same != nullptr ? *b_same : none);
@@ -348,9 +356,11 @@ RecordPairing PairRecords(std::vector<ChunkKey>& a, RecordSource& a_records,
     pairing.sameBytes.assign(a.size(), false);
     uint32_t last = 0;
     bool any = false;
+    size_t a_left = 0;
     for (size_t i = 0; i < a.size(); ++i) {
         if (pairing.partner[i] == kNoPartner) {
             a[i].hash = HashBytes(NameText(a_records.Name(a[i])));
+            ++a_left;
             continue;
         }
         pairing.sameBytes[i] = true;
@@ -358,13 +368,53 @@ RecordPairing PairRecords(std::vector<ChunkKey>& a, RecordSource& a_records,
         last = pairing.partner[i];
         any = true;
     }
+    size_t b_left = 0;
     for (size_t j = 0; j < b.size(); ++j) {
-        if (!pairing.taken[j])
+        if (!pairing.taken[j]) {
             b[j].hash = HashBytes(NameText(b_records.Name(b[j])));
+            ++b_left;
+        }
     }
-    MatchKeys(a, b, pairing.partner, pairing.taken, [&](size_t i, size_t j) {
-        return NameText(a_records.Name(a[i])) == NameText(b_records.Name(b[j]));
-    });
+    auto same_name = [&](const ChunkKey& x, const ChunkKey& y) {
+        return NameText(a_records.Name(x)) == NameText(b_records.Name(y));
+    };
+    if ((a_left + b_left) * 8 > a.size() + b.size()) {
+        MatchKeys(a, b, pairing.partner, pairing.taken,
+                  [&](size_t i, size_t j) { return same_name(a[i], b[j]); });
+        return pairing;
+    }
+    // Few left over, as when the scenes mostly agree: those alone are matched, in their order
+    // (which is all the rule looks at), instead of walking every record again.
+    std::vector<ChunkKey> a_keys;
+    std::vector<uint32_t> a_index;
+    a_keys.reserve(a_left);
+    a_index.reserve(a_left);
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (pairing.partner[i] == kNoPartner) {
+            a_keys.push_back(a[i]);
+            a_index.push_back(static_cast<uint32_t>(i));
+        }
+    }
+    std::vector<ChunkKey> b_keys;
+    std::vector<uint32_t> b_index;
+    b_keys.reserve(b_left);
+    b_index.reserve(b_left);
+    for (size_t j = 0; j < b.size(); ++j) {
+        if (!pairing.taken[j]) {
+            b_keys.push_back(b[j]);
+            b_index.push_back(static_cast<uint32_t>(j));
+        }
+    }
+    std::vector<uint32_t> partner(a_keys.size(), kNoPartner);
+    std::vector<bool> taken(b_keys.size(), false);
+    MatchKeys(a_keys, b_keys, partner, taken,
+              [&](size_t i, size_t j) { return same_name(a_keys[i], b_keys[j]); });
+    for (size_t i = 0; i < partner.size(); ++i) {
+        if (partner[i] != kNoPartner) {
+            pairing.partner[a_index[i]] = b_index[partner[i]];
+            pairing.taken[b_index[partner[i]]] = true;
+        }
+    }
     return pairing;
 }
 

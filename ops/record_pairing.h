@@ -178,6 +178,9 @@ class FileRecords : public RecordSource {
     size_t last_ = 0;  // the place found last: chunks are mostly asked for in order
 };
 
+// `count` partners, none yet, in memory taken in large pages (it is touched whole at once).
+std::vector<uint32_t> NoPartners(size_t count);
+
 // How the records of A and B of one category pair up.
 struct RecordPairing {
     // For each record of A: its partner in B, or kNoPartner.
