@@ -205,9 +205,9 @@ constexpr size_t kStepAhead = 64;
 
 // MatchKeys for the entries of `a` without a partner and of `b` not taken, through a lookup in
 // `b`'s entries sorted by hash. Costs 20 bytes and a bit per entry of `b` not taken.
+template <typename Same>
 void MatchByLookup(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
-                   std::vector<uint32_t>& partner, std::vector<bool>& taken,
-                   const std::function<bool(size_t, size_t)>& same) {
+                   std::vector<uint32_t>& partner, std::vector<bool>& taken, Same& same) {
     // B's entries not taken, by hash and then index.
     std::vector<std::pair<uint64_t, uint32_t>> order;
     order.reserve(b.size() - static_cast<size_t>(std::count(taken.begin(), taken.end(), true)));
@@ -253,8 +253,6 @@ void MatchByLookup(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& 
     }
 }
 
-}  // namespace
-
 // For each entry of `a` without a partner, in order: the first entry of `b`, in order, not
 // taken, with the same hash and for which `same` holds; it is then taken.
 //
@@ -271,12 +269,15 @@ void MatchByLookup(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& 
 // bytes of the k-th of `b`, which no entry of `b` before it not taken holds. The pairs of the
 // other hashes, those of an entry left over on either side, are undone, and those entries
 // are paired through the lookup.
-void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
-               std::vector<uint32_t>& partner, std::vector<bool>& taken,
-               const std::function<bool(size_t, size_t)>& same,
-               const std::function<uint32_t(size_t)>& known) {
+//
+// Written once for callers that pass the functions straight (inlined, as a million calls
+// want) and for those that pass std::function.
+template <typename Same, typename Known>
+void MatchKeysWith(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
+                   std::vector<uint32_t>& partner, std::vector<bool>& taken, Same&& same,
+                   Known&& known, bool has_known) {
     size_t i = 0;
-    if (known) {
+    if (has_known) {
         for (;
              i < a.size() && i < b.size() && partner[i] == kNoPartner && !taken[i] && known(i) == i;
              ++i) {
@@ -328,6 +329,15 @@ void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
     MatchByLookup(a, b, partner, taken, same);
 }
 
+}  // namespace
+
+void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
+               std::vector<uint32_t>& partner, std::vector<bool>& taken,
+               const std::function<bool(size_t, size_t)>& same,
+               const std::function<uint32_t(size_t)>& known) {
+    MatchKeysWith(a, b, partner, taken, same, known, static_cast<bool>(known));
+}
+
 std::vector<uint32_t> NoPartners(size_t count) {
     std::vector<uint32_t> partners;
     partners.reserve(count);
@@ -344,14 +354,14 @@ RecordPairing PairRecords(std::vector<ChunkKey>& a, RecordSource& a_records,
     pairing.taken.assign(b.size(), false);
     const SameRuns none;
     SameAsA same_as_a(b, b_same != nullptr ? *b_same : none);
-    MatchKeys(
+    MatchKeysWith(
         a, b, pairing.partner, pairing.taken,
         [&](size_t i, size_t j) {
             if (same_as_a(j) == i)
                 return true;
             return a_records.Chunk(a[i]) == b_records.Chunk(b[j]);
         },
-        b_same != nullptr ? std::function<uint32_t(size_t)>(std::ref(same_as_a)) : nullptr);
+        same_as_a, b_same != nullptr);
     // Paired by their bytes; the rest are paired by name.
     pairing.sameBytes.assign(a.size(), false);
     uint32_t last = 0;
