@@ -135,7 +135,8 @@ JournalEntry Decode(BodyReader& in, uint8_t tag) {
             e.rows = in.Ranges();
             e.prefix = in.Text();
             e.postfix = in.Text();
-            const std::optional<NameCodePage> page = NameCodePageFromNumber(static_cast<int>(in.U32()));
+            const std::optional<NameCodePage> page =
+                NameCodePageFromNumber(static_cast<int>(in.U32()));
             if (!page)
                 throw DamagedEntry{};
             e.codePage = *page;
@@ -522,6 +523,20 @@ std::optional<std::string> ReadUnlockedJournal(Env& env, const std::string& path
     std::string bytes(static_cast<size_t>(file->Size()), '\0');
     file->Read(bytes.data(), bytes.size());
     return bytes;
+}
+
+bool RemoveJournalWithoutChanges(Env& env, const std::string& path) {
+    const std::unique_ptr<File> file = env.Open(path, OpenMode::kReadOnly);
+    if (!file->TryLock(LockMode::kExclusive))
+        return false;  // its editor is running
+    std::string bytes(static_cast<size_t>(file->Size()), '\0');
+    file->Read(bytes.data(), bytes.size());
+    const JournalContents contents = ReadJournal(bytes);
+    if (!contents.entries.empty() || contents.unreadable != 0)
+        return false;
+    // Removed while the lock is held (on Windows the name goes when the handle is closed).
+    env.RemoveFile(path);
+    return true;
 }
 
 }  // namespace velmoran

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "editor/history.h"
-#include "editor/mod_merge_model.h"
 #include "editor/journal.h"
+#include "editor/mod_merge_model.h"
 #include "editor/recent_scenes.h"
 #include "editor/scene_import_model.h"
 #include "editor/settings.h"
@@ -56,8 +56,8 @@ struct Recovery {
     std::string scene;    // the scene it was made on
     // Whether that scene is still the file the journal was made on; only then is it replayed.
     SceneOnDisk sceneOnDisk = SceneOnDisk::kSame;
-    size_t changes = 0;     // the entries that can be read
-    size_t unreadable = 0;  // those after the first damaged one
+    size_t changes = 0;      // the entries that can be read
+    size_t unreadable = 0;   // those after the first damaged one
     int64_t lastChange = 0;  // when the last one was written, in seconds since 1970
 };
 
@@ -181,7 +181,8 @@ class Document {
     // while it is empty, as at first.
     void KeepJournalsIn(std::string folder);
     // An unlocked journal of the open scene, or, with no scene open, of any scene; the newest
-    // first. Nothing when there is none.
+    // first. Nothing when there is none. Unlocked journals looked at that hold no change (left
+    // by an editor that ended after a save) are removed on the way.
     std::optional<Recovery> FindRecovery() const;
     // Replays the journal: onto the open scene, or onto the scene it names, which is opened
     // first when none is open. The document, its history and Modified are as they were when
