@@ -90,12 +90,19 @@ void SceneKeyCollector::OnChunk(Category category, uint64_t offset, std::string_
     const std::vector<ChunkKey>& theirs = a_->keys[Slot(category)];
     size_t& next = next_a_[Slot(category)];
     auto found = [&](size_t i, uint64_t hash) {
+        next = i + 1;
         SameRuns& runs = sameRuns[Slot(category)];
         const auto j = static_cast<uint32_t>(mine.size());
-        if (runs.empty() || j - runs.back().b != i - runs.back().a)
+        if (runs.empty() || j - runs.back().b != i - runs.back().a) {
+            // A run costs 8 bytes: past one for every 8 of A's records (scenes that hardly
+            // agree in order), what is found is left to the pairing to read again.
+            if (runs.size() >= std::max<size_t>(theirs.size() / 8, 64)) {
+                mine.push_back({hash, offset});
+                return;
+            }
             runs.push_back({j, static_cast<uint32_t>(i)});
+        }
         mine.push_back({hash, offset | kSameAsA});
-        next = i + 1;
     };
     // A's record after the last one found equal: when it holds the same bytes, it has the same
     // hash, and nothing needs hashing.

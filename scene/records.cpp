@@ -16,12 +16,11 @@ void AdviseLargePages([[maybe_unused]] const void* start, [[maybe_unused]] size_
 #ifdef __linux__
     // Only the whole large pages inside the piece.
     constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-    if (length >= 2 * kLargePage) {
-        auto first = reinterpret_cast<uintptr_t>(start);
-        uintptr_t from = (first + kLargePage - 1) & ~(kLargePage - 1);
-        uintptr_t to = (first + length) & ~(kLargePage - 1);
+    auto first = reinterpret_cast<uintptr_t>(start);
+    uintptr_t from = (first + kLargePage - 1) & ~(kLargePage - 1);
+    uintptr_t to = (first + length) & ~(kLargePage - 1);
+    if (length >= kLargePage && to > from)
         ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    }
 #endif
 }
 
