@@ -20,7 +20,7 @@ namespace velmoran {
 namespace {
 
 // Chunks of OTHER read again by their offsets.
-constexpr size_t kRereadBuffer = 16 * 1024;
+constexpr size_t kRereadBuffer = 4 * 1024;
 
 // The records of a category of the document, by their index (a key's offset).
 class DocumentRecords : public RecordSource {

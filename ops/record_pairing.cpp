@@ -16,9 +16,10 @@
 namespace velmoran {
 namespace {
 
-// Chunks read again one at a time, by offset: a small buffer, since they may be asked for in
-// any order.
-constexpr size_t kRereadBuffer = 16 * 1024;
+// Chunks read again one at a time, by offset: a small buffer (a page), since they may be asked
+// for in any order and mostly lie far apart: each read costs a call, and no more bytes copied
+// than a page.
+constexpr size_t kRereadBuffer = 4 * 1024;
 
 template <typename Record>
 HeldChunk Held(ByteWindow& in, uint64_t offset, uint64_t end, const Record& record) {
