@@ -555,4 +555,18 @@ std::optional<std::string> ReadUnlockedJournal(Env& env, const std::string& path
     return bytes;
 }
 
+bool RemoveJournalWithoutChanges(Env& env, const std::string& path) {
+    const std::unique_ptr<File> file = env.Open(path, OpenMode::kReadOnly);
+    if (!file->TryLock(LockMode::kExclusive))
+        return false;  // its editor is running
+    std::string bytes(static_cast<size_t>(file->Size()), '\0');
+    file->Read(bytes.data(), bytes.size());
+    const JournalContents contents = ReadJournal(bytes);
+    if (!contents.entries.empty() || contents.unreadable != 0)
+        return false;
+    // Removed while the lock is held (on Windows the name goes when the handle is closed).
+    env.RemoveFile(path);
+    return true;
+}
+
 }  // namespace velmoran

@@ -202,6 +202,11 @@ class JournalWriter {
 // The journal at `path` when no editor holds its lock (nothing while one does), read whole.
 std::optional<std::string> ReadUnlockedJournal(Env& env, const std::string& path);
 
+// Removes the journal at `path` when no editor holds its lock and it holds no change (its
+// identity alone, as a save leaves it): its lock is taken first and held while it is removed,
+// so that an editor still writing it is never disturbed. True when it was removed.
+bool RemoveJournalWithoutChanges(Env& env, const std::string& path);
+
 // The length of the intact part of a journal's bytes: the magic and every entry before the
 // first damaged one.
 uint64_t IntactLength(std::string_view bytes);

@@ -528,8 +528,12 @@ std::optional<Recovery> Document::FindRecovery() const {
             if (!bytes)
                 continue;  // its editor is running
             const JournalContents contents = ReadJournal(*bytes);
-            if (contents.entries.empty() && contents.unreadable == 0)
-                continue;  // saved, or nothing changed
+            if (contents.entries.empty() && contents.unreadable == 0) {
+                // Saved, or nothing changed, and its editor gone without removing it (it ended
+                // after a save): nothing will ever be offered from it, so it goes.
+                RemoveJournalWithoutChanges(*env_, journal);
+                continue;
+            }
             if (!scene.empty() && contents.identity.path != scene)
                 continue;
             Recovery recovery;

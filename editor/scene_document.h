@@ -181,7 +181,8 @@ class Document {
     // while it is empty, as at first.
     void KeepJournalsIn(std::string folder);
     // An unlocked journal of the open scene, or, with no scene open, of any scene; the newest
-    // first. Nothing when there is none.
+    // first. Nothing when there is none. Unlocked journals looked at that hold no change (left
+    // by an editor that ended after a save) are removed on the way.
     std::optional<Recovery> FindRecovery() const;
     // Replays the journal: onto the open scene, or onto the scene it names, which is opened
     // first when none is open. The document, its history and Modified are as they were when

@@ -256,7 +256,8 @@ void WriteInPlace(Env& env, const std::string& path, std::string_view bytes, boo
 
 void WriteFileWhole(Env& env, const std::string& path, std::string_view bytes, Replacing replacing,
                     bool flush, const LockWaitNotice& notice) {
-    const std::string target = replacing == Replacing::kThroughLinks ? env.ResolveLinks(path) : path;
+    const std::string target =
+        replacing == Replacing::kThroughLinks ? env.ResolveLinks(path) : path;
     // Refused before the lock, which opens the file: a pipe or a device is never opened.
     CheckWriteTarget(env, target, replacing);
     // Another writer of the file is waited for and keeps out while this one writes.

@@ -31,11 +31,10 @@ struct NamedRecord {
 // The file name ("<name>.dnc") of each record, in the order given, which is ascending index
 // order. Each of < > : " / \ | ? * and each control character becomes "_", and so does each
 // dot or space at the name's end; an empty name is "record-<index>"; a Windows device name
-// (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, and COM¹-COM³, LPT¹-LPT³ with superscript digits, in any capitals, also
-// before an extension) gets a "_" in front; a name that NTFS would hold equal to one met
-// before in the same export (letters compared as NTFS folds them, not only ASCII) gets
-// " (2)", " (3)", ... before ".dnc"; a name too long for `limit` is cut at a character
-// boundary.
+// (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, and COM¹-COM³, LPT¹-LPT³ with superscript digits, in
+// any capitals, also before an extension) gets a "_" in front; a name that NTFS would hold equal to
+// one met before in the same export (letters compared as NTFS folds them, not only ASCII) gets "
+// (2)", " (3)", ... before ".dnc"; a name too long for `limit` is cut at a character boundary.
 std::vector<std::string> ExportFileNames(const std::vector<NamedRecord>& records,
                                          FileNameLimit limit = kFileNameLimitHere);
 

@@ -20,7 +20,7 @@ namespace velmoran {
 namespace {
 
 // Chunks of OTHER read again by their offsets.
-constexpr size_t kRereadBuffer = 16 * 1024;
+constexpr size_t kRereadBuffer = 4 * 1024;
 
 // The records of a category of the document, by their index (a key's offset).
 class DocumentRecords : public RecordSource {
@@ -50,10 +50,13 @@ class PlannedScene {
   public:
     virtual ~PlannedScene() = default;
     virtual const scene2params& Header() = 0;
-    // Called once, when the keys are first needed.
-    virtual void CollectKeys() = 0;
+    // Called once, when the keys are first needed; BASE's keys are collected, and its scene
+    // is in `base_file`.
+    virtual void CollectKeys(const SceneKeyCollector& base, File& base_file) = 0;
     virtual std::vector<ChunkKey>& Keys(Category category) = 0;
     virtual RecordSource& Records(Category category) = 0;
+    // Where the keys marked kSameAsA lie in BASE, when they were collected against it.
+    virtual const SameRuns* Runs(Category category) = 0;
     // The category is merged: what only the planning needed may go.
     virtual void Done(Category category) = 0;
 };
@@ -62,7 +65,7 @@ class PlannedDocument : public PlannedScene {
   public:
     explicit PlannedDocument(const SceneDocument& document) : document_(document) {}
     const scene2params& Header() override { return document_.sceneHeader; }
-    void CollectKeys() override {}
+    void CollectKeys(const SceneKeyCollector&, File&) override {}
     std::vector<ChunkKey>& Keys(Category category) override {
         records_.emplace(document_, category);
         const size_t count = RecordCount(document_, category);
@@ -72,6 +75,7 @@ class PlannedDocument : public PlannedScene {
         return keys_;
     }
     RecordSource& Records(Category) override { return *records_; }
+    const SameRuns* Runs(Category) override { return nullptr; }
     void Done(Category) override { std::vector<ChunkKey>().swap(keys_); }
 
   private:
@@ -86,20 +90,25 @@ class PlannedHeld : public PlannedScene {
                 const std::array<uint64_t, 4>& chunks_end, const std::array<size_t, 4>& counts)
         : bytes_(bytes), header_(header), keys_(keys), chunks_end_(chunks_end), counts_(counts) {}
     const scene2params& Header() override { return header_; }
-    // Walked again now, from memory, so that its keys are not held beside OTHER's.
-    void CollectKeys() override {
+    // Walked again now, from memory, so that its keys are not held beside OTHER's; BASE is
+    // read beside it, so that the records SCENE kept need no hashing and no second look.
+    void CollectKeys(const SceneKeyCollector& base, File& base_file) override {
         SceneKeyCollector collector;
         collector.Reserve(counts_);
+        collector.Against(base, base_file);
         ByteWindow in(bytes_);
         WalkScene(in, collector);
         keys_ = std::move(collector.keys);
+        runs_ = std::move(collector.sameRuns);
     }
     std::vector<ChunkKey>& Keys(Category category) override {
         records_.emplace(bytes_, category, keys_[Slot(category)], chunks_end_[Slot(category)]);
         return keys_[Slot(category)];
     }
     RecordSource& Records(Category) override { return *records_; }
-    void Done(Category) override {}  // the keys say where the chunks are to be written from
+    const SameRuns* Runs(Category category) override { return &runs_[Slot(category)]; }
+    // The keys say where the chunks are to be written from.
+    void Done(Category category) override { SameRuns().swap(runs_[Slot(category)]); }
 
   private:
     std::string_view bytes_;
@@ -107,6 +116,7 @@ class PlannedHeld : public PlannedScene {
     CategoryKeys& keys_;
     const std::array<uint64_t, 4>& chunks_end_;
     const std::array<size_t, 4>& counts_;
+    std::array<SameRuns, 4> runs_;
     std::optional<FileRecords> records_;
 };
 
@@ -153,7 +163,7 @@ class Planner {
         for (Category category : kCategoryOrder) {
             there[Slot(category)] = There(category, base, other);
         }
-        scene_.CollectKeys();
+        scene_.CollectKeys(base, base_);
         Header(base, other);
         for (Category category : kCategoryOrder) {
             Here(category, base, there[Slot(category)]);
@@ -205,7 +215,7 @@ class Planner {
         there.deleted.assign(base_count, false);
         {
             RecordPairing pairing = PairRecords(base_keys, base_records, other_keys, other_records,
-                                                /*b_same_at_index=*/true);
+                                                &other.sameRuns[Slot(category)]);
             for (size_t i = 0; i < base_count; ++i) {
                 if (pairing.partner[i] == kNoPartner)
                     there.deleted[i] = true;
@@ -220,6 +230,7 @@ class Planner {
             there.kept = std::move(pairing.sameBytes);
         }
         std::vector<ChunkKey>().swap(other_keys);
+        SameRuns().swap(other.sameRuns[Slot(category)]);
         ModChanges& mod = plan_.modChanges[Slot(category)];
         mod.changed = there.changed.size();
         mod.added = there.addedAt.size();
@@ -252,7 +263,8 @@ class Planner {
             return at->second;
         };
 
-        RecordPairing here = PairRecords(base_keys, base_records, scene_keys, scene_records);
+        RecordPairing here =
+            PairRecords(base_keys, base_records, scene_keys, scene_records, scene_.Runs(category));
 
         std::vector<MergeEdit>& edits = plan_.edits[Slot(category)];
         auto record_conflict = [&](MergeConflictKind kind, std::string_view name) {
@@ -262,7 +274,7 @@ class Planner {
         };
 
         // SCENE's records in SCENE's order.
-        std::vector<uint32_t> base_of(scene_count, kNoPartner);
+        std::vector<uint32_t> base_of = NoPartners(scene_count);
         for (size_t i = 0; i < here.partner.size(); ++i) {
             if (here.partner[i] != kNoPartner)
                 base_of[here.partner[i]] = static_cast<uint32_t>(i);
@@ -416,8 +428,7 @@ MergePlan PlanMerge(const SceneDocument& scene, File& base, SceneKeys& base_keys
 MergePlan PlanMerge(HeldScene& scene, File& base, SceneKeys& base_keys, File& other,
                     SceneKeys& other_keys) {
     MergePlan plan;
-    PlannedHeld planned(scene.bytes_, scene.header_, scene.keys_, scene.chunksEnd_,
-                        scene.counts_);
+    PlannedHeld planned(scene.bytes_, scene.header_, scene.keys_, scene.chunksEnd_, scene.counts_);
     Planner(planned, base, other, plan).Run(base_keys.collected(), other_keys.collected());
     return plan;
 }

@@ -16,9 +16,10 @@
 namespace velmoran {
 namespace {
 
-// Chunks read again one at a time, by offset: a small buffer, since they may be asked for in
-// any order.
-constexpr size_t kRereadBuffer = 16 * 1024;
+// Chunks read again one at a time, by offset: a small buffer (a page), since they may be asked
+// for in any order and mostly lie far apart: each read costs a call, and no more bytes copied
+// than a page.
+constexpr size_t kRereadBuffer = 4 * 1024;
 
 template <typename Record>
 HeldChunk Held(ByteWindow& in, uint64_t offset, uint64_t end, const Record& record) {
@@ -40,8 +41,12 @@ void SceneKeyCollector::OnHeader(const scene2params& header, std::string_view) {
 
 void SceneKeyCollector::Reserve(const std::array<size_t, 4>& counts) {
     // A few more than that: room not used is never touched.
-    for (size_t slot = 0; slot < counts.size(); ++slot)
+    for (size_t slot = 0; slot < counts.size(); ++slot) {
+        if (keys[slot].capacity() >= counts[slot] + counts[slot] / 64)
+            continue;
         keys[slot].reserve(counts[slot] + counts[slot] / 64);
+        AdviseLargePages(keys[slot].data(), keys[slot].capacity() * sizeof(ChunkKey));
+    }
 }
 
 void SceneKeyCollector::Against(const SceneKeyCollector& a, File& a_file) {
@@ -55,35 +60,88 @@ void SceneKeyCollector::Against(const SceneKeyCollector& a, File& a_file) {
     a_bytes_ = std::make_unique<ByteWindow>(a_file);
 }
 
+namespace {
+
+// How far ahead of the record expected next a chunk of B is looked for in A (by hash, then
+// byte for byte), and how many bytes of A that may span: a run of records removed in B
+// shorter than this is stepped over.
+constexpr size_t kLookAhead = 64;
+constexpr uint64_t kLookAheadBytes = 1 << 20;
+
+}  // namespace
+
+bool SceneKeyCollector::SameAsAt(Category category, size_t i, std::string_view chunk) {
+    const std::vector<ChunkKey>& theirs = a_->keys[Slot(category)];
+    const uint64_t from = theirs[i].offset;
+    const uint64_t to =
+        i + 1 < theirs.size() ? theirs[i + 1].offset : a_->chunksEnd[Slot(category)];
+    return to - from == chunk.size() && a_bytes_->Has(from, chunk.size()) &&
+           std::memcmp(a_bytes_->At(from, chunk.size()), chunk.data(), chunk.size()) == 0;
+}
+
 // A chunk that a scene's walk hands over is what a save writes for its record.
 void SceneKeyCollector::OnChunk(Category category, uint64_t offset, std::string_view chunk) {
     if (only_ && *only_ != category)
         return;
     auto& mine = keys[Slot(category)];
-    if (a_ != nullptr && mine.size() + 1 < a_->keys[Slot(category)].size()) {
-        // A's chunk at this index, whose length the next one's offset tells: when it holds
-        // the same bytes, it has the same hash, and nothing needs hashing.
-        const ChunkKey& theirs = a_->keys[Slot(category)][mine.size()];
-        const uint64_t next = a_->keys[Slot(category)][mine.size() + 1].offset;
-        a_bytes_->KeepFrom(theirs.offset);  // nothing before it is asked for again
-        if (next - theirs.offset == chunk.size() &&
-            std::memcmp(a_bytes_->At(theirs.offset, chunk.size()), chunk.data(), chunk.size()) ==
-                0) {
-            mine.push_back({theirs.hash, offset | kSameAsA});
+    if (a_ == nullptr) {
+        mine.push_back({HashBytes(chunk), offset});
+        return;
+    }
+    const std::vector<ChunkKey>& theirs = a_->keys[Slot(category)];
+    size_t& next = next_a_[Slot(category)];
+    auto found = [&](size_t i, uint64_t hash) {
+        next = i + 1;
+        SameRuns& runs = sameRuns[Slot(category)];
+        const auto j = static_cast<uint32_t>(mine.size());
+        if (runs.empty() || j - runs.back().b != i - runs.back().a) {
+            // A run costs 8 bytes: past one for every 8 of A's records (scenes that hardly
+            // agree in order), what is found is left to the pairing to read again.
+            if (runs.size() >= std::max<size_t>(theirs.size() / 8, 64)) {
+                mine.push_back({hash, offset});
+                return;
+            }
+            runs.push_back({j, static_cast<uint32_t>(i)});
+        }
+        mine.push_back({hash, offset | kSameAsA});
+    };
+    // A's record after the last one found equal: when it holds the same bytes, it has the same
+    // hash, and nothing needs hashing.
+    if (next < theirs.size()) {
+        a_bytes_->KeepFrom(theirs[next].offset);  // nothing before it is asked for again
+        if (SameAsAt(category, next, chunk)) {
+            found(next, theirs[next].hash);
             return;
         }
     }
+    // Records removed in B, or this one changed or added: looked for a little way on.
     const uint64_t hash = HashBytes(chunk);
-    if (a_ != nullptr && mine.size() < a_->keys[Slot(category)].size()) {
-        const ChunkKey& theirs = a_->keys[Slot(category)][mine.size()];
-        a_bytes_->KeepFrom(theirs.offset);
-        if (theirs.hash == hash && a_bytes_->Has(theirs.offset, chunk.size()) &&
-            std::memcmp(a_bytes_->At(theirs.offset, chunk.size()), chunk.data(), chunk.size()) ==
-                0) {
-            offset |= kSameAsA;
+    for (size_t i = next + 1; i < theirs.size() && i <= next + kLookAhead &&
+                              theirs[i].offset - theirs[next].offset <= kLookAheadBytes;
+         ++i) {
+        if (theirs[i].hash == hash && SameAsAt(category, i, chunk)) {
+            found(i, hash);
+            return;
         }
     }
     mine.push_back({hash, offset});
+}
+
+uint32_t SameAsA::operator()(size_t j) {
+    if (j >= b_.size() || (b_[j].offset & kSameAsA) == 0 || runs_.empty())
+        return kNoPartner;
+    if (run_ >= runs_.size() || runs_[run_].b > j) {
+        // Not after the run found last: looked up.
+        const auto after =
+            std::upper_bound(runs_.begin(), runs_.end(), j,
+                             [](size_t value, const SameRun& run) { return value < run.b; });
+        if (after == runs_.begin())
+            return kNoPartner;
+        run_ = static_cast<size_t>(after - runs_.begin()) - 1;
+    }
+    while (run_ + 1 < runs_.size() && runs_[run_ + 1].b <= j)
+        ++run_;
+    return static_cast<uint32_t>(runs_[run_].a + (j - runs_[run_].b));
 }
 
 HeldChunk ChunkAt(ByteWindow& in, Category category, uint64_t offset) {
@@ -155,9 +213,9 @@ constexpr size_t kStepAhead = 64;
 
 // MatchKeys for the entries of `a` without a partner and of `b` not taken, through a lookup in
 // `b`'s entries sorted by hash. Costs 20 bytes and a bit per entry of `b` not taken.
+template <typename Same>
 void MatchByLookup(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
-                   std::vector<uint32_t>& partner, std::vector<bool>& taken,
-                   const std::function<bool(size_t, size_t)>& same) {
+                   std::vector<uint32_t>& partner, std::vector<bool>& taken, Same& same) {
     // B's entries not taken, by hash and then index.
     std::vector<std::pair<uint64_t, uint32_t>> order;
     order.reserve(b.size() - static_cast<size_t>(std::count(taken.begin(), taken.end(), true)));
@@ -203,14 +261,13 @@ void MatchByLookup(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& 
     }
 }
 
-}  // namespace
-
 // For each entry of `a` without a partner, in order: the first entry of `b`, in order, not
 // taken, with the same hash and for which `same` holds; it is then taken.
 //
-// `same_at_index(i)`, when given, says without reading anything whether entry i of `a` is the
-// same as entry i of `b`. While that holds from the first entry on, each entry of `a` takes
-// the one of `b` at its index with no lookup: every entry of `b` before it is taken.
+// `known(j)`, when given, names without reading anything an entry of `a` the same as entry j of
+// `b`. While entry i of `b` is so known to be the same as entry i of `a`, from the first entry
+// on, each entry of `a` takes the one of `b` at its index with no lookup: every entry of `b`
+// before it is taken.
 //
 // Scenes that share most records hold them in much the same order, so both are walked in step
 // first: each entry of `a` takes the first entry of `b` not taken with its hash and bytes a
@@ -220,20 +277,23 @@ void MatchByLookup(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& 
 // bytes of the k-th of `b`, which no entry of `b` before it not taken holds. The pairs of the
 // other hashes, those of an entry left over on either side, are undone, and those entries
 // are paired through the lookup.
-void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
-               std::vector<uint32_t>& partner, std::vector<bool>& taken,
-               const std::function<bool(size_t, size_t)>& same,
-               const std::function<bool(size_t)>& same_at_index) {
+//
+// Written once for callers that pass the functions straight (inlined, as a million calls
+// want) and for those that pass std::function.
+template <typename Same, typename Known>
+void MatchKeysWith(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
+                   std::vector<uint32_t>& partner, std::vector<bool>& taken, Same&& same,
+                   Known&& known, bool has_known) {
     size_t i = 0;
-    if (same_at_index) {
-        for (; i < a.size() && i < b.size() && partner[i] == kNoPartner && !taken[i] &&
-               same_at_index(i);
+    if (has_known) {
+        for (;
+             i < a.size() && i < b.size() && partner[i] == kNoPartner && !taken[i] && known(i) == i;
              ++i) {
             partner[i] = static_cast<uint32_t>(i);
             taken[i] = true;
         }
     }
-    std::vector<bool> in_step(a.size());
+    std::vector<uint8_t> in_step(a.size());  // bytes: looked at once for every entry
     size_t expected = i;
     for (; i < a.size(); ++i) {
         if (partner[i] != kNoPartner)
@@ -277,27 +337,48 @@ void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
     MatchByLookup(a, b, partner, taken, same);
 }
 
+}  // namespace
+
+void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
+               std::vector<uint32_t>& partner, std::vector<bool>& taken,
+               const std::function<bool(size_t, size_t)>& same,
+               const std::function<uint32_t(size_t)>& known) {
+    MatchKeysWith(a, b, partner, taken, same, known, static_cast<bool>(known));
+}
+
+std::vector<uint32_t> NoPartners(size_t count) {
+    std::vector<uint32_t> partners;
+    partners.reserve(count);
+    AdviseLargePages(partners.data(), count * sizeof(uint32_t));
+    partners.assign(count, kNoPartner);
+    return partners;
+}
+
 RecordPairing PairRecords(std::vector<ChunkKey>& a, RecordSource& a_records,
-                          std::vector<ChunkKey>& b, RecordSource& b_records, bool b_same_at_index) {
+                          std::vector<ChunkKey>& b, RecordSource& b_records,
+                          const SameRuns* b_same) {
     RecordPairing pairing;
-    pairing.partner.assign(a.size(), kNoPartner);
+    pairing.partner = NoPartners(a.size());
     pairing.taken.assign(b.size(), false);
-    auto same_at_index = [&](size_t i) { return b_same_at_index && (b[i].offset & kSameAsA) != 0; };
-    MatchKeys(
+    const SameRuns none;
+    SameAsA same_as_a(b, b_same != nullptr ? *b_same : none);
+    MatchKeysWith(
         a, b, pairing.partner, pairing.taken,
         [&](size_t i, size_t j) {
-            if (i == j && same_at_index(i))
+            if (same_as_a(j) == i)
                 return true;
             return a_records.Chunk(a[i]) == b_records.Chunk(b[j]);
         },
-        b_same_at_index ? std::function<bool(size_t)>(same_at_index) : nullptr);
+        same_as_a, b_same != nullptr);
     // Paired by their bytes; the rest are paired by name.
     pairing.sameBytes.assign(a.size(), false);
     uint32_t last = 0;
     bool any = false;
+    size_t a_left = 0;
     for (size_t i = 0; i < a.size(); ++i) {
         if (pairing.partner[i] == kNoPartner) {
             a[i].hash = HashBytes(NameText(a_records.Name(a[i])));
+            ++a_left;
             continue;
         }
         pairing.sameBytes[i] = true;
@@ -305,13 +386,53 @@ RecordPairing PairRecords(std::vector<ChunkKey>& a, RecordSource& a_records,
         last = pairing.partner[i];
         any = true;
     }
+    size_t b_left = 0;
     for (size_t j = 0; j < b.size(); ++j) {
-        if (!pairing.taken[j])
+        if (!pairing.taken[j]) {
             b[j].hash = HashBytes(NameText(b_records.Name(b[j])));
+            ++b_left;
+        }
     }
-    MatchKeys(a, b, pairing.partner, pairing.taken, [&](size_t i, size_t j) {
-        return NameText(a_records.Name(a[i])) == NameText(b_records.Name(b[j]));
-    });
+    auto same_name = [&](const ChunkKey& x, const ChunkKey& y) {
+        return NameText(a_records.Name(x)) == NameText(b_records.Name(y));
+    };
+    if ((a_left + b_left) * 8 > a.size() + b.size()) {
+        MatchKeys(a, b, pairing.partner, pairing.taken,
+                  [&](size_t i, size_t j) { return same_name(a[i], b[j]); });
+        return pairing;
+    }
+    // Few left over, as when the scenes mostly agree: those alone are matched, in their order
+    // (which is all the rule looks at), instead of walking every record again.
+    std::vector<ChunkKey> a_keys;
+    std::vector<uint32_t> a_index;
+    a_keys.reserve(a_left);
+    a_index.reserve(a_left);
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (pairing.partner[i] == kNoPartner) {
+            a_keys.push_back(a[i]);
+            a_index.push_back(static_cast<uint32_t>(i));
+        }
+    }
+    std::vector<ChunkKey> b_keys;
+    std::vector<uint32_t> b_index;
+    b_keys.reserve(b_left);
+    b_index.reserve(b_left);
+    for (size_t j = 0; j < b.size(); ++j) {
+        if (!pairing.taken[j]) {
+            b_keys.push_back(b[j]);
+            b_index.push_back(static_cast<uint32_t>(j));
+        }
+    }
+    std::vector<uint32_t> partner(a_keys.size(), kNoPartner);
+    std::vector<bool> taken(b_keys.size(), false);
+    MatchKeys(a_keys, b_keys, partner, taken,
+              [&](size_t i, size_t j) { return same_name(a_keys[i], b_keys[j]); });
+    for (size_t i = 0; i < partner.size(); ++i) {
+        if (partner[i] != kNoPartner) {
+            pairing.partner[a_index[i]] = b_index[partner[i]];
+            pairing.taken[b_index[partner[i]]] = true;
+        }
+    }
     return pairing;
 }
 

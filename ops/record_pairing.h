@@ -29,11 +29,12 @@ namespace velmoran {
 // list.
 struct ChunkKey {
     uint64_t hash;
-    uint64_t offset;  // with kSameAsA when the chunk is known to equal A's at its index
+    uint64_t offset;  // with kSameAsA when the chunk is known to equal one of A's
 };
 static_assert(sizeof(ChunkKey) == 16);
-// Set in a record of B whose chunk was found, as B was walked, to equal the chunk of the record
-// of A at the same index: the common case of scenes that mostly agree costs no second read.
+// Set in a record of B whose chunk was found, as B was walked, to equal the chunk of a record
+// of A (which one, its SameRuns say): the common case of scenes that mostly agree costs no
+// second read.
 inline constexpr uint64_t kSameAsA = uint64_t{1} << 63;
 
 inline uint64_t OffsetOf(const ChunkKey& key) {
@@ -44,6 +45,29 @@ using CategoryKeys = std::array<std::vector<ChunkKey>, 4>;
 
 // No partner.
 inline constexpr uint32_t kNoPartner = std::numeric_limits<uint32_t>::max();
+
+// Where the records of B marked kSameAsA lie in A: from B's record `b` on (up to the next run),
+// B's record b + n so marked holds the bytes of A's record a + n. A new run starts only where
+// records were added or removed, so a category costs a few bytes per such place.
+struct SameRun {
+    uint32_t b;
+    uint32_t a;
+};
+using SameRuns = std::vector<SameRun>;
+
+// The record of A that a record of B is known to equal, found through the runs; mostly asked
+// for in B's order.
+class SameAsA {
+  public:
+    SameAsA(const std::vector<ChunkKey>& b, const SameRuns& runs) : b_(b), runs_(runs) {}
+    // A's record with the bytes of B's record j, or kNoPartner when that is not known.
+    uint32_t operator()(size_t j);
+
+  private:
+    const std::vector<ChunkKey>& b_;
+    const SameRuns& runs_;
+    size_t run_ = 0;  // the run found last
+};
 
 inline constexpr std::array<Category, 4> kCategoryOrder = {
     Category::kObjects, Category::kDefinitions, Category::kInitScripts, Category::kOther};
@@ -80,10 +104,15 @@ class SceneKeyCollector : public ChunkVisitor {
     void OnlyCategory(Category category) { only_ = category; }
     // Room for about `counts` keys of each category (by Category), taken at once.
     void Reserve(const std::array<size_t, 4>& counts);
-    // Compares each chunk with the one at the same index of `a`, whose scene is in `a_file`.
+    // Compares each chunk with the one of `a` (whose scene is in `a_file`) that follows the
+    // last one found equal, or failing that with those a little way after it that have its
+    // hash: chunks found equal are marked kSameAsA, and where they lie in A kept in sameRuns.
+    // A is read beside B, as one stream.
     void Against(const SceneKeyCollector& a, File& a_file);
 
     CategoryKeys keys;
+    // Collected against A: where the records marked kSameAsA lie in A (by Category).
+    std::array<SameRuns, 4> sameRuns;
     // Where the last chunk of each category ends (by Category).
     std::array<uint64_t, 4> chunksEnd{};
     // The header, its title left out (held in title()).
@@ -96,8 +125,12 @@ class SceneKeyCollector : public ChunkVisitor {
     scene2params header_;
     std::string title_;
     std::optional<Category> only_;
+    // Whether A's record `i` of `category` holds `chunk`, read from A's window.
+    bool SameAsAt(Category category, size_t i, std::string_view chunk);
+
     const SceneKeyCollector* a_ = nullptr;
     std::unique_ptr<ByteWindow> a_bytes_;
+    std::array<size_t, 4> next_a_{};  // by Category: A's record after the last one found equal
 };
 
 // The records of one category of one side of a pairing: each one's chunk and stored name by
@@ -145,6 +178,9 @@ class FileRecords : public RecordSource {
     size_t last_ = 0;  // the place found last: chunks are mostly asked for in order
 };
 
+// `count` partners, none yet, in memory taken in large pages (it is touched whole at once).
+std::vector<uint32_t> NoPartners(size_t count);
+
 // How the records of A and B of one category pair up.
 struct RecordPairing {
     // For each record of A: its partner in B, or kNoPartner.
@@ -158,21 +194,21 @@ struct RecordPairing {
 };
 
 // Pairs the records of A and B whose keys are `a` and `b` (their hashes are used up: those of
-// the records left over after the bytes are paired become hashes of names). With
-// `b_same_at_index`, a key of B marked kSameAsA is the same as A's at its index with nothing
-// read. Costs a few bits per record and 20 bytes per record left over once both are walked in
-// step (every record of B, at most) while it runs.
+// the records left over after the bytes are paired become hashes of names). With `b_same` (the
+// runs B's keys were collected with against A), a key of B marked kSameAsA is the same as the
+// record of A the runs name, with nothing read. Costs a few bits per record and 20 bytes per
+// record left over once both are walked in step (every record of B, at most) while it runs.
 RecordPairing PairRecords(std::vector<ChunkKey>& a, RecordSource& a_records,
                           std::vector<ChunkKey>& b, RecordSource& b_records,
-                          bool b_same_at_index = false);
+                          const SameRuns* b_same = nullptr);
 
 // For each entry of `a` without a partner, in order: the first entry of `b`, in order, not
-// taken, with the same hash and for which `same` holds; it is then taken. `same_at_index(i)`,
-// when given, says without reading anything whether entry i of `a` is the same as entry i of
-// `b`.
+// taken, with the same hash and for which `same` holds; it is then taken. `known(j)`, when
+// given, names without reading anything an entry of `a` that is the same as entry j of `b`
+// (kNoPartner when none is known).
 void MatchKeys(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
                std::vector<uint32_t>& partner, std::vector<bool>& taken,
                const std::function<bool(size_t, size_t)>& same,
-               const std::function<bool(size_t)>& same_at_index = {});
+               const std::function<uint32_t(size_t)>& known = {});
 
 }  // namespace velmoran

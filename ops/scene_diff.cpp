@@ -20,7 +20,8 @@ class Differ {
     void Run(SceneKeyCollector& a, SceneKeyCollector& b) {
         CompareHeaders(a, b);
         for (Category category : kCategoryOrder) {
-            CompareCategory(category, a.keys[Slot(category)], b.keys[Slot(category)]);
+            CompareCategory(category, a.keys[Slot(category)], b.keys[Slot(category)],
+                            b.sameRuns[Slot(category)]);
             // What is done with is given back at once.
             std::vector<ChunkKey>().swap(a.keys[Slot(category)]);
             std::vector<ChunkKey>().swap(b.keys[Slot(category)]);
@@ -41,11 +42,11 @@ class Differ {
             visitor_.OnDrawDistanceDiffers(DrawDistance(a.header()), DrawDistance(b.header()));
     }
 
-    void CompareCategory(Category category, std::vector<ChunkKey>& a, std::vector<ChunkKey>& b) {
+    void CompareCategory(Category category, std::vector<ChunkKey>& a, std::vector<ChunkKey>& b,
+                         const SameRuns& b_same) {
         FileRecords a_records(a_, category);
         FileRecords b_records(b_, category);
-        const RecordPairing pairing =
-            PairRecords(a, a_records, b, b_records, /*b_same_at_index=*/true);
+        const RecordPairing pairing = PairRecords(a, a_records, b, b_records, &b_same);
         for (size_t i = 0; i < a.size(); ++i) {
             if (pairing.sameBytes[i])
                 continue;

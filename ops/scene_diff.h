@@ -52,8 +52,9 @@ class SceneKeys {
     // Category), so that the keys are not moved as they grow.
     SceneKeys(File& file, const std::array<size_t, 4>& expected);
     // The same for scene B of a comparison with `a`, collected from `a_file`: each chunk is
-    // compared at once with A's at the same index, so that scenes that mostly agree are not
-    // read a second time.
+    // compared at once with the one of A that follows the last one found equal (or with one a
+    // little way on), so that scenes that mostly agree are not read a second time, even where
+    // records were added or removed.
     SceneKeys(File& file, File& a_file, const SceneKeys& a);
     ~SceneKeys();
     SceneKeys(const SceneKeys&) = delete;

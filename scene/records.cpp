@@ -12,20 +12,23 @@
 
 namespace velmoran {
 
-char* ByteStore::NewSnapshot(size_t length) {
-    // Left uninitialised: the file's bytes are read straight into it.
-    snapshot_.reset(new char[length == 0 ? 1 : length]);
+void AdviseLargePages([[maybe_unused]] const void* start, [[maybe_unused]] size_t length) {
 #ifdef __linux__
-    // The whole snapshot is touched at once: large pages make that many times cheaper where
-    // the system offers them (a hint; nothing changes where it does not).
+    // Only the whole large pages inside the piece.
     constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-    if (length >= 2 * kLargePage) {
-        auto first = reinterpret_cast<uintptr_t>(snapshot_.get());
-        uintptr_t start = (first + kLargePage - 1) & ~(kLargePage - 1);
-        uintptr_t end = (first + length) & ~(kLargePage - 1);
-        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    }
+    auto first = reinterpret_cast<uintptr_t>(start);
+    uintptr_t from = (first + kLargePage - 1) & ~(kLargePage - 1);
+    uintptr_t to = (first + length) & ~(kLargePage - 1);
+    if (length >= kLargePage && to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 #endif
+}
+
+char* ByteStore::NewSnapshot(size_t length) {
+    // Left uninitialised: the file's bytes are read straight into it, the whole snapshot at
+    // once.
+    snapshot_.reset(new char[length == 0 ? 1 : length]);
+    AdviseLargePages(snapshot_.get(), length);
     return snapshot_.get();
 }
 

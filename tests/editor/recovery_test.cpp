@@ -24,9 +24,9 @@
 #include "tools/scenegen/scene_generator.h"
 
 #ifndef _WIN32
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 #endif
 
 namespace velmoran::testing {
@@ -412,7 +412,8 @@ TEST(Recovery, ADamagedJournalRestoresItsIntactPart) {
     const std::string journal = lost->journalPath();
     lost.reset();
 
-    std::string bytes = space.folder.Read(std::filesystem::relative(journal, space.folder.root()).string());
+    std::string bytes =
+        space.folder.Read(std::filesystem::relative(journal, space.folder.root()).string());
     bytes[firstEnd + 12] ^= 0x10;  // in the second change's body
     space.folder.Write(std::filesystem::relative(journal, space.folder.root()).string(), bytes);
 
@@ -503,6 +504,58 @@ TEST(Recovery, SaveCloseAndDiscard) {
     EXPECT_FALSE(space.Editor()->FindRecovery());
 }
 
+// An editor that ends after a save leaves its journal with the scene's identity alone: the
+// next editor that starts or opens a scene removes it, but not one whose editor still runs,
+// nor one that holds a change.
+TEST(Recovery, AJournalLeftEmptyByASaveGoesAtTheNextStartOrOpen) {
+    Workspace space;
+    auto saved_then_lost = [&] {
+        auto lost = space.Editor();
+        lost->Open(space.scene(), {});
+        EXPECT_TRUE(lost->SetDrawDistance(7.0f));
+        Save(*lost);
+        const std::string journal = lost->journalPath();
+        lost.reset();  // as a crash leaves it
+        EXPECT_TRUE(std::filesystem::exists(journal));
+        return journal;
+    };
+
+    // At an open of its scene.
+    std::string empty = saved_then_lost();
+    auto running = space.Editor();  // saved too, and still running: its journal is locked
+    running->Open(space.scene(), {});
+    ASSERT_TRUE(running->SetDrawDistance(8.0f));
+    Save(*running);
+    const std::string locked = running->journalPath();
+    auto changed = space.Editor();  // lost with a change unsaved: offered, kept
+    changed->Open(space.scene(), {});
+    ASSERT_TRUE(changed->SetDrawDistance(9.0f));
+    const std::string unsaved = changed->journalPath();
+    changed.reset();
+
+    auto editor = space.Editor();
+    editor->Open(space.scene(), {});
+    const std::optional<Recovery> recovery = editor->FindRecovery();
+    ASSERT_TRUE(recovery);
+    EXPECT_EQ(recovery->journal, unsaved);
+    EXPECT_FALSE(std::filesystem::exists(empty));
+    EXPECT_TRUE(std::filesystem::exists(locked));
+    EXPECT_TRUE(std::filesystem::exists(unsaved));
+    // The running editor goes on journalling into its own.
+    ASSERT_TRUE(running->SetDrawDistance(10.0f));
+    EXPECT_EQ(running->journalPath(), locked);
+    running.reset();
+    editor.reset();
+
+    // At a start without a scene; the journal with a change is still offered.
+    empty = saved_then_lost();
+    auto started = space.Editor();
+    const std::optional<Recovery> offered = started->FindRecovery();
+    ASSERT_TRUE(offered);
+    EXPECT_FALSE(std::filesystem::exists(empty));
+    EXPECT_TRUE(std::filesystem::exists(offered->journal));
+}
+
 #ifndef _WIN32
 // A real kill: a child process edits and says after each change how many it made; it is
 // killed at once, and what it had reported is all there on recovery, replayed exactly.
@@ -561,12 +614,12 @@ TEST(Recovery, AKilledEditorLosesNoChangeItHadMade) {
 }
 #endif
 
-
 // ---- the presenter's question and status
 
 // An editor window over a fake window, keeping its journals in the workspace's folder.
 struct EditorWindow {
-    explicit EditorWindow(Workspace& space) : presenter(window, dialogs, Env::Default(), &space.settings) {
+    explicit EditorWindow(Workspace& space)
+        : presenter(window, dialogs, Env::Default(), &space.settings) {
         presenter.KeepJournalsIn(space.journals());
         presenter.WindowCreated();
     }
@@ -602,7 +655,9 @@ TEST(RecoveryWindow, TheQuestionRestoresLaterAsksAgainAndDiscardKeepsACopy) {
     ASSERT_EQ(later.dialogs.questions.size(), 1u);
     EXPECT_NE(later.dialogs.questions[0].find("«scene2.bin»"), std::string::npos);
     EXPECT_NE(later.dialogs.questions[0].find("изменений: 2"), std::string::npos);
-    EXPECT_EQ(later.dialogs.buttons.at(0), (std::vector<std::string>{kRecoveryButtons.save, kRecoveryButtons.discard, kRecoveryButtons.cancel}));
+    EXPECT_EQ(later.dialogs.buttons.at(0),
+              (std::vector<std::string>{kRecoveryButtons.save, kRecoveryButtons.discard,
+                                        kRecoveryButtons.cancel}));
     EXPECT_FALSE(later.presenter.document().isOpen());
     later.Open(space.scene());
     EXPECT_EQ(later.dialogs.questions.size(), 2u);
@@ -642,14 +697,33 @@ TEST(RecoveryWindow, TheQuestionRestoresLaterAsksAgainAndDiscardKeepsACopy) {
 }
 
 TEST(RecoveryWindow, ACloseThatDropsTheChangesRemovesTheJournal) {
-    Workspace space;
-    EditorWindow window(space);
-    window.Open(space.scene());
-    window.TypeDrawDistance("250");
-    const std::string journal = window.presenter.document().journalPath();
-    window.dialogs.AnswerUnsaved(UnsavedChoice::kDiscard);
-    EXPECT_TRUE(window.presenter.CloseRequested());
-    EXPECT_FALSE(std::filesystem::exists(journal));
+    const struct {
+        const char* what;
+        bool save;         // saved after the first change: the journal holds its identity alone
+        bool changeAgain;  // and changed again
+    } cases[] = {
+        {"changed, don't save", false, false},
+        {"saved, closed", true, false},
+        {"saved, changed again, don't save", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace space;
+        EditorWindow window(space);
+        window.Open(space.scene());
+        window.TypeDrawDistance("250");
+        const std::string journal = window.presenter.document().journalPath();
+        ASSERT_TRUE(std::filesystem::exists(journal));
+        if (c.save)
+            window.presenter.Run(Command::kSave);
+        if (c.changeAgain)
+            window.TypeDrawDistance("260");
+        EXPECT_EQ(window.presenter.Modified(), !c.save || c.changeAgain);
+        window.dialogs.AnswerUnsaved(UnsavedChoice::kDiscard);
+        EXPECT_TRUE(window.presenter.CloseRequested());
+        EXPECT_FALSE(std::filesystem::exists(journal));
+        EXPECT_TRUE(std::filesystem::is_empty(space.journals()));
+    }
 }
 
 TEST(RecoveryWindow, AChangedSceneIsNotReplayedAndTheBoxNamesTheJournal) {
@@ -688,7 +762,6 @@ TEST(RecoveryWindow, ADamagedJournalSaysHowManyChangesCouldNotBeRead) {
     EXPECT_EQ(window.presenter.document().DrawDistance(), 250.0f);
 }
 
-
 #ifdef VELMORAN_CLI
 // The tool replays a journal the editor could not offer into another file, never over the
 // scene, and refuses a scene that is not the one the journal was made on.
@@ -704,10 +777,9 @@ TEST(RecoveryTool, RecoverWritesTheRecoveredSceneIntoOutput) {
     const std::string original = space.folder.Read("scene2.bin");
 
     const auto run = [&](const std::string& output) {
-        const std::string command = std::string(VELMORAN_CLI) + " recover '" + journal +
-                                    "' --output '" + output + "' >'" +
-                                    space.folder.path("out.txt") + "' 2>'" +
-                                    space.folder.path("err.txt") + "'";
+        const std::string command =
+            std::string(VELMORAN_CLI) + " recover '" + journal + "' --output '" + output + "' >'" +
+            space.folder.path("out.txt") + "' 2>'" + space.folder.path("err.txt") + "'";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };

@@ -159,6 +159,82 @@ TEST(RecordsNotIn, TheRecordsTheOtherSceneDoesNotHoldByteForByte) {
     EXPECT_TRUE(RecordsNotIn(document, Category::kDefinitions, other).empty());
 }
 
+// B's keys collected against A (each chunk compared with A's as B is walked) pair as keys
+// collected from B alone: scenes made of few names and tails, so that chunks repeat, and B made
+// from A by changes, removals and additions, some in runs longer than the walk looks ahead,
+// and moves.
+TEST(DiffScenes, KeysCollectedAgainstAPairAsKeysCollectedAlone) {
+    std::mt19937 random(77);
+    auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    auto object = [&] {
+        return std::make_pair(std::string(1, static_cast<char>('a' + below(5))),
+                              std::to_string(below(4)));
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::pair<std::string, std::string>> a(below(400));
+        for (auto& o : a)
+            o = object();
+        std::vector<std::pair<std::string, std::string>> b;
+        for (size_t i = 0; i < a.size(); ++i) {
+            switch (below(40)) {
+                case 0:
+                    break;  // removed
+                case 1:
+                    b.push_back(object());  // changed
+                    break;
+                case 2:
+                    b.push_back(object());  // added before it
+                    b.push_back(a[i]);
+                    break;
+                case 3:
+                    i += below(150);  // a run removed
+                    break;
+                case 4:
+                    for (size_t n = below(150); n > 0; --n)
+                        b.push_back(object());
+                    b.push_back(a[i]);
+                    break;
+                default:
+                    b.push_back(a[i]);
+            }
+        }
+        if (b.size() > 10 && below(5) == 0)
+            std::rotate(b.begin(), b.begin() + below(b.size()), b.end());
+        MemoryFile a_file{Objects(a)};
+        MemoryFile b_file{Objects(b)};
+        Lines alone;
+        {
+            SceneKeys a_keys(a_file);
+            SceneKeys b_keys(b_file);
+            DiffScenes(a_file, a_keys, b_file, b_keys, alone);
+        }
+        ASSERT_EQ(Diff(Objects(a), Objects(b)), alone.lines) << "round " << round;
+    }
+}
+
+TEST(DiffScenes, RecordsAfterARemovalAreKnownEqualWithoutASecondRead) {
+    std::vector<std::pair<std::string, std::string>> a;
+    for (int n = 0; n < 300; ++n)
+        a.emplace_back("r" + std::to_string(n), std::to_string(n % 7));
+    std::vector<std::pair<std::string, std::string>> b = a;
+    b.erase(b.begin() + 10, b.begin() + 40);  // a run removed
+    b.insert(b.begin() + 100, {"new", "x"});  // one added
+    b[200].second = "changed";                // one changed
+    MemoryFile a_file{Objects(a)};
+    MemoryFile b_file{Objects(b)};
+    SceneKeys a_keys(a_file);
+    SceneKeys b_keys(b_file, a_file, a_keys);
+    const std::vector<ChunkKey>& keys = b_keys.collected().keys[Slot(Category::kObjects)];
+    SameAsA same_as_a(keys, b_keys.collected().sameRuns[Slot(Category::kObjects)]);
+    for (size_t j = 0; j < keys.size(); ++j) {
+        const size_t expected = j == 100 || j == 200 ? kNoPartner
+                                : j < 10             ? j
+                                : j < 100            ? j + 30
+                                                     : j + 29;
+        ASSERT_EQ(same_as_a(j), expected) << j;
+    }
+}
+
 // The pairing's rule, written plainly: each entry of A without a partner, in order, takes the
 // first entry of B not taken with the same hash for which `same` holds.
 void PlainMatch(const std::vector<ChunkKey>& a, const std::vector<ChunkKey>& b,
@@ -231,10 +307,25 @@ TEST(RecordPairing, MatchKeysPairsAsTheRuleSaysWhateverTheOrderAndRepeats) {
         std::vector<uint32_t> expected_partner = partner;
         std::vector<bool> expected_taken = taken;
         PlainMatch(a, b, expected_partner, expected_taken, same);
-        std::function<bool(size_t)> same_at_index;
-        if (below(2) == 0)
-            same_at_index = [&](size_t i) { return i < b.size() && same(i, i); };
-        MatchKeys(a, b, partner, taken, same, same_at_index);
+        // What a walk of B beside A may know: for some entries of B, one entry of A with the
+        // same value (often the one at the same index).
+        std::function<uint32_t(size_t)> known;
+        if (below(2) == 0) {
+            std::vector<uint32_t> known_of(b.size(), kNoPartner);
+            for (size_t j = 0; j < b.size(); ++j) {
+                std::vector<uint32_t> equal;
+                for (size_t i = 0; i < a.size(); ++i) {
+                    if (same(i, j))
+                        equal.push_back(static_cast<uint32_t>(i));
+                }
+                if (j < a.size() && same(j, j) && below(2) == 0)
+                    known_of[j] = static_cast<uint32_t>(j);
+                else if (!equal.empty() && below(4) != 0)
+                    known_of[j] = equal[below(equal.size())];
+            }
+            known = [known_of](size_t j) { return known_of[j]; };
+        }
+        MatchKeys(a, b, partner, taken, same, known);
         ASSERT_EQ(partner, expected_partner) << "round " << round;
         ASSERT_EQ(taken, expected_taken) << "round " << round;
     }
