@@ -230,16 +230,16 @@ struct initscript {
     bool operator==(const initscript&) const = default;
 };
 
-// The bytes a document's records look into: the snapshot of the file, read in one piece,
-// and the pieces kept later (renamed names, imported records). Kept pieces are packed into
-// blocks, and each block counts the views that look into it: one for each Keep of a piece of
-// some bytes, one more for each Share. A block whose last view is released gives its memory
-// back; nothing else is moved or freed while the store lives, so counted views stay valid.
 // Memory about to be touched whole for the first time (a snapshot, a large array just
 // reserved) is taken in large pages where the system offers them: a hint, which makes the
 // first touch many times cheaper and changes nothing where it is not taken.
 void AdviseLargePages(const void* start, size_t length);
 
+// The bytes a document's records look into: the snapshot of the file, read in one piece,
+// and the pieces kept later (renamed names, imported records). Kept pieces are packed into
+// blocks, and each block counts the views that look into it: one for each Keep of a piece of
+// some bytes, one more for each Share. A block whose last view is released gives its memory
+// back; nothing else is moved or freed while the store lives, so counted views stay valid.
 class ByteStore {
   public:
     ByteStore() = default;
