@@ -125,6 +125,9 @@ void Document::Open(const std::string& path, const std::function<void(int)>& pro
     history_.Clear(historyLimit_.value_or(HistoryLimit(SceneByteLength(scene_->document()))));
     // The user was asked about the unsaved changes of the scene before.
     CloseJournal();
+    // The identity is the new scene's or none: a change must never be journalled under the
+    // scene open before.
+    identity_.reset();
     if (!journalFolder_.empty()) {
         try {
             identity_ = IdentifyScene(*env_, path, history_.limit());

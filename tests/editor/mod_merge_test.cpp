@@ -330,8 +330,11 @@ TEST_F(ApplyModCommand, AnUnreadableSourceShowsTheErrorNamingItAndChangesNothing
         SCOPED_TRACE(mod + " " + original);
         dialogs_.errors.clear();
         bool read = true;
+        // Copies: clang 14 cannot capture structured bindings in a lambda.
+        const std::string modPath = mod;
+        const std::string originalPath = original;
         dialogs_.AnswerModMerge([&](ModMergeDialog& dialog) {
-            FillAndRead(dialog, mod, original);
+            FillAndRead(dialog, modPath, originalPath);
             read = dialog.model() != nullptr;
             return true;  // a window never accepts then; the command must not apply anyway
         });

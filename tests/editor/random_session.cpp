@@ -4,10 +4,12 @@
 #include "random_session.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
 #include "editor/history.h"
+#include "editor/journal.h"
 #include "editor/name_folding.h"
 #include "editor/presenter.h"
 #include "editor/recent_scenes.h"
@@ -79,6 +81,14 @@ const FaultOp kArmedFaults[] = {
     FaultOp::kRefuseReplace, FaultOp::kOpen,     FaultOp::kRead,         FaultOp::kTruncate,
     FaultOp::kReserve};
 const char* const kSeparators[] = {",", ".", "", ",,", "\xD9\xAB"};
+
+// The journals' folder: the journal files are in memory with the scenes, but the folder is made
+// on the disk and looked into there, where it stays empty.
+std::string JournalFolder() {
+    static const std::string folder =
+        (std::filesystem::temp_directory_path() / "velmoran-session-journals").string();
+    return folder;
+}
 
 // A settings store that fails the next reads or writes it is told to.
 class FlakySettings final : public MemorySettings {
@@ -190,6 +200,7 @@ struct RandomSession::State {
         files.Put(kFolder + "uv.dnc", ChunkBytes(source, Category::kOther, 0));
         files.Put(kFolder + "odd.dnc", std::string("\x01\x02\x03\x04", 4));
         files.Put(kFolder + "short.dnc", std::string(1, '\x10'));
+        presenter.KeepJournalsIn(JournalFolder());
         presenter.WindowCreated();
     }
 
@@ -211,6 +222,9 @@ struct RandomSession::State {
         return files.Stamp(presenter.document().path());
     }
     void Note(const std::string& what) { log += std::to_string(events) + ": " + what + "\n"; }
+    // What is wrong with the open scene's journal replayed by another document, as after a
+    // crash: it must give the document as it is now, or an empty string.
+    std::string RecoveryProblem();
 
     MemoryEnv files;
     ErrorEnv env{&files};
@@ -230,8 +244,41 @@ struct RandomSession::State {
     RecentScenes recent;
     bool recentKept = true;  // the store holds `recent` as it is, unless it failed since
     int failuresAtSave = 0;
-    std::string problem;  // what the last event found wrong by itself
+    std::string problem;         // what the last event found wrong by itself
+    std::string checkedJournal;  // the journal's bytes when it was last replayed
 };
+
+std::string RandomSession::State::RecoveryProblem() {
+    const Document& document = presenter.document();
+    const std::string path = document.journalPath();
+    if (path.empty() || !document.JournalHoldsEveryChange() || !files.Exists(path))
+        return {};
+    const std::string bytes = files.Get(path);
+    if (bytes == checkedJournal)
+        return {};
+    checkedJournal = bytes;
+    MemorySettings scratch;
+    Document replay(&files, scratch);
+    Recovery recovery;
+    recovery.journal = path;
+    Recovered recovered;
+    try {
+        recovered = replay.Recover(recovery, {});
+    } catch (const Error& e) {
+        // Only a scene that is no longer the one the journal was made on is not replayed.
+        if (LookAtScene(files, ReadJournal(bytes).identity) == SceneOnDisk::kSame)
+            return std::string("the journal of the scene on disk does not replay: ") + e.what();
+        return {};
+    }
+    if (recovered.unreadable != 0)
+        return "changes of the journal could not be replayed";
+    if (SceneFileBytes(replay.records()) != DocumentBytes())
+        return "the journal replays to another scene than the window shows";
+    // The history before the last save is not in the journal (until an undo reaches it).
+    if (replay.Modified() != presenter.Modified())
+        return "the journal replays to a scene marked otherwise than the window's";
+    return {};
+}
 
 bool RandomSession::State::Play(Input& in) {
     // The events added last take the top bytes, so that recorded sessions keep their meaning.
@@ -721,8 +768,8 @@ bool RandomSession::State::Play(Input& in) {
                 read = dialog.Read();
                 if (ModMergeModel* model = dialog.model()) {
                     for (size_t row = 0; row < model->ConflictCount(); ++row)
-                        model->SetSide(row, (sides >> (row % 8)) & 1 ? MergeSide::kOthers
-                                                                     : MergeSide::kMine);
+                        model->SetSide(
+                            row, (sides >> (row % 8)) & 1 ? MergeSide::kOthers : MergeSide::kMine);
                 }
                 return apply;
             });
@@ -855,6 +902,8 @@ std::string RandomSession::Run(std::string_view input) {
             s.savedBytes = s.FileBytes();
         }
         std::string broken = s.Check(documentBefore, stepsBefore, doneBefore, errorsBefore);
+        if (broken.empty())
+            broken = s.RecoveryProblem();
         s.everEnabled = s.everEnabled || s.window.listEnabled;
         if (!broken.empty())
             return broken + "\nafter the events:\n" + s.log;

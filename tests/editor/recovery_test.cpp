@@ -19,14 +19,15 @@
 #include "editor/scene_import_model.h"
 #include "fake_window.h"
 #include "platform/error.h"
+#include "support/error_env.h"
 #include "support/scene_fixtures.h"
 #include "support/temp_dir.h"
 #include "tools/scenegen/scene_generator.h"
 
 #ifndef _WIN32
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 #endif
 
 namespace velmoran::testing {
@@ -379,6 +380,25 @@ TEST(Recovery, OnlyTheSceneTheJournalWasMadeOnIsReplayed) {
     EXPECT_NE(recovery->sceneOnDisk, SceneOnDisk::kGone);
 }
 
+// A scene opened while the look at its file for the journal fails gets no journal: its
+// changes never go into a journal that names the scene open before it.
+TEST(Recovery, AChangeIsNeverJournalledForTheSceneOpenBefore) {
+    Workspace space;
+    ErrorEnv env(Env::Default());
+    Document document(&env, space.settings);
+    document.KeepJournalsIn(space.journals());
+    document.Open(space.scene(), {});
+    // The open reads the scene; the look at it for the journal is the next open.
+    env.FailNth(FaultOp::kOpen, 2, kDeviceError);
+    document.Open(space.folder.path("other.bin"), {});
+    env.Clear();
+    ASSERT_EQ(document.path(), space.folder.path("other.bin"));
+    ASSERT_TRUE(document.Rename(Category::kObjects, {0}, "p_", ""));
+    EXPECT_EQ(FindJournals(space.journals(), space.scene()), std::vector<std::string>{});
+    EXPECT_EQ(document.journalPath(), "");
+    EXPECT_FALSE(document.JournalHoldsEveryChange());
+}
+
 TEST(Recovery, AnEditorStartedWithoutASceneOpensTheJournalsScene) {
     Workspace space;
     auto lost = space.Editor();
@@ -412,7 +432,8 @@ TEST(Recovery, ADamagedJournalRestoresItsIntactPart) {
     const std::string journal = lost->journalPath();
     lost.reset();
 
-    std::string bytes = space.folder.Read(std::filesystem::relative(journal, space.folder.root()).string());
+    std::string bytes =
+        space.folder.Read(std::filesystem::relative(journal, space.folder.root()).string());
     bytes[firstEnd + 12] ^= 0x10;  // in the second change's body
     space.folder.Write(std::filesystem::relative(journal, space.folder.root()).string(), bytes);
 
@@ -561,12 +582,12 @@ TEST(Recovery, AKilledEditorLosesNoChangeItHadMade) {
 }
 #endif
 
-
 // ---- the presenter's question and status
 
 // An editor window over a fake window, keeping its journals in the workspace's folder.
 struct EditorWindow {
-    explicit EditorWindow(Workspace& space) : presenter(window, dialogs, Env::Default(), &space.settings) {
+    explicit EditorWindow(Workspace& space)
+        : presenter(window, dialogs, Env::Default(), &space.settings) {
         presenter.KeepJournalsIn(space.journals());
         presenter.WindowCreated();
     }
@@ -602,7 +623,9 @@ TEST(RecoveryWindow, TheQuestionRestoresLaterAsksAgainAndDiscardKeepsACopy) {
     ASSERT_EQ(later.dialogs.questions.size(), 1u);
     EXPECT_NE(later.dialogs.questions[0].find("«scene2.bin»"), std::string::npos);
     EXPECT_NE(later.dialogs.questions[0].find("изменений: 2"), std::string::npos);
-    EXPECT_EQ(later.dialogs.buttons.at(0), (std::vector<std::string>{kRecoveryButtons.save, kRecoveryButtons.discard, kRecoveryButtons.cancel}));
+    EXPECT_EQ(later.dialogs.buttons.at(0),
+              (std::vector<std::string>{kRecoveryButtons.save, kRecoveryButtons.discard,
+                                        kRecoveryButtons.cancel}));
     EXPECT_FALSE(later.presenter.document().isOpen());
     later.Open(space.scene());
     EXPECT_EQ(later.dialogs.questions.size(), 2u);
@@ -688,7 +711,6 @@ TEST(RecoveryWindow, ADamagedJournalSaysHowManyChangesCouldNotBeRead) {
     EXPECT_EQ(window.presenter.document().DrawDistance(), 250.0f);
 }
 
-
 #ifdef VELMORAN_CLI
 // The tool replays a journal the editor could not offer into another file, never over the
 // scene, and refuses a scene that is not the one the journal was made on.
@@ -704,10 +726,9 @@ TEST(RecoveryTool, RecoverWritesTheRecoveredSceneIntoOutput) {
     const std::string original = space.folder.Read("scene2.bin");
 
     const auto run = [&](const std::string& output) {
-        const std::string command = std::string(VELMORAN_CLI) + " recover '" + journal +
-                                    "' --output '" + output + "' >'" +
-                                    space.folder.path("out.txt") + "' 2>'" +
-                                    space.folder.path("err.txt") + "'";
+        const std::string command =
+            std::string(VELMORAN_CLI) + " recover '" + journal + "' --output '" + output + "' >'" +
+            space.folder.path("out.txt") + "' 2>'" + space.folder.path("err.txt") + "'";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
