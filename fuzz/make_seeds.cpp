@@ -15,7 +15,9 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <tuple>
 
+#include "editor/journal.h"
 #include "platform/memory_env.h"
 #include "scene/chunks.h"
 #include "scene/scene_reader.h"
@@ -269,11 +271,30 @@ std::string NamesScene() {
     return Scene(objs, defs, &uvs, inits);
 }
 
+// A recovery journal of changes to the scene file "s" of fuzz_cli's in-memory files (made as
+// the target makes them: "s", "d", "t" in turn): a rename, a deletion, a draw distance, an
+// undo and a redo.
+std::string CliJournal(const std::string& scene, const std::string& other) {
+    MemoryEnv env;
+    env.Put("s", scene);
+    env.Put("d", "");
+    env.Put("t", other);
+    std::string bytes(kJournalMagic);
+    bytes += FrameIdentity(IdentifyScene(env, "s", 1 << 20));
+    for (const JournalEntry& entry : std::initializer_list<JournalEntry>{
+             JournalRename{Category::kObjects, {{0, 2}}, "p", "", NameCodePage::k1251},
+             JournalDelete{Category::kDefinitions, {{0, 1}}}, JournalDrawDistance{0x44000000},
+             JournalUndo{}, JournalRedo{}})
+        bytes += FrameEntry(entry);
+    return bytes;
+}
+
 // Input of fuzz_cli: output limit, scene, exchange file, second scene, arguments each ended by
 // a NUL.
 std::string CliInput(const std::string& scene, const std::string& args, uint8_t limit = 0xFF,
-                     const std::string& other = {}) {
-    const std::string dnc = Builder().object(N("new"), "TAIL");
+                     const std::string& other = {}, std::string dnc = {}) {
+    if (dnc.empty())
+        dnc = Builder().object(N("new"), "TAIL");
     return std::string(Builder()
                            .u8(limit)
                            .u16(static_cast<uint16_t>(scene.size()))
@@ -345,12 +366,34 @@ void CliSeeds(const fs::path& dir) {
         {"diff_two_codepage", "diff s t --codepage 1251"},
         {"copy_two", "copy t s --category objects --index 0,1"},
         {"delete_names", "delete s --category objects --index 0,13"},
+        // Merges of the two scenes: each as the original of the other, with and without a side
+        // for the conflicts, into --output.
+        {"merge_two", "merge s t s"},
+        {"merge_two_back", "merge t s t --output o"},
+        {"merge_into_other", "merge s s t --theirs"},
+        {"merge_ours", "merge t s s --ours --output o"},
+        {"merge_conflicts_theirs", "merge s t t --theirs --codepage 1252"},
+        {"merge_no_base", "merge s d t"},
+        {"merge_names", "merge s t s --theirs --output o"},
     };
     for (const auto& c : two_scenes) {
         std::string args = std::string(c[1]) + ' ';
         std::replace(args.begin(), args.end(), ' ', '\0');
         const bool of_names = std::string_view(c[0]).find("names") != std::string_view::npos;
         Put(dir, c[0], CliInput(of_names ? names : scene, args, 0xFF, of_names ? scene : changed));
+    }
+    // A journal of changes to "s" as the exchange file "d", for `recover`: whole, damaged at its
+    // end, and written over the scene.
+    const std::string journal = CliJournal(scene, changed);
+    for (const auto& [name, args, bytes] :
+         {std::tuple{"recover", "recover d --output o", journal},
+          std::tuple{"recover_damaged", "recover d --output o",
+                     journal.substr(0, journal.size() - 1) + '\x7F'},
+          std::tuple{"recover_into_scene", "recover d --output s", journal},
+          std::tuple{"recover_no_journal", "recover s --output o", journal}}) {
+        std::string zeroed = std::string(args) + ' ';
+        std::replace(zeroed.begin(), zeroed.end(), ' ', '\0');
+        Put(dir, name, CliInput(scene, zeroed, 0xFF, changed, bytes));
     }
     // Standard output that takes 16 bytes, then fails.
     Put(dir, "dump_output_fails", CliInput(scene, std::string("dump\0s\0", 7), 1));
