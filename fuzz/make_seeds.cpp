@@ -18,10 +18,13 @@
 #include <tuple>
 
 #include "editor/journal.h"
+#include "editor/journal_steps.h"
+#include "editor/scene_document.h"
 #include "platform/memory_env.h"
 #include "scene/chunks.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
+#include "support/scene_fixtures.h"
 #include "tools/scenegen/scene_generator.h"
 
 namespace {
@@ -463,6 +466,50 @@ void MergeSeeds(const fs::path& dir, const std::string& sample) {
             e({0x01, 0, 3, 5, 'X', 0x81, 0, 4, 5, 'Y', 0x80, 1, 2, 0x82, 0, 0, 'n', 0x40, 0x55})));
 }
 
+// Input of fuzz_journal, as the bodies of entries on its scene: each a u16 length and the body.
+void JournalSeeds(const fs::path& dir) {
+    using testing::ChunkBytes;
+    const SceneDocument other = testing::MakeScene(2, 2, 2, 2, 5);
+    auto bodies = [](std::initializer_list<JournalEntry> entries) {
+        std::string bytes;
+        for (const JournalEntry& entry : entries) {
+            const std::string body = FrameEntry(entry).substr(8);
+            bytes += static_cast<char>(body.size() & 0xFF);
+            bytes += static_cast<char>(body.size() >> 8);
+            bytes += body;
+        }
+        return bytes;
+    };
+    const JournalEntry rename =
+        JournalRename{Category::kObjects, {{0, 1}, {2, 2}}, "p_", "", NameCodePage::k1251};
+    const JournalEntry del = JournalDelete{Category::kDefinitions, {{1, 1}}};
+    Put(dir, "rename", bodies({rename}));
+    Put(dir, "rename_1253",
+        bodies({JournalRename{Category::kOther, {{0, 2}}, "", "\xE1", NameCodePage::k1253}}));
+    Put(dir, "delete", bodies({del}));
+    Put(dir, "draw_distance", bodies({JournalDrawDistance{0x43FA0000}}));
+    Put(dir, "import",
+        bodies({JournalImport{{{"/a.dnc", ChunkBytes(other, Category::kObjects, 1)},
+                               {"/b.dnc", ChunkBytes(other, Category::kInitScripts, 0)}}}}));
+    Put(dir, "copy",
+        bodies({JournalCopy{Category::kOther, {ChunkBytes(other, Category::kOther, 1)}}}));
+    Put(dir, "undo_redo", bodies({rename, del, JournalUndo{}, JournalUndo{}, JournalRedo{}}));
+
+    // The whole history, as an undo past the last save writes it: made by a document that did
+    // the same on the same scene.
+    MemoryEnv env;
+    env.Put("/scene2.bin", testing::SceneFileBytes(testing::MakeScene(4, 3, 2, 2)));
+    MemorySettings settings;
+    Document document(&env, settings);
+    document.Open("/scene2.bin", {});
+    document.Rename(Category::kObjects, {0, 2, 3}, "p_", "");
+    document.Delete(Category::kDefinitions, {1});
+    document.Undo();
+    Put(dir, "history",
+        bodies({rename, del, JournalUndo{}, JournalHistory{EncodeHistory(document.history())},
+                JournalRedo{}}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -485,5 +532,6 @@ int main(int argc, char** argv) {
     Put(out / "record_view", "every_kind", EveryKind());
     Put(out / "record_view", "names", NamesScene());
     MergeSeeds(out / "merge_scenes", sample);
+    JournalSeeds(out / "journal");
     return 0;
 }
