@@ -385,6 +385,20 @@ void CliSeeds(const fs::path& dir) {
         const bool of_names = std::string_view(c[0]).find("names") != std::string_view::npos;
         Put(dir, c[0], CliInput(of_names ? names : scene, args, 0xFF, of_names ? scene : changed));
     }
+    // Names alike but for the case of letters that fold otherwise (final sigma, dotless i,
+    // micro sign), exported from the code pages that hold them.
+    Builder folding;
+    for (const char* name : {"x\xF2", "x\xF3", "x\xD3", "\xFD", "I", "i", "\xDD", "\xB5", "\xCC"})
+        folding.object(N(name), "F");
+    const std::string folding_scene = Scene(folding, Builder().def(N("d"), ""), nullptr, "");
+    for (const char* page : {"1253", "1254", "1252"}) {
+        std::string args = std::string(
+                               "export s --category objects --index 0,1,2,3,4,5,6,7,8 "
+                               "--output-dir x --codepage ") +
+                           page + ' ';
+        std::replace(args.begin(), args.end(), ' ', '\0');
+        Put(dir, std::string("export_folding_") + page, CliInput(folding_scene, args));
+    }
     // A journal of changes to "s" as the exchange file "d", for `recover`: whole, damaged at its
     // end, and written over the scene.
     const std::string journal = CliJournal(scene, changed);

@@ -634,10 +634,17 @@ bool RandomSession::State::Play(Input& in) {
                                                    ExistingFilesChoice::kSkip,
                                                    ExistingFilesChoice::kCancel};
             dialogs.AnswerExisting(in.Pick(answers));
+            // A file that cannot take the temporary file's place is written in place, whose
+            // reservation may fail too.
             const unsigned fault = in.Byte() % 6;
             if (fault < 2)
                 env.FailNth(fault == 0 ? FaultOp::kShortWrite : FaultOp::kCreateTemporary,
                             static_cast<int>(in.Byte() % 3) + 1, kAccessDenied);
+            else if (fault < 4)
+                env.FailNth(FaultOp::kRefuseReplace, static_cast<int>(in.Byte() % 3) + 1,
+                            kAccessDenied);
+            if (fault == 3)
+                env.AlsoFailNth(FaultOp::kReserve, 1, kDeviceError);
             Note("export to folder, fault " + std::to_string(fault));
             presenter.Run(Command::kExportToFolder);
             env.Clear();
