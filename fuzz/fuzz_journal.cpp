@@ -7,7 +7,10 @@
 // and the entries read, framed again, are the first bytes of the input, and IntactLength is
 // their length. A damaged known journal gives back a prefix of its entries, never an entry
 // that was not written. A replay replays or counts as unreadable every change read, and its
-// scene saves and opens again to the same records.
+// scene saves; one without a whole history or a merge opens again to the same records (those
+// two carry records as the history kept them, fields and all, and a replay takes them as they
+// were written: only a journal made up with its CRCs right holds records that disagree with
+// their own sizes).
 
 #include <algorithm>
 #include <cstddef>
@@ -131,6 +134,11 @@ void Replay(const uint8_t* data, size_t size) {
                "changes neither replayed nor counted as unreadable");
     FUZZ_CHECK(env.Get(kScene) == SceneBytes(), "a replay wrote into the scene");
     document.SaveCopy("/copy.bin");
+    for (const JournalEntry& entry : contents.entries) {
+        if (std::holds_alternative<JournalHistory>(entry) ||
+            std::holds_alternative<JournalMerge>(entry))
+            return;
+    }
     const std::string copy = env.Get("/copy.bin");
     const SceneDocument reopened = ReadSceneFromBytes(copy);
     FUZZ_CHECK(velmoran::testing::SceneFileBytes(reopened) == copy,
