@@ -613,8 +613,18 @@ bool RandomSession::State::Play(Input& in) {
             const unsigned first = in.Byte() % 4;
             const unsigned count = in.Byte() % 4;
             const bool import = in.Byte() % 4 != 0;
-            dialogs.AnswerSceneImport([=](SceneImportModel& model) {
+            dialogs.AnswerSceneImport([=, this](SceneImportModel& model) {
                 model.CategoryClick(static_cast<Category>(category));
+                // The dialog's list and its search, as a window shows them.
+                if (model.CountText().empty())
+                    problem = "the import dialog shows no count";
+                for (size_t row = 0; row < model.RowCount(); ++row) {
+                    const std::optional<size_t> found = model.SearchChanged(model.RowText(row));
+                    if (!found || *found > row)
+                        problem = "the import dialog's search does not find a name it lists";
+                }
+                if (!model.RowText(model.RowCount()).empty())
+                    problem = "the import dialog has a row past its end";
                 std::vector<size_t> rows;
                 for (unsigned i = 0; i < count; ++i)
                     rows.push_back(first + 2 * i);  // also rows past the end
@@ -762,22 +772,44 @@ bool RandomSession::State::Play(Input& in) {
             const unsigned mod = in.Byte() % 5;
             const unsigned original = in.Byte() % 5;
             const unsigned sides = in.Byte();
-            const bool apply = in.Byte() % 4 != 0;
+            const unsigned how = in.Byte();
+            const bool apply = how % 4 != 0;
+            // The paths typed into the fields, or set as a browse sets them.
+            const bool typed = (how >> 2) & 1;
             Note(std::string("apply mod ") + (mod < 4 ? kScenes[mod] : "-") + " from " +
                  (original < 4 ? kScenes[original] : "-") + (apply ? "" : ": cancel"));
             const std::string before = DocumentBytes();
             bool read = false;
-            dialogs.AnswerModMerge([&, mod, original, sides, apply](ModMergeDialog& dialog) {
-                if (mod < 4)
-                    dialog.SetModPath(kFolder + kScenes[mod]);
-                if (original < 4)
-                    dialog.SetOriginalPath(kFolder + kScenes[original]);
-                read = dialog.Read();
+            dialogs.AnswerModMerge([&, mod, original, sides, apply, typed](ModMergeDialog& dialog) {
+                const std::string modPath = mod < 4 ? kFolder + kScenes[mod] : "";
+                const std::string originalPath = original < 4 ? kFolder + kScenes[original] : "";
+                if (typed) {
+                    dialog.FieldsEdited(modPath, originalPath);
+                    read = dialog.model() != nullptr;
+                } else {
+                    if (mod < 4)
+                        dialog.SetModPath(modPath);
+                    if (original < 4)
+                        dialog.SetOriginalPath(originalPath);
+                    read = dialog.Read();
+                }
                 if (ModMergeModel* model = dialog.model()) {
-                    for (size_t row = 0; row < model->ConflictCount(); ++row)
+                    for (const Category c : {Category::kObjects, Category::kDefinitions,
+                                             Category::kInitScripts, Category::kOther}) {
+                        if (model->ChangesText(c).empty())
+                            problem = "the apply-mod dialog says nothing of a category's changes";
+                    }
+                    for (size_t row = 0; row < model->ConflictCount(); ++row) {
                         model->SetSide(
                             row, (sides >> (row % 8)) & 1 ? MergeSide::kOthers : MergeSide::kMine);
+                        if (model->ConflictText(row).empty() || dialog.ConflictRow(row).empty())
+                            problem = "a conflict of the apply-mod dialog has no text";
+                    }
+                    if (!model->ConflictText(model->ConflictCount()).empty())
+                        problem = "the apply-mod dialog has a text past its conflicts";
                 }
+                if (typed && apply)
+                    return dialog.ApplyPressed(modPath, originalPath);
                 return apply;
             });
             presenter.Run(Command::kApplyMod);
