@@ -619,7 +619,13 @@ bool RandomSession::State::Play(Input& in) {
                 if (model.CountText().empty())
                     problem = "the import dialog shows no count";
                 for (size_t row = 0; row < model.RowCount(); ++row) {
-                    const std::optional<size_t> found = model.SearchChanged(model.RowText(row));
+                    // A name as it can be typed: plain ASCII (a byte that the code page does not
+                    // hold shows otherwise than it is written).
+                    const std::string text = model.RowText(row);
+                    if (text.empty() || std::any_of(text.begin(), text.end(),
+                                                    [](char c) { return c < 0x20 || c > 0x7E; }))
+                        continue;
+                    const std::optional<size_t> found = model.SearchChanged(text);
                     if (!found || *found > row)
                         problem = "the import dialog's search does not find a name it lists";
                 }
