@@ -1,6 +1,6 @@
 // fuzz_make_seeds SAMPLE OUTDIR: writes the seed corpora of the fuzz targets into
-// OUTDIR/open_scene, OUTDIR/import_dnc, OUTDIR/draw_distance, OUTDIR/cli, OUTDIR/save_scene and
-// OUTDIR/record_view. The
+// OUTDIR/open_scene, OUTDIR/import_dnc, OUTDIR/draw_distance, OUTDIR/cli, OUTDIR/save_scene,
+// OUTDIR/record_view, OUTDIR/merge_scenes and OUTDIR/journal. The
 // committed corpora under fuzz/corpus/ were made with it from samples/scene2.bin:
 //   build-fuzz/fuzz/fuzz_make_seeds samples/scene2.bin fuzz/corpus
 // Seeds are small: the sample scene, a few generated scenes, and hand-made files at the edges
