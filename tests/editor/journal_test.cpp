@@ -304,6 +304,18 @@ TEST(Journal, ADamagedWholeHistoryIsRefused) {
     SceneDocument scene = document.records();
     History history = document.history();
     EXPECT_THROW(DecodeHistory(bytes + '\0', scene, history), Error);
+
+    // Any byte changed: read, or refused as no history; nothing else.
+    for (size_t at = 0; at < bytes.size(); ++at) {
+        std::string changed = bytes;
+        changed[at] = static_cast<char>(changed[at] ^ 0xFF);
+        SceneDocument again = document.records();
+        History read = document.history();
+        try {
+            DecodeHistory(changed, again, read);
+        } catch (const Error&) {
+        }
+    }
 }
 
 }  // namespace

@@ -328,11 +328,19 @@ TEST(Layout, EveryCommandReachesItsHandler) {
     ASSERT_GE(dialogs.calls.size(), 3u);
     EXPECT_EQ(dialogs.calls[dialogs.calls.size() - 2].name, "opendnc");
     EXPECT_EQ(dialogs.calls.back().name, "SaveDialog1");
-    // The window's own command and none do nothing here.
-    presenter.Run(Command::kGiveUp);
-    presenter.Run(Command::kNone);
+    // The window's own command, the dialogs' own buttons (the dialog answers them) and none do
+    // nothing here.
+    const std::string title = window.title;
+    const size_t calls = dialogs.calls.size();
+    for (const Command command :
+         {Command::kGiveUp, Command::kNone, Command::kSceneImportApply, Command::kSceneImportCancel,
+          Command::kModBrowse, Command::kModOriginalBrowse, Command::kModKeepMine,
+          Command::kModTakeOthers, Command::kModApply, Command::kModCancel})
+        presenter.Run(command);
     EXPECT_FALSE(presenter.Modified());
     EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_EQ(dialogs.calls.size(), calls);
+    EXPECT_EQ(window.title, title);
 }
 
 }  // namespace
