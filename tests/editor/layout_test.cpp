@@ -170,6 +170,21 @@ TEST(Layout, EnterAndEscGoToTheFocusedButtonOrThePanelsDefault) {
     EXPECT_EQ(DefaultButton(std::nullopt), std::nullopt);
 }
 
+// Each font but the status bar's names a face and a height; the list's fonts are monospace and
+// Cyrillic, the larger one taller; the status bar takes the platform's font.
+TEST(Layout, FontsNameTheirFacesAndHeights) {
+    for (const LayoutFont font :
+         {LayoutFont::kWindow, LayoutFont::kLucida11, LayoutFont::kLucida13}) {
+        const FontLayout& layout = FontOf(font);
+        EXPECT_FALSE(layout.faces[0].empty());
+        EXPECT_GT(layout.pixels, 0);
+    }
+    EXPECT_TRUE(FontOf(LayoutFont::kLucida11).monospace);
+    EXPECT_TRUE(FontOf(LayoutFont::kLucida13).cyrillic);
+    EXPECT_GT(FontOf(LayoutFont::kLucida13).pixels, FontOf(LayoutFont::kLucida11).pixels);
+    EXPECT_TRUE(FontOf(LayoutFont::kStatus).faces[0].empty());
+}
+
 // Tab goes round the tab order with the four category buttons as one stop, at the checked one,
 // passing over what cannot take the focus; an arrow key goes round the enabled category
 // buttons.
