@@ -302,6 +302,8 @@ class History {
 
     // The document as it is now has been saved.
     void MarkSaved() { saved_ = done_; }
+    // The file holds no state of the history any more (a save failed half-way through it).
+    void ForgetSavedState() { saved_.reset(); }
     // The document is as it was when last saved or opened. Never again once undoing can no
     // longer reach that state, until the next save.
     bool AtSavedState() const { return saved_ == done_; }

@@ -4,8 +4,8 @@
 #include "editor/presenter.h"
 
 #include <algorithm>
-#include <functional>
 #include <ctime>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -160,9 +160,8 @@ Presenter::Presenter(Window& window, Dialogs& dialogs, Env* env, SettingsStore* 
       language_(ReadLanguage(settings_, kLanguageKey)),
       document_(env, settings_, historyLimit),
       statusText_(Say(Text::kNoCount)) {
-    for (FileDialog* dialog :
-         {&sceneopen_, &opendnc_, &SaveDialog1_, &compareopen_, &sceneimport_, &exportfolder_,
-          &modopen_, &modoriginal_})
+    for (FileDialog* dialog : {&sceneopen_, &opendnc_, &SaveDialog1_, &compareopen_, &sceneimport_,
+                               &exportfolder_, &modopen_, &modoriginal_})
         RecallDialog(*dialog);
 }
 
@@ -468,7 +467,7 @@ void Presenter::OfferRecovery() {
     if (recovery->sceneOnDisk != SceneOnDisk::kSame) {
         // Not replayed onto another file; the journal stays where it is.
         const Text text = recovery->sceneOnDisk == SceneOnDisk::kGone ? Text::kRecoverySceneGone
-                                                                       : Text::kRecoverySceneChanged;
+                                                                      : Text::kRecoverySceneChanged;
         dialogs_.ShowError(kAppTitle, Say(text, scene, ShownPath(recovery->journal)),
                            VisibleText(recovery->journal));
         return;
@@ -477,8 +476,9 @@ void Presenter::OfferRecovery() {
     const auto seconds = static_cast<std::time_t>(recovery->lastChange);
     if (const std::tm* local = std::localtime(&seconds))
         std::strftime(when, sizeof when, "%d.%m.%Y %H:%M", local);
-    const std::string question = Say(Text::kRecoveryQuestion, scene,
-                                     std::to_string(recovery->changes + recovery->unreadable), when);
+    const std::string question =
+        Say(Text::kRecoveryQuestion, scene,
+            std::to_string(recovery->changes + recovery->unreadable), when);
     // Enter restores; Esc leaves the journal to be offered again next time.
     switch (dialogs_.AskUnsaved(
         kAppTitle, question,
@@ -512,8 +512,8 @@ void Presenter::Restore(const Recovery& recovery) {
             EnableControls();
         };
         try {
-            recovered = document_.Recover(recovery,
-                                          [&panel](int percent) { panel.SetProgress(percent); });
+            recovered =
+                document_.Recover(recovery, [&panel](int percent) { panel.SetProgress(percent); });
         } catch (...) {
             show();
             throw;
@@ -575,6 +575,9 @@ bool Presenter::Save() {
     const auto after = [&] {
         if (!saved && status_.text == Text::kSaveComplete)
             ShowCount();
+        // A save that failed half-way through the file left the scene modified.
+        if (!saved)
+            UpdateTitle();
         if (!saved && enabledBefore)
             EnableControls();
         // The way to give up had the focus: a panel that waits for input takes it back, or

@@ -125,6 +125,9 @@ void Document::Open(const std::string& path, const std::function<void(int)>& pro
     history_.Clear(historyLimit_.value_or(HistoryLimit(SceneByteLength(scene_->document()))));
     // The user was asked about the unsaved changes of the scene before.
     CloseJournal();
+    // The identity is the new scene's or none: a change must never be journalled under the
+    // scene open before.
+    identity_.reset();
     if (!journalFolder_.empty()) {
         try {
             identity_ = IdentifyScene(*env_, path, history_.limit());
@@ -137,29 +140,42 @@ void Document::Open(const std::string& path, const std::function<void(int)>& pro
 }
 
 bool Document::Save(SaveWatcher& watcher) {
-    const bool saved = NamingFile(scene_->path(), [&] {
-        SaveLock lock(*scene_);
-        while (!lock.Take()) {
-            if (!watcher.WaitForLock())
-                return false;
-        }
-        // While the question waits, a program that takes no lock may change the file again:
-        // it is looked at once more after the answer, and asked about anew when it changed
-        // meanwhile.
-        for (;;) {
-            const std::optional<FileStamp> asked = scene_->StampOnDisk();
-            const DiskState state = scene_->OnDisk();
-            if (state == DiskState::kUnchanged)
-                break;
-            if (!watcher.MayOverwrite(state))
-                return false;
-            if (scene_->StampOnDisk() == asked)
-                break;
-        }
-        watcher.Progress(0);
-        scene_->Save([&watcher](int percent) { watcher.Progress(percent); });
-        return true;
-    });
+    // The stamp of the file as the last open or save left it, or as the user let it be
+    // written over.
+    std::optional<FileStamp> allowed = scene_->StampOnDisk();
+    bool saved = false;
+    try {
+        saved = NamingFile(scene_->path(), [&] {
+            SaveLock lock(*scene_);
+            while (!lock.Take()) {
+                if (!watcher.WaitForLock())
+                    return false;
+            }
+            // While the question waits, a program that takes no lock may change the file again:
+            // it is looked at once more after the answer, and asked about anew when it changed
+            // meanwhile.
+            for (;;) {
+                const std::optional<FileStamp> asked = scene_->StampOnDisk();
+                const DiskState state = scene_->OnDisk();
+                if (state == DiskState::kUnchanged)
+                    break;
+                if (!watcher.MayOverwrite(state))
+                    return false;
+                if (scene_->StampOnDisk() == asked)
+                    break;
+            }
+            allowed = scene_->StampOnDisk();
+            watcher.Progress(0);
+            scene_->Save([&watcher](int percent) { watcher.Progress(percent); });
+            return true;
+        });
+    } catch (const Error&) {
+        // A save that failed after it began to write into the file (in place) left it holding
+        // none of the history's states: from now on the scene is modified, whatever is undone.
+        if (scene_->StampOnDisk() != allowed)
+            history_.ForgetSavedState();
+        throw;
+    }
     if (saved) {
         history_.MarkSaved();
         RestartJournal();

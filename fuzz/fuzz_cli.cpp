@@ -200,7 +200,13 @@ void CheckExportedFiles(const velmoran::MemoryEnv& env, const std::string& folde
                         const std::string& scene) {
     const std::string prefix = velmoran::PathInFolder(folder, "");
     const std::optional<velmoran::SceneDocument> document = Opened(scene);
-    FUZZ_CHECK(document.has_value(), "an export succeeded from a scene that does not open");
+    if (!document) {
+        // Succeeded without exporting (a help asked for among the options).
+        for (const std::string& path : env.Paths())
+            FUZZ_CHECK(path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0,
+                       "an export from a scene that does not open wrote " + path);
+        return;
+    }
     std::set<std::string> chunks;
     for (const auto& [category, name] : kCategoryNames) {
         for (size_t i = 0; i < velmoran::RecordCount(*document, category); ++i)

@@ -1,11 +1,19 @@
-// The recovery journal's reader on arbitrary bytes, and on a known journal damaged as the
-// input says (bits flipped, bytes overwritten, the tail cut).
+// The recovery journal's reader on arbitrary bytes, on a known journal damaged as the input
+// says (bits flipped, bytes overwritten, the tail cut), and the input as the bodies of a
+// journal's entries on a known scene, each framed with its length and CRC (u16 length, then
+// that many bytes, in turn), replayed onto the scene as after a crash.
 //
 // Nothing crashes. Whatever is read is exactly what the bytes hold: the magic, the identity
 // and the entries read, framed again, are the first bytes of the input, and IntactLength is
 // their length. A damaged known journal gives back a prefix of its entries, never an entry
-// that was not written.
+// that was not written. A replay replays or counts as unreadable every change read, and its
+// scene saves and opens again to the same records.
+//
+// The replay leaves out bodies of a whole history or a merge: those carry the history's steps
+// with their records, and a replay takes them as written, not yet checked against the scene
+// (a made-up one, with its CRCs right, can make an undo or redo reach past a collection).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,8 +21,13 @@
 #include <vector>
 
 #include "editor/journal.h"
+#include "editor/scene_document.h"
 #include "fuzz/fuzz_check.h"
+#include "platform/byte_order.h"
 #include "platform/error.h"
+#include "platform/memory_env.h"
+#include "scene/scene_reader.h"
+#include "support/scene_fixtures.h"
 
 namespace {
 
@@ -69,6 +82,72 @@ std::string KnownBytes() {
     return bytes;
 }
 
+// The tags of those two kinds of entry in the journal.
+constexpr char kMergeTag = 9;
+constexpr char kHistoryTag = 10;
+
+const char kScene[] = "/scene2.bin";
+const char kJournal[] = "/scene2.journal";
+
+// The scene the framed entries are replayed onto (make_seeds.cpp writes seeds for it).
+const std::string& SceneBytes() {
+    static const std::string bytes =
+        velmoran::testing::SceneFileBytes(velmoran::testing::MakeScene(4, 3, 2, 2));
+    return bytes;
+}
+
+// A body framed as the journal frames its entries: its length, the masked CRC-32C of the
+// length's bytes and the body, the body.
+std::string Frame(std::string_view body) {
+    uint8_t header[8];
+    StoreU32(header, static_cast<uint32_t>(body.size()));
+    const std::string_view length(reinterpret_cast<const char*>(header), 4);
+    const uint32_t crc = Crc32c(body, Crc32c(length));
+    StoreU32(header + 4, ((crc >> 15) | (crc << 17)) + 0xA282EAD8u);
+    return std::string(reinterpret_cast<const char*>(header), 8) + std::string(body);
+}
+
+void Replay(const uint8_t* data, size_t size) {
+    MemoryEnv env;
+    env.Put(kScene, SceneBytes());
+    std::string journal(kJournalMagic);
+    journal += FrameIdentity(IdentifyScene(env, kScene, 1 << 16));
+    for (size_t at = 0; at < size;) {
+        const size_t length = at + 1 < size ? (size_t{data[at + 1]} << 8 | data[at]) : 0;
+        at += 2;
+        const size_t n = std::min(length, size - std::min(at, size));
+        const std::string_view body(reinterpret_cast<const char*>(data + at), n);
+        at += n;
+        if (!body.empty() && (body[0] == kMergeTag || body[0] == kHistoryTag))
+            continue;
+        journal += Frame(body);
+    }
+    CheckRead(journal, nullptr);
+    const JournalContents contents = ReadJournal(journal);
+    env.Put(kJournal, journal);
+
+    MemorySettings settings;
+    Document document(&env, settings);
+    Recovery recovery;
+    recovery.journal = kJournal;
+    Recovered recovered;
+    try {
+        recovered = document.Recover(recovery, {});
+    } catch (const Error& e) {
+        FUZZ_CHECK(false,
+                   std::string("the journal of the scene as it is does not replay: ") + e.what());
+    }
+    FUZZ_CHECK(recovered.changes + recovered.unreadable ==
+                   CountChanges(contents.entries) + contents.unreadable,
+               "changes neither replayed nor counted as unreadable");
+    FUZZ_CHECK(env.Get(kScene) == SceneBytes(), "a replay wrote into the scene");
+    document.SaveCopy("/copy.bin");
+    const std::string copy = env.Get("/copy.bin");
+    const SceneDocument reopened = ReadSceneFromBytes(copy);
+    FUZZ_CHECK(velmoran::testing::SceneFileBytes(reopened) == copy,
+               "the replayed scene does not open to itself");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -89,5 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(read.size() <= Known().size(), "more entries than were written");
     for (size_t i = 0; i < read.size(); ++i)
         FUZZ_CHECK(read[i] == Known()[i], "a damaged journal read as another change");
+
+    Replay(data, size);
     return 0;
 }

@@ -1,6 +1,6 @@
 // fuzz_make_seeds SAMPLE OUTDIR: writes the seed corpora of the fuzz targets into
-// OUTDIR/open_scene, OUTDIR/import_dnc, OUTDIR/draw_distance, OUTDIR/cli, OUTDIR/save_scene and
-// OUTDIR/record_view. The
+// OUTDIR/open_scene, OUTDIR/import_dnc, OUTDIR/draw_distance, OUTDIR/cli, OUTDIR/save_scene,
+// OUTDIR/record_view, OUTDIR/merge_scenes and OUTDIR/journal. The
 // committed corpora under fuzz/corpus/ were made with it from samples/scene2.bin:
 //   build-fuzz/fuzz/fuzz_make_seeds samples/scene2.bin fuzz/corpus
 // Seeds are small: the sample scene, a few generated scenes, and hand-made files at the edges
@@ -15,11 +15,16 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <tuple>
 
+#include "editor/journal.h"
+#include "editor/journal_steps.h"
+#include "editor/scene_document.h"
 #include "platform/memory_env.h"
 #include "scene/chunks.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
+#include "support/scene_fixtures.h"
 #include "tools/scenegen/scene_generator.h"
 
 namespace {
@@ -269,11 +274,30 @@ std::string NamesScene() {
     return Scene(objs, defs, &uvs, inits);
 }
 
+// A recovery journal of changes to the scene file "s" of fuzz_cli's in-memory files (made as
+// the target makes them: "s", "d", "t" in turn): a rename, a deletion, a draw distance, an
+// undo and a redo.
+std::string CliJournal(const std::string& scene, const std::string& other) {
+    MemoryEnv env;
+    env.Put("s", scene);
+    env.Put("d", "");
+    env.Put("t", other);
+    std::string bytes(kJournalMagic);
+    bytes += FrameIdentity(IdentifyScene(env, "s", 1 << 20));
+    for (const JournalEntry& entry : std::initializer_list<JournalEntry>{
+             JournalRename{Category::kObjects, {{0, 2}}, "p", "", NameCodePage::k1251},
+             JournalDelete{Category::kDefinitions, {{0, 1}}}, JournalDrawDistance{0x44000000},
+             JournalUndo{}, JournalRedo{}})
+        bytes += FrameEntry(entry);
+    return bytes;
+}
+
 // Input of fuzz_cli: output limit, scene, exchange file, second scene, arguments each ended by
 // a NUL.
 std::string CliInput(const std::string& scene, const std::string& args, uint8_t limit = 0xFF,
-                     const std::string& other = {}) {
-    const std::string dnc = Builder().object(N("new"), "TAIL");
+                     const std::string& other = {}, std::string dnc = {}) {
+    if (dnc.empty())
+        dnc = Builder().object(N("new"), "TAIL");
     return std::string(Builder()
                            .u8(limit)
                            .u16(static_cast<uint16_t>(scene.size()))
@@ -345,12 +369,48 @@ void CliSeeds(const fs::path& dir) {
         {"diff_two_codepage", "diff s t --codepage 1251"},
         {"copy_two", "copy t s --category objects --index 0,1"},
         {"delete_names", "delete s --category objects --index 0,13"},
+        // Merges of the two scenes: each as the original of the other, with and without a side
+        // for the conflicts, into --output.
+        {"merge_two", "merge s t s"},
+        {"merge_two_back", "merge t s t --output o"},
+        {"merge_into_other", "merge s s t --theirs"},
+        {"merge_ours", "merge t s s --ours --output o"},
+        {"merge_conflicts_theirs", "merge s t t --theirs --codepage 1252"},
+        {"merge_no_base", "merge s d t"},
+        {"merge_names", "merge s t s --theirs --output o"},
     };
     for (const auto& c : two_scenes) {
         std::string args = std::string(c[1]) + ' ';
         std::replace(args.begin(), args.end(), ' ', '\0');
         const bool of_names = std::string_view(c[0]).find("names") != std::string_view::npos;
         Put(dir, c[0], CliInput(of_names ? names : scene, args, 0xFF, of_names ? scene : changed));
+    }
+    // Names alike but for the case of letters that fold otherwise (final sigma, dotless i,
+    // micro sign), exported from the code pages that hold them.
+    Builder folding;
+    for (const char* name : {"x\xF2", "x\xF3", "x\xD3", "\xFD", "I", "i", "\xDD", "\xB5", "\xCC"})
+        folding.object(N(name), "F");
+    const std::string folding_scene = Scene(folding, Builder().def(N("d"), ""), nullptr, "");
+    for (const char* page : {"1253", "1254", "1252"}) {
+        std::string args = std::string(
+                               "export s --category objects --index 0,1,2,3,4,5,6,7,8 "
+                               "--output-dir x --codepage ") +
+                           page + ' ';
+        std::replace(args.begin(), args.end(), ' ', '\0');
+        Put(dir, std::string("export_folding_") + page, CliInput(folding_scene, args));
+    }
+    // A journal of changes to "s" as the exchange file "d", for `recover`: whole, damaged at its
+    // end, and written over the scene.
+    const std::string journal = CliJournal(scene, changed);
+    for (const auto& [name, args, bytes] :
+         {std::tuple{"recover", "recover d --output o", journal},
+          std::tuple{"recover_damaged", "recover d --output o",
+                     journal.substr(0, journal.size() - 1) + '\x7F'},
+          std::tuple{"recover_into_scene", "recover d --output s", journal},
+          std::tuple{"recover_no_journal", "recover s --output o", journal}}) {
+        std::string zeroed = std::string(args) + ' ';
+        std::replace(zeroed.begin(), zeroed.end(), ' ', '\0');
+        Put(dir, name, CliInput(scene, zeroed, 0xFF, changed, bytes));
     }
     // Standard output that takes 16 bytes, then fails.
     Put(dir, "dump_output_fails", CliInput(scene, std::string("dump\0s\0", 7), 1));
@@ -420,6 +480,50 @@ void MergeSeeds(const fs::path& dir, const std::string& sample) {
             e({0x01, 0, 3, 5, 'X', 0x81, 0, 4, 5, 'Y', 0x80, 1, 2, 0x82, 0, 0, 'n', 0x40, 0x55})));
 }
 
+// Input of fuzz_journal, as the bodies of entries on its scene: each a u16 length and the body.
+void JournalSeeds(const fs::path& dir) {
+    using testing::ChunkBytes;
+    const SceneDocument other = testing::MakeScene(2, 2, 2, 2, 5);
+    auto bodies = [](std::initializer_list<JournalEntry> entries) {
+        std::string bytes;
+        for (const JournalEntry& entry : entries) {
+            const std::string body = FrameEntry(entry).substr(8);
+            bytes += static_cast<char>(body.size() & 0xFF);
+            bytes += static_cast<char>(body.size() >> 8);
+            bytes += body;
+        }
+        return bytes;
+    };
+    const JournalEntry rename =
+        JournalRename{Category::kObjects, {{0, 1}, {2, 2}}, "p_", "", NameCodePage::k1251};
+    const JournalEntry del = JournalDelete{Category::kDefinitions, {{1, 1}}};
+    Put(dir, "rename", bodies({rename}));
+    Put(dir, "rename_1253",
+        bodies({JournalRename{Category::kOther, {{0, 2}}, "", "\xE1", NameCodePage::k1253}}));
+    Put(dir, "delete", bodies({del}));
+    Put(dir, "draw_distance", bodies({JournalDrawDistance{0x43FA0000}}));
+    Put(dir, "import",
+        bodies({JournalImport{{{"/a.dnc", ChunkBytes(other, Category::kObjects, 1)},
+                               {"/b.dnc", ChunkBytes(other, Category::kInitScripts, 0)}}}}));
+    Put(dir, "copy",
+        bodies({JournalCopy{Category::kOther, {ChunkBytes(other, Category::kOther, 1)}}}));
+    Put(dir, "undo_redo", bodies({rename, del, JournalUndo{}, JournalUndo{}, JournalRedo{}}));
+
+    // The whole history, as an undo past the last save writes it: made by a document that did
+    // the same on the same scene.
+    MemoryEnv env;
+    env.Put("/scene2.bin", testing::SceneFileBytes(testing::MakeScene(4, 3, 2, 2)));
+    MemorySettings settings;
+    Document document(&env, settings);
+    document.Open("/scene2.bin", {});
+    document.Rename(Category::kObjects, {0, 2, 3}, "p_", "");
+    document.Delete(Category::kDefinitions, {1});
+    document.Undo();
+    Put(dir, "history",
+        bodies({rename, del, JournalUndo{}, JournalHistory{EncodeHistory(document.history())},
+                JournalRedo{}}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -442,5 +546,6 @@ int main(int argc, char** argv) {
     Put(out / "record_view", "every_kind", EveryKind());
     Put(out / "record_view", "names", NamesScene());
     MergeSeeds(out / "merge_scenes", sample);
+    JournalSeeds(out / "journal");
     return 0;
 }

@@ -73,8 +73,14 @@ Result RunCli(const std::vector<std::string>& args, const std::string& stdout_pa
             rlimit limit{memory_limit, memory_limit};
             setrlimit(RLIMIT_AS, &limit);
         }
-        if (user != 0 && (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0))
-            _exit(126);
+        if (user != 0) {
+            // A coverage build writes its profile into files the other user may not write;
+            // the complaint would end up in the standard error the test reads.
+            if (std::getenv("LLVM_PROFILE_FILE") != nullptr)
+                setenv("LLVM_PROFILE_FILE", "/dev/null", 1);
+            if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0)
+                _exit(126);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -1173,10 +1179,10 @@ TEST_F(CliTest, ImportThatWouldPassFourGibibytesIsRefusedBeforeReading) {
         }
         Result r = RunCli(args);
         EXPECT_EQ(r.code, 1);
-        EXPECT_TRUE(EndsWith(LastLine(r.err),
-                             "Too large for a scene: the result would be " +
-                                 std::to_string(bytes_.size() + (uint64_t{4} << 30)) +
-                                 " bytes, more than 4294967295"))
+        EXPECT_TRUE(
+            EndsWith(LastLine(r.err), "Too large for a scene: the result would be " +
+                                          std::to_string(bytes_.size() + (uint64_t{4} << 30)) +
+                                          " bytes, more than 4294967295"))
             << r.err;
         EXPECT_EQ(dir_.Read("scene2.bin"), bytes_);
         EXPECT_FALSE(std::filesystem::exists(dir_.path("out.bin")));

@@ -6,11 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "editor/journal_steps.h"
+#include "editor/scene_document.h"
 #include "platform/error.h"
+#include "platform/memory_env.h"
+#include "support/scene_fixtures.h"
 #include "support/temp_dir.h"
 
 namespace velmoran::testing {
@@ -227,6 +233,89 @@ TEST(Journal, AWrittenJournalIsLockedFoundAndRemoved) {
                     .entries.empty());
     second->Remove();
     EXPECT_EQ(FindJournals(journals, "").size(), 1u);
+}
+
+#ifndef _WIN32
+// The journals' folder: under XDG_STATE_HOME when it is an absolute path, else under HOME's
+// .local/state; none without either.
+TEST(Journal, TheRecoveryFolderFollowsTheStateAndHomeFolders) {
+    const auto saved = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const std::optional<std::string> state = saved("XDG_STATE_HOME");
+    const std::optional<std::string> home = saved("HOME");
+    const struct {
+        const char* state;  // nullptr: unset
+        const char* home;
+        const char* folder;
+    } cases[] = {
+        {"/st", "/h", "/st/velmoran/recovery"},
+        {"st", "/h", "/h/.local/state/velmoran/recovery"},
+        {nullptr, "/h", "/h/.local/state/velmoran/recovery"},
+        {"", "/h", "/h/.local/state/velmoran/recovery"},
+        {nullptr, "h", ""},
+        {nullptr, nullptr, ""},
+    };
+    const auto set = [](const char* name, const char* value) {
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    };
+    for (const auto& c : cases) {
+        set("XDG_STATE_HOME", c.state);
+        set("HOME", c.home);
+        EXPECT_EQ(RecoveryFolder(), c.folder)
+            << (c.state ? c.state : "-") << " " << (c.home ? c.home : "-");
+    }
+    set("XDG_STATE_HOME", state ? state->c_str() : nullptr);
+    set("HOME", home ? home->c_str() : nullptr);
+    EXPECT_THROW(JournalWriter::Create(*Env::Default(), "", SomeIdentity()), Error);
+}
+#endif
+
+// A whole history cut short anywhere, or with more after it, is no history: it is refused,
+// never taken in part.
+TEST(Journal, ADamagedWholeHistoryIsRefused) {
+    MemoryEnv files;
+    files.Put("/scene2.bin", SceneFileBytes(MakeScene(4, 3, 2, 2)));
+    files.Put("/a.dnc", ChunkBytes(MakeScene(2, 2, 2, 2, 5), Category::kInitScripts, 1));
+    MemorySettings settings;
+    Document document(&files, settings);
+    document.Open("/scene2.bin", {});
+    ASSERT_TRUE(document.Rename(Category::kObjects, {0, 2}, "p_", ""));
+    ASSERT_TRUE(document.Delete(Category::kDefinitions, {1}));
+    ASSERT_TRUE(document.Import({"/a.dnc"}));
+    ASSERT_TRUE(document.SetDrawDistance(12.5f));
+    ASSERT_NE(document.Undo(), nullptr);
+    const std::string bytes = EncodeHistory(document.history());
+
+    SceneDocument whole = document.records();
+    History taken = document.history();
+    DecodeHistory(bytes, whole, taken);
+    EXPECT_EQ(taken.size(), document.history().size());
+    EXPECT_EQ(taken.done(), document.history().done());
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        SceneDocument scene = document.records();
+        History history = document.history();
+        EXPECT_THROW(DecodeHistory(bytes.substr(0, n), scene, history), Error) << n;
+    }
+    SceneDocument scene = document.records();
+    History history = document.history();
+    EXPECT_THROW(DecodeHistory(bytes + '\0', scene, history), Error);
+
+    // Any byte changed: read, or refused as no history; nothing else.
+    for (size_t at = 0; at < bytes.size(); ++at) {
+        std::string changed = bytes;
+        changed[at] = static_cast<char>(changed[at] ^ 0xFF);
+        SceneDocument again = document.records();
+        History read = document.history();
+        try {
+            DecodeHistory(changed, again, read);
+        } catch (const Error&) {
+        }
+    }
 }
 
 }  // namespace

@@ -170,6 +170,78 @@ TEST(Layout, EnterAndEscGoToTheFocusedButtonOrThePanelsDefault) {
     EXPECT_EQ(DefaultButton(std::nullopt), std::nullopt);
 }
 
+// Each font but the status bar's names a face and a height; the list's fonts are monospace and
+// Cyrillic, the larger one taller; the status bar takes the platform's font.
+TEST(Layout, FontsNameTheirFacesAndHeights) {
+    for (const LayoutFont font :
+         {LayoutFont::kWindow, LayoutFont::kLucida11, LayoutFont::kLucida13}) {
+        const FontLayout& layout = FontOf(font);
+        EXPECT_FALSE(layout.faces[0].empty());
+        EXPECT_GT(layout.pixels, 0);
+    }
+    EXPECT_TRUE(FontOf(LayoutFont::kLucida11).monospace);
+    EXPECT_TRUE(FontOf(LayoutFont::kLucida13).cyrillic);
+    EXPECT_GT(FontOf(LayoutFont::kLucida13).pixels, FontOf(LayoutFont::kLucida11).pixels);
+    EXPECT_TRUE(FontOf(LayoutFont::kStatus).faces[0].empty());
+}
+
+// Tab goes round the tab order with the four category buttons as one stop, at the checked one,
+// passing over what cannot take the focus; an arrow key goes round the enabled category
+// buttons.
+TEST(Layout, TabAndArrowKeysGoRoundByTheLayoutsRules) {
+    for (const Category category :
+         {Category::kObjects, Category::kDefinitions, Category::kInitScripts, Category::kOther}) {
+        EXPECT_EQ(CategoryOfControl(CategoryButton(category)), category);
+        EXPECT_EQ(CategoryOfCommand(kControls[CategoryButton(category)].command), category);
+    }
+    EXPECT_EQ(CategoryOfControl(*ControlIndex("ListBox1")), std::nullopt);
+    EXPECT_EQ(CategoryOfControl(kControls.size()), std::nullopt);
+    EXPECT_EQ(CategoryOfCommand(Command::kUndo), std::nullopt);
+
+    const auto all = [](size_t) { return true; };
+    for (const std::optional<Category> checked :
+         {std::optional<Category>(), std::optional(Category::kInitScripts)}) {
+        // The stops, in order: every control of the tab order but the unchecked category buttons.
+        const size_t groupStop = CategoryButton(checked.value_or(Category::kObjects));
+        std::vector<size_t> stops;
+        for (const size_t control : kTabOrder) {
+            if (!CategoryOfControl(control) || control == groupStop)
+                stops.push_back(control);
+        }
+        ASSERT_GT(stops.size(), 2u);
+        EXPECT_EQ(NextTabStop(std::nullopt, false, checked, all), stops.front());
+        EXPECT_EQ(NextTabStop(std::nullopt, true, checked, all), stops.back());
+        for (size_t i = 0; i < stops.size(); ++i) {
+            const size_t next = stops[(i + 1) % stops.size()];
+            const size_t previous = stops[(i + stops.size() - 1) % stops.size()];
+            EXPECT_EQ(NextTabStop(stops[i], false, checked, all), next);
+            EXPECT_EQ(NextTabStop(stops[i], true, checked, all), previous);
+        }
+        // From an unchecked category button (the focus put there by a click), on to the stop
+        // after it.
+        const size_t other = CategoryButton(Category::kOther);
+        if (other != groupStop)
+            EXPECT_TRUE(NextTabStop(other, false, checked, all).has_value());
+        // What cannot take the focus is passed over; with nothing else, there is nowhere to go.
+        const size_t skipped = stops[1];
+        EXPECT_EQ(NextTabStop(stops[0], false, checked, [&](size_t c) { return c != skipped; }),
+                  stops[2]);
+        EXPECT_EQ(NextTabStop(stops[0], false, checked, [&](size_t c) { return c == stops[0]; }),
+                  std::nullopt);
+        EXPECT_EQ(NextTabStop(std::nullopt, true, checked, [](size_t) { return false; }),
+                  std::nullopt);
+    }
+
+    const auto enabled = [](Category c) { return c != Category::kDefinitions; };
+    EXPECT_EQ(NextCategory(Category::kObjects, false, enabled), Category::kInitScripts);
+    EXPECT_EQ(NextCategory(Category::kObjects, true, enabled), Category::kOther);
+    EXPECT_EQ(NextCategory(Category::kInitScripts, true, enabled), Category::kObjects);
+    EXPECT_EQ(NextCategory(Category::kOther, false, enabled), Category::kObjects);
+    EXPECT_EQ(
+        NextCategory(Category::kObjects, false, [](Category c) { return c == Category::kObjects; }),
+        std::nullopt);
+}
+
 // Each look of the loading panel keeps its caption and button inside the panel, and the panel
 // inside the client area.
 TEST(Layout, LoadPanelLooksFitTheirPanel) {
@@ -282,11 +354,19 @@ TEST(Layout, EveryCommandReachesItsHandler) {
     ASSERT_GE(dialogs.calls.size(), 3u);
     EXPECT_EQ(dialogs.calls[dialogs.calls.size() - 2].name, "opendnc");
     EXPECT_EQ(dialogs.calls.back().name, "SaveDialog1");
-    // The window's own command and none do nothing here.
-    presenter.Run(Command::kGiveUp);
-    presenter.Run(Command::kNone);
+    // The window's own command, the dialogs' own buttons (the dialog answers them) and none do
+    // nothing here.
+    const std::string title = window.title;
+    const size_t calls = dialogs.calls.size();
+    for (const Command command :
+         {Command::kGiveUp, Command::kNone, Command::kSceneImportApply, Command::kSceneImportCancel,
+          Command::kModBrowse, Command::kModOriginalBrowse, Command::kModKeepMine,
+          Command::kModTakeOthers, Command::kModApply, Command::kModCancel})
+        presenter.Run(command);
     EXPECT_FALSE(presenter.Modified());
     EXPECT_TRUE(dialogs.errors.empty());
+    EXPECT_EQ(dialogs.calls.size(), calls);
+    EXPECT_EQ(window.title, title);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,50 @@ TEST_F(ApplyMod, TheDialogShowsTheModsChangesAndConflictsEachOnTheOpenScenesSide
     EXPECT_EQ(model->ConflictText(1), "");
     EXPECT_EQ(model->side(0), MergeSide::kMine);
     EXPECT_EQ(document_.records(), opened_) << "nothing changes before Применить";
+}
+
+// Each kind of conflict has its row: the header, the draw distance, and a record changed on
+// one side and removed on the other, or added on both.
+TEST_F(ApplyMod, EveryKindOfConflictIsNamedInItsRow) {
+    SceneDocument base = MakeScene(4, 1, 1, 1);
+    for (size_t i = 0; i < base.objects.size(); ++i)
+        SetName(base.objects[i], "obj" + std::to_string(i));
+    FixRootSize(base);
+    const auto change = [&base](bool mod) {
+        SceneDocument scene = base;
+        const char* side = mod ? "mod" : "mine";
+        if (mod) {
+            SetTail(scene, 2, "changed");
+            scene.objects.erase(scene.objects.begin() + 3);
+        } else {
+            SetTail(scene, 3, "changed");
+            scene.objects.erase(scene.objects.begin() + 2);
+        }
+        scene.objects.push_back(scene.objects[0]);
+        SetName(scene.objects.back(), "new");
+        SetTail(scene, scene.objects.size() - 1, side);
+        scene.sceneHeader.settings[0].value = mod ? 2 : 1;
+        SetDrawDistance(scene.sceneHeader, mod ? 200.0f : 100.0f);
+        FixRootSize(scene);
+        return SceneFileBytes(scene);
+    };
+    folder_.Write("base2.bin", SceneFileBytes(base));
+    folder_.Write("mine2.bin", change(false));
+    folder_.Write("mod2.bin", change(true));
+    document_.Open(folder_.path("mine2.bin"), [](int) {});
+    const auto model =
+        document_.OpenMod(folder_.path("mod2.bin"), folder_.path("base2.bin"), Language::kEnglish);
+    std::vector<std::string> rows;
+    for (size_t row = 0; row < model->ConflictCount(); ++row)
+        rows.push_back(model->ConflictText(row));
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "Draw distance: 100 here, 200 in the mod",
+                        "Objects \u201cnew\u201d: added here and in the mod",
+                        "Objects \u201cobj2\u201d: removed here, changed in the mod",
+                        "Objects \u201cobj3\u201d: changed here, removed in the mod",
+                        "Scene header: changed here and in the mod",
+                    }));
 }
 
 TEST_F(ApplyMod, OneUndoStepEachSideOfTheConflictAndTheModsRecordsSelected) {
@@ -330,8 +375,11 @@ TEST_F(ApplyModCommand, AnUnreadableSourceShowsTheErrorNamingItAndChangesNothing
         SCOPED_TRACE(mod + " " + original);
         dialogs_.errors.clear();
         bool read = true;
+        // Copies: clang 14 cannot capture structured bindings in a lambda.
+        const std::string modPath = mod;
+        const std::string originalPath = original;
         dialogs_.AnswerModMerge([&](ModMergeDialog& dialog) {
-            FillAndRead(dialog, mod, original);
+            FillAndRead(dialog, modPath, originalPath);
             read = dialog.model() != nullptr;
             return true;  // a window never accepts then; the command must not apply anyway
         });

@@ -2080,6 +2080,12 @@ TEST(EditorDialogs, FolderAndNameHelpers) {
         EXPECT_EQ(FolderOf(path), folder) << path;
         EXPECT_EQ(NameOf(path), name) << path;
     }
+    // A folder by its last part, a trailing separator or not; a root by itself.
+    const std::pair<std::string, std::string> folders[] = {
+        {"/mods/cars", "cars"}, {"/mods/cars/", "cars"}, {"/mods//", "mods"}, {"/", "/"}, {"", ""},
+    };
+    for (const auto& [folder, name] : folders)
+        EXPECT_EQ(FolderName(folder), name) << folder;
 }
 
 }  // namespace

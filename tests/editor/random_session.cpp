@@ -4,10 +4,12 @@
 #include "random_session.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
 #include "editor/history.h"
+#include "editor/journal.h"
 #include "editor/name_folding.h"
 #include "editor/presenter.h"
 #include "editor/recent_scenes.h"
@@ -79,6 +81,14 @@ const FaultOp kArmedFaults[] = {
     FaultOp::kRefuseReplace, FaultOp::kOpen,     FaultOp::kRead,         FaultOp::kTruncate,
     FaultOp::kReserve};
 const char* const kSeparators[] = {",", ".", "", ",,", "\xD9\xAB"};
+
+// The journals' folder: the journal files are in memory with the scenes, but the folder is made
+// on the disk and looked into there, where it stays empty.
+std::string JournalFolder() {
+    static const std::string folder =
+        (std::filesystem::temp_directory_path() / "velmoran-session-journals").string();
+    return folder;
+}
 
 // A settings store that fails the next reads or writes it is told to.
 class FlakySettings final : public MemorySettings {
@@ -190,6 +200,7 @@ struct RandomSession::State {
         files.Put(kFolder + "uv.dnc", ChunkBytes(source, Category::kOther, 0));
         files.Put(kFolder + "odd.dnc", std::string("\x01\x02\x03\x04", 4));
         files.Put(kFolder + "short.dnc", std::string(1, '\x10'));
+        presenter.KeepJournalsIn(JournalFolder());
         presenter.WindowCreated();
     }
 
@@ -211,6 +222,9 @@ struct RandomSession::State {
         return files.Stamp(presenter.document().path());
     }
     void Note(const std::string& what) { log += std::to_string(events) + ": " + what + "\n"; }
+    // What is wrong with the open scene's journal replayed by another document, as after a
+    // crash: it must give the document as it is now, or an empty string.
+    std::string RecoveryProblem();
 
     MemoryEnv files;
     ErrorEnv env{&files};
@@ -230,8 +244,41 @@ struct RandomSession::State {
     RecentScenes recent;
     bool recentKept = true;  // the store holds `recent` as it is, unless it failed since
     int failuresAtSave = 0;
-    std::string problem;  // what the last event found wrong by itself
+    std::string problem;         // what the last event found wrong by itself
+    std::string checkedJournal;  // the journal's bytes when it was last replayed
 };
+
+std::string RandomSession::State::RecoveryProblem() {
+    const Document& document = presenter.document();
+    const std::string path = document.journalPath();
+    if (path.empty() || !document.JournalHoldsEveryChange() || !files.Exists(path))
+        return {};
+    const std::string bytes = files.Get(path);
+    if (bytes == checkedJournal)
+        return {};
+    checkedJournal = bytes;
+    MemorySettings scratch;
+    Document replay(&files, scratch);
+    Recovery recovery;
+    recovery.journal = path;
+    Recovered recovered;
+    try {
+        recovered = replay.Recover(recovery, {});
+    } catch (const Error& e) {
+        // Only a scene that is no longer the one the journal was made on is not replayed.
+        if (LookAtScene(files, ReadJournal(bytes).identity) == SceneOnDisk::kSame)
+            return std::string("the journal of the scene on disk does not replay: ") + e.what();
+        return {};
+    }
+    if (recovered.unreadable != 0)
+        return "changes of the journal could not be replayed";
+    if (SceneFileBytes(replay.records()) != DocumentBytes())
+        return "the journal replays to another scene than the window shows";
+    // The history before the last save is not in the journal (until an undo reaches it).
+    if (replay.Modified() != presenter.Modified())
+        return "the journal replays to a scene marked otherwise than the window's";
+    return {};
+}
 
 bool RandomSession::State::Play(Input& in) {
     // The events added last take the top bytes, so that recorded sessions keep their meaning.
@@ -566,8 +613,24 @@ bool RandomSession::State::Play(Input& in) {
             const unsigned first = in.Byte() % 4;
             const unsigned count = in.Byte() % 4;
             const bool import = in.Byte() % 4 != 0;
-            dialogs.AnswerSceneImport([=](SceneImportModel& model) {
+            dialogs.AnswerSceneImport([=, this](SceneImportModel& model) {
                 model.CategoryClick(static_cast<Category>(category));
+                // The dialog's list and its search, as a window shows them.
+                if (model.CountText().empty())
+                    problem = "the import dialog shows no count";
+                for (size_t row = 0; row < model.RowCount(); ++row) {
+                    // A name as it can be typed: plain ASCII (a byte that the code page does not
+                    // hold shows otherwise than it is written).
+                    const std::string text = model.RowText(row);
+                    if (text.empty() || std::any_of(text.begin(), text.end(),
+                                                    [](char c) { return c < 0x20 || c > 0x7E; }))
+                        continue;
+                    const std::optional<size_t> found = model.SearchChanged(text);
+                    if (!found || *found > row)
+                        problem = "the import dialog's search does not find a name it lists";
+                }
+                if (!model.RowText(model.RowCount()).empty())
+                    problem = "the import dialog has a row past its end";
                 std::vector<size_t> rows;
                 for (unsigned i = 0; i < count; ++i)
                     rows.push_back(first + 2 * i);  // also rows past the end
@@ -587,10 +650,17 @@ bool RandomSession::State::Play(Input& in) {
                                                    ExistingFilesChoice::kSkip,
                                                    ExistingFilesChoice::kCancel};
             dialogs.AnswerExisting(in.Pick(answers));
+            // A file that cannot take the temporary file's place is written in place, whose
+            // reservation may fail too.
             const unsigned fault = in.Byte() % 6;
             if (fault < 2)
                 env.FailNth(fault == 0 ? FaultOp::kShortWrite : FaultOp::kCreateTemporary,
                             static_cast<int>(in.Byte() % 3) + 1, kAccessDenied);
+            else if (fault < 4)
+                env.FailNth(FaultOp::kRefuseReplace, static_cast<int>(in.Byte() % 3) + 1,
+                            kAccessDenied);
+            if (fault == 3)
+                env.AlsoFailNth(FaultOp::kReserve, 1, kDeviceError);
             Note("export to folder, fault " + std::to_string(fault));
             presenter.Run(Command::kExportToFolder);
             env.Clear();
@@ -708,22 +778,44 @@ bool RandomSession::State::Play(Input& in) {
             const unsigned mod = in.Byte() % 5;
             const unsigned original = in.Byte() % 5;
             const unsigned sides = in.Byte();
-            const bool apply = in.Byte() % 4 != 0;
+            const unsigned how = in.Byte();
+            const bool apply = how % 4 != 0;
+            // The paths typed into the fields, or set as a browse sets them.
+            const bool typed = (how >> 2) & 1;
             Note(std::string("apply mod ") + (mod < 4 ? kScenes[mod] : "-") + " from " +
                  (original < 4 ? kScenes[original] : "-") + (apply ? "" : ": cancel"));
             const std::string before = DocumentBytes();
             bool read = false;
-            dialogs.AnswerModMerge([&, mod, original, sides, apply](ModMergeDialog& dialog) {
-                if (mod < 4)
-                    dialog.SetModPath(kFolder + kScenes[mod]);
-                if (original < 4)
-                    dialog.SetOriginalPath(kFolder + kScenes[original]);
-                read = dialog.Read();
-                if (ModMergeModel* model = dialog.model()) {
-                    for (size_t row = 0; row < model->ConflictCount(); ++row)
-                        model->SetSide(row, (sides >> (row % 8)) & 1 ? MergeSide::kOthers
-                                                                     : MergeSide::kMine);
+            dialogs.AnswerModMerge([&, mod, original, sides, apply, typed](ModMergeDialog& dialog) {
+                const std::string modPath = mod < 4 ? kFolder + kScenes[mod] : "";
+                const std::string originalPath = original < 4 ? kFolder + kScenes[original] : "";
+                if (typed) {
+                    dialog.FieldsEdited(modPath, originalPath);
+                    read = dialog.model() != nullptr;
+                } else {
+                    if (mod < 4)
+                        dialog.SetModPath(modPath);
+                    if (original < 4)
+                        dialog.SetOriginalPath(originalPath);
+                    read = dialog.Read();
                 }
+                if (ModMergeModel* model = dialog.model()) {
+                    for (const Category c : {Category::kObjects, Category::kDefinitions,
+                                             Category::kInitScripts, Category::kOther}) {
+                        if (model->ChangesText(c).empty())
+                            problem = "the apply-mod dialog says nothing of a category's changes";
+                    }
+                    for (size_t row = 0; row < model->ConflictCount(); ++row) {
+                        model->SetSide(
+                            row, (sides >> (row % 8)) & 1 ? MergeSide::kOthers : MergeSide::kMine);
+                        if (model->ConflictText(row).empty() || dialog.ConflictRow(row).empty())
+                            problem = "a conflict of the apply-mod dialog has no text";
+                    }
+                    if (!model->ConflictText(model->ConflictCount()).empty())
+                        problem = "the apply-mod dialog has a text past its conflicts";
+                }
+                if (typed && apply)
+                    return dialog.ApplyPressed(modPath, originalPath);
                 return apply;
             });
             presenter.Run(Command::kApplyMod);
@@ -855,6 +947,8 @@ std::string RandomSession::Run(std::string_view input) {
             s.savedBytes = s.FileBytes();
         }
         std::string broken = s.Check(documentBefore, stepsBefore, doneBefore, errorsBefore);
+        if (broken.empty())
+            broken = s.RecoveryProblem();
         s.everEnabled = s.everEnabled || s.window.listEnabled;
         if (!broken.empty())
             return broken + "\nafter the events:\n" + s.log;

@@ -35,7 +35,9 @@
 //   - the record view opens exactly when there is a record to show, with a title, its
 //     properties and a row for each 16 bytes of the record's chunk;
 //   - a usage error of the command line ends with the usage;
-//   - an apply-mod that was cancelled or whose sources were not read changes nothing.
+//   - an apply-mod that was cancelled or whose sources were not read changes nothing;
+//   - the scene's recovery journal (kept with the files in memory), replayed by another
+//     document as after a crash, gives the scene the window has, modified or not alike.
 // The tests run seeded sessions; a fuzz target decodes its input into one.
 
 #include <cstdint>

@@ -19,6 +19,7 @@
 #include "editor/scene_import_model.h"
 #include "fake_window.h"
 #include "platform/error.h"
+#include "support/error_env.h"
 #include "support/scene_fixtures.h"
 #include "support/temp_dir.h"
 #include "tools/scenegen/scene_generator.h"
@@ -377,6 +378,25 @@ TEST(Recovery, OnlyTheSceneTheJournalWasMadeOnIsReplayed) {
     ASSERT_TRUE(recovery);
     // The file was written anew: another file than the journal's, though with its bytes.
     EXPECT_NE(recovery->sceneOnDisk, SceneOnDisk::kGone);
+}
+
+// A scene opened while the look at its file for the journal fails gets no journal: its
+// changes never go into a journal that names the scene open before it.
+TEST(Recovery, AChangeIsNeverJournalledForTheSceneOpenBefore) {
+    Workspace space;
+    ErrorEnv env(Env::Default());
+    Document document(&env, space.settings);
+    document.KeepJournalsIn(space.journals());
+    document.Open(space.scene(), {});
+    // The open reads the scene; the look at it for the journal is the next open.
+    env.FailNth(FaultOp::kOpen, 2, kDeviceError);
+    document.Open(space.folder.path("other.bin"), {});
+    env.Clear();
+    ASSERT_EQ(document.path(), space.folder.path("other.bin"));
+    ASSERT_TRUE(document.Rename(Category::kObjects, {0}, "p_", ""));
+    EXPECT_EQ(FindJournals(space.journals(), space.scene()), std::vector<std::string>{});
+    EXPECT_EQ(document.journalPath(), "");
+    EXPECT_FALSE(document.JournalHoldsEveryChange());
 }
 
 TEST(Recovery, AnEditorStartedWithoutASceneOpensTheJournalsScene) {

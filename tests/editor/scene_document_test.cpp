@@ -13,6 +13,8 @@
 #include "editor/history.h"
 #include "ops/export_folder.h"
 #include "platform/error.h"
+#include "platform/memory_env.h"
+#include "support/error_env.h"
 #include "support/scene_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/test_support.h"
@@ -141,6 +143,42 @@ TEST(SceneDocument, FileErrorsNameTheFile) {
     EXPECT_TRUE(document.recentScenes().paths().empty());
 }
 
+// A save that fails after it began to write into the scene file (in place, as when no new file
+// can be made beside it) leaves a file that holds no state of the history: the scene counts as
+// modified from then on, also when it was not before, so that closing it asks first.
+TEST(SceneDocument, ASaveThatFailsInTheFileLeavesTheSceneModified) {
+    int damaged = 0;
+    for (const FaultOp fault : {FaultOp::kTruncate, FaultOp::kWrite, FaultOp::kShortWrite,
+                                FaultOp::kSync, FaultOp::kReserve, FaultOp::kCreateBackup}) {
+        for (const bool modifiedBefore : {false, true}) {
+            SCOPED_TRACE(static_cast<int>(fault) * 2 + modifiedBefore);
+            MemoryEnv files;
+            files.Put("/scene2.bin", SceneFileBytes(SceneWithTree()));
+            ErrorEnv env(&files);
+            MemorySettings settings;
+            Document document(&env, settings);
+            document.Open("/scene2.bin", {});
+            if (modifiedBefore)
+                ASSERT_TRUE(document.Rename(Category::kObjects, {0}, "p_", ""));
+            const std::string before = files.Get("/scene2.bin");
+            env.FailNth(FaultOp::kCreateTemporary, 1, kAccessDenied);
+            env.AlsoFailNth(fault, 1, kDeviceError);
+            Watcher watcher;
+            bool failed = false;
+            try {
+                document.Save(watcher);  // a fault of the first copy may be gone round
+            } catch (const Error&) {
+                failed = true;
+            }
+            env.Clear();
+            const bool changed = files.Get("/scene2.bin") != before;
+            EXPECT_EQ(document.Modified(), failed && (modifiedBefore || changed));
+            damaged += failed && changed && !modifiedBefore;
+        }
+    }
+    EXPECT_GT(damaged, 0) << "no save failed half-way through the file";
+}
+
 #ifndef _WIN32
 // An export into a folder where a link (to a file outside, or to nowhere) or a folder stands at
 // a record's name fails its plan, before any file is written; a file made at a name after the
@@ -155,7 +193,8 @@ TEST(SceneDocument, FolderExportNeverWritesThroughALinkNorOverAFileMadeMeanwhile
     MemorySettings settings;
     Document document(Env::Default(), settings);
     document.Open(folder.path("scene2.bin"), [](int) {});
-    const std::string tree = folder.path("out/\xD0\x94\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE.dnc");
+    const std::string tree =
+        folder.path("out/\xD0\x94\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE.dnc");
     for (const auto& plant : std::vector<std::function<void()>>{
              [&] { fs::create_symlink("../outside/victim.txt", tree); },
              [&] { fs::create_symlink("../outside/new.dnc", tree); },

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/codepage_system.h"
 #include "platform/error.h"
 
 namespace velmoran {
@@ -349,6 +350,14 @@ TEST(NameCodePage, ExactEncodingInEachCodePage) {
             EXPECT_EQ(e.message(), c.bytesOrError);
         }
     }
+}
+
+// Without a code page of its own the system default is Windows-1251, by its routines too.
+TEST(NameCodePage, TheSystemDefaultHereIsWindows1251) {
+    EXPECT_EQ(system_code_page::Table(), NameCodePage::k1251);
+    EXPECT_EQ(system_code_page::Name(), "Windows-1251");
+    EXPECT_EQ(system_code_page::Decode("\xE4\xEE\xEC"), "\xD0\xB4\xD0\xBE\xD0\xBC");
+    EXPECT_EQ(system_code_page::Encode("\xD0\xB4\xD0\xBE\xD0\xBC"), "\xE4\xEE\xEC");
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ std::string ChunkBytes(const SceneDocument& document, Category category, size_t 
     auto bytes = std::make_shared<std::string>();
     MemoryFile file(bytes);
     {
-        FileWriter out(file);
+        // A small buffer: the chunks are small, and the sessions take thousands of them.
+        FileWriter out(file, 4096);
         WithCollection(document, category,
                        [&](const auto& records) { WriteRecordChunk(out, records.at(index)); });
         out.Flush();
