@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -771,8 +772,7 @@ TEST(PosixBackups, AnotherFileAtThePathOrANameSharingALongStartGetsNoCopy) {
     dir.Write(x, "scene x");
     dir.Write(y, "scene y");
     const std::string of_y = MakeBackup(env, dir.path(y), "scene y", true);
-    const std::string of_y_in_user_folder =
-        MakeBackup(env, dir.path(y), "scene y", true, false);
+    const std::string of_y_in_user_folder = MakeBackup(env, dir.path(y), "scene y", true, false);
     EXPECT_LE(NameOf(of_y).size(), 255u);
     EXPECT_EQ(env.FindBackup(dir.path(x)), "");
     EXPECT_EQ(env.FindBackup(dir.path(y)), of_y);
@@ -784,16 +784,27 @@ TEST(PosixBackups, AnotherFileAtThePathOrANameSharingALongStartGetsNoCopy) {
     // whether or not the new file got the old one's number.
     dir.Write("scene2.bin", "the old scene");
     const std::string copy = MakeBackup(env, dir.path("scene2.bin"), "the old scene", true);
-    const std::string moved = MakeBackup(env, dir.path("scene2.bin"), "the old scene", true,
-                                         false);
+    const std::string moved = MakeBackup(env, dir.path("scene2.bin"), "the old scene", true, false);
+    // The birth time and the number of a file, as the system tells them (a birth time of 0
+    // where it tells none).
+    const auto born = [&dir](const std::string& name) {
+        struct statx stx {};
+        const bool known = ::statx(AT_FDCWD, dir.path(name).c_str(), 0, STATX_BTIME, &stx) == 0 &&
+                           (stx.stx_mask & STATX_BTIME) != 0;
+        return std::pair(
+            known ? stx.stx_btime.tv_sec * 1'000'000'000LL + stx.stx_btime.tv_nsec : 0LL,
+            InodeOf(dir.path(name)));
+    };
+    const auto old_file = born("scene2.bin");
     fs::remove(dir.path("scene2.bin"));
+    // File times move by the system's clock tick: the new file is born on a later one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     dir.Write("spacer", "");  // takes the freed number where the system gives it again
     dir.Write("scene2.bin", "a new file");
-    struct statx stx {};
-    const bool born_known = ::statx(AT_FDCWD, dir.path("scene2.bin").c_str(), 0, STATX_BTIME,
-                                    &stx) == 0 &&
-                            (stx.stx_mask & STATX_BTIME) != 0;
-    if (born_known || InodeOf(dir.path("scene2.bin")) != InodeOf(dir.path("spacer")))
+    const auto new_file = born("scene2.bin");
+    // Only a file of the same number born at the same time cannot be told from the old one.
+    if (new_file.second != old_file.second ||
+        (new_file.first != 0 && new_file.first != old_file.first))
         EXPECT_EQ(env.FindBackup(dir.path("scene2.bin")), "");
     EXPECT_TRUE(fs::exists(copy));
     EXPECT_TRUE(fs::exists(moved));
@@ -811,10 +822,10 @@ TEST(PosixFiles, KindOfTellsAPlainFileFromEverythingElseWithoutFollowingLinks) {
         std::string path;
         PathKind kind;
     } cases[] = {
-        {dir.path("plain"), PathKind::kPlainFile},  {dir.path("missing"), PathKind::kMissing},
-        {dir.path("plain/x"), PathKind::kMissing},  {dir.path("folder"), PathKind::kOther},
-        {dir.path("pipe"), PathKind::kOther},       {dir.path("link"), PathKind::kOther},
-        {dir.path("dangling"), PathKind::kOther},   {"/dev/null", PathKind::kOther},
+        {dir.path("plain"), PathKind::kPlainFile}, {dir.path("missing"), PathKind::kMissing},
+        {dir.path("plain/x"), PathKind::kMissing}, {dir.path("folder"), PathKind::kOther},
+        {dir.path("pipe"), PathKind::kOther},      {dir.path("link"), PathKind::kOther},
+        {dir.path("dangling"), PathKind::kOther},  {"/dev/null", PathKind::kOther},
     };
     for (const auto& c : cases)
         EXPECT_EQ(env.KindOf(c.path), c.kind) << c.path;
@@ -846,8 +857,7 @@ TEST(PosixExport, ALinkAFolderOrAPipeAtANameIsNeverWrittenThrough) {
     EXPECT_FALSE(fs::exists(dir.path("outside/new.dnc")));
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"d2", "outside"}));
     EXPECT_EQ(fs::path(fs::read_symlink(dir.path("d2/victim.dnc"))), "../outside/victim.txt");
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path("d2")), fs::directory_iterator()),
-              4);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path("d2")), fs::directory_iterator()), 4);
     // A file the user chose by name is written through its link, as a saved copy is.
     WriteFileWhole(env, dir.path("d2/victim.dnc"), "chosen", Replacing::kThroughLinks, true);
     EXPECT_EQ(dir.Read("outside/victim.txt"), "chosen");
