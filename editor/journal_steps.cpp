@@ -474,6 +474,14 @@ class RecordCheck {
   public:
     template <typename Record>
     void Check(const Record& record) {
+        // A chunk holds as many bytes as its counts say: a count that disagrees is refused
+        // before a chunk of that many bytes is made.
+        if (record.name.size() != CountedBytes(record.nameCount(), Record::kNameCountBias))
+            NotFitting();
+        if constexpr (std::is_same_v<Record, initscript>) {
+            if (record.data.size() != CountedBytes(record.dataLength))
+                NotFitting();
+        }
         const std::string_view chunk = chunks_.Of(record);
         Category category{};
         try {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -565,6 +566,8 @@ const std::vector<Damage>& Damages() {
          [](Step& s) { ++std::get<ImportStep>(s).appended[0]; }},
         {"an imported record whose name count disagrees", StepKind::kImport,
          [](Step& s) { std::get<ImportStep>(s).undone.objects.front().nameSize += 2; }},
+        {"an imported record counting 2147483647 name bytes", StepKind::kImport,
+         [](Step& s) { std::get<ImportStep>(s).undone.objects.front().nameSize = INT32_MAX; }},
         {"an imported object held as a definition", StepKind::kImport,
          [](Step& s) {
              ImportStep& step = std::get<ImportStep>(s);
