@@ -468,6 +468,15 @@ const std::vector<Record>& ListedAs(const RecordList& list) {
     return none;
 }
 
+// The records a removal puts back: a list of the category's own kind, even when empty.
+template <typename Record>
+const std::vector<Record>& RemovedAs(const RemovedRecords& removed) {
+    const auto* records = std::get_if<std::vector<Record>>(&removed.records);
+    if (records == nullptr)
+        NotFitting();
+    return *records;
+}
+
 // A record is whole when its chunk, as a save writes it, reads back as the same record of its
 // category: its counts agree with its bytes and its tag with its collection.
 class RecordCheck {
@@ -590,7 +599,7 @@ class StepCheck {
     void Undoing(const DeleteStep& step, const SceneDocument& document) {
         WithCollection(document, step.removed.category, [&](const auto& records) {
             using Record = typename std::decay_t<decltype(records)>::value_type;
-            const auto& taken = ListedAs<Record>(step.removed.records);
+            const auto& taken = RemovedAs<Record>(step.removed);
             if (taken.size() != step.removed.indexes.size())
                 NotFitting();
             CheckRows(step.removed.indexes, records.size() + taken.size());
@@ -615,7 +624,7 @@ class StepCheck {
             WithCollection(document, static_cast<Category>(c), [&](const auto& records) {
                 using Record = typename std::decay_t<decltype(records)>::value_type;
                 const RemovedRecords& removed = merged.removed;
-                const auto& taken = ListedAs<Record>(removed.records);
+                const auto& taken = RemovedAs<Record>(removed);
                 const auto& appended = ListedAs<Record>(merged.appended);
                 const auto& before = ListedAs<Record>(merged.before);
                 if (removed.category != static_cast<Category>(c) ||

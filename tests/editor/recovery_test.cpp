@@ -482,6 +482,7 @@ struct HonestSteps {
         }
         while (live.Redo() != nullptr)
             redone.push_back(SceneFileBytes(live.records()));
+        doneEntries = live.history().entries();
         while (live.Undo() != nullptr) {
         }
         entries = live.history().entries();
@@ -492,9 +493,10 @@ struct HonestSteps {
         afterMerge = SceneFileBytes(merged.records());
     }
 
-    Document live;  // holds the bytes the steps look into
-    std::deque<History::Entry> entries;
-    std::vector<std::string> redone;  // the scene after the first n + 1 steps
+    Document live;                           // holds the bytes the steps look into
+    std::deque<History::Entry> entries;      // all undone
+    std::deque<History::Entry> doneEntries;  // all done
+    std::vector<std::string> redone;         // the scene after the first n + 1 steps
     Document merged;
     MergeStep merge;
     std::string afterMerge;
@@ -534,41 +536,56 @@ std::vector<Record>& Records(RecordList& list) {
     return std::get<std::vector<Record>>(list);
 }
 
-// One way a step can be made not to fit the scene, applied to the first step of its kind.
+// One way a step can be made not to fit the scene, applied to the first step of its kind; the
+// states of the step in which the journal holds what is damaged.
+enum States { kUndone = 1, kDone = 2, kBoth = 3 };
 struct Damage {
     const char* what;
     StepKind kind;
+    States states;
     std::function<void(Step&)> damage;
 };
 
 const std::vector<Damage>& Damages() {
     static const std::vector<Damage> damages = {
-        {"a renamed record past the end", StepKind::kRename,
+        {"a renamed record past the end", StepKind::kRename, kBoth,
          [](Step& s) { std::get<RenameStep>(s).records.back().index = 100; }},
-        {"renamed records out of order", StepKind::kRename,
+        {"renamed records out of order", StepKind::kRename, kBoth,
          [](Step& s) {
              auto& records = std::get<RenameStep>(s).records;
              std::swap(records.front(), records.back());
          }},
-        {"a kept name its count disagrees with", StepKind::kRename,
+        {"a kept name its count disagrees with", StepKind::kRename, kBoth,
          [](Step& s) { std::get<RenameStep>(s).records.front().count += 3; }},
-        {"a deleted row past the end", StepKind::kDelete,
+        {"a deleted row past the end", StepKind::kDelete, kBoth,
          [](Step& s) { std::get<DeleteStep>(s).removed.indexes = {7}; }},
-        {"deleted rows given twice", StepKind::kDelete,
+        {"deleted rows given twice", StepKind::kDelete, kBoth,
          [](Step& s) {
              std::get<DeleteStep>(s).removed.indexes = {0, 0};
          }},
-        {"an undone deletion holding records", StepKind::kDelete,
+        {"an undone deletion holding records", StepKind::kDelete, kUndone,
          [](Step& s) {
              Records<initscript>(std::get<DeleteStep>(s).removed.records).push_back({});
          }},
-        {"more appended than the import holds", StepKind::kImport,
+        {"removed records of another kind", StepKind::kMerge, kDone,
+         [](Step& s) {
+             std::get<MergeStep>(s).merge.categories[1].removed.records = RecordList();
+         }},
+        {"deleted records of another kind", StepKind::kDelete, kDone,
+         [](Step& s) {
+             RemovedRecords& removed = std::get<DeleteStep>(s).removed;
+             removed.indexes.clear();
+             removed.records = std::vector<standobj>();
+         }},
+        {"a title before the merge its count disagrees with", StepKind::kMerge, kDone,
+         [](Step& s) { std::get<MergeStep>(s).merge.headerBefore.titleSize += 4; }},
+        {"more appended than the import holds", StepKind::kImport, kUndone,
          [](Step& s) { ++std::get<ImportStep>(s).appended[0]; }},
-        {"an imported record whose name count disagrees", StepKind::kImport,
+        {"an imported record whose name count disagrees", StepKind::kImport, kUndone,
          [](Step& s) { std::get<ImportStep>(s).undone.objects.front().nameSize += 2; }},
-        {"an imported record counting 2147483647 name bytes", StepKind::kImport,
+        {"an imported record counting 2147483647 name bytes", StepKind::kImport, kUndone,
          [](Step& s) { std::get<ImportStep>(s).undone.objects.front().nameSize = INT32_MAX; }},
-        {"an imported object held as a definition", StepKind::kImport,
+        {"an imported object held as a definition", StepKind::kImport, kUndone,
          [](Step& s) {
              ImportStep& step = std::get<ImportStep>(s);
              definition wrong;
@@ -576,39 +593,39 @@ const std::vector<Damage>& Damages() {
              step.undone.definitions.push_back(wrong);
              ++step.appended[1];
          }},
-        {"a replaced record past the end", StepKind::kMerge,
+        {"a replaced record past the end", StepKind::kMerge, kBoth,
          [](Step& s) {
              MergedCategory& objects = std::get<MergeStep>(s).merge.categories[0];
              objects.replaced.push_back(999);
              Records<standobj>(objects.after).push_back(Records<standobj>(objects.after)[0]);
          }},
-        {"a record replaced twice", StepKind::kMerge,
+        {"a record replaced twice", StepKind::kMerge, kBoth,
          [](Step& s) {
              MergedCategory& objects = std::get<MergeStep>(s).merge.categories[0];
              objects.replaced.push_back(objects.replaced.front());
              Records<standobj>(objects.after).push_back(Records<standobj>(objects.after)[0]);
          }},
-        {"fewer records from the mod than replaced ones", StepKind::kMerge,
+        {"fewer records from the mod than replaced ones", StepKind::kMerge, kUndone,
          [](Step& s) {
              Records<standobj>(std::get<MergeStep>(s).merge.categories[0].after).pop_back();
          }},
-        {"a removed record past the end", StepKind::kMerge,
+        {"a removed record past the end", StepKind::kMerge, kBoth,
          [](Step& s) {
              std::get<MergeStep>(s).merge.categories[0].removed.indexes.push_back(999);
          }},
-        {"a removal in another category", StepKind::kMerge,
+        {"a removal in another category", StepKind::kMerge, kBoth,
          [](Step& s) {
              std::get<MergeStep>(s).merge.categories[0].removed.category = Category::kDefinitions;
          }},
-        {"an appended record whose name count disagrees", StepKind::kMerge,
+        {"an appended record whose name count disagrees", StepKind::kMerge, kUndone,
          [](Step& s) {
              Records<standobj>(std::get<MergeStep>(s).merge.categories[0].appended)
                  .front()
                  .nameSize -= 1;
          }},
-        {"a row from the mod past the result", StepKind::kMerge,
+        {"a row from the mod past the result", StepKind::kMerge, kBoth,
          [](Step& s) { std::get<MergeStep>(s).merge.fromOther[0].push_back(999); }},
-        {"a title its count disagrees with", StepKind::kMerge,
+        {"a title its count disagrees with", StepKind::kMerge, kUndone,
          [](Step& s) { std::get<MergeStep>(s).merge.headerAfter.titleSize += 4; }},
     };
     return damages;
@@ -659,29 +676,56 @@ TEST(Recovery, AStepThatDoesNotFitTheSceneEndsTheJournalThere) {
     ASSERT_TRUE(reference.Rename(Category::kDefinitions, {0}, "z_", ""));
     const std::string afterFirst = SceneFileBytes(reference.records());
 
+    // The intact part of a journal whose damaged history comes with every step done: the
+    // honest one, all undone, then every step redone.
+    std::vector<JournalEntry> redoneAll = {first, JournalHistory{Encoded(honest.entries, 0)}};
+    for (size_t n = 0; n < honest.entries.size(); ++n)
+        redoneAll.push_back(JournalRedo{});
+    Document allDone(Env::Default(), space.settings);
+    allDone.Recover(WriteJournal(space, redoneAll), {});
+    const std::string afterAll = SceneFileBytes(allDone.records());
+
     for (const Damage& damage : Damages()) {
         SCOPED_TRACE(damage.what);
-        std::deque<History::Entry> entries = honest.entries;
-        const auto at = std::find_if(entries.begin(), entries.end(),
-                                     [&](const auto& e) { return Kind(e.step) == damage.kind; });
-        ASSERT_NE(at, entries.end());
-        damage.damage(at->step);
+        const auto damaged = [&](std::deque<History::Entry> entries) {
+            const auto at = std::find_if(entries.begin(), entries.end(), [&](const auto& e) {
+                return Kind(e.step) == damage.kind;
+            });
+            EXPECT_NE(at, entries.end());
+            if (at != entries.end())
+                damage.damage(at->step);
+            return entries;
+        };
 
-        // In a whole history, whose steps are all undone.
-        {
+        // In a whole history whose steps are all undone: the journal holds what they bring.
+        if (damage.states & kUndone) {
             Document document(Env::Default(), space.settings);
-            const Recovered recovered =
-                document.Recover(WriteJournal(space, {first, JournalHistory{Encoded(entries, 0)},
-                                                      JournalRedo{}, JournalRedo{}}),
-                                 {});
+            const Recovered recovered = document.Recover(
+                WriteJournal(space, {first, JournalHistory{Encoded(damaged(honest.entries), 0)},
+                                     JournalRedo{}, JournalRedo{}}),
+                {});
             EXPECT_EQ(recovered.changes, 1u);
             EXPECT_EQ(recovered.unreadable, 2u);
             EXPECT_EQ(SceneFileBytes(document.records()), afterFirst);
             EXPECT_EQ(document.history().size(), 1u);
             WalkTheHistory(document);
         }
-        // In a merge, done as the journal gives it.
-        if (damage.kind == StepKind::kMerge) {
+        // In a whole history whose steps are all done: the journal holds what they took away.
+        if (damage.states & kDone) {
+            std::vector<JournalEntry> journal = redoneAll;
+            journal.push_back(
+                JournalHistory{Encoded(damaged(honest.doneEntries), honest.entries.size())});
+            journal.push_back(JournalUndo{});
+            journal.push_back(JournalUndo{});
+            Document document(Env::Default(), space.settings);
+            const Recovered recovered = document.Recover(WriteJournal(space, journal), {});
+            EXPECT_EQ(recovered.changes, 1 + honest.entries.size());
+            EXPECT_EQ(recovered.unreadable, 2u);
+            EXPECT_EQ(SceneFileBytes(document.records()), afterAll);
+            WalkTheHistory(document);
+        }
+        // In a merge as the journal gives it when the mod is applied: what the mod brings.
+        if (damage.kind == StepKind::kMerge && (damage.states & kUndone)) {
             Step step = honest.merge;
             damage.damage(step);
             Document document(Env::Default(), space.settings);
