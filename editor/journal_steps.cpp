@@ -481,16 +481,21 @@ const std::vector<Record>& RemovedAs(const RemovedRecords& removed) {
 // category: its counts agree with its bytes and its tag with its collection.
 class RecordCheck {
   public:
+    // A chunk holds as many bytes as its counts say: a count that disagrees is refused before
+    // a chunk of that many bytes is made. A whole record whose name and count are traded for
+    // others that agree stays whole: the rest of its chunk reads back as it did.
     template <typename Record>
-    void Check(const Record& record) {
-        // A chunk holds as many bytes as its counts say: a count that disagrees is refused
-        // before a chunk of that many bytes is made.
+    static void CheckCounts(const Record& record) {
         if (record.name.size() != CountedBytes(record.nameCount(), Record::kNameCountBias))
             NotFitting();
         if constexpr (std::is_same_v<Record, initscript>) {
             if (record.data.size() != CountedBytes(record.dataLength))
                 NotFitting();
         }
+    }
+    template <typename Record>
+    void Check(const Record& record) {
+        CheckCounts(record);
         const std::string_view chunk = chunks_.Of(record);
         Category category{};
         try {
@@ -550,8 +555,8 @@ class StepCheck {
     }
 
   private:
-    // A rename's undo and redo are the same trade: each record with the kept name and count
-    // in place of its own must be whole.
+    // A rename's undo and redo are the same trade: each record (whole, the document's) with the
+    // kept name and count in place of its own must be whole.
     void Trading(const RenameStep& step, const SceneDocument& document) {
         WithCollection(document, step.category, [&](const auto& records) {
             size_t next = 0;
@@ -564,7 +569,7 @@ class StepCheck {
                 record.size = record.size - now + static_cast<uint32_t>(kept.count);
                 record.nameCount() = kept.count;
                 record.name = kept.name;
-                records_.Check(record);
+                RecordCheck::CheckCounts(record);
             }
         });
     }
