@@ -743,6 +743,61 @@ TEST(Recovery, AStepThatDoesNotFitTheSceneEndsTheJournalThere) {
     EXPECT_EQ(space.folder.Read("scene2.bin"), scene);
 }
 
+// Any byte of an honest whole history or merge changed: refused, or read as steps that undo
+// and redo inside the scene and leave it saving as a scene that opens to itself.
+TEST(Recovery, AnyByteOfAHistoryOrMergeChangedIsRefusedOrFits) {
+    Workspace space;
+    const HonestSteps honest(space);
+    const auto opensToItself = [](const SceneDocument& scene) {
+        const std::string bytes = SceneFileBytes(scene);
+        return SceneFileBytes(ReadSceneFromBytes(bytes)) == bytes;
+    };
+    struct Written {
+        std::string bytes;
+        std::string scene;  // as the bytes expect it
+        bool merge;
+    };
+    const std::vector<Written> written = {
+        {Encoded(honest.entries, 0), space.folder.Read("scene2.bin"), false},
+        {Encoded(honest.doneEntries, honest.doneEntries.size()), honest.redone.back(), false},
+        {EncodeMergeStep(honest.merge), space.folder.Read("scene2.bin"), true},
+    };
+    for (const Written& w : written) {
+        size_t taken = 0;
+        size_t refused = 0;
+        for (size_t at = 0; at < w.bytes.size(); ++at) {
+            for (const char mask : {'\x01', '\x80', '\xFF'}) {
+                std::string changed = w.bytes;
+                changed[at] = static_cast<char>(changed[at] ^ mask);
+                SceneDocument scene = ReadSceneFromBytes(w.scene);
+                const SceneDocument before = scene;
+                History history;
+                try {
+                    if (w.merge)
+                        history.Add(RedoEncodedMerge(changed, scene), scene);
+                    else
+                        DecodeHistory(changed, scene, history);
+                } catch (const Error&) {
+                    EXPECT_EQ(scene, before) << at;
+                    ++refused;
+                    continue;
+                }
+                ++taken;
+                while (history.CanUndo())
+                    history.Undo(scene);
+                EXPECT_TRUE(opensToItself(scene)) << at;
+                while (history.CanRedo())
+                    history.Redo(scene);
+                EXPECT_TRUE(opensToItself(scene)) << at;
+            }
+        }
+        // Both happen: the bytes of the records' contents change what they hold, those of the
+        // indexes and counts do not fit.
+        EXPECT_GT(taken, 0u);
+        EXPECT_GT(refused, 0u);
+    }
+}
+
 TEST(Recovery, TwoEditorsOnOneSceneKeepAJournalEach) {
     Workspace space;
     auto first = space.Editor();
