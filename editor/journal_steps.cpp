@@ -449,15 +449,7 @@ void CheckDistinctRows(const std::vector<size_t>& rows, size_t count,
     }
 }
 
-template <typename Record>
-size_t CollectionSize(const SceneDocument& document) {
-    size_t size = 0;
-    WithCollection(document, CategoryOf<Record>(),
-                   [&](const auto& records) { size = records.size(); });
-    return size;
-}
-
-// The records of `list` when it holds those of `category` (or none of any kind).
+// The records of `list` when it holds records of that kind (or none of any kind).
 template <typename Record>
 const std::vector<Record>& ListedAs(const RecordList& list) {
     static const std::vector<Record> none;
@@ -582,7 +574,7 @@ class StepCheck {
         ForEachKind(step.undone, [&](const auto& held, auto kind) {
             using Record = typename decltype(kind)::type;
             const size_t c = static_cast<size_t>(CategoryOf<Record>());
-            if (!held.empty() || step.appended[c] > CollectionSize<Record>(document))
+            if (!held.empty() || step.appended[c] > RecordCount(document, CategoryOf<Record>()))
                 NotFitting();
         });
     }
