@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "editor/journal_body.h"
+#include "ops/chunk_bytes.h"
+#include "ops/exchange.h"
 #include "platform/error.h"
 
 namespace velmoran {
@@ -416,6 +418,305 @@ void TakeDocumentSide(ReadMerge& read, const SceneDocument& document) {
     }
 }
 
+// ---- steps read back, checked against the document before each undo and redo
+//
+// The live code trusts a step to fit the document it is undone or redone on: its indexes lie
+// inside their collections, its counts agree with its lists, its records are whole. A step read
+// from a journal is checked for all of that against the document where it stands, before each
+// undo or redo, so that one that does not fit is refused before anything changes.
+
+[[noreturn]] void NotFitting() {
+    throw Error(kNotFitting);
+}
+
+// Rows strictly ascending and below `count`.
+void CheckRows(const std::vector<size_t>& rows, size_t count) {
+    for (size_t n = 0; n < rows.size(); ++n) {
+        if (rows[n] >= count || (n > 0 && rows[n] <= rows[n - 1]))
+            NotFitting();
+    }
+}
+
+// Rows each once, below `count`, none of them among `other` (ascending).
+void CheckDistinctRows(const std::vector<size_t>& rows, size_t count,
+                       const std::vector<size_t>& other) {
+    std::vector<size_t> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    CheckRows(sorted, count);
+    for (const size_t row : sorted) {
+        if (std::binary_search(other.begin(), other.end(), row))
+            NotFitting();
+    }
+}
+
+// The records of `list` when it holds records of that kind (or none of any kind).
+template <typename Record>
+const std::vector<Record>& ListedAs(const RecordList& list) {
+    static const std::vector<Record> none;
+    if (const auto* records = std::get_if<std::vector<Record>>(&list))
+        return *records;
+    if (std::visit([](const auto& records) { return !records.empty(); }, list))
+        NotFitting();
+    return none;
+}
+
+// The records a removal puts back: a list of the category's own kind, even when empty.
+template <typename Record>
+const std::vector<Record>& RemovedAs(const RemovedRecords& removed) {
+    const auto* records = std::get_if<std::vector<Record>>(&removed.records);
+    if (records == nullptr)
+        NotFitting();
+    return *records;
+}
+
+// A record is whole when its chunk, as a save writes it, reads back as the same record of its
+// category: its counts agree with its bytes and its tag with its collection.
+class RecordCheck {
+  public:
+    // A chunk holds as many bytes as its counts say: a count that disagrees is refused before
+    // a chunk of that many bytes is made. A whole record whose name and count are traded for
+    // others that agree stays whole: the rest of its chunk reads back as it did.
+    template <typename Record>
+    static void CheckCounts(const Record& record) {
+        if (record.name.size() != CountedBytes(record.nameCount(), Record::kNameCountBias))
+            NotFitting();
+        if constexpr (std::is_same_v<Record, initscript>) {
+            if (record.data.size() != CountedBytes(record.dataLength))
+                NotFitting();
+        }
+    }
+    template <typename Record>
+    void Check(const Record& record) {
+        CheckCounts(record);
+        const std::string_view chunk = chunks_.Of(record);
+        Category category{};
+        try {
+            category = ImportDncBytes(chunk, scratch_);
+        } catch (const Error&) {
+            NotFitting();
+        }
+        if (category != CategoryOf<Record>())
+            NotFitting();
+        std::vector<Record>& read = Collection<Record>();
+        const bool same = read.back() == record;
+        read.clear();
+        // What the reading kept goes with the scratch document, now and then.
+        if (scratch_.store->KeptBytes() > kScratchBytes)
+            scratch_ = SceneDocument();
+        if (!same)
+            NotFitting();
+    }
+    template <typename Record>
+    void CheckAll(const std::vector<Record>& records) {
+        for (const Record& record : records)
+            Check(record);
+    }
+    void CheckHeader(const scene2params& header) {
+        if (header.title.size() != CountedBytes(header.titleSize, scene2params::kTitleCountBias))
+            NotFitting();
+    }
+
+  private:
+    static constexpr size_t kScratchBytes = size_t{16} << 20;
+
+    template <typename Record>
+    std::vector<Record>& Collection() {
+        if constexpr (std::is_same_v<Record, standobj>)
+            return scratch_.objects;
+        else if constexpr (std::is_same_v<Record, definition>)
+            return scratch_.definitions;
+        else if constexpr (std::is_same_v<Record, initscript>)
+            return scratch_.initScripts;
+        else
+            return scratch_.uvScrollings;
+    }
+
+    ChunkBytes chunks_;
+    SceneDocument scratch_;
+};
+
+// The checks of each kind of step, before it is undone (it is done, and the document stands as
+// it left it) or redone (it is undone, and the document stands as before it).
+class StepCheck {
+  public:
+    void BeforeUndo(const Step& step, const SceneDocument& document) {
+        std::visit([&](const auto& s) { Undoing(s, document); }, step);
+    }
+    void BeforeRedo(const Step& step, const SceneDocument& document) {
+        std::visit([&](const auto& s) { Redoing(s, document); }, step);
+    }
+
+  private:
+    // A rename's undo and redo are the same trade: each record (whole, the document's) with the
+    // kept name and count in place of its own must be whole.
+    void Trading(const RenameStep& step, const SceneDocument& document) {
+        WithCollection(document, step.category, [&](const auto& records) {
+            size_t next = 0;
+            for (const RenamedRecord& kept : step.records) {
+                if (kept.index < next || kept.index >= records.size())
+                    NotFitting();
+                next = kept.index + 1;
+                auto record = records[kept.index];
+                const auto now = static_cast<uint32_t>(record.nameCount());
+                record.size = record.size - now + static_cast<uint32_t>(kept.count);
+                record.nameCount() = kept.count;
+                record.name = kept.name;
+                RecordCheck::CheckCounts(record);
+            }
+        });
+    }
+    void Undoing(const RenameStep& step, const SceneDocument& d) { Trading(step, d); }
+    void Redoing(const RenameStep& step, const SceneDocument& d) { Trading(step, d); }
+
+    // Done: the appended records are the last ones of their collections, and the step holds
+    // none. Undone: it holds as many as it appended, each whole.
+    void Undoing(const AppendedRecords& step, const SceneDocument& document) {
+        ForEachKind(step.undone, [&](const auto& held, auto kind) {
+            using Record = typename decltype(kind)::type;
+            const size_t c = static_cast<size_t>(CategoryOf<Record>());
+            if (!held.empty() || step.appended[c] > RecordCount(document, CategoryOf<Record>()))
+                NotFitting();
+        });
+    }
+    void Redoing(const AppendedRecords& step, const SceneDocument&) {
+        ForEachKind(step.undone, [&](const auto& held, auto kind) {
+            using Record = typename decltype(kind)::type;
+            if (held.size() != step.appended[static_cast<size_t>(CategoryOf<Record>())])
+                NotFitting();
+            records_.CheckAll(held);
+        });
+    }
+
+    void Undoing(const DrawDistanceStep&, const SceneDocument&) {}
+    void Redoing(const DrawDistanceStep&, const SceneDocument&) {}
+
+    // Done: the step holds the removed records, one for each place, whole; the places lie
+    // inside the collection they are put back into. Undone: it holds only places, inside the
+    // collection as it stands.
+    void Undoing(const DeleteStep& step, const SceneDocument& document) {
+        WithCollection(document, step.removed.category, [&](const auto& records) {
+            using Record = typename std::decay_t<decltype(records)>::value_type;
+            const auto& taken = RemovedAs<Record>(step.removed);
+            if (taken.size() != step.removed.indexes.size())
+                NotFitting();
+            CheckRows(step.removed.indexes, records.size() + taken.size());
+            records_.CheckAll(taken);
+        });
+    }
+    void Redoing(const DeleteStep& step, const SceneDocument& document) {
+        if (std::visit([](const auto& records) { return !records.empty(); }, step.removed.records))
+            NotFitting();
+        CheckRows(step.removed.indexes, RecordCount(document, step.removed.category));
+    }
+
+    // Done: per category, the removed records go back at their places, the appended ones come
+    // off the end, and the replaced ones take their records from before at SCENE's indexes.
+    // Undone: the replaced ones take their records from after, the appended ones go on the end
+    // and SCENE's removed ones come out. Each list agrees with its indexes, the records the
+    // step holds are whole, and the rows from the mod lie inside the result.
+    void Undoing(const MergeStep& step, const SceneDocument& document) {
+        const AppliedMerge& m = step.merge;
+        for (size_t c = 0; c < m.categories.size(); ++c) {
+            const MergedCategory& merged = m.categories[c];
+            WithCollection(document, static_cast<Category>(c), [&](const auto& records) {
+                using Record = typename std::decay_t<decltype(records)>::value_type;
+                const RemovedRecords& removed = merged.removed;
+                const auto& taken = RemovedAs<Record>(removed);
+                const auto& appended = ListedAs<Record>(merged.appended);
+                const auto& before = ListedAs<Record>(merged.before);
+                if (removed.category != static_cast<Category>(c) ||
+                    taken.size() != removed.indexes.size() || appended.size() > records.size() ||
+                    before.size() != merged.replaced.size())
+                    NotFitting();
+                const size_t scene = records.size() - appended.size() + taken.size();
+                CheckRows(removed.indexes, scene);
+                CheckDistinctRows(merged.replaced, scene, removed.indexes);
+                CheckRows(m.fromOther[c], records.size());
+                records_.CheckAll(taken);
+                records_.CheckAll(before);
+            });
+        }
+        records_.CheckHeader(m.headerBefore);
+    }
+    void Redoing(const MergeStep& step, const SceneDocument& document) {
+        const AppliedMerge& m = step.merge;
+        for (size_t c = 0; c < m.categories.size(); ++c) {
+            const MergedCategory& merged = m.categories[c];
+            WithCollection(document, static_cast<Category>(c), [&](const auto& records) {
+                using Record = typename std::decay_t<decltype(records)>::value_type;
+                const RemovedRecords& removed = merged.removed;
+                const auto& after = ListedAs<Record>(merged.after);
+                const auto& appended = ListedAs<Record>(merged.appended);
+                if (removed.category != static_cast<Category>(c) ||
+                    after.size() != merged.replaced.size())
+                    NotFitting();
+                const size_t scene = records.size();
+                CheckRows(removed.indexes, scene);
+                CheckDistinctRows(merged.replaced, scene, removed.indexes);
+                CheckRows(m.fromOther[c], scene + appended.size() - removed.indexes.size());
+                records_.CheckAll(after);
+                records_.CheckAll(appended);
+            });
+        }
+        records_.CheckHeader(m.headerAfter);
+    }
+
+    template <typename T>
+    struct KindOf {
+        using type = T;
+    };
+    template <typename F>
+    static void ForEachKind(const RecordsTakenOut& out, F&& f) {
+        f(out.objects, KindOf<standobj>{});
+        f(out.definitions, KindOf<definition>{});
+        f(out.initScripts, KindOf<initscript>{});
+        f(out.uvScrollings, KindOf<UVScrolling>{});
+    }
+
+    RecordCheck records_;
+};
+
+// Steps undone and redone on a document, each checked first; on an error the document is
+// taken back to where it stood, each step done again or taken back in reverse order.
+class CheckedWalk {
+  public:
+    CheckedWalk(std::deque<History::Entry>& entries, SceneDocument& document)
+        : entries_(entries), document_(document) {}
+    CheckedWalk(const CheckedWalk&) = delete;
+    CheckedWalk& operator=(const CheckedWalk&) = delete;
+
+    void Undo(size_t i) {
+        check_.BeforeUndo(entries_[i].step, document_);
+        velmoran::Undo(entries_[i].step, document_);
+        walked_.push_back({i, true});
+    }
+    void Redo(size_t i) {
+        check_.BeforeRedo(entries_[i].step, document_);
+        velmoran::Redo(entries_[i].step, document_);
+        walked_.push_back({i, false});
+    }
+    // The document as it stood before the first step.
+    void TakeBack() {
+        for (auto it = walked_.rbegin(); it != walked_.rend(); ++it) {
+            if (it->undone)
+                velmoran::Redo(entries_[it->index].step, document_);
+            else
+                velmoran::Undo(entries_[it->index].step, document_);
+        }
+        walked_.clear();
+    }
+
+  private:
+    struct Walked {
+        size_t index = 0;
+        bool undone = false;
+    };
+    std::deque<History::Entry>& entries_;
+    SceneDocument& document_;
+    StepCheck check_;
+    std::vector<Walked> walked_;
+};
+
 void PutStep(Body& b, const Step& step) {
     b.U8(static_cast<uint8_t>(Kind(step)));
     std::visit(
@@ -503,27 +804,35 @@ void DecodeHistory(std::string_view bytes, SceneDocument& document, History& his
         }
         in.End();
     });
-    // A merge takes the document's side where the document stands as that side: the steps are
-    // undone down to it and redone again, and the undone ones redone up to it and undone again.
-    if (std::any_of(merges.begin(), merges.end(), [](const auto& m) { return m.has_value(); })) {
+    // Every step is checked against the document where it stands as it is undone or redone:
+    // the done ones undone down to the start and redone, the undone ones redone up to the end
+    // and undone again. A merge takes the document's side there too, just before its turn.
+    // A step that does not fit leaves the document as it stood (the names and records read
+    // stay in its store until it goes).
+    CheckedWalk walk(entries, document);
+    try {
         const auto take = [&](size_t i) {
             if (merges[i]) {
                 TakeDocumentSide(*merges[i], document);
                 entries[i].step = std::move(merges[i]->step);
+                merges[i].reset();
             }
         };
         for (size_t i = done; i-- > 0;) {
             take(i);
-            Undo(entries[i].step, document);
+            walk.Undo(i);
         }
         for (size_t i = 0; i < done; ++i)
-            Redo(entries[i].step, document);
+            walk.Redo(i);
         for (size_t i = done; i < entries.size(); ++i) {
             take(i);
-            Redo(entries[i].step, document);
+            walk.Redo(i);
         }
         for (size_t i = entries.size(); i-- > done;)
-            Undo(entries[i].step, document);
+            walk.Undo(i);
+    } catch (...) {
+        walk.TakeBack();
+        throw;
     }
     history.Replace(std::move(entries), done, saved, document);
 }
@@ -544,6 +853,8 @@ MergeStep RedoEncodedMerge(std::string_view bytes, SceneDocument& document) {
         return merge;
     });
     TakeDocumentSide(read, document);
+    StepCheck check;
+    check.BeforeRedo(read.step, document);
     RedoMerge(document, read.step.merge);
     read.step.undone = false;
     return std::move(read.step);

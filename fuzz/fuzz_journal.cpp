@@ -9,9 +9,11 @@
 // that was not written. A replay replays or counts as unreadable every change read, and its
 // scene saves and opens again to the same records.
 //
-// The replay leaves out bodies of a whole history or a merge: those carry the history's steps
-// with their records, and a replay takes them as written, not yet checked against the scene
-// (a made-up one, with its CRCs right, can make an undo or redo reach past a collection).
+// Bodies of a whole history or a merge are replayed too: those carry the history's steps with
+// their records, and each step read is checked against the scene before it is undone or redone.
+// A made-up one, with its CRCs right, is refused with what follows it, and the undo and redo of
+// everything that stays keep inside the collections: after the replay the history is walked
+// down to its start and up to its end, and the scene saves and opens again at each end.
 
 #include <algorithm>
 #include <cstddef>
@@ -82,10 +84,6 @@ std::string KnownBytes() {
     return bytes;
 }
 
-// The tags of those two kinds of entry in the journal.
-constexpr char kMergeTag = 9;
-constexpr char kHistoryTag = 10;
-
 const char kScene[] = "/scene2.bin";
 const char kJournal[] = "/scene2.journal";
 
@@ -107,6 +105,28 @@ std::string Frame(std::string_view body) {
     return std::string(reinterpret_cast<const char*>(header), 8) + std::string(body);
 }
 
+// The document saves a copy that opens again to itself.
+void CheckSaves(MemoryEnv& env, Document& document) {
+    document.SaveCopy("/copy.bin");
+    const std::string copy = env.Get("/copy.bin");
+    const SceneDocument reopened = ReadSceneFromBytes(copy);
+    FUZZ_CHECK(velmoran::testing::SceneFileBytes(reopened) == copy,
+               "the replayed scene does not open to itself");
+}
+
+// The rows a step just undone or redone shows lie inside its category.
+void CheckTouched(const Step& step, const Document& document, bool undone) {
+    const SceneDocument& records = document.records();
+    const Touched touched = TouchedRows(step, records, undone);
+    if (!touched.category)
+        return;
+    const size_t count = RecordCount(records, *touched.category);
+    for (const size_t row : touched.rows)
+        FUZZ_CHECK(row < count, "a step touches a row past its category");
+    FUZZ_CHECK(!touched.shownRow || *touched.shownRow < count,
+               "a step shows a row past its category");
+}
+
 void Replay(const uint8_t* data, size_t size) {
     MemoryEnv env;
     env.Put(kScene, SceneBytes());
@@ -118,8 +138,6 @@ void Replay(const uint8_t* data, size_t size) {
         const size_t n = std::min(length, size - std::min(at, size));
         const std::string_view body(reinterpret_cast<const char*>(data + at), n);
         at += n;
-        if (!body.empty() && (body[0] == kMergeTag || body[0] == kHistoryTag))
-            continue;
         journal += Frame(body);
     }
     CheckRead(journal, nullptr);
@@ -141,11 +159,14 @@ void Replay(const uint8_t* data, size_t size) {
                    CountChanges(contents.entries) + contents.unreadable,
                "changes neither replayed nor counted as unreadable");
     FUZZ_CHECK(env.Get(kScene) == SceneBytes(), "a replay wrote into the scene");
-    document.SaveCopy("/copy.bin");
-    const std::string copy = env.Get("/copy.bin");
-    const SceneDocument reopened = ReadSceneFromBytes(copy);
-    FUZZ_CHECK(velmoran::testing::SceneFileBytes(reopened) == copy,
-               "the replayed scene does not open to itself");
+    CheckSaves(env, document);
+    // Every step kept undoes and redoes inside the collections, and leaves a scene that saves.
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool undo = pass == 0;
+        while (const Step* step = undo ? document.Undo() : document.Redo())
+            CheckTouched(*step, document, undo);
+        CheckSaves(env, document);
+    }
 }
 
 }  // namespace

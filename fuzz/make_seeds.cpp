@@ -13,12 +13,15 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <variant>
 
 #include "editor/journal.h"
 #include "editor/journal_steps.h"
+#include "editor/mod_merge_model.h"
 #include "editor/scene_document.h"
 #include "platform/memory_env.h"
 #include "scene/chunks.h"
@@ -522,6 +525,43 @@ void JournalSeeds(const fs::path& dir) {
     Put(dir, "history",
         bodies({rename, del, JournalUndo{}, JournalHistory{EncodeHistory(document.history())},
                 JournalRedo{}}));
+
+    // A mod of the scene (made from it): an object renamed and one added, a definition
+    // removed. Applied alone, as the journal gives a merge; and after a change of every other
+    // kind, all undone, as a whole history.
+    SceneDocument mod = testing::MakeScene(4, 3, 2, 2);
+    testing::SetName(mod.objects[1], "from the mod");
+    mod.objects.push_back(mod.objects[0]);
+    testing::SetName(mod.objects.back(), "added by the mod");
+    mod.definitions.erase(mod.definitions.begin() + 2);
+    env.Put("/base.bin", env.Get("/scene2.bin"));
+    env.Put("/mod.bin", testing::SceneFileBytes(mod));
+    env.Put("/a.dnc", ChunkBytes(other, Category::kObjects, 1));
+    const auto applyMod = [&](Document& d) {
+        const std::unique_ptr<ModMergeModel> model =
+            d.OpenMod("/mod.bin", "/base.bin", Language::kEnglish);
+        d.ApplyMod(*model, Category::kObjects);
+    };
+    Document merging(&env, settings);
+    merging.Open("/scene2.bin", {});
+    applyMod(merging);
+    const auto* merge = std::get_if<MergeStep>(merging.history().NextUndo());
+    if (merge != nullptr)
+        Put(dir, "merge",
+            bodies({JournalMerge{EncodeMergeStep(*merge)}, JournalUndo{}, JournalRedo{}}));
+
+    Document all(&env, settings);
+    all.Open("/scene2.bin", {});
+    all.Rename(Category::kObjects, {0, 3}, "p_", "");
+    all.Delete(Category::kInitScripts, {0});
+    all.Import({"/a.dnc"});
+    all.SetDrawDistance(12.5f);
+    applyMod(all);
+    while (all.Undo() != nullptr) {
+    }
+    Put(dir, "history_every_kind",
+        bodies({JournalHistory{EncodeHistory(all.history())}, JournalRedo{}, JournalRedo{},
+                JournalRedo{}, JournalRedo{}, JournalRedo{}, JournalUndo{}}));
 }
 
 }  // namespace

@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "editor/journal.h"
+#include "editor/journal_steps.h"
 #include "editor/mod_merge_model.h"
 #include "editor/presenter.h"
 #include "editor/scene_document.h"
@@ -457,6 +462,340 @@ TEST(Recovery, ADamagedJournalRestoresItsIntactPart) {
     EXPECT_EQ(second->unreadable, 0u);
     again->Recover(*second, {});
     EXPECT_EQ(SceneFileBytes(again->records()), expected);
+}
+
+// ---- whole histories and merges read from a journal, checked against the scene
+
+// The honest steps of a session on the workspace's scene: a rename, a deletion, an import, a
+// draw distance and the mod applied, all undone (the scene stands as opened), with the scene
+// after each is redone; and the mod applied alone to the scene, with the scene after it.
+struct HonestSteps {
+    explicit HonestSteps(Workspace& space)
+        : live(Env::Default(), space.settings), merged(Env::Default(), space.settings) {
+        live.Open(space.scene(), {});
+        EXPECT_TRUE(live.Rename(Category::kObjects, {0, 2}, "p_", ""));
+        EXPECT_TRUE(live.Delete(Category::kInitScripts, {1}));
+        EXPECT_TRUE(live.Import({space.folder.path("a.dnc"), space.folder.path("b.dnc")}));
+        EXPECT_TRUE(live.SetDrawDistance(12.5f));
+        EXPECT_TRUE(ApplyTheMod(live, space, [](size_t) { return MergeSide::kOthers; }));
+        while (live.Undo() != nullptr) {
+        }
+        while (live.Redo() != nullptr)
+            redone.push_back(SceneFileBytes(live.records()));
+        doneEntries = live.history().entries();
+        while (live.Undo() != nullptr) {
+        }
+        entries = live.history().entries();
+
+        merged.Open(space.scene(), {});
+        EXPECT_TRUE(ApplyTheMod(merged, space, [](size_t) { return MergeSide::kOthers; }));
+        merge = std::get<MergeStep>(merged.history().entries().back().step);
+        afterMerge = SceneFileBytes(merged.records());
+    }
+
+    Document live;                           // holds the bytes the steps look into
+    std::deque<History::Entry> entries;      // all undone
+    std::deque<History::Entry> doneEntries;  // all done
+    std::vector<std::string> redone;         // the scene after the first n + 1 steps
+    Document merged;
+    MergeStep merge;
+    std::string afterMerge;
+};
+
+// A journal of the workspace's scene holding `entries`, written where `Recover` reads it.
+Recovery WriteJournal(Workspace& space, const std::vector<JournalEntry>& entries) {
+    std::string bytes(kJournalMagic);
+    bytes += FrameIdentity(IdentifyScene(*Env::Default(), space.scene(), kHistoryMinimumLimit));
+    for (const JournalEntry& entry : entries)
+        bytes += FrameEntry(entry);
+    space.folder.Write("made.journal", bytes);
+    Recovery recovery;
+    recovery.journal = space.folder.path("made.journal");
+    return recovery;
+}
+
+std::string Encoded(std::deque<History::Entry> entries, size_t done) {
+    History history;
+    SceneDocument unused;
+    history.Replace(std::move(entries), done, std::nullopt, unused);
+    return EncodeHistory(history);
+}
+
+// Undoes and redoes every step, checking that the scene saves and opens again at both ends.
+void WalkTheHistory(Document& document) {
+    for (int pass = 0; pass < 2; ++pass) {
+        while ((pass == 0 ? document.Undo() : document.Redo()) != nullptr) {
+        }
+        const std::string bytes = SceneFileBytes(document.records());
+        EXPECT_EQ(SceneFileBytes(ReadSceneFromBytes(bytes)), bytes);
+    }
+}
+
+template <typename Record>
+std::vector<Record>& Records(RecordList& list) {
+    return std::get<std::vector<Record>>(list);
+}
+
+// One way a step can be made not to fit the scene, applied to the first step of its kind; the
+// states of the step in which the journal holds what is damaged.
+enum States { kUndone = 1, kDone = 2, kBoth = 3 };
+struct Damage {
+    const char* what;
+    StepKind kind;
+    States states;
+    std::function<void(Step&)> damage;
+};
+
+const std::vector<Damage>& Damages() {
+    static const std::vector<Damage> damages = {
+        {"a renamed record past the end", StepKind::kRename, kBoth,
+         [](Step& s) { std::get<RenameStep>(s).records.back().index = 100; }},
+        {"renamed records out of order", StepKind::kRename, kBoth,
+         [](Step& s) {
+             auto& records = std::get<RenameStep>(s).records;
+             std::swap(records.front(), records.back());
+         }},
+        {"a kept name its count disagrees with", StepKind::kRename, kBoth,
+         [](Step& s) { std::get<RenameStep>(s).records.front().count += 3; }},
+        {"a deleted row past the end", StepKind::kDelete, kBoth,
+         [](Step& s) { std::get<DeleteStep>(s).removed.indexes = {7}; }},
+        {"deleted rows given twice", StepKind::kDelete, kBoth,
+         [](Step& s) {
+             std::get<DeleteStep>(s).removed.indexes = {0, 0};
+         }},
+        {"an undone deletion holding records", StepKind::kDelete, kUndone,
+         [](Step& s) {
+             Records<initscript>(std::get<DeleteStep>(s).removed.records).push_back({});
+         }},
+        {"removed records of another kind", StepKind::kMerge, kDone,
+         [](Step& s) {
+             std::get<MergeStep>(s).merge.categories[1].removed.records = RecordList();
+         }},
+        {"deleted records of another kind", StepKind::kDelete, kDone,
+         [](Step& s) {
+             RemovedRecords& removed = std::get<DeleteStep>(s).removed;
+             removed.indexes.clear();
+             removed.records = std::vector<standobj>();
+         }},
+        {"a title before the merge its count disagrees with", StepKind::kMerge, kDone,
+         [](Step& s) { std::get<MergeStep>(s).merge.headerBefore.titleSize += 4; }},
+        {"more appended than the import holds", StepKind::kImport, kUndone,
+         [](Step& s) { ++std::get<ImportStep>(s).appended[0]; }},
+        {"an imported record whose name count disagrees", StepKind::kImport, kUndone,
+         [](Step& s) { std::get<ImportStep>(s).undone.objects.front().nameSize += 2; }},
+        {"an imported record counting 2147483647 name bytes", StepKind::kImport, kUndone,
+         [](Step& s) { std::get<ImportStep>(s).undone.objects.front().nameSize = INT32_MAX; }},
+        {"an imported object held as a definition", StepKind::kImport, kUndone,
+         [](Step& s) {
+             ImportStep& step = std::get<ImportStep>(s);
+             definition wrong;
+             wrong.tag = step.undone.objects.front().tag;
+             step.undone.definitions.push_back(wrong);
+             ++step.appended[1];
+         }},
+        {"a replaced record past the end", StepKind::kMerge, kBoth,
+         [](Step& s) {
+             MergedCategory& objects = std::get<MergeStep>(s).merge.categories[0];
+             objects.replaced.push_back(999);
+             Records<standobj>(objects.after).push_back(Records<standobj>(objects.after)[0]);
+         }},
+        {"a record replaced twice", StepKind::kMerge, kBoth,
+         [](Step& s) {
+             MergedCategory& objects = std::get<MergeStep>(s).merge.categories[0];
+             objects.replaced.push_back(objects.replaced.front());
+             Records<standobj>(objects.after).push_back(Records<standobj>(objects.after)[0]);
+         }},
+        {"fewer records from the mod than replaced ones", StepKind::kMerge, kUndone,
+         [](Step& s) {
+             Records<standobj>(std::get<MergeStep>(s).merge.categories[0].after).pop_back();
+         }},
+        {"a removed record past the end", StepKind::kMerge, kBoth,
+         [](Step& s) {
+             std::get<MergeStep>(s).merge.categories[0].removed.indexes.push_back(999);
+         }},
+        {"a removal in another category", StepKind::kMerge, kBoth,
+         [](Step& s) {
+             std::get<MergeStep>(s).merge.categories[0].removed.category = Category::kDefinitions;
+         }},
+        {"an appended record whose name count disagrees", StepKind::kMerge, kUndone,
+         [](Step& s) {
+             Records<standobj>(std::get<MergeStep>(s).merge.categories[0].appended)
+                 .front()
+                 .nameSize -= 1;
+         }},
+        {"a row from the mod past the result", StepKind::kMerge, kBoth,
+         [](Step& s) { std::get<MergeStep>(s).merge.fromOther[0].push_back(999); }},
+        {"a title its count disagrees with", StepKind::kMerge, kUndone,
+         [](Step& s) { std::get<MergeStep>(s).merge.headerAfter.titleSize += 4; }},
+    };
+    return damages;
+}
+
+TEST(Recovery, AnHonestWholeHistoryAndMergeReplayExactly) {
+    Workspace space;
+    const HonestSteps honest(space);
+    const std::string scene = space.folder.Read("scene2.bin");
+
+    // The whole history, all undone, then every step redone by the journal.
+    std::vector<JournalEntry> entries = {JournalHistory{Encoded(honest.entries, 0)}};
+    for (size_t n = 0; n < honest.entries.size(); ++n)
+        entries.push_back(JournalRedo{});
+    Document document(Env::Default(), space.settings);
+    const Recovered recovered = document.Recover(WriteJournal(space, entries), {});
+    EXPECT_EQ(recovered.changes, honest.entries.size());
+    EXPECT_EQ(recovered.unreadable, 0u);
+    EXPECT_EQ(SceneFileBytes(document.records()), honest.redone.back());
+    for (size_t n = honest.redone.size(); n-- > 1;) {
+        ASSERT_NE(document.Undo(), nullptr);
+        EXPECT_EQ(SceneFileBytes(document.records()), honest.redone[n - 1]) << n;
+    }
+    ASSERT_NE(document.Undo(), nullptr);
+    EXPECT_EQ(SceneFileBytes(document.records()), scene);
+
+    // The merge, as the journal gives it when the mod is applied.
+    Document merged(Env::Default(), space.settings);
+    const Recovered one =
+        merged.Recover(WriteJournal(space, {JournalMerge{EncodeMergeStep(honest.merge)}}), {});
+    EXPECT_EQ(one.changes, 1u);
+    EXPECT_EQ(SceneFileBytes(merged.records()), honest.afterMerge);
+    ASSERT_NE(merged.Undo(), nullptr);
+    EXPECT_EQ(SceneFileBytes(merged.records()), scene);
+}
+
+// A whole history or a merge with a step that does not fit the scene is damaged: the journal
+// restores the part before it, counts the changes from it on as not read, and every undo and
+// redo after that keeps inside the scene.
+TEST(Recovery, AStepThatDoesNotFitTheSceneEndsTheJournalThere) {
+    Workspace space;
+    const HonestSteps honest(space);
+    const std::string scene = space.folder.Read("scene2.bin");
+    // The intact part: a definition renamed, which no step of the history touches.
+    const JournalRename first{Category::kDefinitions, {{0, 1}}, "z_", "", NameCodePage::k1251};
+    Document reference(Env::Default(), space.settings);
+    reference.Open(space.scene(), {});
+    ASSERT_TRUE(reference.Rename(Category::kDefinitions, {0}, "z_", ""));
+    const std::string afterFirst = SceneFileBytes(reference.records());
+
+    // The intact part of a journal whose damaged history comes with every step done: the
+    // honest one, all undone, then every step redone.
+    std::vector<JournalEntry> redoneAll = {first, JournalHistory{Encoded(honest.entries, 0)}};
+    for (size_t n = 0; n < honest.entries.size(); ++n)
+        redoneAll.push_back(JournalRedo{});
+    Document allDone(Env::Default(), space.settings);
+    allDone.Recover(WriteJournal(space, redoneAll), {});
+    const std::string afterAll = SceneFileBytes(allDone.records());
+
+    for (const Damage& damage : Damages()) {
+        SCOPED_TRACE(damage.what);
+        const auto damaged = [&](std::deque<History::Entry> entries) {
+            const auto at = std::find_if(entries.begin(), entries.end(), [&](const auto& e) {
+                return Kind(e.step) == damage.kind;
+            });
+            EXPECT_NE(at, entries.end());
+            if (at != entries.end())
+                damage.damage(at->step);
+            return entries;
+        };
+
+        // In a whole history whose steps are all undone: the journal holds what they bring.
+        if (damage.states & kUndone) {
+            Document document(Env::Default(), space.settings);
+            const Recovered recovered = document.Recover(
+                WriteJournal(space, {first, JournalHistory{Encoded(damaged(honest.entries), 0)},
+                                     JournalRedo{}, JournalRedo{}}),
+                {});
+            EXPECT_EQ(recovered.changes, 1u);
+            EXPECT_EQ(recovered.unreadable, 2u);
+            EXPECT_EQ(SceneFileBytes(document.records()), afterFirst);
+            EXPECT_EQ(document.history().size(), 1u);
+            WalkTheHistory(document);
+        }
+        // In a whole history whose steps are all done: the journal holds what they took away.
+        if (damage.states & kDone) {
+            std::vector<JournalEntry> journal = redoneAll;
+            journal.push_back(
+                JournalHistory{Encoded(damaged(honest.doneEntries), honest.entries.size())});
+            journal.push_back(JournalUndo{});
+            journal.push_back(JournalUndo{});
+            Document document(Env::Default(), space.settings);
+            const Recovered recovered = document.Recover(WriteJournal(space, journal), {});
+            EXPECT_EQ(recovered.changes, 1 + honest.entries.size());
+            EXPECT_EQ(recovered.unreadable, 2u);
+            EXPECT_EQ(SceneFileBytes(document.records()), afterAll);
+            WalkTheHistory(document);
+        }
+        // In a merge as the journal gives it when the mod is applied: what the mod brings.
+        if (damage.kind == StepKind::kMerge && (damage.states & kUndone)) {
+            Step step = honest.merge;
+            damage.damage(step);
+            Document document(Env::Default(), space.settings);
+            const Recovered recovered = document.Recover(
+                WriteJournal(space,
+                             {first, JournalMerge{EncodeMergeStep(std::get<MergeStep>(step))},
+                              JournalUndo{}}),
+                {});
+            EXPECT_EQ(recovered.changes, 1u);
+            EXPECT_EQ(recovered.unreadable, 2u);
+            EXPECT_EQ(SceneFileBytes(document.records()), afterFirst);
+            WalkTheHistory(document);
+        }
+    }
+    EXPECT_EQ(space.folder.Read("scene2.bin"), scene);
+}
+
+// Any byte of an honest whole history or merge changed: refused, or read as steps that undo
+// and redo inside the scene and leave it saving as a scene that opens to itself.
+TEST(Recovery, AnyByteOfAHistoryOrMergeChangedIsRefusedOrFits) {
+    Workspace space;
+    const HonestSteps honest(space);
+    const auto opensToItself = [](const SceneDocument& scene) {
+        const std::string bytes = SceneFileBytes(scene);
+        return SceneFileBytes(ReadSceneFromBytes(bytes)) == bytes;
+    };
+    struct Written {
+        std::string bytes;
+        std::string scene;  // as the bytes expect it
+        bool merge;
+    };
+    const std::vector<Written> written = {
+        {Encoded(honest.entries, 0), space.folder.Read("scene2.bin"), false},
+        {Encoded(honest.doneEntries, honest.doneEntries.size()), honest.redone.back(), false},
+        {EncodeMergeStep(honest.merge), space.folder.Read("scene2.bin"), true},
+    };
+    for (const Written& w : written) {
+        size_t taken = 0;
+        size_t refused = 0;
+        for (size_t at = 0; at < w.bytes.size(); ++at) {
+            for (const char mask : {'\x01', '\x80', '\xFF'}) {
+                std::string changed = w.bytes;
+                changed[at] = static_cast<char>(changed[at] ^ mask);
+                SceneDocument scene = ReadSceneFromBytes(w.scene);
+                const SceneDocument before = scene;
+                History history;
+                try {
+                    if (w.merge)
+                        history.Add(RedoEncodedMerge(changed, scene), scene);
+                    else
+                        DecodeHistory(changed, scene, history);
+                } catch (const Error&) {
+                    EXPECT_EQ(scene, before) << at;
+                    ++refused;
+                    continue;
+                }
+                ++taken;
+                while (history.CanUndo())
+                    history.Undo(scene);
+                EXPECT_TRUE(opensToItself(scene)) << at;
+                while (history.CanRedo())
+                    history.Redo(scene);
+                EXPECT_TRUE(opensToItself(scene)) << at;
+            }
+        }
+        // Both happen: the bytes of the records' contents change what they hold, those of the
+        // indexes and counts do not fit.
+        EXPECT_GT(taken, 0u);
+        EXPECT_GT(refused, 0u);
+    }
 }
 
 TEST(Recovery, TwoEditorsOnOneSceneKeepAJournalEach) {
