@@ -14,6 +14,7 @@
 #include <xxhash.h>
 
 #include "editor/journal_body.h"
+#include "ops/exchange.h"
 #include "platform/byte_order.h"
 #include "platform/error.h"
 #include "platform/utf16.h"
@@ -350,14 +351,7 @@ std::string FrameEntry(const JournalEntry& entry) {
 }
 
 std::vector<std::string_view> JournalCopy::Chunks() const {
-    std::vector<std::string_view> chunks;
-    chunks.reserve(lengths.size());
-    size_t at = 0;
-    for (const uint64_t length : lengths) {
-        chunks.push_back(std::string_view(bytes).substr(at, static_cast<size_t>(length)));
-        at += static_cast<size_t>(length);
-    }
-    return chunks;
+    return SplitChunks(bytes, lengths);
 }
 
 std::string FrameIdentity(const SceneIdentity& id) {

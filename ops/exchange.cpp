@@ -165,14 +165,19 @@ void CopyRecords(const SceneDocument& source, Category category, std::vector<siz
     std::string bytes;
     std::vector<uint64_t> lengths;
     AppendRecordChunks(source, category, indexes, bytes, lengths);
+    ImportChunks(SplitChunks(bytes, lengths), target);
+}
+
+std::vector<std::string_view> SplitChunks(std::string_view bytes,
+                                          const std::vector<uint64_t>& lengths) {
     std::vector<std::string_view> chunks;
     chunks.reserve(lengths.size());
-    size_t start = 0;
+    size_t at = 0;
     for (const uint64_t length : lengths) {
-        chunks.push_back(std::string_view(bytes).substr(start, static_cast<size_t>(length)));
-        start += static_cast<size_t>(length);
+        chunks.push_back(bytes.substr(at, static_cast<size_t>(length)));
+        at += static_cast<size_t>(length);
     }
-    ImportChunks(chunks, target);
+    return chunks;
 }
 
 void ExportRecord(Env& env, const std::string& path, const SceneDocument& document,

@@ -77,6 +77,10 @@ size_t ImportChunks(const std::vector<std::string_view>& chunks, SceneDocument& 
 void AppendRecordChunks(const SceneDocument& document, Category category,
                         const std::vector<size_t>& indexes, std::string& bytes,
                         std::vector<uint64_t>& lengths);
+// The chunks that AppendRecordChunks put back to back in `bytes`, `lengths` long, as views
+// into it.
+std::vector<std::string_view> SplitChunks(std::string_view bytes,
+                                          const std::vector<uint64_t>& lengths);
 
 // Appends records `indexes` of `category` of `source`, in ascending index order, to `target`:
 // the same as exporting each and importing them all at once (ImportChunks). `source` may be
